@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, test and run Korvanet Migration (only those missing).
+set -euo pipefail
+
+paquets=(
+  cmake ninja-build g++ pkg-config git
+  libsodium-dev librust-blake3-dev nlohmann-json3-dev libfmt-dev libicu-dev libpcre2-dev
+  libimgui-dev libglfw3-dev librsvg2-dev libstb-dev
+  googletest libgtest-dev libgmock-dev
+  xvfb xauth fonts-dejavu-core
+  b3sum python3-cryptography python3-argon2 python3-spake2
+  iproute2 util-linux procps
+)
+
+manquants=()
+for p in "${paquets[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    manquants+=("$p")
+  fi
+done
+
+if [ ${#manquants[@]} -eq 0 ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${manquants[@]}"

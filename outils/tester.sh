@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then the tests of code shared between threads under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash outils/installer-dependances.sh
+
+coeurs=$(nproc)
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=address,undefined
+cmake --build build-asan -j "$coeurs"
+ctest --test-dir build-asan --output-on-failure -j "$coeurs"
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=thread -DKVT_TESTS_THREADS_SEULS=ON
+cmake --build build-tsan -j "$coeurs"
+ctest --test-dir build-tsan --output-on-failure -j "$coeurs"

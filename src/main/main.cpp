@@ -1,0 +1,2 @@
+// Program entry: a test run on the console ("--essai..."), otherwise the window.
+int main() { return 0; }

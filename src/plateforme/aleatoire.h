@@ -1,0 +1,12 @@
+// The one source of random bytes (the kernel's generator). It fails loudly: a caller never
+// gets zero bytes in place of random ones.
+#pragma once
+
+#include <span>
+
+#include "commun/resultat.h"
+
+Resultat<void> octets_aleatoires(std::span<unsigned char> tampon);
+// For callers that cannot go on without randomness (names of work files): stops the program with a
+// message on standard error when the generator fails.
+void octets_aleatoires_ou_arret(std::span<unsigned char> tampon);

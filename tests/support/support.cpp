@@ -1,0 +1,80 @@
+#include "support/support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace kvt_test {
+
+DossierTemporaire::DossierTemporaire() {
+  std::random_device rd;
+  auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    chemin = base / ("kvt_test_" + std::to_string(rd()) + std::to_string(rd()));
+    if (std::filesystem::create_directory(chemin)) break;
+  }
+}
+
+DossierTemporaire::~DossierTemporaire() {
+  std::error_code e;
+  // Make everything writable first: a test may have removed permissions.
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           chemin, std::filesystem::directory_options::skip_permission_denied, e);
+       !e && it != std::filesystem::recursive_directory_iterator(); it.increment(e)) {
+    if (it->is_directory(e) && !it->is_symlink(e))
+      std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                   std::filesystem::perm_options::add, e);
+  }
+  std::filesystem::remove_all(chemin, e);
+}
+
+VariableTemporaire::VariableTemporaire(std::string n, std::optional<std::string> valeur) : nom(std::move(n)) {
+  if (const char* v = std::getenv(nom.c_str())) ancienne = v;
+  if (valeur)
+    ::setenv(nom.c_str(), valeur->c_str(), 1);
+  else
+    ::unsetenv(nom.c_str());
+}
+
+VariableTemporaire::~VariableTemporaire() {
+  if (ancienne)
+    ::setenv(nom.c_str(), ancienne->c_str(), 1);
+  else
+    ::unsetenv(nom.c_str());
+}
+
+static std::string path_avec_faux() {
+  const char* p = std::getenv("PATH");
+  return std::string(KVT_DOSSIER_FAUX) + ":" + (p ? p : "/usr/bin:/bin");
+}
+
+FauxProgrammes::FauxProgrammes()
+    : path("PATH", path_avec_faux()), journal("KVT_FAUX_JOURNAL", (dossier.chemin / "appels.log").string()) {}
+
+std::filesystem::path FauxProgrammes::fichier_journal() const { return dossier.chemin / "appels.log"; }
+
+std::vector<std::string> FauxProgrammes::appels() const {
+  std::vector<std::string> lignes;
+  std::ifstream f(fichier_journal());
+  for (std::string l; std::getline(f, l);) lignes.push_back(l);
+  return lignes;
+}
+
+std::string lire_fichier(const std::filesystem::path& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu) {
+  if (chemin.has_parent_path()) std::filesystem::create_directories(chemin.parent_path());
+  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+  f << contenu;
+}
+
+std::filesystem::path executable() { return KVT_EXECUTABLE; }
+std::filesystem::path dossier_faux() { return KVT_DOSSIER_FAUX; }
+
+}  // namespace kvt_test

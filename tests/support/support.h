@@ -1,0 +1,48 @@
+// Test helpers: temporary folders, fake programs first on PATH, small file reads and writes.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kvt_test {
+
+// A fresh folder under the temporary folder, removed with everything in it at the end of the test.
+struct DossierTemporaire {
+  std::filesystem::path chemin;
+  DossierTemporaire();
+  ~DossierTemporaire();
+  DossierTemporaire(const DossierTemporaire&) = delete;
+  DossierTemporaire& operator=(const DossierTemporaire&) = delete;
+  std::filesystem::path operator/(const std::string& rel) const { return chemin / rel; }
+};
+
+// Sets an environment variable for the life of the object, then puts back the earlier value.
+struct VariableTemporaire {
+  std::string nom;
+  std::optional<std::string> ancienne;
+  VariableTemporaire(std::string nom, std::optional<std::string> valeur);
+  ~VariableTemporaire();
+};
+
+// Puts tests/faux first on PATH and sends the fakes' argument log to a file (KVT_FAUX_JOURNAL).
+// KVT_FAUX_SORTIES names a folder where a test may leave canned outputs for the fakes.
+struct FauxProgrammes {
+  DossierTemporaire dossier;
+  VariableTemporaire path;
+  VariableTemporaire journal;
+  FauxProgrammes();
+  std::filesystem::path fichier_journal() const;
+  // Lines of the argument log: one line per call, the program name then its arguments separated by '|'.
+  std::vector<std::string> appels() const;
+};
+
+std::string lire_fichier(const std::filesystem::path& chemin);
+void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu);
+
+// Path of the program's executable and of tests/faux, set by the build.
+std::filesystem::path executable();
+std::filesystem::path dossier_faux();
+
+}  // namespace kvt_test
