@@ -1,0 +1,24 @@
+// Paths: comparison texts, joining relative paths of a migration folder, folders and file times.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "commun/resultat.h"
+
+std::string normaliser_chemin_min(const std::filesystem::path& chemin);
+std::string normaliser_chemin_slash(const std::filesystem::path& chemin);
+bool meme_chemin(const std::filesystem::path& a, const std::filesystem::path& b);
+bool sous_chemin(const std::filesystem::path& chemin, const std::filesystem::path& prefixe);
+// The last name of the path as text, else the whole path as text.
+std::string chemin_texte(const std::filesystem::path& chemin);
+// A path as UTF-8 text (invalid parts replaced by U+FFFD).
+std::string texte_chemin(const std::filesystem::path& chemin);
+// Joins a '/'-separated relative text onto a base folder, component by component. Refuses a component
+// that is "..", rooted, holds a drive name (':') or a backslash: a migration folder is outside input.
+Resultat<std::filesystem::path> joindre_chemin_relatif(const std::filesystem::path& base, std::string_view relatif);
+// Creates the folder and its parents; "Impossible de créer {} : {}" on failure.
+Resultat<std::filesystem::path> creer_dossier(std::filesystem::path dossier);
+// Sets only the last-write time (Unix seconds); 0 or negative, or any failure, does nothing.
+void fixer_date_modif(const std::filesystem::path& fichier, double secondes);

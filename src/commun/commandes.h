@@ -1,0 +1,36 @@
+// Runners of external programs (with and without a time-out) and the PowerShell launcher.
+// Children never get a console window and read nothing: their standard input is the null device.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ResultatCommande {
+  std::string sortie;
+  std::int32_t code = 0;  // -1: could not start; -2: killed at its time-out
+  std::string erreur;
+};
+
+// Exit code and the two outputs joined (`executer_commande`, `lancer_powershell`).
+struct SortieCommande {
+  std::int32_t code = 0;
+  std::string texte;
+};
+
+// Program first, then its arguments; time-out in whole seconds.
+ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes);
+ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes);
+// A program and exactly four arguments, no time-out.
+ResultatCommande executer_sortie(std::string_view programme, std::string_view a1, std::string_view a2,
+                                 std::string_view a3, std::string_view a4);
+// No time-out; a missing program gives 127 and "introuvable".
+SortieCommande executer_commande(std::span<const std::string> commande);
+SortieCommande executer_commande(std::initializer_list<std::string_view> commande);
+// Runs the script from a temporary .ps1 file; the text is the output followed by the error output.
+SortieCommande lancer_powershell(std::string_view script, std::uint64_t delai_secondes);
+// Console output as UTF-8 when valid, else every byte through code page 850.
+std::string decoder_sortie_console(std::string_view octets);

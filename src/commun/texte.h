@@ -1,0 +1,15 @@
+// Text helpers: Unicode lower-casing, slugs, sizes and dates for people, case-insensitive orders.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Full Unicode lower-casing of UTF-8 text.
+std::string minuscules(std::string_view texte);
+std::string en_slug(std::string_view texte);
+std::string taille_lisible(std::uint64_t octets);
+std::string date_affichage(std::string_view horodatage);
+bool ordre_sans_casse(std::string_view a, std::string_view b);
+bool ordre_noms_sans_casse(const std::filesystem::directory_entry& a, const std::filesystem::directory_entry& b);
