@@ -1,7 +1,6 @@
 #include "commun/chemins.h"
 
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
 #include <optional>
 #include <type_traits>
@@ -15,25 +14,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view remplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// Bytes as valid UTF-8: each ill-formed part becomes U+FFFD; control characters too when asked.
-std::string utf8_valide(std::string_view octets, bool sans_controles) {
-  std::string r;
-  r.reserve(octets.size());
-  const auto* s = reinterpret_cast<const uint8_t*>(octets.data());
-  const auto n = static_cast<int32_t>(octets.size());
-  int32_t i = 0;
-  while (i < n) {
-    const int32_t debut = i;
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    if (c < 0 || (sans_controles && (c < 0x20 || c == 0x7f)))
-      r.append(remplacement);
+// Outside input shown in a message: valid UTF-8, control characters replaced by U+FFFD.
+std::string affichable(std::string_view octets) {
+  std::string sortie;
+  for (char c : utf8_avec_remplacement(octets)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      sortie.append("\xEF\xBF\xBD");
     else
-      r.append(octets.data() + debut, static_cast<std::size_t>(i - debut));
+      sortie.push_back(c);
   }
-  return r;
+  return sortie;
 }
 
 std::string sans_separateurs_finaux(std::string texte, std::string_view separateurs) {
@@ -46,11 +36,11 @@ std::optional<std::string> raison_refus(std::string_view composant) {
   if (composant == "..") return std::string("le composant « .. » remonte hors du dossier");
   if (composant.find('\0') != std::string_view::npos) return std::string("caractère nul dans un nom");
   if (composant.find(':') != std::string_view::npos)
-    return fmt::format("nom de lecteur dans « {} »", utf8_valide(composant, true));
+    return fmt::format("nom de lecteur dans « {} »", affichable(composant));
   if (composant.find('\\') != std::string_view::npos)
-    return fmt::format("barre oblique inverse dans « {} »", utf8_valide(composant, true));
+    return fmt::format("barre oblique inverse dans « {} »", affichable(composant));
   if (fs::path(std::string(composant)).has_root_path())
-    return fmt::format("composant absolu « {} »", utf8_valide(composant, true));
+    return fmt::format("composant absolu « {} »", affichable(composant));
   return std::nullopt;
 }
 
@@ -59,7 +49,7 @@ std::optional<std::string> raison_refus(std::string_view composant) {
 std::string texte_chemin(const fs::path& chemin) {
   const auto& natif = chemin.native();
   if constexpr (std::is_same_v<fs::path::value_type, char>) {
-    return utf8_valide(natif, false);
+    return utf8_avec_remplacement(natif);
   } else {
     // UTF-16: an unpaired surrogate becomes U+FFFD.
     icu::UnicodeString u(reinterpret_cast<const char16_t*>(natif.data()), static_cast<int32_t>(natif.size()));
@@ -111,7 +101,7 @@ Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view
     const std::string_view composant =
         relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     if (auto raison = raison_refus(composant))
-      return Erreur{fmt::format("Chemin relatif refusé : « {} » ({}).", utf8_valide(relatif, true), *raison)};
+      return Erreur{fmt::format("Chemin relatif refusé : « {} » ({}).", affichable(relatif), *raison)};
     // An empty component adds at most one separator.
     chemin /= fs::path(std::string(composant));
     if (fin == std::string_view::npos) break;

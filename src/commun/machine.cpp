@@ -1,12 +1,12 @@
 #include "commun/machine.h"
 
-#include <unicode/utf8.h>
-
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "commun/texte.h"
 #include "plateforme/aleatoire.h"
 #include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
@@ -14,18 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool utf8_valide(std::string_view texte) {
-  const auto* s = reinterpret_cast<const uint8_t*>(texte.data());
-  const auto n = static_cast<int32_t>(texte.size());
-  int32_t i = 0;
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 std::string sans_blancs_autour(std::string_view texte) {
   constexpr std::string_view blancs = " \t\n\r\v\f";

@@ -29,6 +29,36 @@ bool garde_dans_slug(UChar32 c) {
 
 }  // namespace
 
+bool utf8_valide(std::string_view octets) {
+  const auto* s = reinterpret_cast<const uint8_t*>(octets.data());
+  const auto n = static_cast<int32_t>(octets.size());
+  int32_t i = 0;
+  while (i < n) {
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string utf8_avec_remplacement(std::string_view octets) {
+  std::string r;
+  r.reserve(octets.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(octets.data());
+  const auto n = static_cast<int32_t>(octets.size());
+  int32_t i = 0;
+  while (i < n) {
+    const int32_t debut = i;
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c < 0)
+      r.append("\xEF\xBF\xBD");  // U+FFFD
+    else
+      r.append(octets.data() + debut, static_cast<std::size_t>(i - debut));
+  }
+  return r;
+}
+
 std::string minuscules(std::string_view texte) {
   if (tout_ascii(texte)) {
     std::string r(texte);

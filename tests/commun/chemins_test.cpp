@@ -107,6 +107,11 @@ TEST(Chemins, JoindreCheminRelatifRefuse) {
     EXPECT_NE(r.texte_erreur().find("Chemin relatif refusé"), std::string::npos) << r.texte_erreur();
     EXPECT_NE(r.texte_erreur().find(c.dans_texte), std::string::npos) << r.texte_erreur();
   }
+  EXPECT_EQ(joindre_chemin_relatif("/base", "a/../b").texte_erreur(),
+            "Chemin relatif refusé : « a/../b » (le composant « .. » remonte hors du dossier).");
+  // Outside text is shown without its control characters.
+  EXPECT_EQ(joindre_chemin_relatif("/base", "x\n/C:").texte_erreur(),
+            "Chemin relatif refusé : « x\xEF\xBF\xBD/C: » (nom de lecteur dans « C: »).");
 }
 
 TEST(Chemins, CreerDossier) {

@@ -112,3 +112,23 @@ TEST(Texte, OrdreNomsSansCasse) {
   for (auto& e : entrees) noms.push_back(e.path().filename().string());
   EXPECT_EQ(noms, (std::vector<std::string>{"alice", "Bob", "Émile"}));
 }
+
+TEST(Texte, Utf8) {
+  struct Cas {
+    std::string octets;
+    bool valide;
+    std::string remplace;
+  };
+  const Cas cas[] = {
+      {"Élodie", true, "Élodie"},
+      {"", true, ""},
+      {"a\xff" "b", false, "a\xEF\xBF\xBD" "b"},
+      {"\xc3", false, "\xEF\xBF\xBD"},                            // cut sequence
+      {"\xed\xa0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // encoded surrogate
+      {"\xc0\xaf", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},            // overlong '/'
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(utf8_valide(c.octets), c.valide) << c.octets;
+    EXPECT_EQ(utf8_avec_remplacement(c.octets), c.remplace) << c.octets;
+  }
+}
