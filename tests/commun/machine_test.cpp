@@ -64,6 +64,18 @@ TEST(Machine, DossierDonnees) {
     EXPECT_EQ(dossier_donnees(), d / "profil" / "KorvanetMigration");
     EXPECT_TRUE(std::filesystem::is_directory(d / "profil" / "KorvanetMigration"));
   }
+  {
+    // Neither: the current folder.
+    kvt_test::VariableTemporaire appdata("APPDATA", std::nullopt);
+    kvt_test::VariableTemporaire profil("USERPROFILE", std::nullopt);
+    const auto avant = std::filesystem::current_path();
+    std::filesystem::current_path(d / "profil");
+    const auto dossier = dossier_donnees();
+    const bool cree = std::filesystem::is_directory(d / "profil" / "KorvanetMigration");
+    std::filesystem::current_path(avant);
+    EXPECT_EQ(dossier, std::filesystem::path(".") / "KorvanetMigration");
+    EXPECT_TRUE(cree);
+  }
 }
 
 TEST(Machine, LireInterface) {
@@ -89,4 +101,9 @@ TEST(Machine, LireInterface) {
       EXPECT_EQ(m.at("theme"), "sombre");
     }
   }
+  // A folder in place of the file.
+  kvt_test::DossierTemporaire d;
+  kvt_test::VariableTemporaire appdata("APPDATA", d.chemin.string());
+  std::filesystem::create_directories(d / "KorvanetMigration/interface.json");
+  EXPECT_TRUE(lire_interface().empty());
 }
