@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <optional>
 
-// What a path's own metadata says. A link is examined itself, never its target.
+// What a path's own metadata says. A link is examined itself, never its target. A device, pipe or
+// socket has none of the three kinds set.
 struct AttributsFichier {
   bool fichier = false;  // regular file
   bool dossier = false;  // folder that is not a link
