@@ -10,7 +10,7 @@
 
 #include "commun/chemins.h"
 #include "commun/texte.h"
-#include "plateforme/attributs.h"
+#include "plateforme/fichiers.h"
 #include "plateforme/environnement.h"
 #include "plateforme/registre.h"
 #include "plateforme/volumes.h"
@@ -116,8 +116,8 @@ void chercher_autres_dossiers(const fs::path& racine, std::span<const std::strin
                               const std::vector<fs::path>& couverts, std::vector<Element>& catalogue) {
   for (const auto& entree : entrees_triees(racine)) {
     const fs::path& dossier = entree.path();
-    auto attributs = attributs_entree(dossier, false);
-    if (!attributs || attributs->genre != GenreEntree::Dossier || attributs->cache || attributs->systeme) continue;
+    auto attributs = attributs_fichier(dossier);
+    if (!attributs || !attributs->dossier || attributs->cache || attributs->systeme) continue;
     const std::string nom = minuscules(texte_chemin(dossier.filename()));
     if (nom.starts_with('$') || nom.starts_with('.') || nom.starts_with("onedrive") || dans(noms, nom)) continue;
     if (std::any_of(couverts.begin(), couverts.end(), [&](const fs::path& c) { return sous_chemin(c, dossier); }))
@@ -176,8 +176,8 @@ void ajouter_elements_appdata(const fs::path& profil, bool profil_courant, std::
     const bool itinerant = std::string_view(lettre) == "R";
     for (const auto& entree : entrees_triees(joindre_relatif(profil, std::string("AppData\\") + nom_racine))) {
       const fs::path& dossier = entree.path();
-      auto attributs = attributs_entree(dossier, false);
-      if (!attributs || attributs->genre != GenreEntree::Dossier) continue;
+      auto attributs = attributs_fichier(dossier);
+      if (!attributs || !attributs->dossier) continue;
       const std::string nom = texte_chemin(dossier.filename());
       if (nom.starts_with('.') || dans(dossiers_appdata_ignores(), minuscules(nom))) continue;
 

@@ -10,7 +10,6 @@
 #include "elements/autres_dossiers.h"
 #include "elements/liste_fichiers.h"
 #include "elements/navigateurs.h"
-#include "plateforme/attributs.h"
 #include "plateforme/environnement.h"
 #include "win/profils.h"
 
@@ -21,11 +20,16 @@ namespace {
 constexpr std::string_view note_onedrive = "Dans OneDrive : se resynchronisera en connectant le même compte sur le nouveau PC.";
 constexpr std::string_view note_copie_onedrive = "Copie locale OneDrive : peut contenir des fichiers « en ligne seulement ».";
 
-bool existe(const fs::path& chemin) { return attributs_entree(chemin, true).has_value(); }
+// Metadata with links followed.
+fs::file_status statut(const fs::path& chemin) {
+  std::error_code e;
+  return fs::status(chemin, e);
+}
 
-bool est_dossier(const fs::path& chemin) {
-  auto a = attributs_entree(chemin, true);
-  return a && a->genre == GenreEntree::Dossier;
+bool existe(const fs::path& chemin) { return fs::exists(statut(chemin)); }
+bool dossier_suivi(const fs::path& chemin) { return fs::is_directory(statut(chemin)); }
+bool special(const fs::file_status& s) {
+  return fs::is_fifo(s) || fs::is_socket(s) || fs::is_block_file(s) || fs::is_character_file(s);
 }
 
 Element element_dossier(std::string id, std::string_view cat, std::string nom, fs::path source, std::string prefixe) {
@@ -44,8 +48,7 @@ void entrees_directes(const fs::path& dossier, std::string_view prefixe, Test te
     const fs::path chemin = it->path();
     const std::string nom = texte_chemin(chemin.filename());
     if (!test(minuscules(nom))) continue;
-    auto a = attributs_entree(chemin, true);
-    if (a && a->genre == GenreEntree::Autre) continue;
+    if (special(statut(chemin))) continue;
     sources.push_back(SourceElement{chemin, std::string(prefixe) + nom});
   }
 }
@@ -68,7 +71,7 @@ void ajouter_fichiers(const fs::path& profil, bool profil_courant, const std::ve
   for (const auto& racine : racines) {
     for (auto [sous_dossier, label] : copies) {
       fs::path dossier = racine / chemin_utf8(sous_dossier);
-      if (!est_dossier(dossier)) continue;
+      if (!dossier_suivi(dossier)) continue;
       Element e = element_dossier("fichiers.od." + std::string(label), cat_fichiers, std::string(label) + " (OneDrive)",
                                   dossier, "fichiers/" + std::string(label));
       e.note = note_copie_onedrive;
@@ -208,7 +211,7 @@ std::vector<fs::path> racines_onedrive(const fs::path& profil) {
   fs::directory_iterator it(profil, e);
   for (; !e && it != fs::directory_iterator(); it.increment(e)) {
     const fs::path chemin = it->path();
-    if (minuscules(texte_chemin(chemin.filename())).starts_with("onedrive") && est_dossier(chemin))
+    if (minuscules(texte_chemin(chemin.filename())).starts_with("onedrive") && dossier_suivi(chemin))
       racines.push_back(chemin);
   }
   std::stable_sort(racines.begin(), racines.end());
@@ -249,17 +252,19 @@ std::vector<Element> catalogue_elements(const fs::path& profil, bool profil_cour
 void mesurer_element(Element& element, const std::atomic<bool>* arret_mesure) {
   std::uint64_t fichiers = 0, taille = 0;
   for (const auto& source : element.sources) {
-    auto a = attributs_entree(source.chemin, true);
-    if (!a) continue;
-    if (a->genre == GenreEntree::Dossier) {
+    const fs::file_status s = statut(source.chemin);
+    if (fs::is_directory(s)) {
       for (const auto& f : lister_fichiers(source.chemin, element.exclusions, arret_mesure)) {
         if (f.en_ligne) continue;
         ++fichiers;
         taille += f.taille;
       }
-    } else if (a->genre == GenreEntree::Fichier) {
+    } else if (fs::is_regular_file(s)) {
+      std::error_code e;
+      auto octets = fs::file_size(source.chemin, e);
+      if (e) continue;
       ++fichiers;
-      taille += a->taille;
+      taille += octets;
     }
   }
   element.fichiers = fichiers;

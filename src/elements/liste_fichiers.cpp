@@ -6,7 +6,7 @@
 
 #include "commun/chemins.h"
 #include "commun/texte.h"
-#include "plateforme/attributs.h"
+#include "plateforme/fichiers.h"
 
 namespace fs = std::filesystem;
 
@@ -39,13 +39,13 @@ std::vector<FichierListe> lister_fichiers(const fs::path& dossier, const std::ve
       const fs::path chemin = it->path();
       const std::string nom = texte_chemin(chemin.filename());
       std::string rel = prefixe.empty() ? nom : prefixe + "/" + nom;
-      auto attributs = attributs_entree(chemin, false);
-      if (!attributs || attributs->genre == GenreEntree::Lien) continue;
+      auto attributs = attributs_fichier(chemin);
+      if (!attributs || attributs->lien) continue;
       const std::string nom_min = minuscules(nom);
-      if (attributs->genre == GenreEntree::Dossier) {
+      if (attributs->dossier) {
         if (exclu(exclusions_min, nom_min) || exclu(exclusions_min, minuscules(rel))) continue;
         pile.emplace_back(chemin, std::move(rel));
-      } else if (attributs->genre == GenreEntree::Fichier) {
+      } else if (attributs->fichier) {
         if (exclu(exclusions_min, nom_min)) continue;
         liste.push_back(FichierListe{std::move(rel), chemin, attributs->taille, attributs->mtime, attributs->en_ligne});
       }
