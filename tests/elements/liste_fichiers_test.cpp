@@ -129,3 +129,14 @@ TEST(ListeFichiers, CheminAbsentFichierOuAnnule) {
   };
   for (const auto& c : cas) EXPECT_EQ(lister_fichiers(c.dossier, {}, c.annuler).size(), c.attendus) << c.nom;
 }
+
+TEST(ListeFichiers, NomQuiNEstPasDuTexte) {
+  DossierTemporaire t;
+  const fs::path brut = t / "d" / "\xff\xfe.txt";
+  ecrire_fichier(brut, "abc");
+  auto liste = lister_fichiers(t.chemin, {});
+  ASSERT_EQ(liste.size(), 1u);
+  EXPECT_EQ(liste[0].rel, "d/\xEF\xBF\xBD\xEF\xBF\xBD.txt");
+  EXPECT_EQ(liste[0].chemin, brut);  // the real name, so the file can still be read
+  EXPECT_EQ(liste[0].taille, 3u);
+}
