@@ -38,18 +38,17 @@ Element element_dossier(std::string id, std::string_view cat, std::string nom, f
   return e;
 }
 
-// Entries of one folder, in the system's order, whose lower-cased name passes the test. FIFOs, sockets
-// and devices are left out: the capture would block on one.
-template <typename Test>
-void entrees_directes(const fs::path& dossier, std::string_view prefixe, Test test, std::vector<SourceElement>& sources) {
+// Hands each entry of one folder, in the system's order, to `f` (path, name, lower-cased name). FIFOs,
+// sockets and devices are left out: the capture would block on one.
+template <typename F>
+void entrees_directes(const fs::path& dossier, F f) {
   std::error_code e;
   fs::directory_iterator it(dossier, e);
   for (; !e && it != fs::directory_iterator(); it.increment(e)) {
     const fs::path chemin = it->path();
-    const std::string nom = texte_chemin(chemin.filename());
-    if (!test(minuscules(nom))) continue;
     if (special(statut(chemin))) continue;
-    sources.push_back(SourceElement{chemin, std::string(prefixe) + nom});
+    const std::string nom = texte_chemin(chemin.filename());
+    f(chemin, nom, minuscules(nom));
   }
 }
 
@@ -117,8 +116,10 @@ void ajouter_courriel(const fs::path& local, const fs::path& roaming, const fs::
   ost.coche = false;
   for (const fs::path& dossier : {joindre_relatif(local, "Microsoft\\Outlook"), joindre_relatif(roaming, "Microsoft\\Outlook"),
                                   documents / "Outlook Files", documents / "Fichiers Outlook"}) {
-    entrees_directes(dossier, "courriel/outlook/", [](const std::string& n) { return n.ends_with(".pst"); }, pst.sources);
-    entrees_directes(dossier, "courriel/ost/", [](const std::string& n) { return n.ends_with(".ost"); }, ost.sources);
+    entrees_directes(dossier, [&](const fs::path& chemin, const std::string& nom, const std::string& nom_min) {
+      if (nom_min.ends_with(".pst")) pst.sources.push_back(SourceElement{chemin, "courriel/outlook/" + nom});
+      if (nom_min.ends_with(".ost")) ost.sources.push_back(SourceElement{chemin, "courriel/ost/" + nom});
+    });
   }
   catalogue.push_back(std::move(pst));
   catalogue.push_back(std::move(ost));
@@ -167,8 +168,11 @@ void ajouter_office(const fs::path& local, const fs::path& roaming, std::vector<
                                   "Outlook — saisie semi-automatique des adresses");
   saisie.note = "Copiée dans Documents\\Fichiers Outlook ; marche à suivre dans le rapport.";
   saisie.processus = {"outlook.exe"};
-  entrees_directes(joindre_relatif(local, "Microsoft\\Outlook\\RoamCache"), "office/autocomplete/",
-                   [](const std::string& n) { return n.starts_with("stream_autocomplete"); }, saisie.sources);
+  entrees_directes(joindre_relatif(local, "Microsoft\\Outlook\\RoamCache"),
+                   [&](const fs::path& chemin, const std::string& nom, const std::string& nom_min) {
+                     if (nom_min.starts_with("stream_autocomplete"))
+                       saisie.sources.push_back(SourceElement{chemin, "office/autocomplete/" + nom});
+                   });
   catalogue.push_back(std::move(saisie));
 
   catalogue.push_back(element_dossier("office.polices", cat_office, "Polices installées par l'utilisateur",
