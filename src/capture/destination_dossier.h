@@ -1,0 +1,24 @@
+// The folder destination: writes a migration folder on a disk through partial files ".kvtpart" hashed
+// as they are written; files already there (same size, time less than 2 s away) are not written again.
+#pragma once
+
+#include <filesystem>
+
+#include "capture/destination.h"
+
+inline constexpr std::string_view extension_partielle = ".kvtpart";
+inline constexpr std::size_t taille_bloc_copie = 1024 * 1024;
+
+class DestinationDossier final : public DestinationCapture {
+ public:
+  // The folder exists already (its creator made it).
+  explicit DestinationDossier(std::filesystem::path dossier_) : dossier(std::move(dossier_)) {}
+
+  ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille, double mtime,
+                                Progression& progression) override;
+  Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override;
+  Resultat<std::vector<std::string>> terminer_envoi() override;
+  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime) override;
+
+  std::filesystem::path dossier;
+};
