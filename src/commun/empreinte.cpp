@@ -8,16 +8,12 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
+#include "commun/chemins.h"
 #include "plateforme/systeme.h"
 
 namespace {
 
 constexpr std::size_t taille_bloc = 1 << 20;
-
-std::string chemin_utf8(const std::filesystem::path& chemin) {
-  auto u8 = chemin.u8string();
-  return std::string(u8.begin(), u8.end());
-}
 
 }  // namespace
 
@@ -80,7 +76,7 @@ std::string empreinte_hex(std::string_view octets) {
 Resultat<std::string> empreinte_fichier(const std::filesystem::path& chemin) {
   auto echec = [&] {
     int code = errno != 0 ? errno : EIO;
-    return Erreur{fmt::format("Lecture impossible ({}) : {}", chemin_utf8(chemin), erreur_systeme(code))};
+    return Erreur{fmt::format("Lecture impossible ({}) : {}", texte_chemin(chemin), erreur_systeme(code))};
   };
   errno = 0;
   std::ifstream fichier(chemin, std::ios::binary);

@@ -128,39 +128,6 @@ Resultat<std::string> json_joli(const nlohmann::ordered_json& valeur) { return e
 
 Resultat<std::string> json_compact(const nlohmann::json& valeur) { return ecrire(valeur, -1); }
 
-bool utf8_valide(std::string_view texte) {
-  const auto* p = reinterpret_cast<const unsigned char*>(texte.data());
-  std::size_t n = texte.size();
-  for (std::size_t i = 0; i < n;) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t suite;
-    unsigned char min = 0x80, max = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      suite = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      suite = 2;
-      if (c == 0xE0) min = 0xA0;  // overlong
-      if (c == 0xED) max = 0x9F;  // surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      suite = 3;
-      if (c == 0xF0) min = 0x90;  // overlong
-      if (c == 0xF4) max = 0x8F;  // above U+10FFFF
-    } else {
-      return false;
-    }
-    if (i + suite >= n) return false;
-    if (p[i + 1] < min || p[i + 1] > max) return false;
-    for (std::size_t k = 2; k <= suite; ++k)
-      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-    i += suite + 1;
-  }
-  return true;
-}
-
 namespace json_detail {
 
 Resultat<std::vector<Jeton>> analyser(std::string_view texte) {

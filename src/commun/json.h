@@ -50,9 +50,6 @@ inline constexpr std::size_t json_profondeur_max = 128;
 Resultat<std::string> json_joli(const nlohmann::ordered_json& valeur);
 Resultat<std::string> json_compact(const nlohmann::json& valeur);
 
-// True when the bytes are valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
-bool utf8_valide(std::string_view texte);
-
 namespace json_detail {
 
 // One parse event with the byte offset where it ends in the text.

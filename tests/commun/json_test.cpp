@@ -211,16 +211,3 @@ TEST(Json, ProfondeurLimitee) {
   ASSERT_FALSE(trop.ok());
   EXPECT_EQ(trop.texte_erreur(), "recursion limit exceeded at line 1 column 140");
 }
-
-TEST(Json, Utf8Valide) {
-  struct Cas {
-    std::string texte;
-    bool valide;
-  };
-  std::vector<Cas> cas = {
-      {"", true},          {"abc é € 𝄞", true}, {"\xc3", false},         {"\xc0\xaf", false},
-      {"\xe0\x80\xaf", false}, {"\xed\xa0\x80", false}, {"\xf4\x90\x80\x80", false}, {"\xff", false},
-      {"a\xe2\x82", false},
-  };
-  for (const auto& c : cas) EXPECT_EQ(utf8_valide(c.texte), c.valide) << c.texte;
-}
