@@ -16,6 +16,8 @@
 //   ecrire_json(p)          -> pretty text, keys in declaration order;
 //   ecrire_json_compact(p)  -> one line, keys in ascending byte order;
 //   lire_json<Paire>(texte) -> the record, or "<fault> at line L column C".
+// Any member type below works at the top too: lire_json<nlohmann::ordered_json>(texte) reads any
+// value, lire_json<std::map<std::string, std::string>>(texte) an object of texts.
 //
 // Reading rules. A record is a JSON object (keys it does not have are skipped, a key given twice is
 // "duplicate field `k`", a missing key keeps the member's default) or a JSON array of its fields in
