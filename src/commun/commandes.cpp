@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 
 #include "commun/cp850.h"
-#include "commun/decodage.h"
-#include "plateforme/aleatoire.h"
+#include "commun/machine.h"
+#include "commun/texte.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_exclusif.h"
 #include "plateforme/processus.h"
@@ -131,14 +131,6 @@ std::vector<std::string> en_textes(std::initializer_list<std::string_view> liste
   return std::vector<std::string>(liste.begin(), liste.end());
 }
 
-std::string hex_de_octets(std::size_t n) {
-  std::vector<unsigned char> octets(n);
-  octets_aleatoires_ou_arret(octets);
-  std::string texte;
-  for (unsigned char o : octets) texte += fmt::format("{:02x}", o);
-  return texte;
-}
-
 std::string interpreteur_powershell() {
   auto racine = variable_environnement("SystemRoot");
   std::filesystem::path chemin(racine && !racine->empty() ? *racine : std::string("C:\\Windows"));
@@ -180,7 +172,7 @@ SortieCommande executer_commande(std::initializer_list<std::string_view> command
 
 SortieCommande lancer_powershell(std::string_view script, std::uint64_t delai_secondes) {
   auto chemin =
-      dossier_temporaire() / fmt::format("kvt_mig_{}_{}.ps1", identifiant_processus(), hex_de_octets(4));
+      dossier_temporaire() / fmt::format("kvt_mig_{}_{}.ps1", identifiant_processus(), hex_aleatoire(4));
   std::string contenu =
       "\xEF\xBB\xBF"
       "$ErrorActionPreference='SilentlyContinue'\r\n"

@@ -1,6 +1,5 @@
 #include "commun/cp850.h"
 
-#include "commun/decodage.h"
 
 // clang-format off
 const std::array<char32_t, 128> cp850_haut = {
@@ -30,6 +29,25 @@ const std::array<char32_t, 128> cp850_haut = {
   0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
 };
 // clang-format on
+
+namespace {
+
+void ajouter_utf8(std::string& texte, char32_t point) {
+  auto octet = [&](unsigned v) { texte.push_back(static_cast<char>(v)); };
+  if (point < 0x80) {
+    octet(point);
+  } else if (point < 0x800) {
+    octet(0xC0 | (point >> 6));
+    octet(0x80 | (point & 0x3F));
+  } else {
+    // The table holds nothing past U+FFFF.
+    octet(0xE0 | (point >> 12));
+    octet(0x80 | ((point >> 6) & 0x3F));
+    octet(0x80 | (point & 0x3F));
+  }
+}
+
+}  // namespace
 
 char32_t cp850_vers_unicode(unsigned char octet) {
   if (octet < 0x80) return octet;

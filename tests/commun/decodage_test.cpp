@@ -7,7 +7,7 @@
 
 #include "commun/commandes.h"
 #include "commun/cp850.h"
-#include "commun/decodage.h"
+#include "commun/texte.h"
 
 TEST(Decodage, SortieConsoleUtf8OuPage850) {
   struct Cas {
