@@ -67,6 +67,30 @@ struct Execution {
   std::optional<std::string> echec;  // the runner itself failed (no thread for the readers)
 };
 
+// Waits for the child's end and gives its code. With a time-out the child is polled every 100 ms and
+// its tree killed at the time-out, or when its state cannot be read (-2).
+std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secondes) {
+  if (!delai_secondes) {
+    auto e = attendre_processus(p);
+    if (e.etat == Etat::Termine) return e.code;
+    tuer_arbre_processus(p);
+    attendre_processus(p);
+    return -1;
+  }
+  auto debut = horloge::now();
+  for (;;) {
+    auto e = interroger_processus(p);
+    if (e.etat == Etat::Termine) return e.code;
+    if (e.etat == Etat::Inconnu) break;
+    auto ecoule = std::chrono::duration_cast<std::chrono::seconds>(horloge::now() - debut).count();
+    if (static_cast<std::uint64_t>(ecoule) >= *delai_secondes) break;
+    std::this_thread::sleep_for(periode_sondage);
+  }
+  tuer_arbre_processus(p);
+  attendre_processus(p);
+  return -2;
+}
+
 // Reads both pipes on two threads while waiting for the child; kills its tree at the time-out
 // (code -2). Without a time-out it waits as long as the child runs.
 Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_secondes) {
@@ -85,32 +109,7 @@ Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_seconde
     return x;
   }
 
-  auto debut = horloge::now();
-  bool tuer = false;
-  for (;;) {
-    auto e = interroger_processus(p);
-    if (e.etat == Etat::Termine) {
-      x.code = e.code;
-      break;
-    }
-    if (e.etat == Etat::Inconnu) {
-      tuer = true;
-      break;
-    }
-    if (delai_secondes) {
-      auto ecoule = std::chrono::duration_cast<std::chrono::seconds>(horloge::now() - debut).count();
-      if (static_cast<std::uint64_t>(ecoule) >= *delai_secondes) {
-        tuer = true;
-        break;
-      }
-    }
-    std::this_thread::sleep_for(periode_sondage);
-  }
-  if (tuer) {
-    tuer_arbre_processus(p);
-    attendre_processus(p);
-    x.code = delai_secondes ? -2 : -1;
-  }
+  x.code = attendre_fin(p, delai_secondes);
   fin.signaler();
   lecteur_sortie.join();
   lecteur_erreur.join();

@@ -213,3 +213,27 @@ TEST(FichierExclusif, CreeNeufOuRefuse) {
   EXPECT_EQ(kvt_test::lire_fichier(existant), "garde");
   EXPECT_FALSE(std::filesystem::exists(d / "cible"));
 }
+
+TEST(Processus, LesTubesNePassentPasAuxAutresEnfants) {
+  std::vector<std::string> premier{"sleep", "600"};
+  auto p1 = demarrer_processus(premier);
+  ASSERT_TRUE(p1.processus);
+  std::vector<std::string> tubes;
+  for (const Tube* t : {&p1.processus->sortie, &p1.processus->erreur})
+    tubes.push_back(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(t->descripteur)).string());
+
+  // The second child lists the targets of its descriptors.
+  std::vector<std::string> second{"sh", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done; exit 0"};
+  auto p2 = demarrer_processus(second);
+  ASSERT_TRUE(p2.processus);
+  std::string sortie;
+  std::array<char, 4096> tampon;
+  for (;;) {
+    auto l = lire_tube(p2.processus->sortie, tampon, 10000);
+    if (l.issue != IssueLecture::Donnees) break;
+    sortie.append(tampon.data(), l.octets);
+  }
+  EXPECT_EQ(attendre_processus(*p2.processus).code, 0);
+  EXPECT_NE(sortie.find("pipe:"), std::string::npos) << sortie;
+  for (const auto& t : tubes) EXPECT_EQ(sortie.find(t), std::string::npos) << t << "\n" << sortie;
+}
