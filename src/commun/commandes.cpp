@@ -25,6 +25,7 @@ using horloge = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto periode_sondage = 100ms;
+constexpr int attente_lecture_ms = 100;
 // How long the readers still wait for output once the child is gone: a program that it started may
 // hold the pipes open for ever.
 constexpr auto attente_apres_fin = 3s;
@@ -51,8 +52,7 @@ struct FinEnfant {
 void lire_jusqu_a_la_fin(Tube& tube, std::string& octets, const FinEnfant& fin) {
   std::vector<char> tampon(taille_tampon);
   for (;;) {
-    auto l = lire_tube(tube, tampon,
-                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(periode_sondage).count()));
+    auto l = lire_tube(tube, tampon, attente_lecture_ms);
     if (l.issue == IssueLecture::Donnees) octets.append(tampon.data(), l.octets);
     if (l.issue == IssueLecture::Fin || l.issue == IssueLecture::Echec) break;
     if (fin.lecture_finie()) break;
