@@ -33,7 +33,9 @@ class FichierLu final : public SourceOctets {
   int fd_;
 };
 
-OuvertureLecture ouvrir_systeme(const std::filesystem::path& chemin) {
+}  // namespace
+
+OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin) {
   int fd;
   do {
     fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
@@ -42,8 +44,10 @@ OuvertureLecture ouvrir_systeme(const std::filesystem::path& chemin) {
   return std::unique_ptr<SourceOctets>(new FichierLu(fd));
 }
 
+namespace {
+
 Fournisseur<OuvreurLecture>& ouvreur() {
-  static Fournisseur<OuvreurLecture> f{OuvreurLecture(ouvrir_systeme)};
+  static Fournisseur<OuvreurLecture> f{OuvreurLecture(ouvrir_lecture_systeme)};
   return f;
 }
 

@@ -40,6 +40,8 @@ using OuvertureLecture = std::variant<std::unique_ptr<SourceOctets>, ErreurSyste
 // Opens a file for reading, sharing read, write and delete with other programs (links followed).
 OuvertureLecture ouvrir_lecture_partagee(const std::filesystem::path& chemin);
 
+// The system's opener itself, for a stand-in that changes only some paths.
+OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin);
 // Tests put their own opener in place until the returned guard goes out of scope.
 using OuvreurLecture = std::function<OuvertureLecture(const std::filesystem::path&)>;
 GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f);
