@@ -1,7 +1,5 @@
 #include "capture/capture.h"
 
-#include <sodium.h>
-
 #include <ctime>
 #include <set>
 #include <system_error>
@@ -14,6 +12,7 @@
 #include "commun/commandes.h"
 #include "commun/empreinte.h"
 #include "commun/machine.h"
+#include "commun/octets_secrets.h"
 #include "commun/texte.h"
 #include "elements/controle.h"
 #include "elements/liste_fichiers.h"
@@ -42,49 +41,6 @@ struct DossierTravail {
     fs::remove_all(chemin, e);
   }
 };
-
-// Bytes of a secret file, overwritten with zeros as soon as they are no longer needed.
-struct OctetsSecrets {
-  std::vector<unsigned char> octets;
-  OctetsSecrets() = default;
-  OctetsSecrets(const OctetsSecrets&) = delete;
-  OctetsSecrets& operator=(const OctetsSecrets&) = delete;
-  ~OctetsSecrets() { effacer(); }
-  void effacer() {
-    if (!octets.empty()) sodium_memzero(octets.data(), octets.size());
-    octets.clear();
-  }
-};
-
-// Reads a whole file without leaving copies of its bytes in freed memory.
-std::optional<ErreurSysteme> lire_secret(const fs::path& chemin, OctetsSecrets& sortie) {
-  auto ouverture = ouvrir_lecture_partagee(chemin);
-  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return *erreur;
-  auto& source = *std::get<std::unique_ptr<SourceOctets>>(ouverture);
-  std::vector<unsigned char>& v = sortie.octets;
-  std::size_t capacite = 64 * 1024;
-  if (auto meta = taille_et_date(chemin)) capacite = std::max<std::size_t>(capacite, meta->taille + 1);
-  v.reserve(capacite);
-  unsigned char bloc[16 * 1024];
-  for (;;) {
-    const LectureBloc lu = source.lire(bloc);
-    if (lu.erreur) {
-      sodium_memzero(bloc, sizeof bloc);
-      return lu.erreur;
-    }
-    if (lu.lus == 0) break;
-    if (v.size() + lu.lus > v.capacity()) {
-      std::vector<unsigned char> plus;
-      plus.reserve(2 * (v.size() + lu.lus));
-      plus.assign(v.begin(), v.end());
-      if (!v.empty()) sodium_memzero(v.data(), v.size());
-      v.swap(plus);
-    }
-    v.insert(v.end(), bloc, bloc + lu.lus);
-  }
-  sodium_memzero(bloc, sizeof bloc);
-  return std::nullopt;
-}
 
 std::string maintenant_local(const char* motif) {
   return fmt::format(fmt::runtime(motif), fmt::localtime(std::time(nullptr)));

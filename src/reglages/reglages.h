@@ -30,5 +30,12 @@ Resultat<ReglagesCaptures> capturer_reglages(std::string_view id, const std::fil
                                              const std::filesystem::path& dossier_profil, bool profil_courant,
                                              const std::optional<std::string>& code_protection);
 
+// The nine-line script that lists the printers as JSON between its markers.
+std::string script_imprimantes();
+// The software inventory ("reglages/logiciels.json", "reglages/profil-vendrix.json") and the
+// Linux-readiness audit with its page and probe outputs, written into the temporary folder.
+Resultat<ReglagesCaptures> inventaire_logiciels_reglage(const std::filesystem::path& dossier_temp);
+Resultat<ReglagesCaptures> audit_linux_reglage(const std::filesystem::path& dossier_temp);
+
 // The text of a PowerShell output between its markers "<<<J" and "J>>>", white space trimmed.
 std::optional<std::string> json_entre_marqueurs(std::string_view texte);
