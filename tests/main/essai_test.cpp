@@ -146,6 +146,8 @@ TEST(ConsoleEssai, Bilan) {
   const Cas cas[] = {
       {0, 0, 0, "  0 o / 0 o — 0 erreur(s)\n"},
       {512, 1023, 2, "  512 o / 1023 o — 2 erreur(s)\n"},
+      {1536, 5368709120, 1, "  1,5 Ko / 5,0 Go — 1 erreur(s)\n"},
+      {1048575, 1048576, 5000, "  1024,0 Ko / 1,0 Mo — 5000 erreur(s)\n"},
   };
   for (const auto& c : cas) {
     Progression p;
