@@ -9,13 +9,20 @@
 
 std::span<const ModeEssai> modes_essai() {
   // A mode not built yet has no function: its switch is known but answers "non disponible".
+  // One entry per paragraph, so that modes added side by side merge without conflict.
   static constexpr std::array<ModeEssai, 7> modes{{
       {"--essai-linux", nullptr},
+
       {"--essai-audit", nullptr},
+
       {"--essai-winget", nullptr},
+
       {"--essai-capture", nullptr},
+
       {"--essai-envoyer", nullptr},
+
       {"--essai-recevoir", nullptr},
+
       {"--essai-restaurer", nullptr},
   }};
   return modes;

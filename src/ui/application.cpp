@@ -21,9 +21,9 @@ void charger_police(float pixels_par_point) {
   auto chemin = premiere_police_presente(polices_interface());
   if (!chemin) return;
   std::ifstream f(*chemin, std::ios::binary);
+  if (!f) return;
   std::vector<char> octets{std::istreambuf_iterator<char>(f), {}};
-  if (!f.good() && !f.eof()) return;
-  if (octets.empty()) return;
+  if (f.bad() || octets.empty()) return;
   // The atlas frees the data it owns with ImGui's allocator.
   void* donnees = ImGui::MemAlloc(octets.size());
   std::copy(octets.begin(), octets.end(), static_cast<char*>(donnees));
