@@ -298,6 +298,15 @@ struct Capture {
 
 }  // namespace
 
+OptionsCapture options_capture_essai(std::optional<std::string> code_protection) {
+  OptionsCapture o;
+  o.mode = "migration";
+  o.client = "Essai";
+  o.technicien = "Essai";
+  o.code_protection = std::move(code_protection);
+  return o;
+}
+
 std::string nom_libre_numero(std::string_view rel, unsigned numero) {
   const auto barre = rel.rfind('/');
   const std::size_t debut_nom = barre == std::string_view::npos ? 0 : barre + 1;

@@ -45,6 +45,10 @@ Resultat<BilanCapture> executer_capture(const std::vector<Element>& elements,
                                         const std::filesystem::path& dossier_profil, bool profil_courant,
                                         const OptionsCapture& options);
 
+// Options of the test captures: mode "migration", client and technician "Essai", no password file, the
+// given code, nothing freed, no shadow copy, nothing deleted.
+OptionsCapture options_capture_essai(std::optional<std::string> code_protection);
+
 // The relative path of a registry key's export: "registre/" + slug + "_" + short hash + ".reg".
 std::string rel_export_registre(std::string_view cle);
 // The first free variant of `rel` ("a/b (2).txt", "a/b (3).txt"...) for `est_pris`.
