@@ -11,6 +11,7 @@
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/empreinte.h"
+#include "commun/json.h"
 #include "commun/machine.h"
 #include "commun/octets_secrets.h"
 #include "commun/texte.h"
@@ -70,6 +71,16 @@ std::string raison_echec_export(const ResultatCommande& r, bool code_zero) {
   if (message.empty()) message = premiere_ligne(r.sortie);
   if (message.empty()) return fmt::format("code de sortie {}", r.code);
   return fmt::format("code de sortie {} : {}", r.code, message);
+}
+
+// controle.json written like ecrire_controle, with the members appended in the map's (sorted, unique)
+// order rather than looked up one by one: a capture may list hundreds of thousands of files.
+Resultat<std::string> texte_controle_json(const Controle& controle) {
+  nlohmann::ordered_json objet = nlohmann::ordered_json::object();
+  auto& membres = objet.get_ref<nlohmann::ordered_json::object_t&>();
+  membres.reserve(controle.size());
+  for (const auto& [rel, empreinte] : controle) membres.emplace_back(rel, empreinte);
+  return json_joli(objet);
 }
 
 FichierAEnvoyer fichier_mesure(fs::path chemin, std::string rel) {
@@ -272,7 +283,7 @@ struct Capture {
                                       journal.begin() + std::min(journal.size(), max_lignes_manifeste));
     });
 
-    auto texte_controle = ecrire_controle(controle);
+    auto texte_controle = texte_controle_json(controle);
     if (!texte_controle) return texte_controle.erreur();
     if (auto envoi = destination.envoyer_octets(nom_fichier_controle, octets_de(*texte_controle)); !envoi)
       return envoi.erreur();

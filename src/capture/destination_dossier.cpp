@@ -40,11 +40,61 @@ struct PartielASupprimer {
   }
 };
 
-std::unique_ptr<unsigned char[]> tampon_bloc() {
-  return std::make_unique<unsigned char[]>(taille_bloc_copie);  // zero-filled
+}  // namespace
+
+HacheurParallele::HacheurParallele() : fil_([this] { boucle(); }) {}
+
+HacheurParallele::~HacheurParallele() {
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    arret_ = true;
+  }
+  signal_.notify_all();
+  fil_.join();
 }
 
-}  // namespace
+void HacheurParallele::commencer(blake3_hasher& hacheur, std::span<const unsigned char> bloc) {
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    hacheur_ = &hacheur;
+    bloc_ = bloc;
+    en_cours_ = true;
+  }
+  signal_.notify_all();
+}
+
+void HacheurParallele::attendre() {
+  std::unique_lock<std::mutex> l(verrou_);
+  signal_.wait(l, [&] { return !en_cours_; });
+}
+
+void HacheurParallele::boucle() {
+  std::unique_lock<std::mutex> l(verrou_);
+  for (;;) {
+    signal_.wait(l, [&] { return arret_ || en_cours_; });
+    if (en_cours_) {
+      blake3_hasher* hacheur = hacheur_;
+      const std::span<const unsigned char> bloc = bloc_;
+      l.unlock();
+      blake3_hasher_update(hacheur, bloc.data(), bloc.size());
+      l.lock();
+      en_cours_ = false;
+      signal_.notify_all();
+    } else {
+      return;
+    }
+  }
+}
+
+HacheurParallele& DestinationDossier::hacheur_parallele() {
+  if (!parallele_) parallele_ = std::make_unique<HacheurParallele>();
+  return *parallele_;
+}
+
+unsigned char* DestinationDossier::tampon() {
+  if (!tampon_) tampon_ = std::make_unique<unsigned char[]>(taille_bloc_copie);  // zero-filled
+  return tampon_.get();
+}
 
 std::string texte_echec_lecture(const ErreurSysteme& erreur) {
   if (erreur.verrou) return fmt::format("{}{}", prefixe_verrou, erreur.texte);
@@ -58,15 +108,26 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   if (!cible) return echec_source(cible.texte_erreur());
 
   const fs::path parent = cible->parent_path();
-  if (!parent.empty()) {
+  auto creer_parent = [&]() -> std::optional<std::string> {
+    if (parent.empty()) return std::nullopt;
     std::error_code e;
     fs::create_directories(parent, e);
     if (e && !fs::is_directory(parent))
-      return echec_fatal(fmt::format("Écriture impossible dans {} : {}", texte_chemin(parent), erreur_systeme(e)));
-  }
+      return fmt::format("Écriture impossible dans {} : {}", texte_chemin(parent), erreur_systeme(e));
+    dernier_parent_ = parent;
+    return std::nullopt;
+  };
+  // Files come folder by folder: the folder made for the previous file usually serves again.
+  if (parent != dernier_parent_)
+    if (auto echec = creer_parent()) return echec_fatal(std::move(*echec));
 
   PartielASupprimer partiel{fs::path(cible->native() + std::string(extension_partielle))};
   auto ouverture = FichierEcriture::creer(partiel.chemin);
+  if (std::holds_alternative<ErreurSysteme>(ouverture) && parent == dernier_parent_) {
+    // The folder may have gone since it was made: once more after making it again.
+    if (auto echec = creer_parent()) return echec_fatal(std::move(*echec));
+    ouverture = FichierEcriture::creer(partiel.chemin);
+  }
   if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) {
     partiel.garder = true;  // never created, or not ours to delete
     return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
@@ -75,14 +136,16 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
 
   blake3_hasher hacheur;
   blake3_hasher_init(&hacheur);
-  auto tampon = tampon_bloc();
+  unsigned char* tampon = this->tampon();
 
   if (progression.annuler.load()) return envoi_annule();
 
   for (;;) {
-    const LectureBloc lu = source.lire(std::span<unsigned char>(tampon.get(), taille_bloc_copie));
+    const LectureBloc lu = source.lire(std::span<unsigned char>(tampon, taille_bloc_copie));
     if (lu.erreur) return echec_source(texte_echec_lecture(*lu.erreur));
     if (lu.lus == 0) {
+      // Set on the open file: the same time as once renamed, without looking the path up again.
+      fichier.fixer_date_ecriture(mtime);
       if (auto erreur = fichier.fermer()) {
         partiel.garder = true;
         return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
@@ -94,12 +157,18 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
         return echec_fatal(fmt::format("{} : {}", rel, erreur_systeme(e)));
       }
       partiel.garder = true;  // it is the target now
-      fixer_date_modif(*cible, mtime);
       return hex_hacheur(hacheur);
     }
-    const std::span<const unsigned char> bloc(tampon.get(), lu.lus);
-    blake3_hasher_update(&hacheur, bloc.data(), bloc.size());
-    if (auto erreur = fichier.ecrire(bloc)) {
+    const std::span<const unsigned char> bloc(tampon, lu.lus);
+    // A large block is hashed on the second thread while it is written; both are done before the next read.
+    const bool en_parallele = bloc.size() >= seuil_hachage_parallele;
+    if (en_parallele)
+      hacheur_parallele().commencer(hacheur, bloc);
+    else
+      blake3_hasher_update(&hacheur, bloc.data(), bloc.size());
+    auto erreur_ecriture = fichier.ecrire(bloc);
+    if (en_parallele) hacheur_parallele().attendre();
+    if (auto erreur = erreur_ecriture) {
       // Left in place: the next capture into this folder truncates it.
       partiel.garder = true;
       return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
@@ -143,11 +212,11 @@ std::optional<std::string> DestinationDossier::empreinte_existante(std::string_v
   if (!source) return std::nullopt;
   blake3_hasher hacheur;
   blake3_hasher_init(&hacheur);
-  auto tampon = tampon_bloc();
+  unsigned char* tampon = this->tampon();
   for (;;) {
-    const LectureBloc lu = (*source)->lire(std::span<unsigned char>(tampon.get(), taille_bloc_copie));
+    const LectureBloc lu = (*source)->lire(std::span<unsigned char>(tampon, taille_bloc_copie));
     if (lu.erreur) return std::nullopt;
     if (lu.lus == 0) return hex_hacheur(hacheur);
-    blake3_hasher_update(&hacheur, tampon.get(), lu.lus);
+    blake3_hasher_update(&hacheur, tampon, lu.lus);
   }
 }
