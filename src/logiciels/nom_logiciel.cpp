@@ -91,13 +91,13 @@ std::string replier_accents(std::string_view texte) {
 std::span<const std::string_view> motifs_bruit_textes() { return bruit; }
 
 std::string cle_nom_logiciel(std::string_view nom) {
-  std::string texte = replier_accents(minuscules(utf8_repare(nom)));
+  std::string texte = replier_accents(minuscules(utf8_avec_remplacement(nom)));
   for (const Motif& m : motifs_nom_logiciel()) texte = remplacer_motif(m, texte, " ");
   return std::string(rogner_unicode(texte));
 }
 
 bool est_bruit(std::string_view nom) {
-  std::string texte = minuscules(utf8_repare(nom));
+  std::string texte = minuscules(utf8_avec_remplacement(nom));
   for (const Motif& m : motifs_bruit_integres())
     if (correspond(m, texte)) return true;
   return false;

@@ -20,21 +20,6 @@ UChar32 suivant(std::string_view t, std::size_t& i) {
 
 }  // namespace
 
-std::string utf8_repare(std::string_view texte) {
-  std::string r;
-  r.reserve(texte.size());
-  std::size_t i = 0;
-  while (i < texte.size()) {
-    std::size_t debut = i;
-    UChar32 c = suivant(texte, i);
-    if (c < 0)
-      r.append("\xEF\xBF\xBD");
-    else
-      r.append(texte.substr(debut, i - debut));
-  }
-  return r;
-}
-
 bool espace_unicode(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 std::string_view rogner_unicode(std::string_view texte) {

@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-// The text with every ill-formed UTF-8 sequence replaced by U+FFFD.
-std::string utf8_repare(std::string_view texte);
 bool espace_unicode(char32_t c);
 // The text without Unicode white space at either end.
 std::string_view rogner_unicode(std::string_view texte);
