@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/texte.h"
 #include "logiciels/texte_utf8.h"
@@ -162,6 +163,6 @@ std::optional<std::vector<Paquet>> liste_winget() {
   auto chemin = chemin_winget();
   if (!chemin) return std::nullopt;
   ResultatCommande r = executer_avec_delai(
-      {texte_utf8_chemin(*chemin), "list", "--accept-source-agreements", "--disable-interactivity"}, delai_liste);
+      {texte_chemin(*chemin), "list", "--accept-source-agreements", "--disable-interactivity"}, delai_liste);
   return analyser_liste_winget(r.sortie + "\n" + r.erreur);
 }

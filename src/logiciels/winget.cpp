@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/ressources.h"
 #include "logiciels/texte_utf8.h"
@@ -75,11 +76,6 @@ bool attendre_winget(int essais, const PauseActivation& pause) {
 
 }  // namespace
 
-std::string texte_utf8_chemin(const std::filesystem::path& chemin) {
-  std::u8string u = chemin.u8string();
-  return std::string(reinterpret_cast<const char*>(u.data()), u.size());
-}
-
 std::optional<std::filesystem::path> chemin_winget() {
   if (auto path = variable_environnement("PATH")) {
     for (const auto& dossier : dossiers_path(*path)) {
@@ -99,7 +95,7 @@ std::optional<std::filesystem::path> chemin_winget() {
 bool winget_disponible() {
   auto chemin = chemin_winget();
   if (!chemin) return false;
-  ResultatCommande r = executer_avec_delai({texte_utf8_chemin(*chemin), "--version"}, delai_version);
+  ResultatCommande r = executer_avec_delai({texte_chemin(*chemin), "--version"}, delai_version);
   if (r.code != 0) return false;
   std::string_view sortie = rogner_unicode(r.sortie);
   return !sortie.empty() && sortie.front() == 'v';

@@ -21,5 +21,3 @@ std::optional<std::string> activer_winget(const RappelProgression& rappel);
 std::optional<std::string> activer_winget(const RappelProgression& rappel, const PauseActivation& pause);
 // The failure message built from the output of the install script.
 std::string message_echec_winget(std::string_view sortie_script);
-// UTF-8 text of a path, to pass it as a program argument.
-std::string texte_utf8_chemin(const std::filesystem::path& chemin);
