@@ -63,8 +63,6 @@ std::string_view script_installation() {
   return {reinterpret_cast<const char*>(octets->data()), octets->size()};
 }
 
-void pause_une_seconde() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
-
 // Up to `essais` tests, with a pause between two of them.
 bool attendre_winget(int essais, const PauseActivation& pause) {
   for (int i = 0; i < essais; ++i) {
@@ -75,6 +73,8 @@ bool attendre_winget(int essais, const PauseActivation& pause) {
 }
 
 }  // namespace
+
+void pause_entre_tests_winget() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 
 std::optional<std::filesystem::path> chemin_winget() {
   if (auto path = variable_environnement("PATH")) {
@@ -119,7 +119,7 @@ std::string message_echec_winget(std::string_view sortie) {
 }
 
 std::optional<std::string> activer_winget(const RappelProgression& rappel) {
-  return activer_winget(rappel, pause_une_seconde);
+  return activer_winget(rappel, pause_entre_tests_winget);
 }
 
 std::optional<std::string> activer_winget(const RappelProgression& rappel, const PauseActivation& pause) {

@@ -19,5 +19,7 @@ bool winget_disponible();
 // `rappel`, on the calling thread. `pause` runs between two tests (one second by default).
 std::optional<std::string> activer_winget(const RappelProgression& rappel);
 std::optional<std::string> activer_winget(const RappelProgression& rappel, const PauseActivation& pause);
+// The pause between two tests of `activer_winget`: one second.
+void pause_entre_tests_winget();
 // The failure message built from the output of the install script.
 std::string message_echec_winget(std::string_view sortie_script);
