@@ -23,8 +23,8 @@ std::optional<std::pair<std::size_t, std::size_t>> une_recherche(const pcre2_cod
                                                                   std::string_view texte, std::size_t depart,
                                                                   uint32_t options) {
   if (depart > texte.size()) return std::nullopt;
-  int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(texte.data()), texte.size(), depart, options, donnees,
-                       nullptr);
+  const char* sujet = texte.data() ? texte.data() : "";
+  int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(sujet), texte.size(), depart, options, donnees, nullptr);
   if (rc < 0) return std::nullopt;
   PCRE2_SIZE* v = pcre2_get_ovector_pointer(donnees);
   if (v[0] > v[1] || v[1] > texte.size()) return std::nullopt;  // \K tricks: not used by our patterns
@@ -51,7 +51,8 @@ Motif compiler_motif(std::string_view motif) {
   pcre2_set_newline(contexte.get(), PCRE2_NEWLINE_LF);
   int erreur = 0;
   PCRE2_SIZE position = 0;
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(motif.data()), motif.size(),
+  const char* texte = motif.data() ? motif.data() : "";
+  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(texte), motif.size(),
                                    PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_MATCH_INVALID_UTF, &erreur,
                                    &position, contexte.get());
   if (!code) return {};

@@ -25,6 +25,8 @@ TEST(Regex, Dialecte) {
       {R"(Abc)", "abc", false},  // case-sensitive
       {R"((?i)ÉTÉ)", "été", true},
       {R"(x)", "a\xFF x", true},  // an ill-formed byte does not stop the search
+      {R"(^$)", "", true},
+      {"", "abc", true},
   };
   for (const auto& c : cas) {
     Motif m = compiler_motif(c.motif);
