@@ -120,8 +120,10 @@ Resultat<std::string> texte_profil_vendrix(std::string_view nom, const std::vect
   return json_joli(nlohmann::ordered_json(profil_vendrix(nom, winget)));
 }
 
-InventaireLogiciels inventorier_logiciels() {
-  if (!winget_disponible()) (void)activer_winget([](const std::string&) {});
+InventaireLogiciels inventorier_logiciels() { return inventorier_logiciels(pause_entre_tests_winget); }
+
+InventaireLogiciels inventorier_logiciels(const std::function<void()>& pause) {
+  if (!winget_disponible()) (void)activer_winget([](const std::string&) {}, pause);
   InventaireLogiciels inventaire;
   inventaire.winget = liste_winget().value_or(std::vector<Paquet>{});
   inventaire.registre = inventaire_registre();

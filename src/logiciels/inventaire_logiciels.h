@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +78,9 @@ Resultat<std::string> texte_profil_vendrix(std::string_view nom, const std::vect
 
 // The capture's inventory of this PC: makes winget available when it is not (its failure ignored), lists
 // the winget packages (none when winget is unusable) and the registry programs, and derives the by-hand list.
+// `pause` runs between two winget tests of the activation.
 InventaireLogiciels inventorier_logiciels();
+InventaireLogiciels inventorier_logiciels(const std::function<void()>& pause);
 
 // Registry programs that are not noise and whose key matches no winget key, exactly or as a prefix
 // (either way) of a winget key longer than 4 bytes.

@@ -154,3 +154,38 @@ TEST(FichierLogiciels, ProfilVendrix) {
   ASSERT_TRUE(sans_paquet.ok());
   EXPECT_EQ(*sans_paquet, "{\n  \"installers\": [],\n  \"name\": \"P\",\n  \"packages\": [],\n  \"settings\": {}\n}");
 }
+
+TEST(FichierLogiciels, InventaireDeCePc) {
+  kvt_test::FauxProgrammes faux;
+  kvt_test::DossierTemporaire sorties;
+  kvt_test::VariableTemporaire var("KVT_FAUX_SORTIES", sorties.chemin.string());
+  kvt_test::VariableTemporaire local("LOCALAPPDATA", std::nullopt);
+  kvt_test::ecrire_fichier(sorties / "powershell/Uninstall.sortie",
+                           "<<<J\n[{\"nom\":\"Zoom\",\"version\":\"6.0\",\"editeur\":\"Zoom\"},"
+                           "{\"nom\":\"VLC media player\",\"version\":\"3.0\",\"editeur\":\"VideoLAN\"},"
+                           "{\"nom\":\"Realtek Audio Driver\",\"version\":\"6.0\",\"editeur\":\"Realtek\"}]\nJ>>>\n");
+  const std::string table =
+      "Nom             Id                    Version Source\n"
+      "----------------------------------------------------\n"
+      "Zoom Workplace  Zoom.Zoom             6.0.2   winget\n"
+      "VLC             VideoLAN.VLC          3.0.20  winget\n";
+  const std::vector<LogicielRegistre> registre = {{"Realtek Audio Driver", "6.0", "Realtek", true},
+                                                  {"VLC media player", "3.0", "VideoLAN", false},
+                                                  {"Zoom", "6.0", "Zoom", false}};
+
+  // winget never becomes usable: no package, every registry program that is not noise goes by hand.
+  int pauses = 0;
+  auto sans_winget = inventorier_logiciels([&] { ++pauses; });
+  EXPECT_EQ(pauses, 40);
+  comparer(sans_winget, {{}, registre, {registre[1], registre[2]}}, "sans winget");
+
+  kvt_test::ecrire_fichier(sorties / "winget_version.txt", "v1.9.25200\n");
+  kvt_test::ecrire_fichier(sorties / "winget_list.txt", table);
+  auto avec_winget = inventorier_logiciels([&] { ++pauses; });
+  EXPECT_EQ(pauses, 40);
+  comparer(avec_winget,
+           {{{"Zoom Workplace", "Zoom.Zoom", "6.0.2", "winget"}, {"VLC", "VideoLAN.VLC", "3.0.20", "winget"}},
+            registre,
+            {registre[1]}},
+           "avec winget");
+}
