@@ -95,6 +95,7 @@ TEST(FichierLogiciels, Lecture) {
        R"([{"nom":"A","version":"1","editeur":"E","bruit":true}, 5, {"nom":"B","nom":"C"}, {"nom":null}, ["", "2"]])",
        {{}, {a, sans_nom}, {a}}},
       {"ancienne forme vide", "[]", {}},
+      {"ancienne forme, texte apres", R"([{"nom":"A"}] [])", {}},
       {"registre seul", R"({"registre":[{"nom":"Seul"}]})", {{}, {{"Seul", "", "", false}}, {}}},
       {"winget objet", R"({"winget":{},"registre":[{"nom":"Seul"}]})", {}},
       {"bruit texte", R"({"manuels":[{"nom":"X","bruit":"oui"}],"registre":[{"nom":"Seul"}]})", {}},
