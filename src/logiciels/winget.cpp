@@ -66,7 +66,7 @@ std::string_view script_installation() {
 // Up to `essais` tests, with a pause between two of them.
 bool attendre_winget(int essais, const PauseActivation& pause) {
   for (int i = 0; i < essais; ++i) {
-    if (i > 0) pause();
+    if (i > 0 && pause) pause();
     if (winget_disponible()) return true;
   }
   return false;
@@ -125,11 +125,14 @@ std::optional<std::string> activer_winget(const RappelProgression& rappel) {
 std::optional<std::string> activer_winget(const RappelProgression& rappel, const PauseActivation& pause) {
   if (winget_disponible()) return std::nullopt;
 
-  rappel(std::string(texte_enregistrement));
+  auto signaler = [&](std::string_view texte) {
+    if (rappel) rappel(std::string(texte));
+  };
+  signaler(texte_enregistrement);
   (void)lancer_powershell(script_enregistrement, delai_enregistrement);
   if (attendre_winget(essais_apres_enregistrement, pause)) return std::nullopt;
 
-  rappel(std::string(texte_installation));
+  signaler(texte_installation);
   std::string sortie = lancer_powershell(script_installation(), delai_installation).texte;
   if (attendre_winget(essais_apres_installation, pause)) return std::nullopt;
 
