@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "logiciels/nom_logiciel.h"
 
@@ -91,4 +93,18 @@ TEST(NomLogiciel, TrenteHuitMotifsQuiCompilentTous) {
   for (auto t : textes) EXPECT_TRUE(motif_valide(compiler_motif(t))) << t;
   EXPECT_EQ(textes[1], "^update for ");
   EXPECT_EQ(textes[19], "^elan ");
+}
+
+TEST(NomLogiciel, PremierAppelDepuisPlusieursThreads) {
+  std::vector<std::thread> fils;
+  std::vector<int> justes(8, 0);
+  for (int i = 0; i < 8; ++i) {
+    fils.emplace_back([i, &justes] {
+      for (int k = 0; k < 50; ++k)
+        justes[i] += cle_nom_logiciel("7-Zip 23.01 (x64)") == "7 zip" && est_bruit("Realtek Audio Driver") &&
+                     !est_bruit("Google Chrome");
+    });
+  }
+  for (auto& f : fils) f.join();
+  for (int n : justes) EXPECT_EQ(n, 50);
 }
