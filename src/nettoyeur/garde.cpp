@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "commun/texte.h"
+#include "plateforme/dossiers_connus.h"
 #include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/suppression.h"
@@ -69,6 +70,9 @@ GardeNettoyage construire_garde(const std::vector<fs::path>& dossiers) {
 
 std::vector<fs::path> dossiers_connus_utilisateur() {
   std::vector<fs::path> dossiers;
+  for (auto d : {DossierSysteme::Bureau, DossierSysteme::Documents, DossierSysteme::Images, DossierSysteme::Musique,
+                 DossierSysteme::Videos, DossierSysteme::Telechargements})
+    if (auto chemin = chemin_dossier_systeme(d)) dossiers.push_back(*chemin);
   static const char* noms[] = {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"};
   for (const char* base : {"USERPROFILE", "HOME"}) {
     auto b = variable_non_vide(base);

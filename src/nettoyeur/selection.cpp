@@ -15,6 +15,7 @@
 #include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/suppression.h"
+#include "plateforme/volumes.h"
 
 namespace fs = std::filesystem;
 
@@ -238,7 +239,8 @@ std::uint64_t espace_libre_volumes(const std::vector<fs::path>& chemins) {
       cle = minuscules(c.string().substr(0, 3));
     }
     if (!vus.insert(cle).second) continue;
-    total += espace_libre_chemin(c).value_or(0);
+    auto libre = espace_libre(c);
+    if (libre) total += *libre;
   }
   return total;
 }

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -164,12 +163,6 @@ bool racine_de_volume(const std::filesystem::path& chemin) {
   // "/" is its own parent.
   if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
   return a.st_dev != b.st_dev;
-}
-
-std::optional<std::uint64_t> espace_libre_chemin(const std::filesystem::path& chemin) {
-  struct statvfs s {};
-  if (::statvfs(chemin.c_str(), &s) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(s.f_bavail) * static_cast<std::uint64_t>(s.f_frsize);
 }
 
 std::optional<EtatCorbeille> interroger_corbeille() { return std::nullopt; }

@@ -1,5 +1,5 @@
-// Folder walking and deletion relative to open folder handles, never following a link; free space of
-// volumes; the recycle bin and the interface language (Windows only: "not available" answers on Linux).
+// Folder walking and deletion relative to open folder handles, never following a link; the
+// recycle bin and the interface language (Windows only: "not available" answers on Linux).
 #pragma once
 
 #include <cstdint>
@@ -77,8 +77,6 @@ IssueEntree retirer_lecture_seule_dans(const DossierOuvert& dossier, const std::
 std::optional<InfosEntree> infos_chemin(const std::filesystem::path& chemin, bool suivre_liens);
 // True when the folder is the root of a volume (its parent lies on another volume, or it is "/").
 bool racine_de_volume(const std::filesystem::path& chemin);
-// Free bytes available to the caller on the volume holding the path.
-std::optional<std::uint64_t> espace_libre_chemin(const std::filesystem::path& chemin);
 
 struct EtatCorbeille {
   std::int64_t taille = 0;
