@@ -115,14 +115,18 @@ bool correspond_motif_sans_casse(std::string_view motif, std::string_view nom) {
   return correspond_motif(vers_u32(minuscules(motif)), vers_u32(minuscules(nom)));
 }
 
-std::vector<FichierSelectionne> parcourir_emplacement(const fs::path& dossier, std::uint64_t age_min,
-                                                      const std::optional<std::string>& motif, bool points_en_tete) {
-  std::vector<FichierSelectionne> choisis;
+namespace {
+
+// Walks the folder depth first through open handles; calls `choisir` for every regular file that
+// passes the pattern and the age, with the folder's path, the names below the top and the attributes.
+template <typename Choix>
+void parcourir(const fs::path& dossier, std::uint64_t age_min, const std::optional<std::string>& motif,
+               bool points_en_tete, Choix&& choisir) {
   const std::int64_t maintenant = secondes_maintenant();
   auto haut = ouvrir_dossier_sans_lien(dossier);
-  if (!haut) return choisis;
+  if (!haut) return;
   auto infos_haut = infos_dossier_ouvert(*haut);
-  if (!infos_haut) return choisis;
+  if (!infos_haut) return;
   const std::uint64_t volume = infos_haut->volume;
   std::optional<std::u32string> motif_min;
   if (motif) motif_min = vers_u32(minuscules(*motif));
@@ -154,14 +158,27 @@ std::vector<FichierSelectionne> parcourir_emplacement(const fs::path& dossier, s
         pile.push_back({courant.ouvert, e.nom, nullptr, courant.chemin / e.nom, std::move(relatif), false});
         continue;
       }
+      // Only regular files: links, devices, pipes and sockets are never taken.
       if (infos.type != TypeEntree::Fichier || infos.volume != volume) continue;
       if (motif_min && !correspond_motif(*motif_min, vers_u32(minuscules(e.nom)))) continue;
       if (!age_suffisant(infos, age_min, maintenant)) continue;
-      auto relatif = courant.relatif;
-      relatif.push_back(e.nom);
-      choisis.push_back({courant.chemin / e.nom, infos.taille, dossier, std::move(relatif), volume});
+      choisir(courant.chemin, courant.relatif, e.nom, infos, volume);
     }
   }
+}
+
+}  // namespace
+
+std::vector<FichierSelectionne> parcourir_emplacement(const fs::path& dossier, std::uint64_t age_min,
+                                                      const std::optional<std::string>& motif, bool points_en_tete) {
+  std::vector<FichierSelectionne> choisis;
+  parcourir(dossier, age_min, motif, points_en_tete,
+            [&](const fs::path& chemin, const std::vector<std::string>& relatif, const std::string& nom,
+                const InfosEntree& infos, std::uint64_t volume) {
+              auto complet = relatif;
+              complet.push_back(nom);
+              choisis.push_back({chemin / nom, infos.taille, dossier, std::move(complet), volume});
+            });
   return choisis;
 }
 
@@ -221,7 +238,9 @@ std::uint64_t taille_chemins(const std::vector<fs::path>& chemins) {
     auto suivi = infos_chemin(c, true);
     auto propre = infos_chemin(c, false);
     if (!suivi || !propre || suivi->type != TypeEntree::Dossier || propre->type != TypeEntree::Dossier) continue;
-    for (const auto& f : parcourir_emplacement(c, 0, std::nullopt, true)) total += f.taille;
+    parcourir(c, 0, std::nullopt, true,
+              [&](const fs::path&, const std::vector<std::string>&, const std::string&, const InfosEntree& infos,
+                  std::uint64_t) { total += infos.taille; });
   }
   return total;
 }
