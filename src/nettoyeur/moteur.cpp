@@ -170,6 +170,8 @@ Sort supprimer_selectionne(ChaineDossiers& chaine, const FichierSelectionne& f, 
   auto infos = infos_entree(dossier, nom);
   if (!infos) return Sort::Supprime;
   if (infos->type != TypeEntree::Fichier || infos->volume != f.volume) return Sort::Refuse;
+  // Another file now bears the name: the selected one is gone, the newcomer is not ours to remove.
+  if (infos->identite != f.identite) return Sort::Supprime;
   IssueEntree issue = ctx.supprimer_fichier(dossier, nom, f.chemin);
   if (issue.ok() || issue.echec == EchecEntree::Absent) return Sort::Supprime;
   if (issue.echec == EchecEntree::EnUtilisation) return Sort::EnUtilisation;

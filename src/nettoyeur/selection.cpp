@@ -177,7 +177,7 @@ std::vector<FichierSelectionne> parcourir_emplacement(const fs::path& dossier, s
                 const InfosEntree& infos, std::uint64_t volume) {
               auto complet = relatif;
               complet.push_back(nom);
-              choisis.push_back({chemin / nom, infos.taille, dossier, std::move(complet), volume});
+              choisis.push_back({chemin / nom, infos.taille, dossier, std::move(complet), volume, infos.identite});
             });
   return choisis;
 }
@@ -200,7 +200,7 @@ std::vector<FichierSelectionne> fichiers_des_emplacements(const std::vector<Empl
       auto infos = infos_entree(*dossier, nom);
       if (!infos_parent || !infos || infos->type != TypeEntree::Fichier || infos->volume != infos_parent->volume)
         continue;
-      ajouter({f->chemin, infos->taille, parent, {nom}, infos_parent->volume});
+      ajouter({f->chemin, infos->taille, parent, {nom}, infos_parent->volume, infos->identite});
     } else if (const auto* d = std::get_if<EmplacementDossier>(&emplacement)) {
       if (!dossier_nettoyable(d->chemin, garde)) continue;
       for (auto& fichier : parcourir_emplacement(d->chemin, d->age_min, d->motif, d->points_en_tete))

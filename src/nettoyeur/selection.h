@@ -13,13 +13,15 @@
 #include "nettoyeur/garde.h"
 
 // One selected file. It is deleted later relative to `racine`, opened without following links, through
-// the folders of `relatif`, all on the volume `volume`.
+// the folders of `relatif`, all on the volume `volume`, and only while the entry is still the file
+// selected (`identite`).
 struct FichierSelectionne {
   std::filesystem::path chemin;
   std::uint64_t taille = 0;
   std::filesystem::path racine;
   std::vector<std::string> relatif;  // folder names below `racine`, then the file name
   std::uint64_t volume = 0;
+  std::uint64_t identite = 0;
 };
 
 std::vector<FichierSelectionne> fichiers_des_emplacements(const std::vector<EmplacementNettoyage>& emplacements,

@@ -60,6 +60,7 @@ std::optional<InfosEntree> infos_statx(int dossier, const char* nom, int drapeau
   infos.ecriture = sx.stx_mtime.tv_sec;
   if (sx.stx_mask & STATX_BTIME) infos.creation = sx.stx_btime.tv_sec;
   infos.volume = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+  infos.identite = sx.stx_ino;
   return infos;
 }
 

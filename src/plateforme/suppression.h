@@ -19,6 +19,7 @@ struct InfosEntree {
   std::int64_t ecriture = 0;
   std::optional<std::int64_t> creation;  // absent when the file system does not keep it
   std::uint64_t volume = 0;              // device of the volume holding the entry
+  std::uint64_t identite = 0;            // the entry's number on its volume (inode)
 };
 
 struct EntreeDossier {

@@ -166,6 +166,32 @@ TEST(Moteur, NettoyageSupprimeExactementLesFichiersChoisis) {
   EXPECT_EQ(kvt_test::lire_fichier(f / "dehors/precieux.txt"), "precieux");
 }
 
+// A folder replaced by another real folder after the selection: the files now bearing the selected
+// names are not the selected ones and stay.
+TEST(Moteur, DossierRemplaceParUnAutreDossier) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "cible/0.tmp", "0");
+  ecrire_fichier(d / "cible/x/a.tmp", "choisi");
+  ecrire_fichier(d / "autre/a.tmp", "a garder");
+  GardeNettoyage garde;
+  ContexteNettoyage ctx = contexte_test(garde);
+  bool fait = false;
+  ctx.supprimer_fichier = [&](const DossierOuvert& dossier, const std::string& nom, const fs::path&) {
+    if (!fait) {
+      fs::rename(d / "cible/x", d / "cible/x_vieux");
+      fs::rename(d / "autre", d / "cible/x");
+      fait = true;
+    }
+    return supprimer_fichier_dans(dossier, nom);
+  };
+  Evenements ev;
+  executer_nettoyage(true, {fichiers("f", {cible(d / "cible")})}, ev.rappel(), true, ctx);
+  EXPECT_TRUE(fait);
+  EXPECT_EQ(kvt_test::lire_fichier(d / "cible/x/a.tmp"), "a garder");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "cible/x_vieux/a.tmp"), "choisi");
+  EXPECT_FALSE(fs::exists(d / "cible/0.tmp"));
+}
+
 TEST(Moteur, TextesDesFichiers) {
   DossierTemporaire d;
   GardeNettoyage garde;
