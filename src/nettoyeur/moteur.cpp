@@ -7,8 +7,9 @@
 #include "commun/commandes.h"
 #include "commun/texte.h"
 #include "nettoyeur/selection.h"
-#include "nettoyeur/systeme_nettoyeur.h"
+#include "plateforme/bureau.h"
 #include "plateforme/plateforme.h"
+#include "plateforme/processus.h"
 
 namespace fs = std::filesystem;
 
@@ -354,7 +355,7 @@ void lot_privilegie(const std::vector<const CategorieNettoyage*>& lot, std::size
 ContexteNettoyage contexte_systeme() {
   ContexteNettoyage ctx;
   ctx.processus = [] { return processus_en_cours(); };
-  ctx.administrateur = [] { return processus_administrateur(); };
+  ctx.administrateur = [] { return est_administrateur(); };
   ctx.supprimer_fichier = [](const DossierOuvert& d, const std::string& nom, const fs::path&) {
     return supprimer_fichier_dans(d, nom);
   };
@@ -393,7 +394,7 @@ EnsembleProcessus processus_tasklist() {
 EnsembleProcessus processus_en_cours() {
   if constexpr (sous_linux) {
     EnsembleProcessus noms;
-    for (const auto& n : programmes_actifs_systeme()) noms.insert(minuscules(n));
+    for (const auto& n : programmes_en_cours()) noms.insert(minuscules(n));
     return noms;
   } else {
     return processus_tasklist();

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "nettoyeur/selection.h"
+#include "plateforme/bureau.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -571,4 +572,15 @@ TEST(Moteur, ProcessusTasklist) {
             (EnsembleProcessus{"a.exe", "b.exe", "c"}));
   VariableTemporaire path("PATH", (sorties / "rien").string());
   EXPECT_TRUE(processus_tasklist().empty());
+}
+
+TEST(Moteur, ContexteDuSysteme) {
+  // On Linux the running programs come from the process list: this test program is one of them.
+  EXPECT_TRUE(processus_en_cours().contains("tests_nettoyeur"));
+  ContexteNettoyage ctx = contexte_systeme();
+  for (bool admin : {false, true}) {
+    remplacer_administrateur(admin);
+    EXPECT_EQ(ctx.administrateur(), admin);
+  }
+  remplacer_administrateur(std::nullopt);
 }
