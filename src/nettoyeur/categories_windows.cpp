@@ -10,6 +10,7 @@
 #include "commun/texte.h"
 #include "nettoyeur/selection.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichiers.h"
 #include "plateforme/suppression.h"
 
 namespace fs = std::filesystem;
@@ -24,12 +25,6 @@ DossierOptionnel variable_dossier(std::string_view nom) {
   auto v = variable_environnement(nom);
   if (!v || v->empty()) return std::nullopt;
   return fs::path(*v);
-}
-
-bool dossier_sans_lien(const fs::path& chemin) {
-  auto suivi = infos_chemin(chemin, true);
-  auto propre = infos_chemin(chemin, false);
-  return suivi && propre && suivi->type == TypeEntree::Dossier && propre->type != TypeEntree::Lien;
 }
 
 bool fichier_sans_lien(const fs::path& chemin) {
@@ -193,7 +188,7 @@ CategorieNettoyage categorie_application(const std::string& id, const std::strin
   for (const auto& cand : candidats) {
     if (!cand) continue;
     c.emplacements.push_back(EmplacementDossier{*cand, std::nullopt, 0, true});
-    present = present || dossier_sans_lien(*cand);
+    present = present || est_dossier(*cand);
   }
   c = avec_processus(std::move(c), processus);
   c.note = note;
@@ -206,7 +201,7 @@ CategorieNettoyage categorie_application(const std::string& id, const std::strin
 
 std::vector<fs::path> dossiers_profil_chromium(const DossierOptionnel& base, bool base_est_profil) {
   std::vector<fs::path> profils;
-  if (!base || !dossier_sans_lien(*base)) return profils;
+  if (!base || !est_dossier(*base)) return profils;
   if (base_est_profil) return {*base};
   std::error_code e;
   fs::directory_iterator it(*base, e);
@@ -324,7 +319,7 @@ std::vector<CategorieNettoyage> categories_nettoyage_windows(std::optional<std::
   auto win_old = fixe("win_old", groupe_gros_gains, "Ancienne installation (Windows.old)", false, {},
                       "retour à l'ancienne version impossible ensuite");
   win_old.genre = GenreNettoyage::CommandesAdmin;
-  win_old.present = dossier_sans_lien(ancien);
+  win_old.present = est_dossier(ancien);
   const std::string p = ancien.string();
   const std::string y = lettre_oui(langue.value_or(0));
   win_old.commandes = {{"takeown", "/F", p, "/R", "/A", "/D", y},

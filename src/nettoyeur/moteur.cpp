@@ -8,6 +8,7 @@
 #include "commun/texte.h"
 #include "nettoyeur/selection.h"
 #include "plateforme/bureau.h"
+#include "plateforme/fichiers.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/processus.h"
 
@@ -27,16 +28,10 @@ fs::path sous_racine(const ContexteNettoyage& ctx, std::string_view absolu) {
   return ctx.racine_systeme / fs::path(absolu).relative_path();
 }
 
-bool dossier_reel(const fs::path& chemin) {
-  auto suivi = infos_chemin(chemin, true);
-  auto propre = infos_chemin(chemin, false);
-  return suivi && propre && suivi->type == TypeEntree::Dossier && propre->type != TypeEntree::Lien;
-}
-
 Estimation estimer_caches_paquets(const ContexteNettoyage& ctx, const GardeNettoyage& garde) {
   Estimation e;
   fs::path pacman = sous_racine(ctx, "/var/cache/pacman/pkg");
-  if (dossier_reel(pacman)) {
+  if (est_dossier(pacman)) {
     if (outil_dans_path("paccache")) {
       for (const char* option : {"-dk1", "-duk0"}) {
         auto sortie = executer_commande({"paccache", option});
