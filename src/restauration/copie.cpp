@@ -194,7 +194,11 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::
 
   std::error_code e;
   fs::rename(chemin_partiel, cible, e);
-  if (e) return IssueCopie::NonCopie;
+  if (e) {
+    // Said in the journal, so that a file left out is never silent.
+    journal(contexte, fmt::format("{} : {}", texte_cible, erreur_systeme(e)));
+    return IssueCopie::NonCopie;
+  }
   partiel.garde = true;
 
   if (attendue && hacheur.empreinte_hex() != *attendue) contexte.abimes.emplace_back(relatif);

@@ -225,6 +225,20 @@ TEST(Copie, DestinationImpossible) {
   EXPECT_TRUE(b.journal()[0].starts_with((b.cible / "fichier" / "sous").string() + " : ")) << b.journal()[0];
   EXPECT_TRUE(b.contexte.abimes.empty());
   EXPECT_EQ(lire_fichier(b.cible / "fichier"), "x");
+  // A folder in the way of a replaced file: the partial file is removed and the folder stays.
+  ecrire_fichier(b.cible / "a.txt" / "dedans", "y");
+  EXPECT_EQ(copier_fichier(b.contexte, src, "a.txt", b.cible / "a.txt", true), IssueCopie::NonCopie);
+  ASSERT_EQ(b.journal().size(), 2u);
+  EXPECT_TRUE(b.journal()[1].starts_with((b.cible / "a.txt").string() + " : ")) << b.journal()[1];
+  EXPECT_EQ(lire_fichier(b.cible / "a.txt" / "dedans"), "y");
+  EXPECT_FALSE(fs::exists(b.cible / "a.txt.kvtpart"));
+  // The partial file's name held by a folder: the partial file cannot be made.
+  ecrire_fichier(b.cible / "b.txt.kvtpart" / "dedans", "z");
+  EXPECT_EQ(copier_fichier(b.contexte, src, "a.txt", b.cible / "b.txt", false), IssueCopie::NonCopie);
+  ASSERT_EQ(b.journal().size(), 3u);
+  EXPECT_EQ(b.journal()[2], (b.cible / "b.txt").string() + " : lecture ou écriture impossible");
+  EXPECT_FALSE(fs::exists(b.cible / "b.txt"));
+  EXPECT_TRUE(b.contexte.abimes.empty());
 }
 
 // A cancel during the copy leaves the old file and no partial file; bytes counted stay counted.
