@@ -1,7 +1,6 @@
 #include "restauration/validation.h"
 
 #include <array>
-#include <filesystem>
 #include <utility>
 
 #include <fmt/format.h>
@@ -57,8 +56,7 @@ std::optional<std::string> refus_composant(std::string_view composant) {
   if (composant.back() == '.' || composant.back() == ' ')
     return fmt::format("nom terminé par un point ou une espace « {} »", composant);
   if (nom_de_peripherique(composant)) return fmt::format("nom de périphérique « {} »", composant);
-  if (std::filesystem::path(std::string(composant)).has_root_path())
-    return fmt::format("composant absolu « {} »", composant);
+  // Without '/', '\\' or ':' a name cannot be rooted on either system.
   return std::nullopt;
 }
 

@@ -82,7 +82,12 @@ fs::path dossier_xdg(const fs::path& maison, std::string_view label) {
   const DossierPersonnel* d = nullptr;
   for (const auto& candidat : dossiers_personnels)
     if (candidat.label == label) d = &candidat;
-  if (!d) return maison / "Migration Windows" / chemin_utf8(label);
+  if (!d) {
+    // The label comes from a migration folder: joined by the refusing join, never above the base folder.
+    const fs::path base = maison / "Migration Windows";
+    auto dossier = joindre_chemin_relatif(base, label);
+    return dossier ? *dossier : base / "dossier";
+  }
 
   const std::string texte = lire_fichier_entier(maison / ".config" / "user-dirs.dirs").value_or("");
   for (const auto& [cle, valeur] : paires_cle_valeur_xdg(texte)) {

@@ -10,7 +10,8 @@
 #include <vector>
 
 // Where the personal folder of that Windows label lives in this home: the XDG user folder for "Bureau",
-// "Documents", "Images", "Musique", "Vidéos" and "Téléchargements", home/"Migration Windows"/label else.
+// "Documents", "Images", "Musique", "Vidéos" and "Téléchargements", home/"Migration Windows"/label else
+// (home/"Migration Windows"/"dossier" for a label that the refusing join does not accept).
 std::filesystem::path dossier_xdg(const std::filesystem::path& maison, std::string_view label);
 // The key/value pairs of a user-dirs.dirs text, in line order (comments and lines without '=' left out).
 std::vector<std::pair<std::string, std::string>> paires_cle_valeur_xdg(std::string_view texte);

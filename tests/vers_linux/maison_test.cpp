@@ -39,6 +39,7 @@ TEST(Maison, DossierXdg) {
       {"seule la première paire compte", dirs, "Vidéos", "Videos"},
       {"fichier absent", std::nullopt, "Images", "Pictures"},
       {"hors table", dirs, "Favoris", "Migration Windows/Favoris"},
+      {"hors table, remonte", dirs, "../../.ssh", "Migration Windows/dossier"},
   };
   for (const auto& c : cas) {
     DossierTemporaire maison;
