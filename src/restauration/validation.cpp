@@ -72,10 +72,15 @@ std::optional<std::string> refus_chemin_relatif(std::string_view relatif) {
   }
 }
 
+bool origine_sur_lecteur(std::string_view origine) {
+  return origine.size() >= 3 && lettre_ascii(origine[0]) && origine[1] == ':' &&
+         (origine[2] == '\\' || origine[2] == '/');
+}
+
 std::optional<std::string> refus_origine(std::string_view origine) {
   if (origine.empty()) return std::nullopt;
   std::string_view reste;
-  if (origine.size() >= 3 && lettre_ascii(origine[0]) && origine[1] == ':' && (origine[2] == '\\' || origine[2] == '/'))
+  if (origine_sur_lecteur(origine))
     reste = origine.substr(3);
   else if (origine[0] == '\\' || origine[0] == '/')
     reste = origine.substr(1);

@@ -19,6 +19,9 @@ std::optional<std::string> refus_chemin_relatif(std::string_view relatif);
 // The folder's path on the old PC: a drive ("D:" followed by '\' or '/') or a root ('\' or '/') first,
 // then pieces cut at '\' and '/', each empty or accepted by refus_composant.
 std::optional<std::string> refus_origine(std::string_view origine);
+// True for an `origine` of the drive form ("D:\..." or "D:/..."): the only form whose drive a restore may
+// look for on the new PC to put the folder back in its place.
+bool origine_sur_lecteur(std::string_view origine);
 // An element id: no separator, drive mark or control character, and the piece that a restore turns into
 // a folder name ("fichiers." label, "nav." key, "appdata." name) a valid component.
 std::optional<std::string> refus_id_element(std::string_view id);

@@ -68,6 +68,8 @@ TEST(Validation, Origines) {
       {"/home/a/./b", false},
   };
   for (const auto& c : cas) EXPECT_EQ(!refus_origine(c.origine).has_value(), c.accepte) << c.origine;
+  for (const char* o : {"D:\\Photos", "e:/", "C:\\"}) EXPECT_TRUE(origine_sur_lecteur(o)) << o;
+  for (const char* o : {"/", "/a", "\\\\srv\\x", "D:", "1:\\x", ""}) EXPECT_FALSE(origine_sur_lecteur(o)) << o;
 }
 
 TEST(Validation, Identifiants) {
