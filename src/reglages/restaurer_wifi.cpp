@@ -14,6 +14,7 @@
 #include "logiciels/texte_utf8.h"
 #include "plateforme/environnement.h"
 #include "plateforme/systeme.h"
+#include "restauration/copie.h"
 #include "secret/scelle.h"
 
 namespace fs = std::filesystem;
@@ -44,13 +45,9 @@ struct DossierWifiTemporaire {
 // Every entry of the folder, not recursive, sorted by name; nothing when it cannot be listed.
 std::vector<fs::path> entrees_triees(const fs::path& dossier) {
   std::vector<fs::path> chemins;
-  std::error_code e;
-  fs::directory_iterator it(dossier, e);
-  if (e) return chemins;
-  for (; it != fs::directory_iterator(); it.increment(e)) {
-    if (e) break;
-    chemins.push_back(it->path());
-  }
+  auto listing = ouvrir_listing(dossier);
+  if (!listing) return chemins;
+  while (auto chemin = chemins_du_dossier(*listing)) chemins.push_back(std::move(*chemin));
   std::sort(chemins.begin(), chemins.end(),
             [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
   return chemins;
