@@ -4,12 +4,9 @@
 
 #include "audit/json_audit.h"
 #include "audit/texte_audit.h"
-#include "commun/commandes.h"
 #include "commun/ressources.h"
 
 namespace {
-
-constexpr std::uint64_t DELAI_SONDE = 120;
 
 std::string ressource_texte(std::string_view nom) {
   auto octets = ressource_embarquee(nom);
@@ -51,24 +48,6 @@ std::string script_sonde_wmi(const SondeWmi& sonde) {
 
 std::string script_firmware() { return ressource_texte("ressources/audit-firmware.ps1"); }
 std::string script_bitlocker() { return ressource_texte("ressources/audit-bitlocker.ps1"); }
-
-ResultatsSondes sondes_audit(const std::function<void(std::string_view)>& avant_sonde) {
-  ResultatsSondes r;
-  auto annoncer = [&](std::string_view nom) {
-    if (avant_sonde) avant_sonde(nom);
-  };
-  for (const auto& s : sondes_wmi()) {
-    annoncer(s.nom);
-    r[std::string(s.nom)] = lancer_powershell(script_sonde_wmi(s), DELAI_SONDE).texte;
-  }
-  annoncer("firmware");
-  r["firmware"] = lancer_powershell(script_firmware(), DELAI_SONDE).texte;
-  annoncer("bitlocker");
-  r["bitlocker"] = lancer_powershell(script_bitlocker(), DELAI_SONDE).texte;
-  annoncer("wifi");
-  r["wifi"] = executer_avec_delai({"netsh", "wlan", "show", "profiles"}, DELAI_SONDE).sortie;
-  return r;
-}
 
 std::vector<std::string> separer_ligne_csv(std::string_view ligne) {
   std::vector<std::string> champs;

@@ -2,6 +2,7 @@
 // profiles) and the readers of their raw output: PowerShell CSV and KEY=VALUE text.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,3 +40,12 @@ std::vector<std::pair<std::string, std::string>> paires_cle_valeur(std::string_v
 std::string ecrire_resultats_sondes(const ResultatsSondes& sondes);
 // The value of a key, or empty text.
 const std::string& sonde(const ResultatsSondes& sondes, std::string_view nom);
+
+// Saved probe outputs of a folder ("computersystem.txt"..., "firmware.txt" + "\n" + "faststartup.txt",
+// "bitlocker.txt", "wifi_profiles.txt"; a missing, unreadable or non-UTF-8 file counts as empty) and the program
+// names of the column "DisplayName" of "software.txt".
+struct SondesEnregistrees {
+  ResultatsSondes sondes;
+  std::vector<std::string> logiciels;
+};
+SondesEnregistrees sondes_depuis_dossier(const std::filesystem::path& dossier);
