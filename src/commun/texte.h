@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+// True when the bytes are valid UTF-8.
+bool utf8_valide(std::string_view octets);
+// The bytes as UTF-8 text, each invalid part replaced by U+FFFD.
+std::string utf8_avec_remplacement(std::string_view octets);
 // Full Unicode lower-casing of UTF-8 text.
 std::string minuscules(std::string_view texte);
 std::string en_slug(std::string_view texte);

@@ -1,0 +1,125 @@
+#include "commun/chemins.h"
+
+#include <unicode/unistr.h>
+
+#include <optional>
+#include <type_traits>
+#include <fmt/format.h>
+
+#include "commun/texte.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Outside input shown in a message: valid UTF-8, control characters replaced by U+FFFD.
+std::string affichable(std::string_view octets) {
+  std::string sortie;
+  for (char c : utf8_avec_remplacement(octets)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      sortie.append("\xEF\xBF\xBD");
+    else
+      sortie.push_back(c);
+  }
+  return sortie;
+}
+
+std::string sans_separateurs_finaux(std::string texte, std::string_view separateurs) {
+  while (!texte.empty() && separateurs.find(texte.back()) != std::string_view::npos) texte.pop_back();
+  return texte;
+}
+
+// Why a component of a relative path of a migration folder is refused, or nothing when it is accepted.
+std::optional<std::string> raison_refus(std::string_view composant) {
+  if (composant == "..") return std::string("le composant « .. » remonte hors du dossier");
+  if (composant.find('\0') != std::string_view::npos) return std::string("caractère nul dans un nom");
+  if (composant.find(':') != std::string_view::npos)
+    return fmt::format("nom de lecteur dans « {} »", affichable(composant));
+  if (composant.find('\\') != std::string_view::npos)
+    return fmt::format("barre oblique inverse dans « {} »", affichable(composant));
+  if (fs::path(std::string(composant)).has_root_path())
+    return fmt::format("composant absolu « {} »", affichable(composant));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string texte_chemin(const fs::path& chemin) {
+  const auto& natif = chemin.native();
+  if constexpr (std::is_same_v<fs::path::value_type, char>) {
+    return utf8_avec_remplacement(natif);
+  } else {
+    // UTF-16: an unpaired surrogate becomes U+FFFD.
+    icu::UnicodeString u(reinterpret_cast<const char16_t*>(natif.data()), static_cast<int32_t>(natif.size()));
+    std::string r;
+    u.toUTF8String(r);
+    return r;
+  }
+}
+
+std::string normaliser_chemin_min(const fs::path& chemin) {
+  return minuscules(sans_separateurs_finaux(texte_chemin(chemin), "\\/"));
+}
+
+std::string normaliser_chemin_slash(const fs::path& chemin) {
+  std::string texte = texte_chemin(chemin);
+  for (auto& c : texte)
+    if (c == '\\') c = '/';
+  return minuscules(sans_separateurs_finaux(std::move(texte), "/"));
+}
+
+bool meme_chemin(const fs::path& a, const fs::path& b) {
+  return normaliser_chemin_min(a) == normaliser_chemin_min(b);
+}
+
+bool sous_chemin(const fs::path& chemin, const fs::path& prefixe) {
+  const std::string c = normaliser_chemin_slash(chemin);
+  std::string p = normaliser_chemin_slash(prefixe);
+  if (c == p) return true;
+  p.push_back('/');
+  return c.size() > p.size() && c.compare(0, p.size(), p) == 0;
+}
+
+std::string chemin_texte(const fs::path& chemin) {
+  // The last name, trailing separators and "." left aside; a root or ".." gives the whole path.
+  std::optional<fs::path> dernier;
+  for (const auto& composant : chemin.relative_path()) {
+    if (composant.empty() || composant == ".") continue;
+    dernier = composant;
+  }
+  if (dernier && *dernier != "..") return texte_chemin(*dernier);
+  return texte_chemin(chemin);
+}
+
+Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view relatif) {
+  fs::path chemin = base;
+  std::size_t debut = 0;
+  for (;;) {
+    const std::size_t fin = relatif.find('/', debut);
+    const std::string_view composant =
+        relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
+    if (auto raison = raison_refus(composant))
+      return Erreur{fmt::format("Chemin relatif refusé : « {} » ({}).", affichable(relatif), *raison)};
+    // An empty component adds at most one separator.
+    chemin /= fs::path(std::string(composant));
+    if (fin == std::string_view::npos) break;
+    debut = fin + 1;
+  }
+  return chemin;
+}
+
+Resultat<fs::path> creer_dossier(fs::path dossier) {
+  if (dossier.empty()) return dossier;
+  std::error_code e;
+  fs::create_directories(dossier, e);
+  if (e) {
+    std::error_code e2;
+    if (fs::is_directory(dossier, e2)) return dossier;
+    return Erreur{fmt::format("Impossible de créer {} : {}", texte_chemin(dossier), erreur_systeme(e))};
+  }
+  return dossier;
+}
+
+void fixer_date_modif(const fs::path& fichier, double secondes) { fixer_date_ecriture(fichier, secondes); }

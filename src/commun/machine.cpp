@@ -1,0 +1,79 @@
+#include "commun/machine.h"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "commun/texte.h"
+#include "plateforme/aleatoire.h"
+#include "plateforme/environnement.h"
+#include "plateforme/plateforme.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string sans_blancs_autour(std::string_view texte) {
+  constexpr std::string_view blancs = " \t\n\r\v\f";
+  const auto debut = texte.find_first_not_of(blancs);
+  if (debut == std::string_view::npos) return {};
+  const auto fin = texte.find_last_not_of(blancs);
+  return std::string(texte.substr(debut, fin - debut + 1));
+}
+
+std::optional<std::string> valeur_non_vide(std::string_view nom) {
+  auto v = variable_environnement(nom);
+  if (v && !v->empty()) return v;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string hex_aleatoire(std::size_t n_octets) {
+  std::vector<unsigned char> octets(n_octets);
+  octets_aleatoires_ou_arret(octets);
+  static constexpr char chiffres[] = "0123456789abcdef";
+  std::string r;
+  r.reserve(n_octets * 2);
+  for (unsigned char o : octets) {
+    r.push_back(chiffres[o >> 4]);
+    r.push_back(chiffres[o & 0x0f]);
+  }
+  return r;
+}
+
+std::string nom_machine() {
+  if (auto v = variable_environnement("COMPUTERNAME"); v && utf8_valide(*v)) return *v;
+  if constexpr (sous_linux) {
+    if (auto contenu = lire_fichier_systeme("/etc/hostname"); contenu && utf8_valide(*contenu))
+      return sans_blancs_autour(*contenu);
+  }
+  return "PC";
+}
+
+fs::path dossier_donnees() {
+  fs::path racine = ".";
+  if (auto v = valeur_non_vide("APPDATA"))
+    racine = *v;
+  else if (auto p = valeur_non_vide("USERPROFILE"))
+    racine = *p;
+  fs::path dossier = racine / "KorvanetMigration";
+  std::error_code e;
+  fs::create_directories(dossier, e);
+  return dossier;
+}
+
+std::map<std::string, nlohmann::json> lire_interface() {
+  std::map<std::string, nlohmann::json> r;
+  std::ifstream f(dossier_donnees() / "interface.json", std::ios::binary);
+  if (!f) return r;
+  std::ostringstream texte;
+  texte << f.rdbuf();
+  if (f.bad()) return r;
+  auto json = nlohmann::json::parse(texte.str(), nullptr, /*allow_exceptions=*/false);
+  if (!json.is_object()) return r;
+  for (auto& [cle, valeur] : json.items()) r.emplace(cle, valeur);
+  return r;
+}

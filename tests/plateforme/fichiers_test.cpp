@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "plateforme/fichiers.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+
+TEST(Fichiers, Attributs) {
+  kvt_test::DossierTemporaire d;
+  kvt_test::ecrire_fichier(d / "f.txt", "12345");
+  fs::create_directory(d / "dossier");
+  fs::create_symlink(d / "f.txt", d / "lien-fichier");
+  fs::create_directory_symlink(d / "dossier", d / "lien-dossier");
+  fs::create_symlink(d / "absent", d / "lien-casse");
+  struct timespec temps[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (d / "f.txt").c_str(), temps, 0), 0);
+
+  struct Cas {
+    const char* nom;
+    bool fichier, dossier, lien;
+  };
+  const Cas cas[] = {
+      {"f.txt", true, false, false},
+      {"dossier", false, true, false},
+      {"lien-fichier", false, false, true},
+      {"lien-dossier", false, false, true},
+      {"lien-casse", false, false, true},
+  };
+  for (const auto& c : cas) {
+    auto a = attributs_fichier(d / c.nom);
+    ASSERT_TRUE(a) << c.nom;
+    EXPECT_EQ(a->fichier, c.fichier) << c.nom;
+    EXPECT_EQ(a->dossier, c.dossier) << c.nom;
+    EXPECT_EQ(a->lien, c.lien) << c.nom;
+    EXPECT_EQ(est_fichier_regulier(d / c.nom), c.fichier) << c.nom;
+    EXPECT_EQ(est_dossier(d / c.nom), c.dossier) << c.nom;
+    EXPECT_EQ(est_lien(d / c.nom), c.lien) << c.nom;
+    EXPECT_FALSE(a->cache || a->systeme || a->en_ligne) << c.nom;
+  }
+  auto f = attributs_fichier(d / "f.txt");
+  EXPECT_EQ(f->taille, 5u);
+  EXPECT_DOUBLE_EQ(f->mtime, 1700000000.1234567);  // kept to 100 ns
+
+  EXPECT_FALSE(attributs_fichier(d / "absent"));
+  EXPECT_FALSE(est_fichier_regulier(d / "absent"));
+  EXPECT_FALSE(est_dossier(d / "absent"));
+  EXPECT_FALSE(est_lien(d / "absent"));
+}
+
+TEST(Fichiers, DateAvant1970) {
+  kvt_test::DossierTemporaire d;
+  kvt_test::ecrire_fichier(d / "vieux", "x");
+  struct timespec temps[2] = {{0, UTIME_OMIT}, {-86400, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (d / "vieux").c_str(), temps, 0), 0);
+  EXPECT_EQ(attributs_fichier(d / "vieux")->mtime, 0.0);
+}
+
+TEST(Fichiers, FixerDateEcritureArrondit) {
+  kvt_test::DossierTemporaire d;
+  kvt_test::ecrire_fichier(d / "f", "x");
+  struct Cas {
+    double secondes;
+    long long sec;
+    long nsec;
+  };
+  const Cas cas[] = {
+      {1700000000.9999999999, 1700000001, 0},  // rounds up into the next second
+      {1234.000000001, 1234, 1},
+      {4102444800.75, 4102444800, 750000000},  // year 2100
+  };
+  for (const auto& c : cas) {
+    fixer_date_ecriture(d / "f", c.secondes);
+    struct stat st {};
+    ASSERT_EQ(::stat((d / "f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, c.sec) << c.secondes;
+    EXPECT_EQ(st.st_mtim.tv_nsec, c.nsec) << c.secondes;
+  }
+  // Only the last-write time changes.
+  struct timespec temps[2] = {{1500000000, 0}, {1600000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (d / "f").c_str(), temps, 0), 0);
+  fixer_date_ecriture(d / "f", 1700000000.5);
+  struct stat st {};
+  ASSERT_EQ(::stat((d / "f").c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
+  EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
+  EXPECT_EQ(st.st_mtim.tv_nsec, 500000000);
+}
