@@ -138,7 +138,7 @@ std::string texte_localise(const nlohmann::json& valeur) {
 std::vector<Correspondance> correspondances_logiciels(const std::vector<std::string>& noms) {
   std::vector<Correspondance> resultats;
   for (const auto& nom : noms) {
-    std::string bas = minuscules_audit(nom);
+    std::string bas = minuscules(nom);
     bool bruit = std::any_of(motifs_bruit_base().begin(), motifs_bruit_base().end(),
                              [&](const Motif& m) { return m.cherche(bas); });
     if (bruit) continue;
@@ -171,7 +171,7 @@ std::vector<Correspondance> correspondances_logiciels(const std::vector<std::str
 bool ordre_verdict(const Correspondance& a, const Correspondance& b) {
   int ra = rang_verdict(a.verdict), rb = rang_verdict(b.verdict);
   if (ra != rb) return ra < rb;
-  return minuscules_audit(a.windows) < minuscules_audit(b.windows);
+  return minuscules(a.windows) < minuscules(b.windows);
 }
 
 std::vector<Correspondance> equivalences_logiciels(const std::vector<std::string>& noms) {

@@ -104,11 +104,11 @@ std::uint64_t nombre_sonde(std::string_view texte) {
 std::optional<std::string> id_vendeur(std::string_view id_pnp) {
   auto m = motif_id_vendeur().premiere_correspondance(id_pnp);
   if (!m || !(*m)[1]) return std::nullopt;
-  return minuscules_audit(*(*m)[1]);
+  return minuscules(*(*m)[1]);
 }
 
 std::optional<bool> etat_bitlocker(std::string_view texte) {
-  std::string t = minuscules_audit(texte);
+  std::string t = minuscules(texte);
   if (rogner_audit(t).empty() || t.find("unavailable") != std::string::npos) return std::nullopt;
   if (motif_chiffrement().cherche(t) || motif_pourcentage_chiffre().cherche(t) ||
       contient_un(t, MOTS_BITLOCKER_ACTIF) || motif_protection_active().cherche(t))
@@ -153,12 +153,12 @@ Inventaire inventaire_depuis_sondes(const ResultatsSondes& sondes) {
 
   for (const auto& r : lire_csv_powershell(sonde(sondes, "netadapter"))) {
     if (!a_colonne(r, "Name")) continue;
-    std::string physique = minuscules_audit(colonne(r, "PhysicalAdapter"));
+    std::string physique = minuscules(colonne(r, "PhysicalAdapter"));
     if (physique != "1" && physique != "true") continue;
     auto vendeur = id_vendeur(colonne(r, "PNPDeviceID"));
     if (!vendeur) continue;
     std::string nom = colonne(r, "Name");
-    bool sans_fil = contient_un(minuscules_audit(nom + " " + colonne(r, "AdapterType")), MOTS_SANS_FIL);
+    bool sans_fil = contient_un(minuscules(nom + " " + colonne(r, "AdapterType")), MOTS_SANS_FIL);
     inv.reseau.push_back(Carte{nom, colonne(r, "Manufacturer"), vendeur, sans_fil});
   }
 
@@ -190,12 +190,12 @@ Inventaire inventaire_depuis_sondes(const ResultatsSondes& sondes) {
   for (const auto& r : lire_csv_powershell(sonde(sondes, "printer"))) {
     if (!a_colonne(r, "Name")) continue;
     std::string nom = colonne(r, "Name");
-    if (contient_un(minuscules_audit(nom + " " + colonne(r, "PortName")), MOTS_IMPRIMANTE_VIRTUELLE)) continue;
+    if (contient_un(minuscules(nom + " " + colonne(r, "PortName")), MOTS_IMPRIMANTE_VIRTUELLE)) continue;
     inv.imprimantes.push_back(nom);
   }
 
   for (std::string_view ligne : lignes_audit(sonde(sondes, "wifi"))) {
-    std::string bas = minuscules_audit(ligne);
+    std::string bas = minuscules(ligne);
     if (bas.find("profil") == std::string::npos && bas.find("profile") == std::string::npos) continue;
     auto deux_points = ligne.find(':');
     if (deux_points == std::string_view::npos) continue;

@@ -44,7 +44,7 @@ std::string taille_go(double gio) {
 }
 
 void regle_controleurs(const Inventaire& inv, std::vector<Constat>& c) {
-  std::string texte = minuscules_audit(joindre_audit(inv.controleurs, " "));
+  std::string texte = minuscules(joindre_audit(inv.controleurs, " "));
   const auto& pieges = cle_table(table_regles(), "storage_controller_traps");
   if (!pieges.is_array()) return;
   for (const auto& piege : pieges) {
@@ -176,7 +176,7 @@ std::string mot_vendeur_gpu(const Carte& carte) {
     const auto& v = cle_table(cle_table(table_regles(), "gpu_vendors"), *carte.pci);
     if (v.is_string()) return v.get<std::string>();
   }
-  std::string t = minuscules_audit(carte.vendeur + " " + carte.nom);
+  std::string t = minuscules(carte.vendeur + " " + carte.nom);
   auto a = [&](std::string_view m) { return t.find(m) != std::string::npos; };
   if (a("nvidia") || a("geforce") || a("quadro")) return "nvidia";
   if (a("amd") || a("ati ") || a("radeon")) return "amd";
@@ -283,7 +283,7 @@ void regles_wifi(const Inventaire& inv, std::vector<Constat>& c) {
     std::string gravite = texte_ou(*entree, "severity", "warn");
     std::string vendeur = texte_ou(*entree, "vendor", "?");
     auto mots = mots_audit(vendeur);
-    std::string id = "wifi." + (mots.empty() ? std::string() : minuscules_audit(mots[0]));
+    std::string id = "wifi." + (mots.empty() ? std::string() : minuscules(mots[0]));
     std::string titre = gravite == "info"    ? fmt::format("Wi-Fi {} : géré nativement", vendeur)
                         : gravite == "block" ? fmt::format("Wi-Fi {} : ne fonctionnera pas immédiatement", vendeur)
                                              : fmt::format("Wi-Fi {} : support à vérifier", vendeur);
@@ -329,7 +329,7 @@ bool correspond_liste_motifs(std::string_view texte, std::string_view cle) {
 
 std::pair<Capacite64, std::string> verdict_cpu_64(const Inventaire& inv) {
   if (inv.os_arch.find("64") != std::string::npos) return {Capacite64::Oui, "certain"};
-  std::string nom = Motif("(?i)\\((?:r|tm|c)\\)").remplacer_tout(minuscules_audit(inv.cpu), " ");
+  std::string nom = Motif("(?i)\\((?:r|tm|c)\\)").remplacer_tout(minuscules(inv.cpu), " ");
   nom = joindre_audit(mots_audit(nom), " ");
   if (correspond_liste_motifs(nom, "cpu_32bit_only_families")) return {Capacite64::Non, "probable"};
   if (correspond_liste_motifs(nom, "cpu_64bit_families")) return {Capacite64::Oui, "probable"};

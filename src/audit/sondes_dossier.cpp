@@ -1,22 +1,10 @@
 #include <fstream>
 #include <sstream>
 
-#include <unicode/utf8.h>
-
 #include "audit/sondes.h"
+#include "commun/texte.h"
 
 namespace {
-
-bool utf8_valide(const std::string& t) {
-  int32_t i = 0;
-  const auto n = static_cast<int32_t>(t.size());
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(reinterpret_cast<const uint8_t*>(t.data()), i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
 
 std::string lire_texte(const std::filesystem::path& chemin) {
   std::ifstream f(chemin, std::ios::binary);

@@ -32,14 +32,6 @@ std::size_t lire_caractere(std::string_view t, std::size_t i, char32_t& c) {
 
 }  // namespace
 
-std::string minuscules_audit(std::string_view texte) {
-  std::string sortie;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<int32_t>(texte.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(sortie);
-  return sortie;
-}
-
 std::string majuscules_audit(std::string_view texte) {
   std::string sortie;
   icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<int32_t>(texte.size())))

@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-std::string minuscules_audit(std::string_view texte);
+#include "commun/texte.h"
+
 std::string majuscules_audit(std::string_view texte);
 std::string_view rogner_audit(std::string_view texte);
 std::vector<std::string> mots_audit(std::string_view texte);
