@@ -433,3 +433,10 @@ Audit auditer(const ResultatsSondes& sondes, const std::vector<std::string>& nom
   audit.logiciels = equivalences_logiciels(noms_logiciels);
   return audit;
 }
+
+std::string phrase_verdict_audit(std::string_view verdict) {
+  if (verdict == "ok") return "Passage à Linux simple : aucun obstacle détecté.";
+  if (verdict == "warn") return "Passage à Linux possible, avec des points d'attention.";
+  if (verdict == "inconnu") return "Audit incomplet : les informations sur le matériel n'ont pas pu être lues.";
+  return "Passage à Linux bloqué en l'état : des prérequis doivent être réglés avant.";
+}

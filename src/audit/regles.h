@@ -30,3 +30,6 @@ Constat nouveau_constat(std::string id, std::string gravite, std::string titre, 
 std::vector<Constat> constats_inventaire(const Inventaire& inventaire);
 std::vector<Distro> distributions_recommandees(const Inventaire& inventaire);
 std::string verdict_audit(const Inventaire& inventaire, const std::vector<Constat>& constats);
+
+// The sentence that sums up a verdict for the technician ("ok", "warn", "inconnu", anything else blocked).
+std::string phrase_verdict_audit(std::string_view verdict);
