@@ -15,6 +15,15 @@ struct Carte {
   bool operator==(const Carte&) const = default;
 };
 
+template <class V>
+void champs(V& v, Carte& c) {
+  v.enregistrement("Carte");
+  v("nom", c.nom);
+  v("vendeur", c.vendeur);
+  v("pci", c.pci);
+  v("sans_fil", c.sans_fil);
+}
+
 struct Inventaire {
   std::string fabricant;
   std::string modele;
@@ -40,3 +49,30 @@ struct Inventaire {
   std::vector<std::string> wifi;
   bool operator==(const Inventaire&) const = default;
 };
+
+template <class V>
+void champs(V& v, Inventaire& i) {
+  v.enregistrement("Inventaire");
+  v("fabricant", i.fabricant);
+  v("modele", i.modele);
+  v("ram", i.ram);
+  v("portable", i.portable);
+  v("os_nom", i.os_nom);
+  v("os_famille", i.os_famille);
+  v("os_arch", i.os_arch);
+  v("lecteur_systeme", i.lecteur_systeme);
+  v("cpu", i.cpu);
+  v("coeurs", i.coeurs);
+  v("data_width", i.data_width);
+  v("gpus", i.gpus);
+  v("reseau", i.reseau);
+  v("volumes", i.volumes);
+  v("schema", i.schema);
+  v("controleurs", i.controleurs);
+  v("firmware", i.firmware);
+  v("secure_boot", i.secure_boot);
+  v("demarrage_rapide", i.demarrage_rapide);
+  v("bitlocker", i.bitlocker);
+  v("imprimantes", i.imprimantes);
+  v("wifi", i.wifi);
+}

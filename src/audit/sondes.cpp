@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "audit/json_audit.h"
+#include "commun/json.h"
 #include "audit/texte_audit.h"
 #include "commun/ressources.h"
 
@@ -107,17 +107,7 @@ std::vector<std::pair<std::string, std::string>> paires_cle_valeur(std::string_v
   return paires;
 }
 
-std::string ecrire_resultats_sondes(const ResultatsSondes& sondes) {
-  NoeudJson objet;
-  objet.genre = NoeudJson::Genre::Objet;
-  for (const auto& [nom, texte] : sondes) {
-    NoeudJson valeur;
-    valeur.genre = NoeudJson::Genre::Texte;
-    valeur.texte = texte;
-    objet.membres.emplace_back(nom, std::move(valeur));
-  }
-  return ecrire_json_joli(objet);
-}
+Resultat<std::string> ecrire_resultats_sondes(const ResultatsSondes& sondes) { return ecrire_json(sondes); }
 
 const std::string& sonde(const ResultatsSondes& sondes, std::string_view nom) {
   static const std::string vide;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "commun/resultat.h"
+
 // Probe name -> raw output text; a missing key reads as empty text.
 using ResultatsSondes = std::map<std::string, std::string>;
 // One CSV data line: column name -> trimmed, non-empty value.
@@ -37,7 +39,7 @@ std::vector<std::string> separer_ligne_csv(std::string_view ligne);
 std::vector<std::pair<std::string, std::string>> paires_cle_valeur(std::string_view texte);
 
 // "reglages/audit-sondes.json": one object from probe name to raw text, two-space indent.
-std::string ecrire_resultats_sondes(const ResultatsSondes& sondes);
+Resultat<std::string> ecrire_resultats_sondes(const ResultatsSondes& sondes);
 // The value of a key, or empty text.
 const std::string& sonde(const ResultatsSondes& sondes, std::string_view nom);
 

@@ -103,16 +103,16 @@ TEST(FichierAudit, EcritOctetPourOctet) {
   a.inventaire.gpus = {Carte{"G", "", std::nullopt, false}};
   a.inventaire.volumes = {{"C:", 4294967296ull}};
   a.inventaire.wifi = {std::string("\b\t\n\f\r\x01")};
-  EXPECT_EQ(ecrire_audit(a), AUDIT_VIDE);
+  EXPECT_EQ(*ecrire_audit(a), AUDIT_VIDE);
 }
 
 TEST(FichierAudit, RelectureEgale) {
   for (const Audit& a : {audit_complet(), Audit{}}) {
-    auto texte = ecrire_audit(a);
+    auto texte = *ecrire_audit(a);
     auto relu = lire_audit(texte);
     ASSERT_TRUE(relu.ok()) << relu.texte_erreur();
     EXPECT_EQ(*relu, a);
-    EXPECT_EQ(ecrire_audit(*relu), texte);
+    EXPECT_EQ(*ecrire_audit(*relu), texte);
   }
 }
 

@@ -54,7 +54,7 @@ TEST(DossiersSondes, VerdictEtConstats) {
     std::vector<std::string> distributions;
     for (const auto& d : audit.distributions) distributions.push_back(d.nom);
     EXPECT_EQ(distributions, c.distributions) << c.dossier;
-    auto relu = lire_audit(ecrire_audit(audit));
+    auto relu = lire_audit(*ecrire_audit(audit));
     ASSERT_TRUE(relu.ok()) << c.dossier;
     EXPECT_EQ(*relu, audit) << c.dossier;
   }

@@ -66,8 +66,8 @@ TEST(Sondes, ScriptsEtNoms) {
 
 TEST(Sondes, FichierDesSondes) {
   ResultatsSondes s{{"wifi", "a\"b\n"}, {"cpu", ""}};
-  EXPECT_EQ(ecrire_resultats_sondes(s), "{\n  \"cpu\": \"\",\n  \"wifi\": \"a\\\"b\\n\"\n}");
-  EXPECT_EQ(ecrire_resultats_sondes({}), "{}");
+  EXPECT_EQ(*ecrire_resultats_sondes(s), "{\n  \"cpu\": \"\",\n  \"wifi\": \"a\\\"b\\n\"\n}");
+  EXPECT_EQ(*ecrire_resultats_sondes({}), "{}");
 }
 
 }  // namespace
