@@ -88,3 +88,32 @@ TEST(PageAudit, Contenu) {
 }
 
 }  // namespace
+
+#include <cstdlib>
+#include <fstream>
+
+#include "audit/regles.h"
+#include "audit/sondes.h"
+
+namespace {
+
+// Renders the page of a saved probe folder in headless Chromium; the picture stays in artefacts/.
+TEST(PageAudit, RenduChromium) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium absent";
+  auto enregistrees =
+      sondes_depuis_dossier(std::filesystem::path(KVT_DOSSIER_TESTS) / "donnees/audit/bitlocker_demarrage_rapide");
+  auto audit = auditer(enregistrees.sondes, enregistrees.logiciels);
+  auto dossier = std::filesystem::absolute("artefacts");
+  std::filesystem::create_directories(dossier);
+  auto page = dossier / "page-audit.html", image = dossier / "page-audit.png";
+  std::ofstream(page, std::ios::binary) << audit_html(audit, "PC-ESSAI", "2026-01-02");
+  std::filesystem::remove(image);
+  std::string commande = "timeout 120 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
+                         "--window-size=1000,1700 --screenshot='" + image.string() + "' 'file://" + page.string() +
+                         "' >/dev/null 2>&1";
+  std::system(commande.c_str());
+  ASSERT_TRUE(std::filesystem::is_regular_file(image));
+  EXPECT_GT(std::filesystem::file_size(image), 10000u);
+}
+
+}  // namespace
