@@ -1,5 +1,3 @@
-#include "main/essai_audit.h"
-
 #include <ctime>
 #include <fstream>
 
@@ -9,6 +7,8 @@
 #include "audit/regles.h"
 #include "audit/sondes.h"
 #include "commun/machine.h"
+#include "main/essai.h"
+#include "main/essai_modes.h"
 #include "rapports/audit_html.h"
 
 bool essai_audit(const std::vector<std::string>& arguments) {
@@ -22,20 +22,19 @@ bool essai_audit(const std::vector<std::string>& arguments) {
     sondes = std::move(enregistrees.sondes);
     logiciels = std::move(enregistrees.logiciels);
   } else {
-    sondes = sondes_audit([](std::string_view nom) { fmt::print("sonde {}\n", nom); });
+    sondes = sondes_audit([](std::string_view nom) { sonde_console(nom); });
   }
 
   Audit audit = auditer(sondes, logiciels);
-  fmt::print("{}\n", phrase_verdict_audit(audit.verdict));
-  for (const auto& c : audit.constats) fmt::print("  [{}] {}\n", c.gravite, c.titre);
+  afficher_ligne(phrase_verdict_audit(audit.verdict));
+  for (const auto& c : audit.constats) afficher_ligne(fmt::format("  [{}] {}", c.gravite, c.titre));
 
   std::string chemin = sortie.empty() ? std::string("audit-linux-essai.html") : sortie;
   std::string page = audit_html(audit, nom_machine(), fmt::format("{:%Y-%m-%d}", fmt::localtime(std::time(nullptr))));
   {
     std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-    f << page;
+    f << page;  // a page that cannot be written is ignored
   }
-  fmt::print("Rapport : {}\n", chemin);
-  std::fflush(stdout);
+  afficher_ligne(fmt::format("Rapport : {}", chemin));
   return true;
 }

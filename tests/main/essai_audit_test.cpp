@@ -1,8 +1,10 @@
 // "--essai-audit" on saved probe folders and live against the fake tools.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "audit/sondes.h"
-#include "main/essai_audit.h"
+#include "main/essai_modes.h"
 #include "support/support.h"
 
 namespace {
@@ -81,6 +83,25 @@ TEST(EssaiAudit, SondesEnDirectEtPageParDefaut) {
   EXPECT_EQ(l[13], "Passage à Linux bloqué en l'état : des prérequis doivent être réglés avant.");
   EXPECT_EQ(l.back(), "Rapport : audit-linux-essai.html");
   EXPECT_TRUE(std::filesystem::is_regular_file(courant / "audit-linux-essai.html"));
+}
+
+}  // namespace
+
+namespace {
+
+// Through the program itself: the switch is dispatched and the process ends with code 0.
+TEST(EssaiAudit, ParLeProgramme) {
+  kvt_test::DossierTemporaire sortie;
+  auto page = sortie / "page.html", console = sortie / "console.txt";
+  std::string commande = "'" + kvt_test::executable().string() + "' --essai-audit '" + std::string(KVT_DOSSIER_TESTS) +
+                         "/donnees/audit/portable_broadcom' '" + page.string() + "' > '" + console.string() + "'";
+  EXPECT_EQ(std::system(commande.c_str()), 0);
+  auto l = lignes(kvt_test::lire_fichier(console));
+  ASSERT_EQ(l.size(), 7u);
+  EXPECT_EQ(l[0], "Passage à Linux bloqué en l'état : des prérequis doivent être réglés avant.");
+  EXPECT_EQ(l[1], "  [block] Wi-Fi Broadcom : ne fonctionnera pas immédiatement");
+  EXPECT_EQ(l[6], "Rapport : " + page.string());
+  EXPECT_TRUE(std::filesystem::is_regular_file(page));
 }
 
 }  // namespace
