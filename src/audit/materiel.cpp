@@ -89,6 +89,17 @@ std::optional<bool> drapeau(const std::map<std::string, std::string>& paires, co
   return std::nullopt;
 }
 
+// The header line of a PowerShell CSV text holds this column.
+bool entete_csv_tient(std::string_view texte, std::string_view nom) {
+  for (std::string_view ligne : lignes_audit(texte)) {
+    if (rogner_audit(ligne).empty() || ligne.starts_with("#TYPE")) continue;
+    for (const auto& champ : separer_ligne_csv(ligne))
+      if (rogner_audit(champ) == nom) return true;
+    return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::uint64_t nombre_sonde(std::string_view texte) {
@@ -128,7 +139,9 @@ Inventaire inventaire_depuis_sondes(const ResultatsSondes& sondes) {
     inv.ram = nombre_sonde(colonne(systeme[0], "TotalPhysicalMemory"));
   }
 
-  inv.portable = !lire_csv_powershell(sonde(sondes, "battery")).empty();
+  // Only the probe's own table counts: an error text of several lines would otherwise make data rows.
+  inv.portable = entete_csv_tient(sonde(sondes, "battery"), "Name") &&
+                 !lire_csv_powershell(sonde(sondes, "battery")).empty();
 
   auto os = lire_csv_powershell(sonde(sondes, "os"));
   if (!os.empty()) {

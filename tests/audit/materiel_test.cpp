@@ -83,6 +83,24 @@ TEST(Inventaire, Cartes) {
   EXPECT_EQ(id_vendeur("pci\\ven_10de"), std::nullopt);
 }
 
+TEST(Inventaire, Batterie) {
+  struct Cas {
+    const char* nom;
+    std::string texte;
+    bool portable;
+  };
+  std::vector<Cas> cas{
+      {"une batterie", "\"Name\"\r\n\"Primary\"\r\n", true},
+      {"ligne vide", "\"Name\"\r\n\"\"\r\n", true},
+      {"entête seule", "\"Name\"\r\n", false},
+      {"vide", "", false},
+      {"erreur sur plusieurs lignes",
+       "Get-WmiObject : Accès refusé.\r\nAu caractère Ligne:1 : 1\r\n+ CategoryInfo : InvalidOperation\r\n", false},
+      {"délai dépassé", "\r\ndélai dépassé", false},
+  };
+  for (const auto& c : cas) EXPECT_EQ(inv({{"battery", c.texte}}).portable, c.portable) << c.nom;
+}
+
 TEST(Inventaire, DisquesEtPartitions) {
   auto i = inv({{"logicaldisk", "DeviceID,DriveType,FreeSpace\nC:,3,32212254720\nD:,2,5\nE:,3,\nF:,x,1\n"},
                 {"partition", "DiskIndex,Index,Type\n0,0,\"GPT: System\"\n0,1,\"GPT: Basic Data\"\n"},
