@@ -68,16 +68,16 @@ const nlohmann::json& base_equivalences() {
   return base;
 }
 
-const std::vector<Motif>& motifs_bruit_base() {
-  static const std::vector<Motif> motifs = [] {
-    std::vector<Motif> v;
+const std::vector<MotifAudit>& motifs_bruit_base() {
+  static const std::vector<MotifAudit> motifs = [] {
+    std::vector<MotifAudit> v;
     const auto& base = base_equivalences();
     if (!base.is_object()) return v;
     auto bruit = base.find("noise");
     if (bruit == base.end() || !bruit->is_array()) return v;
     for (const auto& m : *bruit) {
       if (!m.is_string()) continue;
-      Motif motif(m.get<std::string>());
+      MotifAudit motif(m.get<std::string>());
       if (motif.valide()) v.push_back(std::move(motif));
     }
     return v;
@@ -113,7 +113,7 @@ const std::vector<EntreeIndex>& index_correspondances() {
         if (fragments != e.end() && fragments->is_array()) {
           for (const auto& f : *fragments) {
             if (!f.is_string()) continue;
-            Motif m(expression_fragment(f.get<std::string>()));
+            MotifAudit m(expression_fragment(f.get<std::string>()));
             if (m.valide()) item.fragments.push_back(std::move(m));
           }
         }
@@ -140,7 +140,7 @@ std::vector<Correspondance> correspondances_logiciels(const std::vector<std::str
   for (const auto& nom : noms) {
     std::string bas = minuscules(nom);
     bool bruit = std::any_of(motifs_bruit_base().begin(), motifs_bruit_base().end(),
-                             [&](const Motif& m) { return m.cherche(bas); });
+                             [&](const MotifAudit& m) { return m.cherche(bas); });
     if (bruit) continue;
     const nlohmann::json* trouvee = nullptr;
     for (const auto& item : index_correspondances()) {

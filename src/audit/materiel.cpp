@@ -4,34 +4,34 @@
 #include <charconv>
 #include <map>
 
-#include "audit/motif.h"
+#include "audit/motif_audit.h"
 #include "audit/texte_audit.h"
 
 namespace {
 
-const Motif& motif_id_vendeur() {
-  static const Motif m("(?:VEN|VID)_([0-9A-Fa-f]{4})");
+const MotifAudit& motif_id_vendeur() {
+  static const MotifAudit m("(?:VEN|VID)_([0-9A-Fa-f]{4})");
   return m;
 }
 
 // An encryption percentage followed by the word (as the given form), or the manage-bde line
 // "Percentage Encrypted: 100.0%" / "Pourcentage chiffré : 100,0%" whose value is above zero.
-const Motif& motif_chiffrement() {
-  static const Motif m("(100(?:[.,]0+)?|[1-9][0-9]?([.,]\\d+)?)\\s*%\\s*(chiffr|encrypt)");
+const MotifAudit& motif_chiffrement() {
+  static const MotifAudit m("(100(?:[.,]0+)?|[1-9][0-9]?([.,]\\d+)?)\\s*%\\s*(chiffr|encrypt)");
   return m;
 }
-const Motif& motif_pourcentage_chiffre() {
-  static const Motif m(
+const MotifAudit& motif_pourcentage_chiffre() {
+  static const MotifAudit m(
       "(?:percentage encrypted|pourcentage chiffr\\S*)\\s*:\\s*(0*[1-9][0-9]*(?:[.,]\\d+)?|0+[.,]0*[1-9]\\d*)\\s*%");
   return m;
 }
-const Motif& motif_protection_active() {
-  static const Motif m("protectionstatus\\s*:\\s*1");
+const MotifAudit& motif_protection_active() {
+  static const MotifAudit m("protectionstatus\\s*:\\s*1");
   return m;
 }
 // Positive evidence that the listed volumes are not protected.
-const Motif& motif_protection_inactive() {
-  static const Motif m("protection off|protection désactiv|protectionstatus\\s*:\\s*0|fully decrypted|"
+const MotifAudit& motif_protection_inactive() {
+  static const MotifAudit m("protection off|protection désactiv|protectionstatus\\s*:\\s*0|fully decrypted|"
                        "entièrement déchiffré");
   return m;
 }

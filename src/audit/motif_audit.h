@@ -9,10 +9,10 @@
 
 struct pcre2_real_code_8;
 
-class Motif {
+class MotifAudit {
  public:
   // A pattern that does not compile gives a motif that matches nothing.
-  explicit Motif(std::string_view motif);
+  explicit MotifAudit(std::string_view motif);
   bool valide() const { return code_ != nullptr; }
   bool cherche(std::string_view texte) const;
   // Groups of the first match (index 0: the whole match); an unset group is absent.

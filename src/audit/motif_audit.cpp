@@ -1,5 +1,5 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "audit/motif.h"
+#include "audit/motif_audit.h"
 
 #include <pcre2.h>
 
@@ -15,7 +15,7 @@ struct DonneesCorrespondance {
 
 }  // namespace
 
-Motif::Motif(std::string_view motif) {
+MotifAudit::MotifAudit(std::string_view motif) {
   int erreur = 0;
   PCRE2_SIZE position = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(motif.data()), motif.size(),
@@ -24,7 +24,7 @@ Motif::Motif(std::string_view motif) {
   if (code != nullptr) code_.reset(code, pcre2_code_free);
 }
 
-bool Motif::cherche(std::string_view texte) const {
+bool MotifAudit::cherche(std::string_view texte) const {
   if (!code_) return false;
   DonneesCorrespondance donnees(code_.get());
   if (donnees.d == nullptr) return false;
@@ -32,7 +32,7 @@ bool Motif::cherche(std::string_view texte) const {
   return rc >= 0;
 }
 
-std::optional<std::vector<std::optional<std::string>>> Motif::premiere_correspondance(std::string_view texte) const {
+std::optional<std::vector<std::optional<std::string>>> MotifAudit::premiere_correspondance(std::string_view texte) const {
   if (!code_) return std::nullopt;
   DonneesCorrespondance donnees(code_.get());
   if (donnees.d == nullptr) return std::nullopt;
@@ -52,7 +52,7 @@ std::optional<std::vector<std::optional<std::string>>> Motif::premiere_correspon
   return resultat;
 }
 
-std::string Motif::remplacer_tout(std::string_view texte, std::string_view par) const {
+std::string MotifAudit::remplacer_tout(std::string_view texte, std::string_view par) const {
   if (!code_) return std::string(texte);
   std::string sortie(texte.size() + 64, '\0');
   for (int essai = 0; essai < 2; ++essai) {
