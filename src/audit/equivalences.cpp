@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "audit/texte_audit.h"
+#include "logiciels/nom_logiciel.h"
 #include "commun/ressources.h"
 
 namespace {
@@ -68,17 +69,17 @@ const nlohmann::json& base_equivalences() {
   return base;
 }
 
-const std::vector<MotifAudit>& motifs_bruit_base() {
-  static const std::vector<MotifAudit> motifs = [] {
-    std::vector<MotifAudit> v;
+const std::vector<Motif>& motifs_bruit_base() {
+  static const std::vector<Motif> motifs = [] {
+    std::vector<Motif> v;
     const auto& base = base_equivalences();
     if (!base.is_object()) return v;
     auto bruit = base.find("noise");
     if (bruit == base.end() || !bruit->is_array()) return v;
     for (const auto& m : *bruit) {
       if (!m.is_string()) continue;
-      MotifAudit motif(m.get<std::string>());
-      if (motif.valide()) v.push_back(std::move(motif));
+      Motif motif = compiler_motif(m.get<std::string>());
+      if (motif_valide(motif)) v.push_back(std::move(motif));
     }
     return v;
   }();
@@ -113,8 +114,8 @@ const std::vector<EntreeIndex>& index_correspondances() {
         if (fragments != e.end() && fragments->is_array()) {
           for (const auto& f : *fragments) {
             if (!f.is_string()) continue;
-            MotifAudit m(expression_fragment(f.get<std::string>()));
-            if (m.valide()) item.fragments.push_back(std::move(m));
+            Motif m = compiler_motif(expression_fragment(f.get<std::string>()));
+            if (motif_valide(m)) item.fragments.push_back(std::move(m));
           }
         }
       }
@@ -140,12 +141,12 @@ std::vector<Correspondance> correspondances_logiciels(const std::vector<std::str
   for (const auto& nom : noms) {
     std::string bas = minuscules(nom);
     bool bruit = std::any_of(motifs_bruit_base().begin(), motifs_bruit_base().end(),
-                             [&](const MotifAudit& m) { return m.cherche(bas); });
-    if (bruit) continue;
+                             [&](const Motif& m) { return correspond(m, bas); });
+    if (bruit || est_bruit(nom)) continue;
     const nlohmann::json* trouvee = nullptr;
     for (const auto& item : index_correspondances()) {
       for (const auto& m : item.fragments) {
-        if (m.cherche(bas)) {
+        if (correspond(m, bas)) {
           trouvee = item.entree;
           break;
         }

@@ -9,16 +9,16 @@
 #include <nlohmann/json.hpp>
 
 #include "audit/audit.h"
-#include "audit/motif_audit.h"
+#include "commun/regex.h"
 
 // The parsed base (JSON null when the built-in text does not parse).
 const nlohmann::json& base_equivalences();
 
 struct EntreeIndex {
   const nlohmann::json* entree;
-  std::vector<MotifAudit> fragments;
+  std::vector<Motif> fragments;
 };
-const std::vector<MotifAudit>& motifs_bruit_base();
+const std::vector<Motif>& motifs_bruit_base();
 const std::vector<EntreeIndex>& index_correspondances();
 
 // "(?i)" with word boundaries around the escaped, trimmed fragment when it starts/ends with a letter or digit.

@@ -4,34 +4,34 @@
 #include <charconv>
 #include <map>
 
-#include "audit/motif_audit.h"
+#include "commun/regex.h"
 #include "audit/texte_audit.h"
 
 namespace {
 
-const MotifAudit& motif_id_vendeur() {
-  static const MotifAudit m("(?:VEN|VID)_([0-9A-Fa-f]{4})");
+const Motif& motif_id_vendeur() {
+  static const Motif m = compiler_motif("(?:VEN|VID)_([0-9A-Fa-f]{4})");
   return m;
 }
 
 // An encryption percentage followed by the word (as the given form), or the manage-bde line
 // "Percentage Encrypted: 100.0%" / "Pourcentage chiffré : 100,0%" whose value is above zero.
-const MotifAudit& motif_chiffrement() {
-  static const MotifAudit m("(100(?:[.,]0+)?|[1-9][0-9]?([.,]\\d+)?)\\s*%\\s*(chiffr|encrypt)");
+const Motif& motif_chiffrement() {
+  static const Motif m = compiler_motif("(100(?:[.,]0+)?|[1-9][0-9]?([.,]\\d+)?)\\s*%\\s*(chiffr|encrypt)");
   return m;
 }
-const MotifAudit& motif_pourcentage_chiffre() {
-  static const MotifAudit m(
+const Motif& motif_pourcentage_chiffre() {
+  static const Motif m = compiler_motif(
       "(?:percentage encrypted|pourcentage chiffr\\S*)\\s*:\\s*(0*[1-9][0-9]*(?:[.,]\\d+)?|0+[.,]0*[1-9]\\d*)\\s*%");
   return m;
 }
-const MotifAudit& motif_protection_active() {
-  static const MotifAudit m("protectionstatus\\s*:\\s*1");
+const Motif& motif_protection_active() {
+  static const Motif m = compiler_motif("protectionstatus\\s*:\\s*1");
   return m;
 }
 // Positive evidence that the listed volumes are not protected.
-const MotifAudit& motif_protection_inactive() {
-  static const MotifAudit m("protection off|protection désactiv|protectionstatus\\s*:\\s*0|fully decrypted|"
+const Motif& motif_protection_inactive() {
+  static const Motif m = compiler_motif("protection off|protection désactiv|protectionstatus\\s*:\\s*0|fully decrypted|"
                        "entièrement déchiffré");
   return m;
 }
@@ -113,18 +113,18 @@ std::uint64_t nombre_sonde(std::string_view texte) {
 }
 
 std::optional<std::string> id_vendeur(std::string_view id_pnp) {
-  auto m = motif_id_vendeur().premiere_correspondance(id_pnp);
-  if (!m || !(*m)[1]) return std::nullopt;
-  return minuscules(*(*m)[1]);
+  auto m = chercher_motif(motif_id_vendeur(), id_pnp);
+  if (!m || !m->groupes[1]) return std::nullopt;
+  return minuscules(*m->groupes[1]);
 }
 
 std::optional<bool> etat_bitlocker(std::string_view texte) {
   std::string t = minuscules(texte);
   if (rogner_audit(t).empty() || t.find("unavailable") != std::string::npos) return std::nullopt;
-  if (motif_chiffrement().cherche(t) || motif_pourcentage_chiffre().cherche(t) ||
-      contient_un(t, MOTS_BITLOCKER_ACTIF) || motif_protection_active().cherche(t))
+  if (correspond(motif_chiffrement(), t) || correspond(motif_pourcentage_chiffre(), t) ||
+      contient_un(t, MOTS_BITLOCKER_ACTIF) || correspond(motif_protection_active(), t))
     return true;
-  if (motif_protection_inactive().cherche(t)) return false;
+  if (correspond(motif_protection_inactive(), t)) return false;
   // Neither state stated: the probe failed (denied, timed out, not started).
   return std::nullopt;
 }

@@ -7,7 +7,7 @@
 
 #include "audit/equivalences.h"
 #include "audit/materiel.h"
-#include "audit/motif_audit.h"
+#include "commun/regex.h"
 #include "audit/texte_audit.h"
 #include "commun/ressources.h"
 
@@ -200,7 +200,7 @@ void regles_graphiques(const Inventaire& inv, std::vector<Constat>& c) {
                                   "Machine virtuelle détectée : l'audit matériel ne reflète pas une machine physique.",
                                   "", sujet));
     } else if (vendeur == "intel") {
-      if (MotifAudit("(?i)\\barc\\b").cherche(carte.nom))
+      if (correspond(compiler_motif("(?i)\\barc\\b"), carte.nom))
         c.push_back(nouveau_constat(
             "gpu.intel.arc", "warn", "Carte Intel Arc : noyau récent requis",
             "Le pilote Xe des cartes Arc n'est mature qu'à partir du noyau 6.2.",
@@ -322,14 +322,14 @@ bool correspond_liste_motifs(std::string_view texte, std::string_view cle) {
   if (!motifs.is_array()) return false;
   for (const auto& m : motifs) {
     if (!m.is_string()) continue;
-    if (MotifAudit(m.get<std::string>()).cherche(texte)) return true;
+    if (correspond(compiler_motif(m.get<std::string>()), texte)) return true;
   }
   return false;
 }
 
 std::pair<Capacite64, std::string> verdict_cpu_64(const Inventaire& inv) {
   if (inv.os_arch.find("64") != std::string::npos) return {Capacite64::Oui, "certain"};
-  std::string nom = MotifAudit("(?i)\\((?:r|tm|c)\\)").remplacer_tout(minuscules(inv.cpu), " ");
+  std::string nom = remplacer_motif(compiler_motif("(?i)\\((?:r|tm|c)\\)"), minuscules(inv.cpu), " ");
   nom = joindre_audit(mots_audit(nom), " ");
   if (correspond_liste_motifs(nom, "cpu_32bit_only_families")) return {Capacite64::Non, "probable"};
   if (correspond_liste_motifs(nom, "cpu_64bit_families")) return {Capacite64::Oui, "probable"};
@@ -338,10 +338,10 @@ std::pair<Capacite64, std::string> verdict_cpu_64(const Inventaire& inv) {
 }
 
 std::optional<std::uint64_t> serie_gpu(std::string_view nom) {
-  std::string sans_memoire = MotifAudit("(?i)\\b\\d+\\s*GB\\b").remplacer_tout(nom, " ");
-  auto m = MotifAudit("(?i)\\b(?:GTX|RTX|GT|GTS|Quadro\\s*\\w?|MX)?\\s*([0-9]{3,4})\\b").premiere_correspondance(sans_memoire);
-  if (!m || !(*m)[1]) return std::nullopt;
-  std::uint64_t n = nombre_sonde(*(*m)[1]);
+  std::string sans_memoire = remplacer_motif(compiler_motif("(?i)\\b\\d+\\s*GB\\b"), nom, " ");
+  auto m = chercher_motif(compiler_motif("(?i)\\b(?:GTX|RTX|GT|GTS|Quadro\\s*\\w?|MX)?\\s*([0-9]{3,4})\\b"), sans_memoire);
+  if (!m || !m->groupes[1]) return std::nullopt;
+  std::uint64_t n = nombre_sonde(*m->groupes[1]);
   if (n >= 1600 && n <= 1699) return 1600;
   if (n < 1000) return n / 100 * 100;
   return n / 1000 * 1000;

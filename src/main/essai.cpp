@@ -15,7 +15,7 @@ std::span<const ModeEssai> modes_essai() {
 
       {"--essai-audit", essai_audit},
 
-      {"--essai-winget", nullptr},
+      {"--essai-winget", essai_winget},
 
       {"--essai-capture", nullptr},
 

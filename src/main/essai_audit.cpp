@@ -7,6 +7,7 @@
 #include "audit/regles.h"
 #include "audit/sondes.h"
 #include "commun/machine.h"
+#include "logiciels/inventaire_registre.h"
 #include "main/essai.h"
 #include "main/essai_modes.h"
 #include "rapports/audit_html.h"
@@ -22,6 +23,8 @@ bool essai_audit(const std::vector<std::string>& arguments) {
     sondes = std::move(enregistrees.sondes);
     logiciels = std::move(enregistrees.logiciels);
   } else {
+    for (const auto& programme : inventaire_registre())
+      if (!programme.bruit) logiciels.push_back(programme.nom);
     sondes = sondes_audit([](std::string_view nom) { sonde_console(nom); });
   }
 

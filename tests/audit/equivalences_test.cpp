@@ -8,6 +8,7 @@
 #include <set>
 
 #include "audit/equivalences.h"
+#include "logiciels/nom_logiciel.h"
 #include "commun/ressources.h"
 
 namespace {
@@ -33,6 +34,9 @@ TEST(BaseEquivalences, Comptes) {
   const auto& base = base_equivalences();
   ASSERT_TRUE(base.is_object());
   ASSERT_EQ(base["noise"].size(), 38u);
+  auto integres = motifs_bruit_textes();
+  ASSERT_EQ(integres.size(), 38u);
+  for (std::size_t k = 0; k < integres.size(); ++k) EXPECT_EQ(base["noise"][k].get<std::string>(), integres[k]) << k;
   const auto& entrees = base["entries"];
   ASSERT_EQ(entrees.size(), 77u);
   const std::vector<std::string> ids{
