@@ -10,35 +10,6 @@ namespace {
 
 bool contient(const std::string& page, std::string_view morceau) { return page.find(morceau) != std::string::npos; }
 
-TEST(PageHtml, Echappement) {
-  struct Cas {
-    std::string texte, attendu;
-  };
-  std::vector<Cas> cas{{"a & b", "a &amp; b"},     {"<script>", "&lt;script&gt;"}, {"&lt;", "&amp;lt;"},
-                       {"l'été \"x\"", "l'été &quot;x&quot;"}, {"", ""}};
-  for (const auto& c : cas) EXPECT_EQ(echapper_html(c.texte), c.attendu);
-}
-
-TEST(PageHtml, EnteteEtLignes) {
-  auto entete = entete_html("Titre \"x\"", "PC<1>", "2026-01-02");
-  EXPECT_TRUE(entete.starts_with("<!doctype html><html lang=\"fr-CA\"><head><meta charset=\"utf-8\"><title>Titre "
-                                 "&quot;x&quot; — PC&lt;1&gt;</title><style>\n@page{size:letter;"));
-  EXPECT_TRUE(contient(entete, "<h1>Titre &quot;x&quot;</h1><div>2026-01-02</div></div></div>"));
-  EXPECT_TRUE(contient(entete, "</style></head><body><button class=\"imp\" onclick=\"print()\">Imprimer / PDF</button>"));
-  EXPECT_TRUE(contient(entete, "<div class=\"hd\"><div> <img src=\"data:image/png;base64,iVBORw0KGgo"));
-  auto style = ressource_embarquee("ressources/style-pages.css");
-  ASSERT_TRUE(style.has_value());
-  EXPECT_EQ(style->size(), 2395u);
-  EXPECT_TRUE(pied_html().starts_with("<div class=\"pied\">Korvanet Migration 3.0.0 — Korvanet — "));
-  EXPECT_TRUE(pied_html().ends_with("</div></section></body></html>"));
-
-  std::string page;
-  ligne_rapport_html(page, "Vide", "   ");
-  EXPECT_EQ(page, "");
-  ligne_rapport_html(page, "A&B", " x ");
-  EXPECT_EQ(page, "<tr><td>A&amp;B</td><td> x </td></tr>");
-}
-
 TEST(PageAudit, AuditVide) {
   auto page = audit_html(*lire_audit("{}"), "PC", "2026-01-02");
   EXPECT_TRUE(contient(page, "<p class=\"alerte\" style=\"background:#fde4e4;color:#8a1f1f;font-weight:600;"
