@@ -185,7 +185,7 @@ std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::option
 
     fixer_statut_partage(progression, fmt::format("Wi-Fi {}", *nom));
     // nmcli reads some words anywhere on its command line as its own options.
-    if (nom->front() == '-') {
+    if (!nom->empty() && nom->front() == '-') {
       ajouter_journal(progression, fmt::format("Wi-Fi {} : nom de réseau refusé (commence par un tiret)", *nom));
       non_enregistres.push_back(*nom);
       continue;
