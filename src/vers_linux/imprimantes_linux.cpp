@@ -7,7 +7,7 @@
 #include "commun/commandes.h"
 #include "commun/json.h"
 #include "commun/lecture.h"
-#include "vers_linux/appuis_provisoires.h"
+#include "vers_linux/maison.h"
 #include "vers_linux/texte_linux.h"
 
 namespace {
@@ -78,7 +78,7 @@ std::string nom_file_impression(std::string_view nom) {
 std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Progression& progression,
                                         std::vector<std::string>& a_faire) {
   const auto imprimantes = lire_imprimantes(dossier);
-  const bool lpadmin = provisoire::chercher_dans_path("lpadmin");
+  const bool lpadmin = chercher_dans_path("lpadmin");
   std::vector<std::string> ajoutees;
 
   for (const auto& imp : imprimantes) {

@@ -7,7 +7,7 @@
 
 #include "commun/lecture.h"
 #include "plateforme/fichiers.h"
-#include "vers_linux/appuis_provisoires.h"
+#include "vers_linux/maison.h"
 #include "vers_linux/texte_linux.h"
 
 namespace fs = std::filesystem;
@@ -130,7 +130,7 @@ fs::path racine_profil_linux(const fs::path& maison, std::string_view cle, const
     return joindre(maison / "snap" / nom / "common", r->natif);
   const std::string id(r->flatpak);
   if ((dossier(maison / ".var" / "app" / id) || dossier(racine_systeme / "var" / "lib" / "flatpak" / "app" / id)) &&
-      !provisoire::chercher_dans_path(cle))
+      !chercher_dans_path(cle))
     return joindre(maison / ".var" / "app" / id, r->dans_flatpak);
   return joindre(maison, r->natif);
 }

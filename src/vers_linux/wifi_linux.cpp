@@ -14,7 +14,7 @@
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_exclusif.h"
 #include "secret/scelle.h"
-#include "vers_linux/appuis_provisoires.h"
+#include "vers_linux/maison.h"
 #include "vers_linux/texte_linux.h"
 
 namespace fs = std::filesystem;
@@ -146,7 +146,7 @@ bool lire_profil(const fs::path& fichier, const std::optional<std::string>& code
 
 std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::optional<std::string>& code,
                                  Progression& progression, std::vector<std::string>& a_faire) {
-  if (!provisoire::chercher_dans_path("nmcli")) {
+  if (!chercher_dans_path("nmcli")) {
     a_faire.push_back("Réseaux Wi-Fi : NetworkManager (nmcli) absent, réseaux à ajouter à la main.");
     return "non restaurés (NetworkManager absent)";
   }
@@ -170,17 +170,17 @@ std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::option
 
     std::optional<std::string> nom;
     if (auto ssid = texte.texte.find("<SSIDConfig>"); ssid != std::string::npos)
-      nom = provisoire::texte_balise_xml(std::string_view(texte.texte).substr(ssid), "name");
-    if (!nom) nom = provisoire::texte_balise_xml(texte.texte, "name");
-    auto authentification = minuscules(provisoire::texte_balise_xml(texte.texte, "authentication").value_or(""));
-    TexteSecret cle(provisoire::texte_balise_xml(texte.texte, "keyMaterial").value_or(""));
+      nom = texte_balise_xml(std::string_view(texte.texte).substr(ssid), "name");
+    if (!nom) nom = texte_balise_xml(texte.texte, "name");
+    auto authentification = minuscules(texte_balise_xml(texte.texte, "authentication").value_or(""));
+    TexteSecret cle(texte_balise_xml(texte.texte, "keyMaterial").value_or(""));
     auto securite = gestion_cle(authentification, cle.texte);
 
     if (!nom || securite == Securite::Identite) {
       a_la_main.push_back(sans_suffixes(chemin_texte(fichier)));
       continue;
     }
-    auto mode = provisoire::texte_balise_xml(texte.texte, "connectionMode");
+    auto mode = texte_balise_xml(texte.texte, "connectionMode");
     const bool auto_connexion = !mode || minuscules(*mode) == "auto";
 
     fixer_statut_partage(progression, fmt::format("Wi-Fi {}", *nom));
