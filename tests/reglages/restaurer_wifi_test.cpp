@@ -99,6 +99,25 @@ TEST(RestaurerWifi, UnProfilRefuseEstJournaliseLesAutresAjoutes) {
   EXPECT_TRUE(b.temp_vide());
 }
 
+TEST(RestaurerWifi, RefusLongCoupeA120Caracteres) {
+  Banc b;
+  std::string refus = "\r\n  ";
+  for (int i = 0; i < 20; ++i) refus += "Échec n°" + std::to_string(i) + " ; ";
+  kvt_test::ecrire_fichier(b.sorties / "netsh_refus.txt", refus);
+  kvt_test::ecrire_fichier(b.wifi / "Wi-Fi-Refus.xml", Banc::profil("x"));
+  EXPECT_EQ(restaurer_wifi(b.wifi.chemin, std::nullopt, b.progression), "0 réseau(x) ajouté(s)");
+  const auto journal = b.journal();
+  ASSERT_EQ(journal.size(), 1u);
+  const std::string prefixe = "Wi-Fi Wi-Fi-Refus.xml : ";
+  ASSERT_EQ(journal[0].rfind(prefixe, 0), 0u);
+  // 120 characters of the trimmed output: the ten first pieces of 12 characters each ('É' and '°' count
+  // as one), the final space trimmed.
+  std::string coupe;
+  for (int i = 0; i < 10; ++i) coupe += "Échec n°" + std::to_string(i) + " ; ";
+  coupe.pop_back();
+  EXPECT_EQ(journal[0].substr(prefixe.size()), coupe);
+}
+
 TEST(RestaurerWifi, CodeFauxOuFichierNonScelleNeLanceRien) {
   struct Cas {
     std::string nom;
