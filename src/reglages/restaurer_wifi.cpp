@@ -58,7 +58,10 @@ Resultat<std::vector<unsigned char>> lire_octets(const fs::path& chemin) {
   std::error_code e;
   if (fs::is_directory(chemin, e)) return Erreur{erreur_systeme(std::make_error_code(std::errc::is_a_directory))};
   std::ifstream f(chemin, std::ios::binary);
-  if (!f) return Erreur{texte_derniere_erreur()};
+  if (!f) {
+    (void)fs::status(chemin, e);
+    return Erreur{e ? erreur_systeme(e) : texte_derniere_erreur()};
+  }
   std::vector<unsigned char> octets;
   char tampon[65536];
   while (f) {

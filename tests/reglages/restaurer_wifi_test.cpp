@@ -142,6 +142,17 @@ TEST(RestaurerWifi, CodeFauxOuFichierNonScelleNeLanceRien) {
   }
 }
 
+TEST(RestaurerWifi, FichierIllisibleAvecCode) {
+  Banc b;
+  fs::create_directories(b.wifi / "Wi-Fi-Dossier.xml.chiffre");
+  EXPECT_EQ(restaurer_wifi(b.wifi.chemin, code, b.progression), "0 réseau(x) ajouté(s)");
+  const auto journal = b.journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].rfind("Wi-Fi Wi-Fi-Dossier.xml : ", 0), 0u) << journal[0];
+  EXPECT_NE(journal[0].find("(os error "), std::string::npos) << journal[0];
+  EXPECT_TRUE(b.appels_netsh().empty());
+}
+
 TEST(RestaurerWifi, SansCodeLesProfilsSontPrisTelsQuels) {
   Banc b;
   kvt_test::ecrire_fichier(b.wifi / "Wi-Fi-Maison.xml", Banc::profil("Maison"));
