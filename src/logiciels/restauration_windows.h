@@ -66,7 +66,10 @@ ResultatLogiciel installer_paquet_winget(const Paquet& paquet, Progression& prog
 std::vector<ResultatLogiciel> installer_paquets_winget(const std::vector<Paquet>& paquets, Progression& progression);
 
 // The data phase that follows the installs: the byte total of the selected elements, then the restore
-// itself (absent when it was cancelled). The caller binds the request's fields to the data restore.
+// itself (absent when it was cancelled). The caller binds the request's fields to the data restore:
+//   PhaseDonneesWindows<BilanRestauration>{
+//       [d] { return taille_selection(d.dossier, d.manifeste.elements, d.elements); },
+//       [d](Progression& p) { return restaurer_vers_windows(d.dossier, d.manifeste, ..., p); }}
 template <class Bilan>
 struct PhaseDonneesWindows {
   std::function<std::uint64_t()> taille;
