@@ -1,0 +1,21 @@
+// The catalogue of what can be captured from one user profile folder, in category order, and the
+// measuring of an element (file count and bytes).
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+#include "elements/element.h"
+
+// `profil_courant`: the profile of the user running the program; `profil_de_ce_pc`: a profile of the
+// running Windows (false for the profile folder of an old disk). Never fails; ids are unique.
+std::vector<Element> catalogue_elements(const std::filesystem::path& profil, bool profil_courant,
+                                        bool profil_de_ce_pc);
+
+// The OneDrive folders of the profile: %OneDrive%, %OneDriveConsumer%, %OneDriveCommercial% when they
+// lie in the profile, then its folders named "OneDrive…"; sorted, the same folder once.
+std::vector<std::filesystem::path> racines_onedrive(const std::filesystem::path& profil);
+
+// Sets `fichiers` and `taille` (also to 0, also when stopped part-way); online-only files count nothing.
+void mesurer_element(Element& element, const std::atomic<bool>* arret_mesure);

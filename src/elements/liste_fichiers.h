@@ -1,0 +1,25 @@
+// Recursive listing of a folder tree: every regular file with its '/'-separated relative path,
+// absolute path, size, modification time and online-only flag. Links are neither listed nor entered.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct FichierListe {
+  std::string rel;               // components joined by '/'
+  std::filesystem::path chemin;  // absolute path
+  std::uint64_t taille = 0;
+  double mtime = 0;              // Unix seconds; 0 before 1970
+  bool en_ligne = false;         // online-only cloud placeholder
+};
+
+// Walks `dossier` depth first without recursion. A folder is left out when its name or its relative
+// path equals an excluded name, a file when its name does (both compared lower-cased). FIFOs, sockets
+// and devices are left out. Never fails: what cannot be read is skipped; a raised `annuler` (tested
+// once per folder) ends the walk with what was listed so far.
+std::vector<FichierListe> lister_fichiers(const std::filesystem::path& dossier,
+                                          const std::vector<std::string>& exclusions,
+                                          const std::atomic<bool>* annuler = nullptr);

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include <blake3.h>
+#include <fmt/format.h>
+
+#include "elements/autres_dossiers.h"
+#include "elements/catalogue.h"
+#include "plateforme/dossiers_connus.h"
+#include "plateforme/registre.h"
+#include "plateforme/volumes.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::VariableTemporaire;
+
+namespace {
+
+const std::string note_autre = "Restauré au même endroit (ou dans Documents si ce disque n'existe pas).";
+const std::string note_logiciel_attendue = "Contient un logiciel : à réinstaller plutôt qu'à copier.";
+const std::string note_chromium = "Favoris, historique, extensions. Mots de passe : voir « Mots de passe des sites » plus bas.";
+const std::string note_appdata = "Réglages du logiciel. Les licences liées au PC (Office, Adobe, antivirus) ne suivent pas.";
+const std::string note_appdata_registre =
+    "Dossier et registre du logiciel. Les licences liées au PC (Office, Adobe, antivirus) ne suivent pas.";
+
+// First 10 hex digits of the BLAKE3 digest of the lower-cased (ASCII here) path text.
+std::string hash_attendu(const fs::path& dossier) {
+  std::string texte = dossier.string();
+  for (auto& c : texte) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  blake3_hasher h;
+  blake3_hasher_init(&h);
+  blake3_hasher_update(&h, texte.data(), texte.size());
+  std::array<unsigned char, 5> o{};
+  blake3_hasher_finalize(&h, o.data(), o.size());
+  std::string hex;
+  for (auto b : o) hex += fmt::format("{:02x}", b);
+  return hex;
+}
+
+void fifo(const fs::path& p) {
+  fs::create_directories(p.parent_path());
+  ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+}
+
+// An old PC's profile with Windows names, plus three drive roots.
+struct ProfilWindows {
+  DossierTemporaire t;
+  fs::path profil = t / "Users/bob";
+  fs::path local = profil / "AppData/Local";
+  fs::path roaming = profil / "AppData/Roaming";
+
+  ProfilWindows() {
+    ecrire_fichier(profil / "Desktop/photo.jpg", "jpeg");
+    ecrire_fichier(profil / "Documents/lettre.odt", "1234567890");
+    ecrire_fichier(profil / "Documents/desktop.ini", "[.ShellClassInfo]");
+    ecrire_fichier(profil / "Documents/Fichiers Outlook/ancien.pst", "ANCIEN!");
+    fs::create_symlink(profil / "Documents/lettre.odt", profil / "Documents/raccourci");
+    fifo(profil / "Documents/tube");
+    fs::create_directories(profil / "Pictures");
+    ecrire_fichier(profil / "Downloads/setup.txt", "s");
+    ecrire_fichier(profil / "OneDrive/Desktop/od1.txt", "od1");
+    ecrire_fichier(profil / "OneDrive/Documents/od2.txt", "od2");
+    ecrire_fichier(profil / "Outils/bin/x.EXE", "MZ");
+    ecrire_fichier(profil / "Mes Projets/plan.txt", "plan");
+    ecrire_fichier(profil / ".config/reglage", "x");
+    fs::create_directories(profil / "Vide");
+    fs::create_directory_symlink(profil / "Mes Projets", profil / "lien_projets");
+    ecrire_fichier(profil / "Links/l.url", "x");
+    ecrire_fichier(profil / "ntuser.dat", "x");
+
+    const fs::path chrome = local / "Google/Chrome/User Data";
+    ecrire_fichier(chrome / "Default/Bookmarks", "signets");
+    ecrire_fichier(chrome / "Default/Cache/data_0", "cache cache");
+    ecrire_fichier(chrome / "Default/Service Worker/CacheStorage/cs", "cs");
+    ecrire_fichier(chrome / "Service Worker/CacheStorage/haut", "exclu");
+    ecrire_fichier(local / "Microsoft/Edge/User Data/Default/History", "h");
+    ecrire_fichier(roaming / "Opera Software/Opera Stable/Bookmarks", "o");
+    ecrire_fichier(roaming / "Mozilla/Firefox/profiles.ini", "[Profile0]");
+    ecrire_fichier(roaming / "Mozilla/Firefox/Profiles/abcd.default-release/prefs.js", "user_pref(\"a\", 1);");
+    ecrire_fichier(roaming / "Mozilla/Firefox/Profiles/abcd.default-release/cache2/entries/e", "exclu");
+
+    ecrire_fichier(local / "Microsoft/Outlook/archive.pst", "PST-DATA");
+    ecrire_fichier(local / "Microsoft/Outlook/bob@exemple.ost", "OST");
+    fifo(local / "Microsoft/Outlook/piege.pst");
+    ecrire_fichier(local / "Microsoft/Outlook/RoamCache/Stream_Autocomplete_0_AB.dat", "ac");
+    ecrire_fichier(local / "Microsoft/Outlook/RoamCache/Stream_Autres_0.dat", "x");
+    ecrire_fichier(roaming / "Microsoft/Signatures/sig.htm", "<p>Bob</p>");
+    ecrire_fichier(local / "Packages/Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe/LocalState/plum.sqlite", "notes");
+    ecrire_fichier(local / "Microsoft/Windows/Fonts/police.ttf", "ttf");
+    ecrire_fichier(roaming / "Microsoft/Windows/Themes/TranscodedWallpaper", "img");
+
+    ecrire_fichier(roaming / "Notepad++/config.xml", "<c/>");
+    ecrire_fichier(roaming / "zotero/prefs.js", "z");
+    ecrire_fichier(roaming / ".cache-x/y", "y");
+    ecrire_fichier(local / "Notepad++/session.xml", "<s/>");
+    ecrire_fichier(local / "Temp/t", "t");
+
+    ecrire_fichier(t / "C/Data/d", "c");
+    ecrire_fichier(t / "D/Photos/p.jpg", "p");
+    ecrire_fichier(t / "D/Windows/x", "x");
+    ecrire_fichier(t / "D/Users/y", "y");
+    ecrire_fichier(t / "E/Stuff/s", "s");
+  }
+};
+
+struct Ligne {
+  std::string id;
+  std::string_view cat;
+  std::string nom;
+  std::string note;
+  bool coche;
+  std::vector<std::string> prefixes;
+};
+
+void comparer(const std::vector<Element>& catalogue, const std::vector<Ligne>& attendu, const char* cas) {
+  for (std::size_t i = 0; i < std::max(catalogue.size(), attendu.size()); ++i) {
+    if (i >= catalogue.size()) {
+      ADD_FAILURE() << cas << ": manque " << attendu[i].id;
+      continue;
+    }
+    const Element& e = catalogue[i];
+    if (i >= attendu.size()) {
+      ADD_FAILURE() << cas << ": en trop " << e.id;
+      continue;
+    }
+    const Ligne& l = attendu[i];
+    EXPECT_EQ(e.id, l.id) << cas << " #" << i;
+    EXPECT_EQ(e.cat, l.cat) << cas << " " << l.id;
+    EXPECT_EQ(e.nom, l.nom) << cas << " " << l.id;
+    EXPECT_EQ(e.note, l.note) << cas << " " << l.id;
+    EXPECT_EQ(e.coche, l.coche) << cas << " " << l.id;
+    std::vector<std::string> prefixes;
+    for (const auto& s : e.sources) prefixes.push_back(s.prefixe);
+    EXPECT_EQ(prefixes, l.prefixes) << cas << " " << l.id;
+  }
+}
+
+struct Environnement {
+  VariableTemporaire a{"OneDrive", std::nullopt};
+  VariableTemporaire b{"OneDriveConsumer", std::nullopt};
+  VariableTemporaire c{"OneDriveCommercial", std::nullopt};
+  VariableTemporaire d{"SystemDrive", "C:"};
+};
+
+}  // namespace
+
+TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
+  ProfilWindows f;
+  Environnement env;
+  const fs::path& p = f.profil;
+  const std::string hp = hash_attendu(p / "Mes Projets"), ho = hash_attendu(p / "Outils"),
+                    hd = hash_attendu(f.t / "D/Photos");
+  const std::string dans_profil = "Dans " + p.string() + " — ";
+
+  const std::vector<Ligne> communs_nav_a_office{
+      {"nav.chrome", cat_navigateurs, "Google Chrome (favoris, historique, extensions)", note_chromium, true,
+       {"navigateurs/chrome"}},
+      {"nav.edge", cat_navigateurs, "Microsoft Edge (favoris, historique, extensions)", note_chromium, true,
+       {"navigateurs/edge"}},
+      {"nav.opera", cat_navigateurs, "Opera (favoris, historique, extensions)", note_chromium, true,
+       {"navigateurs/opera"}},
+      {"nav.firefox", cat_navigateurs, "Mozilla Firefox (favoris, historique, extensions)",
+       "Favoris, historique, extensions et mots de passe.", true, {"navigateurs/firefox"}},
+  };
+
+  // Old disk: the OneDrive copies are offered, nothing that asks this Windows.
+  std::vector<Ligne> vieux{
+      {"fichiers.Bureau", cat_fichiers, "Bureau", "", true, {"fichiers/Bureau"}},
+      {"fichiers.Documents", cat_fichiers, "Documents", "", true, {"fichiers/Documents"}},
+      {"fichiers.Images", cat_fichiers, "Images", "", true, {"fichiers/Images"}},
+      {"fichiers.Téléchargements", cat_fichiers, "Téléchargements", "", true, {"fichiers/Téléchargements"}},
+      {"fichiers.od.Bureau", cat_fichiers, "Bureau (OneDrive)",
+       "Copie locale OneDrive : peut contenir des fichiers « en ligne seulement ».", false, {"fichiers/Bureau"}},
+      {"fichiers.od.Documents", cat_fichiers, "Documents (OneDrive)",
+       "Copie locale OneDrive : peut contenir des fichiers « en ligne seulement ».", false, {"fichiers/Documents"}},
+      {"autre." + hp, cat_autres, "Mes Projets", dans_profil + note_autre, true, {"autres/Mes-Projets_" + hp}},
+      {"autre." + ho, cat_autres, "Outils", dans_profil + note_logiciel_attendue, false, {"autres/Outils_" + ho}},
+  };
+  vieux.insert(vieux.end(), communs_nav_a_office.begin(), communs_nav_a_office.end());
+  const std::vector<Ligne> vieux_suite{
+      {"courriel.outlook", cat_courriel, "Outlook — fichiers de données (.pst)",
+       "Archives et comptes POP. Les comptes IMAP / Exchange / Microsoft 365 se resynchronisent seuls.", true,
+       {"courriel/outlook/archive.pst", "courriel/outlook/ancien.pst"}},
+      {"courriel.ost", cat_courriel, "Outlook — cache des boîtes (.ost), copie de secours",
+       "Ne s'ouvre pas sur un autre PC (se recrée en reconnectant le compte). Utile seulement si des courriels "
+       "n'existent plus sur le serveur.",
+       false, {"courriel/ost/bob@exemple.ost"}},
+      {"courriel.signatures", cat_courriel, "Outlook — signatures", "", true, {"courriel/signatures"}},
+      {"office.pensebetes", cat_office, "Pense-bêtes (Sticky Notes)",
+       "Aussi synchronisés si l'utilisateur se connecte à son compte Microsoft.", true, {"office/pensebetes"}},
+      {"office.autocomplete", cat_office, "Outlook — saisie semi-automatique des adresses",
+       "Copiée dans Documents\\Fichiers Outlook ; marche à suivre dans le rapport.", true,
+       {"office/autocomplete/Stream_Autocomplete_0_AB.dat"}},
+      {"office.polices", cat_office, "Polices installées par l'utilisateur", "", true, {"office/polices"}},
+      {"reglages.fond", cat_reglages, "Fond d'écran", "", true, {}},
+      {"appdata.R.Notepad++", cat_appdata, "Notepad++  (Roaming)", note_appdata, false, {"appdata/roaming/Notepad++"}},
+      {"appdata.R.zotero", cat_appdata, "zotero  (Roaming)", note_appdata, false, {"appdata/roaming/zotero"}},
+      {"appdata.L.Notepad++", cat_appdata, "Notepad++  (Local)", note_appdata, false, {"appdata/local/Notepad++"}},
+  };
+  vieux.insert(vieux.end(), vieux_suite.begin(), vieux_suite.end());
+
+  // The running user: Documents redirected into OneDrive, registry keys, other fixed drives (F is D again).
+  std::vector<Ligne> courant{
+      {"fichiers.Bureau", cat_fichiers, "Bureau", "", true, {"fichiers/Bureau"}},
+      {"fichiers.Documents", cat_fichiers, "Documents",
+       "Dans OneDrive : se resynchronisera en connectant le même compte sur le nouveau PC.", false,
+       {"fichiers/Documents"}},
+      {"fichiers.Images", cat_fichiers, "Images", "", true, {"fichiers/Images"}},
+      {"fichiers.Téléchargements", cat_fichiers, "Téléchargements", "", true, {"fichiers/Téléchargements"}},
+      {"autre." + hp, cat_autres, "Mes Projets", dans_profil + note_autre, true, {"autres/Mes-Projets_" + hp}},
+      {"autre." + ho, cat_autres, "Outils", dans_profil + note_logiciel_attendue, false, {"autres/Outils_" + ho}},
+      {"autre." + hd, cat_autres, "Photos", "Dans " + (f.t / "D").string() + " — " + note_autre, true,
+       {"autres/Photos_" + hd}},
+  };
+  courant.insert(courant.end(), communs_nav_a_office.begin(), communs_nav_a_office.end());
+  const std::vector<Ligne> courant_suite{
+      {"courriel.outlook", cat_courriel, "Outlook — fichiers de données (.pst)",
+       "Archives et comptes POP. Les comptes IMAP / Exchange / Microsoft 365 se resynchronisent seuls.", true,
+       {"courriel/outlook/archive.pst"}},
+      {"courriel.ost", cat_courriel, "Outlook — cache des boîtes (.ost), copie de secours",
+       "Ne s'ouvre pas sur un autre PC (se recrée en reconnectant le compte). Utile seulement si des courriels "
+       "n'existent plus sur le serveur.",
+       false, {"courriel/ost/bob@exemple.ost"}},
+      {"courriel.signatures", cat_courriel, "Outlook — signatures", "", true, {"courriel/signatures"}},
+      {"courriel.comptes", cat_courriel, "Outlook — liste des comptes (pour les reconfigurer)",
+       "Adresses et serveurs, inscrits au rapport (sans les mots de passe).", true, {}},
+      {"office.pensebetes", cat_office, "Pense-bêtes (Sticky Notes)",
+       "Aussi synchronisés si l'utilisateur se connecte à son compte Microsoft.", true, {"office/pensebetes"}},
+      {"office.autocomplete", cat_office, "Outlook — saisie semi-automatique des adresses",
+       "Copiée dans Documents\\Fichiers Outlook ; marche à suivre dans le rapport.", true,
+       {"office/autocomplete/Stream_Autocomplete_0_AB.dat"}},
+      {"office.polices", cat_office, "Polices installées par l'utilisateur", "", true, {"office/polices"}},
+      {"reglages.fond", cat_reglages, "Fond d'écran", "", true, {}},
+      {"reglages.wifi", cat_reglages, "Réseaux Wi-Fi (avec mots de passe)", "Mots de passe chiffrés dans la migration.",
+       true, {}},
+      {"reglages.imprimantes", cat_reglages, "Imprimantes",
+       "Les imprimantes réseau sont recréées ; un pilote manquant est signalé.", true, {}},
+      {"reglages.logiciels", cat_reglages, "Inventaire des logiciels (pour les réinstaller)",
+       "Liste winget + registre : réinstallation automatique sur le nouveau PC. winget est installé s'il manque "
+       "(Internet).",
+       true, {}},
+      {"reglages.auditlinux", cat_reglages, "Audit pour un passage à Linux",
+       "Matériel, points bloquants, distributions conseillées et équivalents Linux des logiciels.", false, {}},
+      {"appdata.R.Notepad++", cat_appdata, "Notepad++  (Roaming)", note_appdata_registre, false,
+       {"appdata/roaming/Notepad++"}},
+      {"appdata.R.zotero", cat_appdata, "zotero  (Roaming)", note_appdata, false, {"appdata/roaming/zotero"}},
+      {"appdata.L.Notepad++", cat_appdata, "Notepad++  (Local)", note_appdata, false, {"appdata/local/Notepad++"}},
+  };
+  courant.insert(courant.end(), courant_suite.begin(), courant_suite.end());
+
+  comparer(catalogue_elements(p, false, false), vieux, "vieux disque");
+
+  VariableTemporaire onedrive("OneDrive", (p / "OneDrive").string());
+  auto g1 = fixer_fournisseur_dossiers_connus({[&](DossierSysteme d) -> std::optional<fs::path> {
+    if (d == DossierSysteme::Documents) return p / "OneDrive/Documents";
+    return std::nullopt;
+  }});
+  auto g2 = fixer_fournisseur_registre({[](std::string_view cle) -> Resultat<std::vector<std::string>> {
+                                          if (cle != "HKCU\\Software") return Erreur{"clé absente"};
+                                          return std::vector<std::string>{"Microsoft", "Notepad+", "NOTEPAD++", "Zotero2"};
+                                        },
+                                        nullptr});
+  auto g3 = fixer_fournisseur_volumes({[&] {
+                                         return std::vector<Lecteur>{{'C', f.t / "C", TypeLecteur::Fixe},
+                                                                     {'D', f.t / "D", TypeLecteur::Fixe},
+                                                                     {'E', f.t / "E", TypeLecteur::Amovible},
+                                                                     {'F', f.t / "D", TypeLecteur::Fixe}};
+                                       },
+                                       nullptr});
+  auto catalogue = catalogue_elements(p, true, true);
+  comparer(catalogue, courant, "profil courant");
+  auto notepad = std::find_if(catalogue.begin(), catalogue.end(), [](auto& e) { return e.id == "appdata.R.Notepad++"; });
+  ASSERT_NE(notepad, catalogue.end());
+  EXPECT_EQ(notepad->registre, std::vector<std::string>{"HKCU\\Software\\NOTEPAD++"});
+  auto documents = std::find_if(catalogue.begin(), catalogue.end(), [](auto& e) { return e.id == "fichiers.Documents"; });
+  EXPECT_EQ(documents->sources.at(0).chemin, p / "OneDrive/Documents");
+
+  // The same profile seen as this PC's but not the running user's: no printers, no accounts, no registry.
+  auto autre_utilisateur = catalogue_elements(p, false, true);
+  for (const auto& e : autre_utilisateur) {
+    EXPECT_NE(e.id, "reglages.imprimantes");
+    EXPECT_NE(e.id, "courriel.comptes");
+    EXPECT_TRUE(e.registre.empty()) << e.id;
+  }
+}
+
+TEST(Catalogue, MesureDesElements) {
+  ProfilWindows f;
+  Environnement env;
+  auto catalogue = catalogue_elements(f.profil, false, false);
+  auto element = [&](const std::string& id) -> Element {
+    auto it = std::find_if(catalogue.begin(), catalogue.end(), [&](auto& e) { return e.id == id; });
+    EXPECT_NE(it, catalogue.end()) << id;
+    return it == catalogue.end() ? Element{} : *it;
+  };
+  Element absent = nouvel_element("autre.x", "Autres dossiers et disques", "absent");
+  absent.sources.push_back({f.t / "nulle-part", "autres/x"});
+
+  std::atomic<bool> arret{false}, arrete{true};
+  struct Cas {
+    Element element;
+    const std::atomic<bool>* arret;
+    std::uint64_t fichiers, taille;
+  };
+  const std::vector<Cas> cas{
+      // lettre.odt and Fichiers Outlook/ancien.pst; desktop.ini, the link and the FIFO count nothing
+      {element("fichiers.Documents"), &arret, 2, 10 + 7},
+      {element("fichiers.Images"), &arret, 0, 0},
+      // Bookmarks and Default/Service Worker/CacheStorage/cs; the caches are left out
+      {element("nav.chrome"), &arret, 2, 7 + 2},
+      {element("nav.firefox"), nullptr, 2, 10 + 18},
+      {element("courriel.outlook"), &arret, 2, 8 + 7},
+      {element("office.autocomplete"), &arret, 1, 2},
+      {element("autre." + hash_attendu(f.profil / "Outils")), &arret, 1, 2},
+      {element("reglages.fond"), &arret, 0, 0},
+      {absent, &arret, 0, 0},
+      {element("nav.chrome"), &arrete, 0, 0},
+      {element("courriel.outlook"), &arrete, 2, 15},  // single files are not listings
+  };
+  for (auto c : cas) {
+    ASSERT_FALSE(c.element.fichiers.has_value());
+    mesurer_element(c.element, c.arret);
+    EXPECT_EQ(c.element.fichiers, c.fichiers) << c.element.id;
+    EXPECT_EQ(c.element.taille, c.taille) << c.element.id;
+  }
+}
+
+TEST(Catalogue, RacinesOneDrive) {
+  DossierTemporaire t;
+  const fs::path p = t / "bob";
+  fs::create_directories(p / "OneDrive");
+  fs::create_directories(p / "OneDrive - Entreprise");
+  fs::create_directories(t / "ailleurs/OneDrive");
+  ecrire_fichier(p / "onedrive.txt", "pas un dossier");
+  VariableTemporaire a("OneDrive", (p / "OneDrive").string());
+  VariableTemporaire b("OneDriveConsumer", (p / "OneDrive/").string());
+  VariableTemporaire c("OneDriveCommercial", (t / "ailleurs/OneDrive").string());
+  EXPECT_EQ(racines_onedrive(p), (std::vector<fs::path>{p / "OneDrive", p / "OneDrive - Entreprise"}));
+}
+
+TEST(Catalogue, OneDriveAvecBureauEtDesktop) {
+  DossierTemporaire t;
+  Environnement env;
+  const fs::path p = t / "bob";
+  ecrire_fichier(p / "OneDrive/Desktop/a", "a");
+  ecrire_fichier(p / "OneDrive/Bureau/b", "b");
+  auto catalogue = catalogue_elements(p, false, false);
+  std::vector<fs::path> copies;
+  for (const auto& e : catalogue)
+    if (e.id == "fichiers.od.Bureau") copies.push_back(e.sources.at(0).chemin);
+  EXPECT_EQ(copies, std::vector<fs::path>{p / "OneDrive/Desktop"});  // one id, offered once
+}
