@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,7 @@ TEST(PageHtml, LogoEnLigne) {
   EXPECT_EQ(code.size() % 4, 0u);
 
   const auto image = ressource_embarquee("ressources/logo.png");
-  if (!image) GTEST_SKIP() << "logo absent de cette construction";
+  ASSERT_TRUE(image.has_value());
   std::vector<unsigned char> octets(code.size());
   std::size_t n = 0;
   ASSERT_EQ(sodium_base642bin(octets.data(), octets.size(), code.data(), code.size(), nullptr, &n, nullptr,
@@ -95,6 +96,16 @@ TEST(PageHtml, LogoEnLigne) {
             0);
   octets.resize(n);
   EXPECT_EQ(octets, std::vector<unsigned char>(image->begin(), image->end()));
+  // A 200 x 220 PNG with an alpha channel (colour type 6).
+  ASSERT_GT(octets.size(), 26u);
+  const std::vector<unsigned char> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  EXPECT_TRUE(std::equal(signature.begin(), signature.end(), octets.begin()));
+  auto mot = [&](std::size_t i) {
+    return (octets[i] << 24) | (octets[i + 1] << 16) | (octets[i + 2] << 8) | octets[i + 3];
+  };
+  EXPECT_EQ(mot(16), 200);
+  EXPECT_EQ(mot(20), 220);
+  EXPECT_EQ(octets[25], 6);
 }
 
 TEST(PageHtml, LigneRapport) {
