@@ -1,0 +1,352 @@
+// The program's JSON layer: records declared once, written in declaration order (pretty, two spaces) or
+// compact with keys in byte order, and read strictly with "<fault> at line L column C" texts.
+#pragma once
+
+// A record is declared once, next to its struct, by a visitor naming each key and member in order:
+//
+//   struct Paire { std::string nom; std::uint8_t age = 0; std::optional<std::string> note; };
+//   template <class V> void champs(V& v, Paire& p) {
+//     v.enregistrement("Paire");  // the name given in "expected struct Paire"
+//     v("nom", p.nom);
+//     v("age", p.age);
+//     v("note", p.note);
+//   }
+//
+// Writing and reading both go through champs (found by argument-dependent lookup):
+//   ecrire_json(p)          -> pretty text, keys in declaration order;
+//   ecrire_json_compact(p)  -> one line, keys in ascending byte order;
+//   lire_json<Paire>(texte) -> the record, or "<fault> at line L column C".
+// Any member type below works at the top too: lire_json<nlohmann::ordered_json>(texte) reads any
+// value, lire_json<std::map<std::string, std::string>>(texte) an object of texts.
+//
+// Reading rules. A record is a JSON object (keys it does not have are skipped, a key given twice is
+// "duplicate field `k`", a missing key keeps the member's default) or a JSON array of its fields in
+// declaration order (missing trailing values keep their defaults, more values than fields is a fault).
+// Members may be: std::string (a JSON string, null refused), bool, every integer type (exact range:
+// a std::uint8_t refuses 256, -1 and 1.5), double, std::optional<T> (null or T), std::vector<T>,
+// std::pair<A, B> (an array of exactly two values), std::map<std::string, T> (an object; a repeated
+// key keeps its last value), nlohmann::json and nlohmann::ordered_json (any value), and records.
+// The text must hold one value and nothing but white space after it, nested at most
+// json_profondeur_max levels deep ("recursion limit exceeded").
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "commun/resultat.h"
+
+inline constexpr std::size_t json_profondeur_max = 128;
+
+// Writers of an already built value. They fail only when nlohmann refuses a text (invalid UTF-8).
+Resultat<std::string> json_joli(const nlohmann::ordered_json& valeur);
+Resultat<std::string> json_compact(const nlohmann::json& valeur);
+
+namespace json_detail {
+
+// One parse event with the byte offset where it ends in the text.
+enum class Genre : std::uint8_t {
+  Nul, Booleen, Entier, NonSigne, Flottant, Texte, DebutObjet, Cle, FinObjet, DebutTableau, FinTableau, FinTexte
+};
+
+struct Jeton {
+  Genre genre = Genre::FinTexte;
+  bool booleen = false;
+  std::int64_t entier = 0;
+  std::uint64_t non_signe = 0;
+  double flottant = 0;
+  std::string texte;  // a string, a key, or the spelling of a floating-point number
+  std::size_t fin = 0;
+};
+
+// A fault met while reading tokens; thrown inside lire_json only, never out of it.
+struct Faute {
+  std::string description;
+  std::size_t position;
+};
+
+// Parses the whole text with nlohmann's parser into events; a syntax fault is returned with its position.
+Resultat<std::vector<Jeton>> analyser(std::string_view texte);
+// "<description> at line L column C" for a byte offset of the text.
+std::string avec_position(std::string_view texte, const std::string& description, std::size_t position);
+
+// Pull reader over the events.
+class Lecteur {
+ public:
+  explicit Lecteur(const std::vector<Jeton>& jetons) : jetons_(jetons) {}
+  const Jeton& courant() const { return jetons_[i_]; }
+  const Jeton& prendre() { return jetons_[i_ < jetons_.size() - 1 ? i_++ : i_]; }
+  // Skips one whole value (a nested object or array included).
+  void sauter_valeur();
+  // Builds any value from the events (a repeated key keeps its last value).
+  nlohmann::ordered_json valeur_libre();
+  [[noreturn]] void faute(std::string description, const Jeton& jeton) const;
+  // "invalid type: <what the token is>, expected <attendu>"
+  [[noreturn]] void type_invalide(const Jeton& jeton, std::string_view attendu) const;
+
+ private:
+  const std::vector<Jeton>& jetons_;
+  std::size_t i_ = 0;
+};
+
+// How a token reads in fault texts: "integer `3`", "string \"x\"", "map"...
+std::string decrire(const Jeton& jeton);
+
+template <class T> struct est_optional : std::false_type {};
+template <class T> struct est_optional<std::optional<T>> : std::true_type {};
+template <class T> struct est_vector : std::false_type {};
+template <class T, class A> struct est_vector<std::vector<T, A>> : std::true_type {};
+template <class T> struct est_pair : std::false_type {};
+template <class A, class B> struct est_pair<std::pair<A, B>> : std::true_type {};
+template <class T> struct est_map : std::false_type {};
+template <class T, class C, class A> struct est_map<std::map<std::string, T, C, A>> : std::true_type {};
+
+// Collects the record's name and counts its fields.
+struct Description {
+  std::string nom = "record";
+  std::size_t nb_champs = 0;
+  void enregistrement(std::string_view n) { nom = n; }
+  template <class M> void operator()(std::string_view, M&) { ++nb_champs; }
+};
+
+template <class T>
+concept Enregistrement = requires(Description& d, T& t) { champs(d, t); };
+
+template <class T> std::string nom_entier() {
+  return fmt::format("{}{}", std::numeric_limits<T>::is_signed ? 'i' : 'u', sizeof(T) * 8);
+}
+
+template <class J, class T> J vers_json(const T& valeur);
+
+template <class J>
+struct Ecrivain {
+  J objet = J::object();
+  void enregistrement(std::string_view) {}
+  template <class M> void operator()(std::string_view cle, const M& membre) {
+    objet[std::string(cle)] = vers_json<J>(membre);
+  }
+};
+
+// Value of a member as a JSON value of kind J (ordered_json keeps declaration order, json sorts keys).
+template <class J, class T> J vers_json(const T& valeur) {
+  if constexpr (std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>) {
+    return J(valeur);
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                       std::is_arithmetic_v<T>) {
+    return J(valeur);
+  } else if constexpr (est_optional<T>::value) {
+    return valeur ? vers_json<J>(*valeur) : J(nullptr);
+  } else if constexpr (est_vector<T>::value) {
+    J tableau = J::array();
+    for (const auto& v : valeur) tableau.push_back(vers_json<J>(v));
+    return tableau;
+  } else if constexpr (est_pair<T>::value) {
+    J tableau = J::array();
+    tableau.push_back(vers_json<J>(valeur.first));
+    tableau.push_back(vers_json<J>(valeur.second));
+    return tableau;
+  } else if constexpr (est_map<T>::value) {
+    J objet = J::object();
+    for (const auto& [cle, v] : valeur) objet[cle] = vers_json<J>(v);
+    return objet;
+  } else {
+    static_assert(Enregistrement<T>, "type sans champs(V&, T&) pour le JSON");
+    Ecrivain<J> ecrivain;
+    // Writing never changes the record: the visitor takes each member as const.
+    champs(ecrivain, const_cast<T&>(valeur));
+    return std::move(ecrivain.objet);
+  }
+}
+
+template <class T> void lire_valeur(Lecteur& l, T& valeur);
+
+// Reads the value of the key it is looking for into the member that bears that key.
+struct LecteurCle {
+  Lecteur& l;
+  std::string_view cle;
+  bool trouve = false;
+  void enregistrement(std::string_view) {}
+  template <class M> void operator()(std::string_view nom, M& membre) {
+    if (!trouve && nom == cle) {
+      trouve = true;
+      lire_valeur(l, membre);
+    }
+  }
+};
+
+// Reads the fields of the array form in order, until the array ends.
+struct LecteurRang {
+  Lecteur& l;
+  bool fini = false;
+  void enregistrement(std::string_view) {}
+  template <class M> void operator()(std::string_view, M& membre) {
+    if (fini || l.courant().genre == Genre::FinTableau) {
+      fini = true;
+      return;
+    }
+    lire_valeur(l, membre);
+  }
+};
+
+template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
+  Description d;
+  champs(d, valeur);
+  const std::string attendu = "struct " + d.nom;
+  const Jeton& debut = l.prendre();
+  if (debut.genre == Genre::DebutObjet) {
+    std::unordered_set<std::string_view> vues;
+    while (l.courant().genre == Genre::Cle) {
+      const Jeton& cle = l.prendre();
+      if (!vues.insert(cle.texte).second) l.faute(fmt::format("duplicate field `{}`", cle.texte), cle);
+      LecteurCle lecteur{l, cle.texte};
+      champs(lecteur, valeur);
+      if (!lecteur.trouve) l.sauter_valeur();
+    }
+    l.prendre();  // end of object
+  } else if (debut.genre == Genre::DebutTableau) {
+    LecteurRang lecteur{l};
+    champs(lecteur, valeur);
+    if (l.courant().genre != Genre::FinTableau) {
+      std::size_t n = d.nb_champs;
+      while (l.courant().genre != Genre::FinTableau) {
+        l.sauter_valeur();
+        ++n;
+      }
+      l.faute(fmt::format("invalid length {}, expected {} with {} elements", n, attendu, d.nb_champs),
+              l.courant());
+    }
+    l.prendre();  // end of array
+  } else {
+    l.type_invalide(debut, attendu);
+  }
+}
+
+template <class T> void lire_entier(Lecteur& l, T& valeur) {
+  const Jeton& j = l.prendre();
+  using Lim = std::numeric_limits<T>;
+  if (j.genre == Genre::NonSigne) {
+    if (j.non_signe <= static_cast<std::uint64_t>(Lim::max())) {
+      valeur = static_cast<T>(j.non_signe);
+      return;
+    }
+  } else if (j.genre == Genre::Entier) {
+    if constexpr (Lim::is_signed) {
+      if (j.entier >= static_cast<std::int64_t>(Lim::min()) && j.entier <= static_cast<std::int64_t>(Lim::max())) {
+        valeur = static_cast<T>(j.entier);
+        return;
+      }
+    }
+  } else {
+    l.type_invalide(j, nom_entier<T>());
+  }
+  l.faute(fmt::format("invalid value: {}, expected {}", decrire(j), nom_entier<T>()), j);
+}
+
+template <class T> void lire_valeur(Lecteur& l, T& valeur) {
+  if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
+    valeur = l.valeur_libre();
+  } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+    valeur = nlohmann::json(l.valeur_libre());
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    const Jeton& j = l.prendre();
+    if (j.genre != Genre::Texte) l.type_invalide(j, "a string");
+    valeur = j.texte;
+  } else if constexpr (std::is_same_v<T, bool>) {
+    const Jeton& j = l.prendre();
+    if (j.genre != Genre::Booleen) l.type_invalide(j, "a boolean");
+    valeur = j.booleen;
+  } else if constexpr (std::is_integral_v<T>) {
+    lire_entier(l, valeur);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    const Jeton& j = l.prendre();
+    if (j.genre == Genre::Flottant)
+      valeur = static_cast<T>(j.flottant);
+    else if (j.genre == Genre::NonSigne)
+      valeur = static_cast<T>(j.non_signe);
+    else if (j.genre == Genre::Entier)
+      valeur = static_cast<T>(j.entier);
+    else
+      l.type_invalide(j, sizeof(T) == 4 ? "f32" : "f64");
+  } else if constexpr (est_optional<T>::value) {
+    if (l.courant().genre == Genre::Nul) {
+      l.prendre();
+      valeur.reset();
+    } else {
+      lire_valeur(l, valeur.emplace());
+    }
+  } else if constexpr (est_vector<T>::value) {
+    const Jeton& j = l.prendre();
+    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "a sequence");
+    valeur.clear();
+    while (l.courant().genre != Genre::FinTableau) lire_valeur(l, valeur.emplace_back());
+    l.prendre();
+  } else if constexpr (est_pair<T>::value) {
+    const Jeton& j = l.prendre();
+    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "a tuple of size 2");
+    std::size_t n = 0;
+    for (; n < 2 && l.courant().genre != Genre::FinTableau; ++n) {
+      if (n == 0)
+        lire_valeur(l, valeur.first);
+      else
+        lire_valeur(l, valeur.second);
+    }
+    while (l.courant().genre != Genre::FinTableau) {
+      l.sauter_valeur();
+      ++n;
+    }
+    if (n != 2) l.faute(fmt::format("invalid length {}, expected a tuple of size 2", n), l.courant());
+    l.prendre();
+  } else if constexpr (est_map<T>::value) {
+    const Jeton& j = l.prendre();
+    if (j.genre != Genre::DebutObjet) l.type_invalide(j, "a map");
+    valeur.clear();
+    while (l.courant().genre == Genre::Cle) {
+      std::string cle = l.prendre().texte;
+      lire_valeur(l, valeur[std::move(cle)]);
+    }
+    l.prendre();
+  } else {
+    static_assert(Enregistrement<T>, "type sans champs(V&, T&) pour le JSON");
+    lire_enregistrement(l, valeur);
+  }
+}
+
+}  // namespace json_detail
+
+// The value as a JSON tree, keys in declaration order.
+template <class T> nlohmann::ordered_json en_json(const T& valeur) {
+  return json_detail::vers_json<nlohmann::ordered_json>(valeur);
+}
+
+// Pretty text: two-space indent, keys in declaration order, no line break at the end.
+template <class T> Resultat<std::string> ecrire_json(const T& valeur) { return json_joli(en_json(valeur)); }
+
+// One-line text, object keys in ascending byte order.
+template <class T> Resultat<std::string> ecrire_json_compact(const T& valeur) {
+  return json_compact(json_detail::vers_json<nlohmann::json>(valeur));
+}
+
+// Strict reading of one value of type T (see the rules at the top); the error text is the fault's
+// description followed by " at line L column C".
+template <class T> Resultat<T> lire_json(std::string_view texte) {
+  auto jetons = json_detail::analyser(texte);
+  if (!jetons) return jetons.erreur();
+  json_detail::Lecteur lecteur(*jetons);
+  T valeur{};
+  try {
+    json_detail::lire_valeur(lecteur, valeur);
+  } catch (const json_detail::Faute& f) {
+    return Erreur{json_detail::avec_position(texte, f.description, f.position)};
+  }
+  return valeur;
+}
