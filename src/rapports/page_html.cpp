@@ -1,24 +1,13 @@
 #include "rapports/page_html.h"
 
-#include <sodium.h>
-
-#include <span>
-
 #include <fmt/format.h>
 
+#include "commun/base64.h"
 #include "commun/ressources.h"
 
 namespace {
 
 constexpr std::string_view SITE_EDITEUR = "www.korvanet.ca";
-
-std::string base64(std::span<const unsigned char> octets) {
-  const std::size_t taille = sodium_base64_ENCODED_LEN(octets.size(), sodium_base64_VARIANT_ORIGINAL);
-  std::string texte(taille, '\0');
-  sodium_bin2base64(texte.data(), texte.size(), octets.data(), octets.size(), sodium_base64_VARIANT_ORIGINAL);
-  texte.resize(taille - 1);  // the encoder's terminating zero
-  return texte;
-}
 
 bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -51,7 +40,7 @@ std::string_view style_pages() {
 std::string logo_html() {
   static const std::string image = [] {
     auto octets = ressource_embarquee("ressources/logo.png");
-    return octets ? base64(*octets) : std::string();
+    return octets ? en_base64(*octets) : std::string();
   }();
   return fmt::format(" <img src=\"data:image/png;base64,{}\" alt=\"Korvanet\">", image);
 }

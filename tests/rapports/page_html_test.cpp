@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sodium.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "commun/base64.h"
 #include "commun/ressources.h"
 #include "rapports/page_html.h"
 
@@ -89,12 +88,9 @@ TEST(PageHtml, LogoEnLigne) {
 
   const auto image = ressource_embarquee("ressources/logo.png");
   ASSERT_TRUE(image.has_value());
-  std::vector<unsigned char> octets(code.size());
-  std::size_t n = 0;
-  ASSERT_EQ(sodium_base642bin(octets.data(), octets.size(), code.data(), code.size(), nullptr, &n, nullptr,
-                              sodium_base64_VARIANT_ORIGINAL),
-            0);
-  octets.resize(n);
+  const auto decode = depuis_base64(code);
+  ASSERT_TRUE(decode.has_value());
+  const std::vector<unsigned char>& octets = *decode;
   EXPECT_EQ(octets, std::vector<unsigned char>(image->begin(), image->end()));
   // A 200 x 220 PNG with an alpha channel (colour type 6).
   ASSERT_GT(octets.size(), 26u);
