@@ -133,7 +133,13 @@ TEST(Processus, ProgrammesEnCours) {
   std::vector<std::string> commande{dormeur.string(), "600"};
   auto lance = demarrer_processus(commande);
   ASSERT_TRUE(lance.processus) << lance.echec.texte;
-  auto noms = programmes_en_cours();
+  // The child may still be between spawn and exec for a moment.
+  std::vector<std::string> noms;
+  for (int i = 0; i < 100; ++i) {
+    noms = programmes_en_cours();
+    if (std::find(noms.begin(), noms.end(), "kvt-dormeur-test") != noms.end()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
   EXPECT_NE(std::find(noms.begin(), noms.end(), "kvt-dormeur-test"), noms.end());
   auto moi = std::filesystem::read_symlink("/proc/self/exe").filename().string();
   EXPECT_NE(std::find(noms.begin(), noms.end(), moi), noms.end()) << moi;
