@@ -30,7 +30,7 @@ std::string echapper_html(std::string_view texte) {
 
 std::string_view style_pages() {
   static const std::string feuille = [] {
-    auto octets = ressource_embarquee("ressources/pages.css");
+    auto octets = ressource_embarquee("ressources/style-pages.css");
     if (!octets) return std::string();
     return std::string(reinterpret_cast<const char*>(octets->data()), octets->size());
   }();
