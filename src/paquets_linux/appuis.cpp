@@ -1,10 +1,7 @@
 #include "paquets_linux/appuis.h"
 
-#include <system_error>
-
 #include "commun/json.h"
 #include "commun/lecture.h"
-#include "plateforme/environnement.h"
 
 #if __has_include("audit/equivalences.h")
 #include "audit/equivalences.h"
@@ -50,24 +47,6 @@ std::vector<Correspondance> equivalences(const std::vector<std::string>& noms) {
   for (const auto& n : noms) r.push_back(Correspondance{n, "unknown", {}, {}});
   return r;
 #endif
-}
-
-bool programme_dans_path(std::string_view nom) {
-  auto path = variable_environnement("PATH");
-  if (!path || nom.empty()) return false;
-  std::string_view reste = *path;
-  for (;;) {
-    auto fin = reste.find(':');
-    auto dossier = reste.substr(0, fin);
-    if (!dossier.empty()) {
-      std::error_code e;
-      auto chemin = std::filesystem::path(std::string(dossier)) / std::string(nom);
-      if (std::filesystem::exists(chemin, e) && !std::filesystem::is_directory(chemin, e)) return true;
-    }
-    if (fin == std::string_view::npos) break;
-    reste.remove_prefix(fin + 1);
-  }
-  return false;
 }
 
 }  // namespace appuis_plan

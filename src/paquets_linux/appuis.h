@@ -1,5 +1,5 @@
-// What the package plan borrows from the audit module (equivalence records, saved audit, equivalence base)
-// and from the Linux home module (search path lookup), gathered here so that the link to them is one place.
+// What the package plan borrows from the audit module (equivalence records, saved audit, equivalence base),
+// gathered here so that the link to it is one place.
 #pragma once
 
 #include <filesystem>
@@ -52,7 +52,4 @@ namespace appuis_plan {
 std::optional<std::vector<Correspondance>> logiciels_audit_enregistre(const std::filesystem::path& dossier);
 // The equivalences of these program names, sorted (programs without a Linux solution first).
 std::vector<Correspondance> equivalences(const std::vector<std::string>& noms);
-// True when a folder of PATH holds a file of that name.
-bool programme_dans_path(std::string_view nom);
-
 }  // namespace appuis_plan

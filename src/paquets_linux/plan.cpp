@@ -7,6 +7,7 @@
 #include "commun/texte.h"
 #include "logiciels/nom_logiciel.h"
 #include "plateforme/environnement.h"
+#include "vers_linux/maison.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ DistributionLinux distribution_os_release(std::string_view texte, bool flatpak) 
 
 DistributionLinux detecter_distribution() {
   auto texte = lire_fichier_systeme("/etc/os-release");
-  return distribution_os_release(texte ? *texte : std::string(), appuis_plan::programme_dans_path("flatpak"));
+  return distribution_os_release(texte ? *texte : std::string(), chercher_dans_path("flatpak"));
 }
 
 bool nom_paquet_valide(std::string_view nom) {
