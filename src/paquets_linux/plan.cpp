@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "audit/equivalences.h"
+#include "commun/lecture.h"
 #include "commun/ressources.h"
 #include "commun/texte.h"
 #include "logiciels/nom_logiciel.h"
@@ -280,7 +282,10 @@ std::vector<std::string> noms_logiciels_plan(const InventaireLogiciels& inventai
 }
 
 std::vector<Correspondance> plan_linux(const std::filesystem::path& dossier_migration) {
-  if (auto enregistres = appuis_plan::logiciels_audit_enregistre(dossier_migration)) return std::move(*enregistres);
+  if (auto octets = lire_fichier_entier(dossier_migration / "reglages" / "audit-linux.json")) {
+    auto audit = lire_audit(*octets);
+    if (audit.ok() && !audit->logiciels.empty()) return std::move(audit->logiciels);
+  }
   auto noms = noms_logiciels_plan(lire_logiciels(dossier_migration));
   std::vector<std::pair<std::string, std::string>> tries;  // (lower-case form, name)
   for (auto& n : noms) tries.emplace_back(minuscules(n), std::move(n));
@@ -293,5 +298,5 @@ std::vector<Correspondance> plan_linux(const std::filesystem::path& dossier_migr
     derniere_cle = std::move(cle);
     gardes.push_back(std::move(nom));
   }
-  return appuis_plan::equivalences(gardes);
+  return equivalences_logiciels(gardes);
 }

@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audit/audit.h"
 #include "logiciels/inventaire_logiciels.h"
-#include "paquets_linux/appuis.h"
 
 struct DistributionLinux {
   std::string nom;
