@@ -13,9 +13,9 @@ std::span<const ModeEssai> modes_essai() {
   static constexpr std::array<ModeEssai, 7> modes{{
       {"--essai-linux", nullptr},
 
-      {"--essai-audit", nullptr},
+      {"--essai-audit", essai_audit},
 
-      {"--essai-winget", nullptr},
+      {"--essai-winget", essai_winget},
 
       {"--essai-capture", essai_capture},
 
