@@ -1,10 +1,8 @@
 #include "capture/capture.h"
 
-#include <ctime>
 #include <set>
 #include <system_error>
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "capture/fichier_a_envoyer.h"
@@ -19,6 +17,7 @@
 #include "elements/liste_fichiers.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/heure_locale.h"
 #include "plateforme/systeme.h"
 #include "reglages/reglages.h"
 #include "secret/scelle.h"
@@ -42,10 +41,6 @@ struct DossierTravail {
     fs::remove_all(chemin, e);
   }
 };
-
-std::string maintenant_local(const char* motif) {
-  return fmt::format(fmt::runtime(motif), fmt::localtime(std::time(nullptr)));
-}
 
 std::string sans_prefixe_software(std::string_view cle) {
   constexpr std::string_view prefixe = "HKCU\\Software\\";
@@ -258,7 +253,7 @@ struct Capture {
     manifeste.format = format_manifeste;
     manifeste.version = version_manifeste;
     manifeste.mode = options.mode;
-    manifeste.date = maintenant_local("{:%Y-%m-%dT%H:%M:%S}");
+    manifeste.date = heure_locale("%Y-%m-%dT%H:%M:%S");
     manifeste.pc = nom_machine();
     manifeste.profil = texte_chemin(dossier_profil);
     manifeste.utilisateur = chemin_texte(dossier_profil);

@@ -2,11 +2,15 @@
 
 #include <map>
 
+#include "audit/audit.h"
+#include "audit/sondes.h"
 #include "capture/capture.h"
 #include "capture/destination_dossier.h"
 #include "commun/chemins.h"
 #include "commun/json.h"
+#include "commun/machine.h"
 #include "elements/controle.h"
+#include "logiciels/inventaire_logiciels.h"
 #include "plateforme/registre.h"
 #include "plateforme/registre_brut.h"
 #include "reglages/comptes.h"
@@ -334,4 +338,51 @@ TEST(Reglages, DansLaCapture) {
     for (auto& e : fs::directory_iterator(env.temp.chemin))
       EXPECT_FALSE(e.path().filename().string().starts_with("kvt_mig_")) << e.path();
   }
+}
+
+TEST(Reglages, InventaireDesLogiciels) {
+  EnvReglages env;
+  ecrire_fichier(env.sorties / "winget_version.txt", "v1.9.25200\n");
+  ecrire_fichier(env.sorties / "winget_list.txt",
+                 "Nom                Id                Version   Source\n"
+                 "------------------------------------------------------\n"
+                 "Mozilla Firefox    Mozilla.Firefox   128.0     winget\n");
+  ecrire_fichier(env.sorties / "powershell/Uninstall.sortie",
+                 "<<<J\r\n[{\"nom\":\"Mozilla Firefox (x64 fr)\",\"version\":\"128.0\",\"editeur\":\"Mozilla\"},"
+                 "{\"nom\":\"Logiciel Comptable\",\"version\":\"5\",\"editeur\":\"Compta\"}]\r\nJ>>>\r\n");
+  auto r = capturer_reglages("reglages.logiciels", env.travail.chemin, env.profil.chemin, false, std::nullopt);
+  ASSERT_TRUE(r.ok()) << r.texte_erreur();
+  EXPECT_EQ(rels(*r), (std::vector<std::string>{"reglages/logiciels.json", "reglages/profil-vendrix.json"}));
+  EXPECT_EQ(r->fichiers[0].chemin, env.travail / "logiciels.json");
+  EXPECT_EQ(r->fichiers[1].chemin, env.travail / "profil.json");
+  const std::string texte = lire_fichier(env.travail / "logiciels.json");
+  EXPECT_TRUE(texte.starts_with("{\n  \"winget\": [\n")) << texte;
+  const InventaireLogiciels inventaire = analyser_logiciels(texte);
+  ASSERT_EQ(inventaire.winget.size(), 1u);
+  EXPECT_EQ(inventaire.winget[0].id, "Mozilla.Firefox");
+  EXPECT_EQ(inventaire.registre.size(), 2u);
+  ASSERT_EQ(inventaire.manuels.size(), 1u);
+  EXPECT_EQ(inventaire.manuels[0].nom, "Logiciel Comptable");
+  auto profil = lire_json<nlohmann::ordered_json>(lire_fichier(env.travail / "profil.json"));
+  ASSERT_TRUE(profil.ok());
+  const std::string nom = (*profil)["name"].get<std::string>();
+  EXPECT_TRUE(nom.starts_with("Migration " + nom_machine() + " 20")) << nom;
+  ASSERT_EQ((*profil)["packages"].size(), 1u);
+  EXPECT_EQ((*profil)["packages"][0]["id"], "Mozilla.Firefox");
+}
+
+TEST(Reglages, AuditLinux) {
+  EnvReglages env;
+  auto r = capturer_reglages("reglages.auditlinux", env.travail.chemin, env.profil.chemin, false, std::nullopt);
+  ASSERT_TRUE(r.ok()) << r.texte_erreur();
+  EXPECT_EQ(rels(*r), (std::vector<std::string>{"reglages/audit-linux.json", "Passage a Linux - audit.html",
+                                                 "reglages/audit-sondes.json"}));
+  auto audit = lire_audit(lire_fichier(env.travail / "audit-linux.json"));
+  ASSERT_TRUE(audit.ok()) << audit.texte_erreur();
+  EXPECT_FALSE(audit->verdict.empty());
+  EXPECT_NE(lire_fichier(env.travail / "audit-linux.html").find("Passage à Linux — audit"), std::string::npos);
+  auto sondes = lire_json<std::map<std::string, std::string>>(lire_fichier(env.travail / "sondes.json"));
+  ASSERT_TRUE(sondes.ok());
+  EXPECT_EQ(sondes->size(), noms_sondes().size());
+  EXPECT_NE(sondes->at("wifi").find("Maison"), std::string::npos);
 }
