@@ -144,8 +144,6 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
     const LectureBloc lu = source.lire(std::span<unsigned char>(tampon, taille_bloc_copie));
     if (lu.erreur) return echec_source(texte_echec_lecture(*lu.erreur));
     if (lu.lus == 0) {
-      // Set on the open file: the same time as once renamed, without looking the path up again.
-      fichier.fixer_date_ecriture(mtime);
       if (auto erreur = fichier.fermer()) {
         partiel.garder = true;
         return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
@@ -157,6 +155,8 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
         return echec_fatal(fmt::format("{} : {}", rel, erreur_systeme(e)));
       }
       partiel.garder = true;  // it is the target now
+      // After the rename: a file system that writes cached data at close could move an earlier time.
+      fixer_date_modif(*cible, mtime);
       return hex_hacheur(hacheur);
     }
     const std::span<const unsigned char> bloc(tampon, lu.lus);

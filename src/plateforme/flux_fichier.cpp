@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 
 #include "plateforme/systeme.h"
 
@@ -96,25 +95,6 @@ std::optional<ErreurSysteme> FichierEcriture::ecrire(std::span<const unsigned ch
     fait += static_cast<std::size_t>(n);
   }
   return std::nullopt;
-}
-
-void FichierEcriture::fixer_date_ecriture(double secondes) {
-  // Latest time a Windows file time can hold (year 30828), in Unix seconds.
-  constexpr double secondes_max = 910692730085.0;
-  if (poignee_ < 0 || !std::isfinite(secondes) || secondes <= 0 || secondes >= secondes_max) return;
-  const double entieres = std::floor(secondes);
-  auto s = static_cast<std::int64_t>(entieres);
-  auto ns = static_cast<std::int64_t>(std::llround((secondes - entieres) * 1e9));
-  if (ns >= 1000000000) {
-    s += 1;
-    ns -= 1000000000;
-  }
-  struct timespec temps[2];
-  temps[0].tv_sec = 0;
-  temps[0].tv_nsec = UTIME_OMIT;
-  temps[1].tv_sec = static_cast<time_t>(s);
-  temps[1].tv_nsec = static_cast<long>(ns);
-  (void)::futimens(static_cast<int>(poignee_), temps);
 }
 
 std::optional<ErreurSysteme> FichierEcriture::fermer() {

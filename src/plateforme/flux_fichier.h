@@ -58,9 +58,6 @@ class FichierEcriture {
 
   // Writes every byte; an interrupted write is retried, a write that accepts nothing is a failure.
   std::optional<ErreurSysteme> ecrire(std::span<const unsigned char> octets);
-  // Sets the last-write time (Unix seconds) as `fixer_date_ecriture` does, on the open file; later writes
-  // would change it again. A time that is zero, negative or out of range does nothing; failures ignored.
-  void fixer_date_ecriture(double secondes);
   // Closes the file; the failure of the close itself (data not written) is reported.
   std::optional<ErreurSysteme> fermer();
 
