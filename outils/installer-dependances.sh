@@ -7,9 +7,11 @@ paquets=(
   libsodium-dev librust-blake3-dev nlohmann-json3-dev libfmt-dev libicu-dev libpcre2-dev
   libimgui-dev libglfw3-dev librsvg2-dev libstb-dev
   googletest libgtest-dev libgmock-dev
-  xvfb xauth fonts-dejavu-core chromium
+  xvfb xauth fonts-dejavu-core
   b3sum python3-cryptography python3-argon2 python3-spake2
   iproute2 util-linux procps
+  # headless rendering check of the printable pages
+  chromium
 )
 
 manquants=()
