@@ -17,6 +17,15 @@ std::size_t compter(const std::string& page, std::string_view morceau) {
   return n;
 }
 
+ManElement element(std::string id, std::string nom, std::uint64_t fichiers, std::uint64_t taille) {
+  ManElement e;
+  e.id = std::move(id);
+  e.nom = std::move(nom);
+  e.fichiers = fichiers;
+  e.taille = taille;
+  return e;
+}
+
 Manifeste manifeste_essai() {
   Manifeste m;
   m.mode = "migration";
@@ -25,8 +34,8 @@ Manifeste manifeste_essai() {
   m.utilisateur = "marie";
   m.client = "Marie Tremblay";
   m.tech = "Luc";
-  m.elements = {ManElement{.id = "fichiers.documents", .nom = "Documents", .fichiers = 12, .taille = 2048},
-                ManElement{.id = "fichiers.vide", .nom = "Vide", .fichiers = 1, .taille = 0}};
+  m.elements = {element("fichiers.documents", "Documents", 12, 2048),
+                element("fichiers.vide", "Vide", 1, 0)};
   return m;
 }
 
@@ -110,7 +119,9 @@ TEST(FicheHtml, FichiersDansLeNuageEtErreurs) {
                                          c.nb)),
               c.nb != 0);
     EXPECT_EQ(compter(page, "<li>OneDrive/"), c.lignes) << c.nb;
-    if (c.lignes) EXPECT_TRUE(contient(page, fmt::format("<li>OneDrive/f{}.docx</li></ul>", c.lignes - 1)));
+    if (c.lignes) {
+      EXPECT_TRUE(contient(page, fmt::format("<li>OneDrive/f{}.docx</li></ul>", c.lignes - 1)));
+    }
     EXPECT_TRUE(contient(page, "</table><div class=\"alerte\">3 fichier(s) n'ont pas pu être copiés : voir la liste "
                                "à l'écran ou dans manifest.json.</div><div class=\"sig\">") == (c.nb == 0));
   }
@@ -123,7 +134,7 @@ TEST(FicheHtml, TextesEchappes) {
   m.pc = "PC \"1\" & <b>";
   m.utilisateur = "d'Arcy";
   m.tech = "<i>tech</i>";
-  m.elements = {ManElement{.nom = "<script>alert(1)</script> & \"Docs\"", .fichiers = 1, .taille = 1}};
+  m.elements = {element("e", "<script>alert(1)</script> & \"Docs\"", 1, 1)};
   m.nb_en_ligne = 1;
   m.en_ligne = {"Nuage/<img src=x onerror=alert(1)>&amp;.txt"};
   auto page = fiche_html(m, "C:\\\"<dossier>\"", std::string("<AB&CD>"));
