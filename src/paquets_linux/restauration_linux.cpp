@@ -89,9 +89,9 @@ std::vector<ResultatLogiciel> resultats_natifs(const std::vector<EntreePlan>& ga
                                                const ResultatCommande& reponse) {
   std::vector<ResultatLogiciel> r;
   for (const auto& e : gardes) {
-    ResultatLogiciel res{e.libelle, id_resultat(e), {}, source_famille(famille), 0, {}};
+    ResultatLogiciel res{e.libelle, id_resultat(e), {}, source_famille(famille), statut_installe, {}};
     if (!marque_presente(reponse.sortie, "@@OK ", e.paquet)) {
-      res.statut = 2;
+      res.statut = statut_echec;
       if (reponse.code == 126 || reponse.code == 127)
         res.detail = "mot de passe administrateur refusé";
       else if (marque_presente(reponse.sortie, "@@ECHEC ", e.paquet))
@@ -107,14 +107,14 @@ std::vector<ResultatLogiciel> resultats_natifs(const std::vector<EntreePlan>& ga
 }
 
 ResultatLogiciel resultat_flatpak(const EntreePlan& entree, const ResultatCommande& reponse) {
-  ResultatLogiciel res{entree.libelle, id_resultat(entree), {}, "flatpak", 0, {}};
+  ResultatLogiciel res{entree.libelle, id_resultat(entree), {}, "flatpak", statut_installe, {}};
   if (reponse.code == 0) return res;
   auto texte = reponse.sortie + reponse.erreur;
   if (texte.find("already installed") != std::string::npos) {
-    res.statut = 1;
+    res.statut = statut_deja_installe;
     return res;
   }
-  res.statut = 2;
+  res.statut = statut_echec;
   res.detail = derniere_ligne(texte);
   return res;
 }
@@ -133,7 +133,8 @@ std::vector<ResultatLogiciel> installer_logiciels_linux(const std::vector<Entree
     auto script = script_privilegie(famille);
     if (!script) {
       for (const auto& e : gardes)
-        resultats.push_back(ResultatLogiciel{e.libelle, id_resultat(e), {}, "?", 2, "gestionnaire de paquets inconnu"});
+        resultats.push_back(
+            ResultatLogiciel{e.libelle, id_resultat(e), {}, "?", statut_echec, "gestionnaire de paquets inconnu"});
     } else {
       fixer_statut_partage(progression,
                            fmt::format("{} paquet(s) : mot de passe administrateur demandé…", gardes.size()));

@@ -14,12 +14,10 @@
 
 #include "commun/commandes.h"
 #include "commun/progression.h"
-#include "logiciels/resultat_logiciel.h"
+#include "logiciels/restauration_windows.h"
 #include "paquets_linux/plan.h"
 #include "plateforme/bureau.h"
 
-inline constexpr std::string_view texte_restauration_annulee =
-    "Restauration annulée (les éléments déjà copiés restent en place).";
 inline constexpr std::string_view adresse_flathub = "https://dl.flathub.org/repo/flathub.flatpakrepo";
 
 // The family's privileged shell line: refresh the package lists, then install each package given as a
@@ -41,37 +39,40 @@ std::vector<ResultatLogiciel> installer_logiciels_linux(const std::vector<Entree
 
 // The data phase the job runs after the installs: the byte total of the selection, and the restore itself,
 // whose absent outcome means the technician cancelled it. `Bilan` is the restore's record; the job sets its
-// `plan`.
+// `plan`. The caller binds the request's fields:
+//   PhaseDonneesLinux<BilanRestauration>{
+//       [d] { return taille_selection_linux(d.dossier, d.manifeste.elements, d.elements); },
+//       [d](Progression& p) { return restaurer_vers_linux(d.dossier, d.manifeste, d.elements, d.profil, d.code, p); }}
 template <class Bilan>
 struct PhaseDonneesLinux {
   std::function<std::uint64_t()> taille;
   std::function<std::optional<Bilan>(Progression&)> restaurer;
 };
 
-// What the job leaves for the window: the data restore's record with the install outcomes, or the cancel text.
+// What the job leaves for the window: the same slot as the Windows restore job's (the data restore's record
+// with the install outcomes, or the cancel text).
 template <class Bilan>
-using IssueRestaurationLinux = std::variant<std::pair<Bilan, std::vector<ResultatLogiciel>>, std::string>;
+using IssueRestaurationLinux = IssueRestaurationWindows<Bilan>;
 template <class Bilan>
-using EmplacementRestaurationLinux = std::shared_ptr<Partage<std::optional<IssueRestaurationLinux<Bilan>>>>;
+using EmplacementRestaurationLinux = EmplacementRestaurationWindows<Bilan>;
 
 // Worker body: installs, data restore, outcome into the slot, then the progress is ended.
 template <class Bilan>
 void tache_restauration_linux(std::vector<EntreePlan> natifs, std::vector<EntreePlan> flatpaks, PlanLinux plan,
                               PhaseDonneesLinux<Bilan> donnees, ProgressionPartagee progression,
-                              EmplacementRestaurationLinux<Bilan> emplacement) {
+                              std::shared_ptr<EmplacementRestaurationLinux<Bilan>> emplacement) {
   GardeEveil eveil;
   auto resultats = installer_logiciels_linux(natifs, flatpaks, plan.distribution.famille, *progression);
-  progression->en_elements.store(false);
-  progression->fait.store(0);
-  progression->total.store(donnees.taille ? donnees.taille() : 0);
+  passer_aux_octets(*progression, donnees.taille ? donnees.taille() : 0);
   std::optional<Bilan> bilan;
   if (donnees.restaurer) bilan = donnees.restaurer(*progression);
   if (!bilan) {
-    emplacement->ecrire(IssueRestaurationLinux<Bilan>(std::string(texte_restauration_annulee)));
+    emplacement->ecrire(IssueRestaurationLinux<Bilan>(std::in_place_index<1>, std::string(texte_restauration_annulee)));
     terminer_progression(*progression, std::string(texte_restauration_annulee));
     return;
   }
   bilan->plan = std::move(plan);
-  emplacement->ecrire(IssueRestaurationLinux<Bilan>(std::pair(std::move(*bilan), std::move(resultats))));
+  emplacement->ecrire(
+      IssueRestaurationLinux<Bilan>(std::in_place_index<0>, std::move(*bilan), std::move(resultats)));
   terminer_progression(*progression, std::nullopt);
 }

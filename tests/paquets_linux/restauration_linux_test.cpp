@@ -110,8 +110,8 @@ struct Essai {
   bool annuler_donnees = false;
   // Outcome.
   ProgressionPartagee progression = std::make_shared<Progression>();
-  EmplacementRestaurationLinux<BilanEssai> emplacement =
-      std::make_shared<Partage<std::optional<IssueRestaurationLinux<BilanEssai>>>>();
+  std::shared_ptr<EmplacementRestaurationLinux<BilanEssai>> emplacement =
+      std::make_shared<EmplacementRestaurationLinux<BilanEssai>>();
   bool donnees_lancees = false;
   std::uint64_t total_vu = 0;
   bool en_elements_vu = true;

@@ -22,7 +22,9 @@ TEST(TableIntegree, Forme) {
   for (const auto& [id, ligne] : t.at("out_of_repo").items()) {
     const bool inclus = ligne.at("kind") == "inclus";
     EXPECT_EQ(ligne.at("url").is_null(), inclus) << id;
-    if (!inclus) EXPECT_EQ(ligne.at("url").get<std::string>().rfind("https://", 0), 0u) << id;
+    if (!inclus) {
+      EXPECT_EQ(ligne.at("url").get<std::string>().rfind("https://", 0), 0u) << id;
+    }
   }
 }
 
