@@ -9,7 +9,7 @@
 
 #include "elements/manifeste.h"
 #include "logiciels/inventaire_logiciels.h"
-#include "logiciels/resultat_logiciel.h"
+#include "logiciels/restauration_windows.h"
 #include "paquets_linux/plan.h"
 #include "rapports/identite_rapport.h"
 #include "restauration/bilan.h"
