@@ -38,16 +38,6 @@ const PlanLinux* plan_du_bilan(const B& bilan) {
   }
 }
 
-// Files the restore itself failed to copy, when the record keeps them apart.
-template <class B>
-std::vector<std::string> erreurs_du_bilan(const B& bilan) {
-  if constexpr (requires { bilan.erreurs; }) {
-    return {bilan.erreurs.begin(), bilan.erreurs.end()};
-  } else {
-    return {};
-  }
-}
-
 std::string liste_html(const std::vector<std::string>& lignes, std::size_t limite) {
   std::string liste;
   const std::size_t n = std::min(lignes.size(), limite);
@@ -181,7 +171,8 @@ std::string rapport_html(const BilanRestauration& bilan, const Manifeste& m, con
                         "<ul class=\"err\">{}</ul>",
                         bilan.abimes.size(), liste_html(bilan.abimes, max_lignes_fichiers));
 
-  std::vector<std::string> non_copies = erreurs_du_bilan(bilan);
+  // The restore's journal holds the files it failed to copy; the capture's ones follow.
+  std::vector<std::string> non_copies = bilan.journal;
   non_copies.insert(non_copies.end(), m.erreurs.begin(), m.erreurs.end());
   if (!non_copies.empty()) {
     page += fmt::format("<h2>Fichiers non copiés ({})</h2><p class=\"mut\">Fichiers verrouillés, illisibles ou "

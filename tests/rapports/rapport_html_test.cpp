@@ -283,6 +283,17 @@ TEST(RapportHtml, FichiersAbimesEtNonCopies) {
   }
 }
 
+TEST(RapportHtml, NonCopiesDeLaRestaurationPuisDeLaCapture) {
+  BilanRestauration b;
+  b.journal = {"Documents/a.txt : accès refusé (os error 13)", "Images/b.jpg : disque plein (os error 28)"};
+  auto m = manifeste_essai();
+  m.erreurs = {"Bureau/c.pst : fichier ouvert par un programme"};
+  EXPECT_TRUE(contient(rapport(b, m), "<h2>Fichiers non copiés (3)</h2><p class=\"mut\">Fichiers verrouillés, "
+                                      "illisibles ou refusés.</p><ul class=\"err\"><li>Documents/a.txt : accès refusé "
+                                      "(os error 13)</li><li>Images/b.jpg : disque plein (os error 28)</li><li>Bureau/"
+                                      "c.pst : fichier ouvert par un programme</li></ul><div class=\"sig\">"));
+}
+
 TEST(RapportHtml, FichiersDansLeNuage) {
   auto m = manifeste_essai();
   m.nb_en_ligne = 45;
