@@ -302,7 +302,7 @@ void Restauration::fond() {
   if (!listing) return;
   auto premier = chemins_du_dossier(*listing);
   if (!premier) return;
-  const fs::path dossier_fond = images / "Fond d'écran (migration)";
+  const fs::path dossier_fond = images / chemin_utf8("Fond d'écran (migration)");
   std::error_code e;
   fs::create_directories(dossier_fond, e);
   const fs::path copie = dossier_fond / premier->filename();
@@ -434,7 +434,7 @@ std::vector<const ManElement*> ordre_restauration(const std::vector<ManElement>&
 
 fs::path cible_autre_dossier(const ManElement& element, std::string_view ancien_profil, const fs::path& profil,
                              const fs::path& documents) {
-  const fs::path migres = documents / "Dossiers migrés";
+  const fs::path migres = documents / chemin_utf8("Dossiers migrés");
   if (!element.origine) {
     std::string_view premier = element.prefixes.empty() ? std::string_view() : std::string_view(element.prefixes.front());
     const auto barre = premier.rfind('/');
