@@ -105,7 +105,7 @@ struct Restauration {
   BilanRestauration bilan;
   std::uint64_t appdata = 0;
 
-  Restauration(Progression& p) : progression(p) {}
+  explicit Restauration(Progression& p) : progression(p) {}
 
   void fait(std::string titre, std::string detail) { bilan.faits.push_back({std::move(titre), std::move(detail)}); }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
