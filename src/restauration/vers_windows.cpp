@@ -22,9 +22,11 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/fond_ecran.h"
 #include "plateforme/systeme.h"
+#include "reglages/comptes_courriel.h"
+#include "reglages/restaurer_imprimantes.h"
+#include "reglages/restaurer_wifi.h"
 #include "restauration/copie.h"
 #include "restauration/fichier_reg.h"
-#include "restauration/reglages_windows.h"
 #include "restauration/validation.h"
 #include "secret/scelle.h"
 #include "vers_linux/maison.h"
@@ -207,7 +209,7 @@ bool Restauration::fixe(const ManElement& e) {
     if (!n) return false;
     fait("Thunderbird", fmt::format("{} fichier(s) restauré(s){}", *n, cote ? " (ancien profil mis de côté)" : ""));
   } else if (id == "courriel.comptes") {
-    bilan.comptes = reglage_comptes_courriel(dossier);
+    bilan.comptes = lire_comptes_courriel(dossier);
     fait("Comptes de courriel", fmt::format("{} compte(s) à reconfigurer, liste au rapport", bilan.comptes.size()));
     if (!bilan.comptes.empty())
       a_faire("Outlook : ajouter les comptes de la liste du rapport (Fichier > Ajouter un compte).");
@@ -241,7 +243,7 @@ bool Restauration::fixe(const ManElement& e) {
   } else if (id == "reglages.wifi") {
     wifi();
   } else if (id == "reglages.imprimantes") {
-    fait("Imprimantes", reglage_imprimantes(dossier, progression, bilan.a_faire));
+    fait("Imprimantes", restaurer_imprimantes(dossier, progression, bilan.a_faire));
   } else if (id == "reglages.fond") {
     fond();
   } else if (id == "reglages.logiciels") {
@@ -284,15 +286,15 @@ void Restauration::wifi() {
   std::string detail;
   if (!code) {
     if (est_dossier(clair)) {
-      detail = reglage_wifi(clair, std::nullopt, progression);
+      detail = restaurer_wifi(clair, std::nullopt, progression);
     } else {
       a_faire("Réseaux Wi-Fi : code de protection non fourni, à ajouter à la main.");
       detail = "non restaurés (code de protection manquant)";
     }
   } else if (est_dossier(scelle)) {
-    detail = reglage_wifi(scelle, code, progression);
+    detail = restaurer_wifi(scelle, code, progression);
   } else {
-    detail = reglage_wifi(clair, std::nullopt, progression);
+    detail = restaurer_wifi(clair, std::nullopt, progression);
   }
   fait("Réseaux Wi-Fi", std::move(detail));
 }
