@@ -20,14 +20,13 @@ std::size_t compter(const std::string& page, std::string_view morceau) {
   return n;
 }
 
-// Puts the package plan in the record when the record has room for one.
+// Puts the package plan in the record, whichever name the record gives the field.
 template <class B>
-bool mettre_plan(B& bilan, PlanLinux plan) {
+void mettre_plan(B& bilan, PlanLinux plan) {
   if constexpr (requires { bilan.plan; }) {
     bilan.plan = std::move(plan);
-    return true;
   } else {
-    return false;
+    bilan.plan_paquets = std::move(plan);
   }
 }
 
@@ -204,7 +203,7 @@ TEST(RapportHtml, RestaurationLinuxSansListeALaMain) {
   BilanRestauration b;
   PlanLinux plan;
   plan.distribution.nom = "Linux Mint 22";
-  if (!mettre_plan(b, plan)) GTEST_SKIP() << "le bilan ne porte pas encore de plan";
+  mettre_plan(b, plan);
   auto page = rapport(b, manifeste_essai(), identite_essai(), {manuel("Sage 50")});
   EXPECT_TRUE(contient(page, "<h2>Logiciels sous Linux (Linux Mint 22)</h2>"));
   EXPECT_FALSE(contient(page, "À réinstaller à la main"));
@@ -381,9 +380,8 @@ TEST(RapportHtml, RenduChromium) {
   plan.sans_equivalent = {entree("Sage 50", "", "", "Logiciel comptable sans version Linux.")};
   plan.a_telecharger = {entree("Zoom", "Zoom", "https://zoom.us/download")};
   plan.non_reconnus = {"Outil A"};
-  if (mettre_plan(b, plan)) {
-    EXPECT_TRUE(rendre_chromium(rapport_html(b, m, i, manuels, resultats), "rapport-linux"));
-  }
+  mettre_plan(b, plan);
+  EXPECT_TRUE(rendre_chromium(rapport_html(b, m, i, manuels, resultats), "rapport-linux"));
 }
 
 }  // namespace
