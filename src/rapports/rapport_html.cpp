@@ -26,16 +26,9 @@ std::optional<std::uint64_t> entier_positif(const nlohmann::ordered_json& v) {
   return std::nullopt;
 }
 
-// The Linux package plan that the Linux restore job puts in the record; none for a Windows restore. The
-// Linux job names the field `plan`, the record `plan_paquets`: either is read.
-template <class B>
-const PlanLinux* plan_du_bilan(const B& bilan) {
-  static_assert(requires { bilan.plan; } || requires { bilan.plan_paquets; }, "le bilan doit porter le plan Linux");
-  if constexpr (requires { bilan.plan; }) {
-    return bilan.plan ? &*bilan.plan : nullptr;
-  } else {
-    return bilan.plan_paquets ? &*bilan.plan_paquets : nullptr;
-  }
+// The Linux package plan that the Linux restore job puts in the record; none for a Windows restore.
+const PlanLinux* plan_du_bilan(const BilanRestauration& bilan) {
+  return bilan.plan_paquets ? &*bilan.plan_paquets : nullptr;
 }
 
 std::string liste_html(const std::vector<std::string>& lignes, std::size_t limite) {
