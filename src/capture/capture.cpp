@@ -68,16 +68,6 @@ std::string raison_echec_export(const ResultatCommande& r, bool code_zero) {
   return fmt::format("code de sortie {} : {}", r.code, message);
 }
 
-// controle.json written like ecrire_controle, with the members appended in the map's (sorted, unique)
-// order rather than looked up one by one: a capture may list hundreds of thousands of files.
-Resultat<std::string> texte_controle_json(const Controle& controle) {
-  nlohmann::ordered_json objet = nlohmann::ordered_json::object();
-  auto& membres = objet.get_ref<nlohmann::ordered_json::object_t&>();
-  membres.reserve(controle.size());
-  for (const auto& [rel, empreinte] : controle) membres.emplace_back(rel, empreinte);
-  return json_joli(objet);
-}
-
 FichierAEnvoyer fichier_mesure(fs::path chemin, std::string rel) {
   FichierAEnvoyer f{std::move(chemin), std::move(rel), 0, 0};
   if (auto meta = taille_et_date(f.chemin)) {
@@ -278,7 +268,7 @@ struct Capture {
                                       journal.begin() + std::min(journal.size(), max_lignes_manifeste));
     });
 
-    auto texte_controle = texte_controle_json(controle);
+    auto texte_controle = ecrire_controle(controle);
     if (!texte_controle) return texte_controle.erreur();
     if (auto envoi = destination.envoyer_octets(nom_fichier_controle, octets_de(*texte_controle)); !envoi)
       return envoi.erreur();

@@ -42,53 +42,9 @@ struct PartielASupprimer {
 
 }  // namespace
 
-HacheurParallele::HacheurParallele() : fil_([this] { boucle(); }) {}
-
-HacheurParallele::~HacheurParallele() {
-  {
-    std::lock_guard<std::mutex> g(verrou_);
-    arret_ = true;
-  }
-  signal_.notify_all();
-  fil_.join();
-}
-
-void HacheurParallele::commencer(blake3_hasher& hacheur, std::span<const unsigned char> bloc) {
-  {
-    std::lock_guard<std::mutex> g(verrou_);
-    hacheur_ = &hacheur;
-    bloc_ = bloc;
-    en_cours_ = true;
-  }
-  signal_.notify_all();
-}
-
-void HacheurParallele::attendre() {
-  std::unique_lock<std::mutex> l(verrou_);
-  signal_.wait(l, [&] { return !en_cours_; });
-}
-
-void HacheurParallele::boucle() {
-  std::unique_lock<std::mutex> l(verrou_);
-  for (;;) {
-    signal_.wait(l, [&] { return arret_ || en_cours_; });
-    if (en_cours_) {
-      blake3_hasher* hacheur = hacheur_;
-      const std::span<const unsigned char> bloc = bloc_;
-      l.unlock();
-      blake3_hasher_update(hacheur, bloc.data(), bloc.size());
-      l.lock();
-      en_cours_ = false;
-      signal_.notify_all();
-    } else {
-      return;
-    }
-  }
-}
-
-HacheurParallele& DestinationDossier::hacheur_parallele() {
-  if (!parallele_) parallele_ = std::make_unique<HacheurParallele>();
-  return *parallele_;
+ChaineCopie& DestinationDossier::chaine() {
+  if (!chaine_) chaine_ = std::make_unique<ChaineCopie>();
+  return *chaine_;
 }
 
 unsigned char* DestinationDossier::tampon() {
@@ -136,46 +92,77 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
 
   blake3_hasher hacheur;
   blake3_hasher_init(&hacheur);
-  unsigned char* tampon = this->tampon();
+  ChaineCopie& chaine = this->chaine();
+  chaine.commencer(fichier, hacheur, progression);
+  // Every way out waits for the blocks handed over, before the file is closed and the partial file
+  // deleted (declared after both, so destroyed first).
+  struct Vidange {
+    ChaineCopie& chaine;
+    bool fait = false;
+    std::optional<ErreurSysteme> vider() {
+      fait = true;
+      return chaine.terminer();
+    }
+    ~Vidange() {
+      if (!fait) (void)chaine.terminer();
+    }
+  } vidange{chaine};
 
   if (progression.annuler.load()) return envoi_annule();
 
+  // Small blocks are hashed and written here, one after the other; from the first large block on,
+  // the blocks go through the chain, which writes and hashes them while the next ones are read.
+  bool en_chaine = false;
   for (;;) {
+    unsigned char* tampon = chaine.tampon_libre();
+    if (!tampon) break;  // a write failed: reported below
     const LectureBloc lu = source.lire(std::span<unsigned char>(tampon, taille_bloc_copie));
-    if (lu.erreur) return echec_source(texte_echec_lecture(*lu.erreur));
-    if (lu.lus == 0) {
-      if (auto erreur = fichier.fermer()) {
+    if (lu.erreur) {
+      (void)vidange.vider();
+      return echec_source(texte_echec_lecture(*lu.erreur));
+    }
+    if (lu.lus == 0) break;
+    // A block read once the cancel flag is up is not written: the copy ends here.
+    if (progression.annuler.load()) {
+      (void)vidange.vider();
+      return envoi_annule();
+    }
+    if (!en_chaine && lu.lus >= seuil_copie_en_chaine) en_chaine = true;
+    if (en_chaine) {
+      chaine.deposer(lu.lus, true);
+    } else {
+      const std::span<const unsigned char> bloc(tampon, lu.lus);
+      blake3_hasher_update(&hacheur, bloc.data(), bloc.size());
+      if (auto erreur = fichier.ecrire(bloc)) {
+        // Left in place: the next capture into this folder truncates it.
         partiel.garder = true;
         return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
       }
-      std::error_code e;
-      fs::rename(partiel.chemin, *cible, e);
-      if (e) {
-        partiel.garder = true;
-        return echec_fatal(fmt::format("{} : {}", rel, erreur_systeme(e)));
-      }
-      partiel.garder = true;  // it is the target now
-      // After the rename: a file system that writes cached data at close could move an earlier time.
-      fixer_date_modif(*cible, mtime);
-      return hex_hacheur(hacheur);
+      if (!progression.annuler.load()) progression.fait.fetch_add(lu.lus);
     }
-    const std::span<const unsigned char> bloc(tampon, lu.lus);
-    // A large block is hashed on the second thread while it is written; both are done before the next read.
-    const bool en_parallele = bloc.size() >= seuil_hachage_parallele;
-    if (en_parallele)
-      hacheur_parallele().commencer(hacheur, bloc);
-    else
-      blake3_hasher_update(&hacheur, bloc.data(), bloc.size());
-    auto erreur_ecriture = fichier.ecrire(bloc);
-    if (en_parallele) hacheur_parallele().attendre();
-    if (auto erreur = erreur_ecriture) {
-      // Left in place: the next capture into this folder truncates it.
-      partiel.garder = true;
-      return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
+    if (progression.annuler.load()) {
+      (void)vidange.vider();
+      return envoi_annule();
     }
-    if (!progression.annuler.load()) progression.fait.fetch_add(lu.lus);
-    if (progression.annuler.load()) return envoi_annule();
   }
+  if (auto erreur = vidange.vider()) {
+    partiel.garder = true;
+    return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
+  }
+  if (auto erreur = fichier.fermer()) {
+    partiel.garder = true;
+    return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
+  }
+  std::error_code e;
+  fs::rename(partiel.chemin, *cible, e);
+  if (e) {
+    partiel.garder = true;
+    return echec_fatal(fmt::format("{} : {}", rel, erreur_systeme(e)));
+  }
+  partiel.garder = true;  // it is the target now
+  // After the rename: a file system that writes cached data at close could move an earlier time.
+  fixer_date_modif(*cible, mtime);
+  return hex_hacheur(hacheur);
 }
 
 Resultat<void> DestinationDossier::envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) {

@@ -157,7 +157,16 @@ template <class J, class T> J vers_json(const T& valeur) {
     return tableau;
   } else if constexpr (est_map<T>::value) {
     J objet = J::object();
-    for (const auto& [cle, v] : valeur) objet[cle] = vers_json<J>(v);
+    auto& membres = objet.template get_ref<typename J::object_t&>();
+    if constexpr (requires { typename J::object_t::Container; }) {
+      // The keys of a map are unique already: appended without the ordered map's linear search,
+      // which made large maps quadratic.
+      auto& suite = static_cast<typename J::object_t::Container&>(membres);
+      suite.reserve(valeur.size());
+      for (const auto& [cle, v] : valeur) suite.emplace_back(cle, vers_json<J>(v));
+    } else {
+      for (const auto& [cle, v] : valeur) membres.emplace_hint(membres.end(), cle, vers_json<J>(v));
+    }
     return objet;
   } else {
     static_assert(Enregistrement<T>, "type sans champs(V&, T&) pour le JSON");

@@ -48,6 +48,12 @@ TEST(DestinationDossier, CopieEmpreinteDateEtAvancement) {
       {"1 Mio plus un", Mio + 1, Mio, 3},
       {"3 Mio et demi", 3 * Mio + Mio / 2, Mio, 5},
       {"lectures courtes", 100000, 4096, 26},
+      // Through the chain: around the ring of buffers and with blocks shorter than 1 MiB.
+      {"8 Mio", 8 * Mio, Mio, 9},
+      {"9 Mio moins un", 9 * Mio - 1, Mio, 10},
+      {"17 Mio plus un", 17 * Mio + 1, Mio, 19},
+      {"blocs de 300 Kio", 2 * Mio + 3, 300 * 1024, 8},
+      {"un petit bloc puis des grands", 5 * Mio + 7, 1000, 7},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -55,6 +61,8 @@ TEST(DestinationDossier, CopieEmpreinteDateEtAvancement) {
     DestinationDossier d(t.chemin);
     SourceMemoire source(octets_pseudo_aleatoires(c.taille, 7));
     source.max_bloc = c.max_bloc;
+    if (std::string_view(c.nom) == "un petit bloc puis des grands")
+      source.apres_lecture = [&](std::size_t) { source.max_bloc = Mio; };
     Progression p;
     p.fait = 10;
     const double mtime = 1700000123.25;
@@ -136,6 +144,92 @@ TEST(DestinationDossier, EchecsDeLaSourceEtAnnulation) {
       EXPECT_EQ(source.lectures, 0u);
     }
   }
+}
+
+TEST(DestinationDossier, EchecsAuMilieuDeLaChaine) {
+  // A large file copied through the chain fails half-way: the blocks handed over before are
+  // counted, and neither the target nor a partial file is left (except after a write failure).
+  struct Cas {
+    const char* nom;
+    std::optional<std::size_t> echec_a;
+    std::optional<std::size_t> annuler_apres_lecture;
+    bool disque_plein;
+    ErreurEnvoi::Genre genre;
+    std::string texte;
+    std::uint64_t fait;
+  };
+  const ErreurSysteme refus{5, false, "Accès refusé. (os error 5)"};
+  const std::vector<Cas> cas{
+      {"lecture en échec au treizième bloc", 12, {}, false, ErreurEnvoi::Genre::Source, refus.texte, 12 * Mio},
+      {"annulé au douzième bloc", {}, 11, false, ErreurEnvoi::Genre::Annule, "", 11 * Mio},
+      {"disque plein", {}, {}, true, ErreurEnvoi::Genre::Fatale,
+       "Écriture impossible (x/gros.bin) : " + erreur_systeme(ENOSPC), 0},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire t;
+    fs::create_directories(t / "x");
+    if (c.disque_plein) fs::create_symlink("/dev/full", t / "x/gros.bin.kvtpart");
+    DestinationDossier d(t.chemin);
+    SourceMemoire source(octets_pseudo_aleatoires(16 * Mio, 5));
+    source.echec_a = c.echec_a;
+    source.erreur = refus;
+    Progression p;
+    source.apres_lecture = [&](std::size_t n) {
+      if (c.annuler_apres_lecture && *c.annuler_apres_lecture == n) p.annuler = true;
+    };
+    auto r = d.envoyer_fichier("x/gros.bin", source, 16 * Mio, 1600000000, p);
+    ASSERT_TRUE(echec(r));
+    EXPECT_EQ(echec(r)->genre, c.genre);
+    EXPECT_EQ(echec(r)->texte, c.texte);
+    EXPECT_EQ(p.fait.load(), c.fait);
+    EXPECT_FALSE(fs::exists(t / "x/gros.bin"));
+    EXPECT_EQ(fs::is_symlink(t / "x/gros.bin.kvtpart"), c.disque_plein);
+    if (!c.disque_plein) EXPECT_TRUE(partiels(t.chemin).empty());
+  }
+}
+
+TEST(DestinationDossier, UneDestinationPourUneSuiteDeFichiers) {
+  // One destination copies file after file, failures in between; each copy is whole and its digest
+  // that of the file.
+  struct Cas {
+    const char* rel;
+    std::size_t taille;
+    bool disque_plein;
+    std::optional<std::size_t> echec_a;
+  };
+  const std::vector<Cas> cas{
+      {"a/gros.bin", 10 * Mio + 3, false, {}},  {"a/plein.bin", 5 * Mio, true, {}},
+      {"a/petit.txt", 20, false, {}},           {"b/moyen.bin", 3 * Mio, false, {}},
+      {"b/illisible.bin", 9 * Mio, false, 4},   {"b/dernier.bin", 2 * Mio - 1, false, {}},
+  };
+  DossierTemporaire t;
+  fs::create_directories(t / "a");
+  fs::create_symlink("/dev/full", t / "a/plein.bin.kvtpart");
+  DestinationDossier d(t.chemin);
+  Progression p;
+  std::uint64_t attendu = 0;
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.rel);
+    SourceMemoire source(octets_pseudo_aleatoires(c.taille, static_cast<unsigned>(c.taille)));
+    source.echec_a = c.echec_a;
+    source.erreur = ErreurSysteme{5, false, "refus"};
+    auto r = d.envoyer_fichier(c.rel, source, c.taille, 1600000000, p);
+    const fs::path cible = t / c.rel;
+    if (c.disque_plein || c.echec_a) {
+      ASSERT_TRUE(echec(r));
+      EXPECT_EQ(echec(r)->genre, c.disque_plein ? ErreurEnvoi::Genre::Fatale : ErreurEnvoi::Genre::Source);
+      EXPECT_FALSE(fs::exists(cible));
+      if (c.echec_a) attendu += *c.echec_a * Mio;
+    } else {
+      ASSERT_TRUE(empreinte(r)) << echec(r)->texte;
+      EXPECT_EQ(lire_fichier(cible), source.contenu);
+      EXPECT_EQ(*empreinte(r), b3sum(cible));
+      attendu += c.taille;
+    }
+    EXPECT_EQ(p.fait.load(), attendu);
+  }
+  EXPECT_EQ(partiels(t.chemin), std::vector<fs::path>{t / "a/plein.bin.kvtpart"});
 }
 
 TEST(DestinationDossier, AnnuleSansCibleNiPartiel) {

@@ -102,6 +102,28 @@ TEST(Json, EcritureCompacteClesEnOrdreDOctets) {
   EXPECT_LT(compact->find("\"a\":[true,null]"), compact->find("\"z\":1"));
 }
 
+TEST(Json, EcritureJolieDesTablesEnOrdreDesCles) {
+  struct Cas {
+    std::map<std::string, std::map<std::string, int>> table;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas = {
+      {{}, "{}"},
+      {{{"b", {}}, {"a", {{"y", 2}, {"x", 1}}}},
+       "{\n  \"a\": {\n    \"x\": 1,\n    \"y\": 2\n  },\n  \"b\": {}\n}"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(*ecrire_json(c.table), c.attendu);
+  // A large table: every key once, in order, and it reads back the same.
+  std::map<std::string, std::string> grande;
+  for (int i = 0; i < 30000; ++i) grande[fmt::format("d{}/f{}", i % 200, i)] = std::to_string(i);
+  auto texte = ecrire_json(grande);
+  ASSERT_TRUE(texte.ok());
+  EXPECT_EQ(texte->substr(0, 16), "{\n  \"d0/f0\": \"0\"");
+  auto relue = lire_json<std::map<std::string, std::string>>(*texte);
+  ASSERT_TRUE(relue.ok());
+  EXPECT_EQ(*relue, grande);
+}
+
 TEST(Json, EcritureRefuseLUtf8Invalide) {
   auto r = ecrire_json(Piece{"\xff", 1});
   ASSERT_FALSE(r.ok());
