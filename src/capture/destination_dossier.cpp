@@ -67,11 +67,10 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   auto creer_parent = [&]() -> std::optional<std::string> {
     if (parent.empty()) return std::nullopt;
     std::error_code e;
-    const bool neuf = fs::create_directories(parent, e);
+    fs::create_directories(parent, e);
     if (e && !fs::is_directory(parent))
       return fmt::format("Écriture impossible dans {} : {}", texte_chemin(parent), erreur_systeme(e));
     dernier_parent_ = parent;
-    dernier_parent_neuf_ = neuf && !e;
     return std::nullopt;
   };
   // Files come folder by folder: the folder made for the previous file usually serves again.
@@ -191,8 +190,6 @@ std::optional<std::string> DestinationDossier::empreinte_existante(std::string_v
                                                                    double mtime) {
   auto cible = joindre_chemin_relatif(dossier, rel);
   if (!cible) return std::nullopt;
-  // A folder that this destination made itself held nothing: no need to ask the file system.
-  if (dernier_parent_neuf_ && cible->parent_path().native() == dernier_parent_.native()) return std::nullopt;
   auto meta = taille_et_date(*cible);
   if (!meta || meta->taille != taille) return std::nullopt;
   if (!(std::fabs(meta->mtime - mtime) < 2.0)) return std::nullopt;

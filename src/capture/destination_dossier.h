@@ -33,7 +33,6 @@ class DestinationDossier final : public DestinationCapture {
   std::unique_ptr<unsigned char[]> tampon_;
   unsigned char* tampon();
   std::filesystem::path dernier_parent_;  // the folder made for the previous file
-  bool dernier_parent_neuf_ = false;      // ... and it did not exist before
   // Threads and buffers of the chain, started at the first file.
   std::unique_ptr<ChaineCopie> chaine_;
   ChaineCopie& chaine();
