@@ -37,15 +37,20 @@ mesurer() {
   cat "$travail/mesure" | tail -1
 }
 
-# Best of three alternating runs: the page cache of a busy machine makes single runs noisy.
+# Best of N alternating runs (KVT_BENCH_ESSAIS, 3 by default): a busy machine makes single runs noisy.
+essais="${KVT_BENCH_ESSAIS:-3}"
 meilleur() { printf '%s\n' "$@" | sort -g | head -1; }
+# a / b with two decimals, "-" when either is missing or b is zero
+rapport() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'
+}
 
 for nom in A B; do
   profil="$travail/profil_$nom"
   arbre_"${nom,,}" "$profil/Documents/arbre"
   find "$profil" -type f -exec cat {} + > /dev/null  # warm cache
   t_cps=() t_caps=() t_rsyncs=() m_caps=()
-  for essai in 1 2 3; do
+  for essai in $(seq 1 "$essais"); do
     read -r t m < <(mesurer cp -a "$profil/Documents" "$travail/cp_$nom")
     t_cps+=("$t")
     rm -rf "$travail/cp_$nom"
@@ -58,7 +63,7 @@ for nom in A B; do
     grep -q "Capture terminée" "$travail/sortie" || { echo "capture $nom en échec :"; cat "$travail/sortie"; }
     t_caps+=("$t")
     m_caps+=("$m")
-    [ "$essai" = 3 ] || rm -rf "$travail/capture_$nom"
+    [ "$essai" = "$essais" ] || rm -rf "$travail/capture_$nom"
   done
   t_cp=$(meilleur "${t_cps[@]}")
   t_cap=$(meilleur "${t_caps[@]}")
@@ -69,9 +74,8 @@ for nom in A B; do
   read -r t_cap2 m_cap2 < <(mesurer "$exe" --essai-capture "$profil" "$travail/capture_$nom")
   find "$travail/capture_$nom" -type f -printf '%i %p\n' | sort > "$travail/inodes_apres"
   reecrits=$(comm -13 "$travail/inodes_avant" "$travail/inodes_apres" | { grep -v -e '/manifest.json$' -e '/controle.json$' || true; } | wc -l)
-  ratio=$(echo "scale=2; $t_cap / $t_cp" | bc)
-  printf 'Arbre %s : cp -a %s s ; rsync -a %s s ; capture %s s (rapport %s, mémoire max %s Mio) ; ' \
-    "$nom" "$t_cp" "$t_rsync" "$t_cap" "$ratio" "$((m_cap / 1024))"
+  printf 'Arbre %s : cp -a %s s ; rsync -a %s s ; capture %s s (rapport %s sur cp, %s sur rsync, mémoire max %s Mio) ; ' \
+    "$nom" "$t_cp" "$t_rsync" "$t_cap" "$(rapport "$t_cap" "$t_cp")" "$(rapport "$t_cap" "$t_rsync")" "$((m_cap / 1024))"
   printf 'seconde capture %s s (mémoire max %s Mio), fichiers réécrits : %s\n' "$t_cap2" "$((m_cap2 / 1024))" "$reecrits"
   rm -rf "$profil" "$travail/capture_$nom"
 done
