@@ -87,7 +87,7 @@ struct Migration {
     manifeste.version = version_manifeste;
     manifeste.mode = "migration";
     manifeste.profil = "C:\\Users\\Ancien";
-    manifeste.client = "Client";
+    manifeste.client = "Client & Fils <b>";
     manifeste.tech = "Tech";
     manifeste.temoin = *sceller_temoin(code);
     ecrire_fichier(dossier / "controle.json", *ecrire_controle(controle));
@@ -159,7 +159,7 @@ TEST(EssaiRestaurer, RestaurationComplete) {
   const std::string t = banc.cible.chemin.string();
   auto e = essai({banc.migration.dossier.chemin.string(), t, code});
   EXPECT_EQ(e.code, 0);
-  ASSERT_EQ(e.lignes.size(), 14u) << ::testing::PrintToString(e.lignes);
+  ASSERT_EQ(e.lignes.size(), 15u) << ::testing::PrintToString(e.lignes);
   const std::vector<std::string> attendues = {
       "  Fichiers — Documents : 2 fichier(s) copié(s) dans " + t + "/Documents",
       "  Google Chrome : 1 fichier(s) restauré(s)",
@@ -181,8 +181,17 @@ TEST(EssaiRestaurer, RestaurationComplete) {
                                  "/Korvanet-mots-de-passe-[0-9a-f]{6}/Mots de passe Google Chrome\\.csv");
   EXPECT_TRUE(std::regex_match(e.lignes[12], mots_de_passe)) << e.lignes[12];
   const std::string total = taille_lisible(banc.migration.octets);
+  const fs::path a = banc.migration.dossier.chemin;
+  EXPECT_EQ(e.lignes[13], "  rapport : " + (a / "rapport-essai.html").string());
   // The refused Wi-Fi profile is the one journal line.
-  EXPECT_EQ(e.lignes[13], fmt::format("  {} / {} — 1 erreur(s)", total, total));
+  EXPECT_EQ(e.lignes[14], fmt::format("  {} / {} — 1 erreur(s)", total, total));
+  // Both pages beside the data, with the customer's name escaped.
+  for (const char* page : {"rapport-essai.html", "fiche-essai.html"}) {
+    const std::string html = lire_fichier(a / page);
+    EXPECT_NE(html.find("Client &amp; Fils &lt;b&gt;"), std::string::npos) << page;
+    EXPECT_EQ(html.find("Fils <b>"), std::string::npos) << page;
+  }
+  EXPECT_NE(lire_fichier(a / "rapport-essai.html").find("Imprimante « Salon » (10.0.0.5)"), std::string::npos);
   // The profiles reach netsh decrypted, and their temporary folder is gone.
   EXPECT_EQ(lire_fichier(banc.sorties / "netsh_ajoutes/Wi-Fi-Maison.xml"), "<WLANProfile><name>Wi-Fi-Maison</name></WLANProfile>");
   EXPECT_EQ(banc.appels("netsh").size(), 3u);
