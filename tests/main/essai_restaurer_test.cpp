@@ -104,9 +104,9 @@ struct Execution {
 };
 
 // Runs the program itself with the given arguments after "--essai-restaurer".
-Execution essai(const std::vector<std::string>& arguments) {
+Execution essai(const std::vector<std::string>& arguments, const fs::path& courant = ".") {
   DossierTemporaire d;
-  std::string commande = "'" + kvt_test::executable().string() + "' --essai-restaurer";
+  std::string commande = "cd '" + courant.string() + "' && '" + kvt_test::executable().string() + "' --essai-restaurer";
   for (const auto& a : arguments) commande += " '" + a + "'";
   commande += " > '" + (d / "sortie.txt").string() + "' </dev/null";
   Execution e;
@@ -258,4 +258,17 @@ TEST(EssaiRestaurer, SansManifeste) {
     EXPECT_TRUE(e.lignes.empty()) << ::testing::PrintToString(e.lignes);
   }
   EXPECT_FALSE(fs::exists(vide / "cible"));
+}
+
+// Only the folder: the target is the empty path (the current folder) and no code is given.
+TEST(EssaiRestaurer, DossierSeul) {
+  Banc banc;
+  auto e = essai({banc.migration.dossier.chemin.string()}, banc.cible.chemin);
+  EXPECT_EQ(e.code, 0);
+  ASSERT_FALSE(e.lignes.empty());
+  EXPECT_EQ(e.lignes[0], "  Fichiers — Documents : 2 fichier(s) copié(s) dans Documents");
+  EXPECT_EQ(lire_fichier(banc.cible / "Documents/lettre.txt"), "Bonjour");
+  EXPECT_NE(std::find(e.lignes.begin(), e.lignes.end(),
+                      "  À FAIRE : Mots de passe des sites : code de protection non fourni, import impossible."),
+            e.lignes.end());
 }
