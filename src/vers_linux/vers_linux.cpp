@@ -20,6 +20,7 @@
 #include "plateforme/fichier_exclusif.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
+#include "reglages/comptes_courriel.h"
 #include "restauration/copie.h"
 #include "restauration/validation.h"
 #include "restauration/vers_windows.h"
@@ -29,21 +30,6 @@
 #include "vers_linux/maison.h"
 #include "vers_linux/profils_linux.h"
 #include "vers_linux/wifi_linux.h"
-
-#if __has_include("reglages/comptes_courriel.h")
-#include "reglages/comptes_courriel.h"
-#else
-#include "commun/json.h"
-#include "reglages/comptes.h"
-// Stand-in until the settings module's reader is merged: the same reading of the same file.
-static std::vector<Compte> lire_comptes_courriel(const std::filesystem::path& dossier) {
-  auto texte = lire_fichier_entier(dossier / "reglages" / "comptes-courriel.json");
-  if (!texte) return {};
-  auto comptes = lire_json<std::vector<Compte>>(*texte);
-  if (!comptes) return {};
-  return std::move(*comptes);
-}
-#endif
 
 namespace fs = std::filesystem;
 
