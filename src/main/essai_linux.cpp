@@ -64,11 +64,12 @@ std::vector<std::string> ids_essai_linux(const std::vector<ManElement>& elements
 
 std::vector<std::string> lignes_plan_essai(const PlanLinux& plan, const std::vector<std::string>& installes) {
   const auto& d = plan.distribution;
-  std::vector<std::string> lignes{fmt::format(
-      "Distribution : {} ({}) ; déjà installés : {}", d.nom,
-      optionnel_debogage(d.famille.empty() ? std::nullopt : std::optional<std::string>(d.famille)),
-      liste_debogage(installes))};
-  for (const auto& e : plan.natifs) lignes.push_back(fmt::format("  paquet {} ({}) pour {}", e.paquet, e.libelle, e.windows));
+  std::vector<std::string> lignes{
+      fmt::format("Distribution : {} ({}) ; déjà installés : {}", d.nom,
+                  optionnel_debogage(d.famille.empty() ? std::nullopt : std::optional<std::string>(d.famille)),
+                  liste_debogage(installes))};
+  for (const auto& e : plan.natifs)
+    lignes.push_back(fmt::format("  paquet {} ({}) pour {}", e.paquet, e.libelle, e.windows));
   for (const auto& e : plan.flatpaks) lignes.push_back(fmt::format("  flatpak {} pour {}", e.cible, e.windows));
   const std::pair<const char*, const std::vector<EntreePlan>*> autres[] = {
       {"manuel", &plan.a_telecharger},

@@ -177,9 +177,10 @@ void Restauration::chromium(const Navigateur& nav) {
     fait(nav.nom, "aucun favori trouvé");
     return;
   }
-  a_faire(fmt::format("{} : importer les favoris de ~/{}/Favoris (Firefox : Marque-pages > Gérer > Importer depuis "
-                      "un fichier HTML ; Chrome : Favoris > Importer).",
-                      nav.nom, dossier_base_linux));
+  a_faire(
+      fmt::format("{} : importer les favoris de ~/{}/Favoris (Firefox : Marque-pages > Gérer > Importer depuis "
+                  "un fichier HTML ; Chrome : Favoris > Importer).",
+                  nav.nom, dossier_base_linux));
   fait(nav.nom, fmt::format("{} lien(s) favori(s) en HTML dans ~/{}/Favoris", liens, dossier_base_linux));
 }
 
@@ -218,8 +219,7 @@ void Restauration::outlook_pst() {
       if (!minuscules(f.rel).ends_with(".pst")) continue;
       fixer_statut_partage(progression, fmt::format("Conversion de {}", f.rel));
       fs::path sortie = sortie_mbox;
-      for (const auto& morceau : morceaux_chemin(sans_suffixe(sans_suffixe(f.rel, ".pst"), ".PST")))
-        sortie /= morceau;
+      for (const auto& morceau : morceaux_chemin(sans_suffixe(sans_suffixe(f.rel, ".pst"), ".PST"))) sortie /= morceau;
       (void)creer_dossier(sortie);
       auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", sortie.string(), f.chemin.string()}, delai_readpst);
       if (r.code == 0) ++convertis;
@@ -230,11 +230,13 @@ void Restauration::outlook_pst() {
        fmt::format("{} fichier(s) dans {}{}", n, montrer(outlook),
                    avec_conversion ? fmt::format(" ; {} converti(s) pour Thunderbird", convertis) : ""));
   if (avec_conversion)
-    a_faire("Courriels Outlook : dans Thunderbird, module ImportExportTools NG > Importer un dossier mbox, depuis "
-            "~/Migration Windows/Outlook/Pour Thunderbird (mbox).");
+    a_faire(
+        "Courriels Outlook : dans Thunderbird, module ImportExportTools NG > Importer un dossier mbox, depuis "
+        "~/Migration Windows/Outlook/Pour Thunderbird (mbox).");
   else
-    a_faire("Courriels Outlook (.pst) : installer « pst-utils » (readpst) puis relancer la restauration de cet "
-            "élément pour les convertir, ou les ouvrir avec Outlook sur le web.");
+    a_faire(
+        "Courriels Outlook (.pst) : installer « pst-utils » (readpst) puis relancer la restauration de cet "
+        "élément pour les convertir, ou les ouvrir avec Outlook sur le web.");
 }
 
 void Restauration::copie_simple(const ManElement& element) {
@@ -271,8 +273,9 @@ void Restauration::comptes() {
   bilan.comptes = lire_comptes_courriel(dossier);
   fait("Comptes de courriel", fmt::format("{} compte(s), liste au rapport", bilan.comptes.size()));
   if (!bilan.comptes.empty())
-    a_faire("Thunderbird : ajouter les comptes de la liste du rapport (adresse et mot de passe suffisent le plus "
-            "souvent).");
+    a_faire(
+        "Thunderbird : ajouter les comptes de la liste du rapport (adresse et mot de passe suffisent le plus "
+        "souvent).");
 }
 
 void Restauration::audit_linux() {
@@ -323,9 +326,10 @@ void Restauration::mots_de_passe() {
   }
   const fs::path prive = dossier_temporaire() / fmt::format("Korvanet-mots-de-passe-{}", hex_aleatoire(3));
   if (auto cree = creer_dossier_prive(prive); !cree) {
-    a_faire(fmt::format("Mots de passe des sites : rien n'a été déchiffré, le dossier protégé n'a pas pu être créé "
-                        "({}).",
-                        cree.texte_erreur()));
+    a_faire(
+        fmt::format("Mots de passe des sites : rien n'a été déchiffré, le dossier protégé n'a pas pu être créé "
+                    "({}).",
+                    cree.texte_erreur()));
     return;
   }
   for (const auto& cle : manifeste.mots_de_passe) {
@@ -338,16 +342,16 @@ void Restauration::mots_de_passe() {
                       fmt::format("Mots de passe {} : {}", cle, e ? erreur_systeme(e) : "lecture impossible"));
       continue;
     }
-    auto clair = ouvrir_scelle(
-        *code, std::span(reinterpret_cast<const unsigned char*>(octets->data()), octets->size()));
+    auto clair =
+        ouvrir_scelle(*code, std::span(reinterpret_cast<const unsigned char*>(octets->data()), octets->size()));
     if (!clair) {
       ajouter_journal(progression, fmt::format("Mots de passe {} : {}", cle, clair.texte_erreur()));
       continue;
     }
     const Navigateur* nav = navigateur_par_cle(cle);
     const fs::path fichier = prive / fmt::format("Mots de passe {}.csv", nav ? nav->nom : cle);
-    auto ecrit = creer_fichier_exclusif(
-        fichier, std::string_view(reinterpret_cast<const char*>(clair->data()), clair->size()));
+    auto ecrit =
+        creer_fichier_exclusif(fichier, std::string_view(reinterpret_cast<const char*>(clair->data()), clair->size()));
     sodium_memzero(clair->data(), clair->size());
     if (ecrit) bilan.mots_de_passe.push_back(FichierMotsDePasse{cle, fichier});
   }
@@ -356,8 +360,9 @@ void Restauration::mots_de_passe() {
     fs::remove(prive, e);  // only when empty
     return;
   }
-  a_faire("Mots de passe des sites : les importer dans le navigateur (Firefox : about:logins > ⋯ > Importer depuis un "
-          "fichier ; Chrome : Gestionnaire de mots de passe > Paramètres > Importer), puis effacer les fichiers.");
+  a_faire(
+      "Mots de passe des sites : les importer dans le navigateur (Firefox : about:logins > ⋯ > Importer depuis un "
+      "fichier ; Chrome : Gestionnaire de mots de passe > Paramètres > Importer), puis effacer les fichiers.");
 }
 
 void Restauration::element(const ManElement& element) {
@@ -390,8 +395,7 @@ void Restauration::element(const ManElement& element) {
 }  // namespace
 
 bool id_propre_windows(std::string_view id) {
-  return id.starts_with("appdata.") || id == "office.blocs" || id == "office.pensebetes" ||
-         id == "office.autocomplete";
+  return id.starts_with("appdata.") || id == "office.blocs" || id == "office.pensebetes" || id == "office.autocomplete";
 }
 
 std::vector<std::string> cles_applicables_linux(const std::vector<std::string>& elements) {

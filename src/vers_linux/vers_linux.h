@@ -46,6 +46,5 @@ std::filesystem::path cible_autre_dossier_linux(const ManElement& element, std::
 std::optional<BilanRestauration> restaurer_vers_linux(const std::filesystem::path& dossier, const Manifeste& manifeste,
                                                       const std::vector<std::string>& elements,
                                                       const std::filesystem::path& maison,
-                                                      const std::optional<std::string>& code,
-                                                      Progression& progression);
+                                                      const std::optional<std::string>& code, Progression& progression);
 std::optional<BilanRestauration> restaurer_vers_linux(const DemandeRestauration& demande, Progression& progression);
