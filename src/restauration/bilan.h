@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "elements/manifeste.h"
+#include "paquets_linux/plan.h"
 #include "reglages/comptes.h"
 
 struct DemandeRestauration {
@@ -40,4 +41,5 @@ struct BilanRestauration {
   std::vector<FichierMotsDePasse> mots_de_passe;
   std::vector<Compte> comptes;             // mail accounts to set up again (element "courriel.comptes")
   std::vector<std::string> journal;        // copy of the job's journal at the end
+  std::optional<PlanLinux> plan_paquets;   // set by the Linux restore job only
 };

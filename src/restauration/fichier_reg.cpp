@@ -1,7 +1,7 @@
 #include "restauration/fichier_reg.h"
 
 #include "commun/texte.h"
-#include "restauration/reglages_windows.h"
+#include "reglages/remplacer_sans_casse.h"
 
 namespace {
 
@@ -137,6 +137,6 @@ std::optional<std::string> cle_hors_utilisateur(std::string_view texte) {
 
 std::string deplacer_profil_reg(std::string_view texte, std::string_view ancien, std::string_view nouveau) {
   if (ancien.empty()) return std::string(texte);
-  std::string s = remplacement_sans_casse(texte, doubler_barres(ancien), doubler_barres(nouveau));
-  return remplacement_sans_casse(s, ancien, nouveau);
+  std::string s = remplacer_sans_casse(texte, doubler_barres(ancien), doubler_barres(nouveau));
+  return remplacer_sans_casse(s, ancien, nouveau);
 }

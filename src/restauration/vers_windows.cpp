@@ -22,9 +22,11 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/fond_ecran.h"
 #include "plateforme/systeme.h"
+#include "reglages/comptes_courriel.h"
+#include "reglages/restaurer_imprimantes.h"
+#include "reglages/restaurer_wifi.h"
 #include "restauration/copie.h"
 #include "restauration/fichier_reg.h"
-#include "restauration/reglages_windows.h"
 #include "restauration/validation.h"
 #include "secret/scelle.h"
 #include "vers_linux/maison.h"
@@ -105,7 +107,7 @@ struct Restauration {
   BilanRestauration bilan;
   std::uint64_t appdata = 0;
 
-  Restauration(Progression& p) : progression(p) {}
+  explicit Restauration(Progression& p) : progression(p) {}
 
   void fait(std::string titre, std::string detail) { bilan.faits.push_back({std::move(titre), std::move(detail)}); }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
@@ -207,7 +209,7 @@ bool Restauration::fixe(const ManElement& e) {
     if (!n) return false;
     fait("Thunderbird", fmt::format("{} fichier(s) restauré(s){}", *n, cote ? " (ancien profil mis de côté)" : ""));
   } else if (id == "courriel.comptes") {
-    bilan.comptes = reglage_comptes_courriel(dossier);
+    bilan.comptes = lire_comptes_courriel(dossier);
     fait("Comptes de courriel", fmt::format("{} compte(s) à reconfigurer, liste au rapport", bilan.comptes.size()));
     if (!bilan.comptes.empty())
       a_faire("Outlook : ajouter les comptes de la liste du rapport (Fichier > Ajouter un compte).");
@@ -241,7 +243,7 @@ bool Restauration::fixe(const ManElement& e) {
   } else if (id == "reglages.wifi") {
     wifi();
   } else if (id == "reglages.imprimantes") {
-    fait("Imprimantes", reglage_imprimantes(dossier, progression, bilan.a_faire));
+    fait("Imprimantes", restaurer_imprimantes(dossier, progression, bilan.a_faire));
   } else if (id == "reglages.fond") {
     fond();
   } else if (id == "reglages.logiciels") {
@@ -284,15 +286,15 @@ void Restauration::wifi() {
   std::string detail;
   if (!code) {
     if (est_dossier(clair)) {
-      detail = reglage_wifi(clair, std::nullopt, progression);
+      detail = restaurer_wifi(clair, std::nullopt, progression);
     } else {
       a_faire("Réseaux Wi-Fi : code de protection non fourni, à ajouter à la main.");
       detail = "non restaurés (code de protection manquant)";
     }
   } else if (est_dossier(scelle)) {
-    detail = reglage_wifi(scelle, code, progression);
+    detail = restaurer_wifi(scelle, code, progression);
   } else {
-    detail = reglage_wifi(clair, std::nullopt, progression);
+    detail = restaurer_wifi(clair, std::nullopt, progression);
   }
   fait("Réseaux Wi-Fi", std::move(detail));
 }
@@ -302,7 +304,7 @@ void Restauration::fond() {
   if (!listing) return;
   auto premier = chemins_du_dossier(*listing);
   if (!premier) return;
-  const fs::path dossier_fond = images / "Fond d'écran (migration)";
+  const fs::path dossier_fond = images / chemin_utf8("Fond d'écran (migration)");
   std::error_code e;
   fs::create_directories(dossier_fond, e);
   const fs::path copie = dossier_fond / premier->filename();
@@ -434,7 +436,7 @@ std::vector<const ManElement*> ordre_restauration(const std::vector<ManElement>&
 
 fs::path cible_autre_dossier(const ManElement& element, std::string_view ancien_profil, const fs::path& profil,
                              const fs::path& documents) {
-  const fs::path migres = documents / "Dossiers migrés";
+  const fs::path migres = documents / chemin_utf8("Dossiers migrés");
   if (!element.origine) {
     std::string_view premier = element.prefixes.empty() ? std::string_view() : std::string_view(element.prefixes.front());
     const auto barre = premier.rfind('/');

@@ -61,6 +61,21 @@ struct Migration {
     fichier("registre/jeu.reg", "[HKEY_CURRENT_USER\\Software\\Jeu]\r\n", false);
     manifeste.elements.back().registre = {{"HKCU\\Software\\Jeu", "registre/jeu.reg"}};
     element("autre.piege", "Piège", {"../dehors"});
+    ecrire_fichier(dossier / "reglages/comptes-courriel.json",
+                   R"([{"profil": "Outlook", "nom": "Anne", "courriel": "anne@example.org", "genre": "IMAP", )"
+                   R"("serveur": "imap.example.org"}])");
+    element("courriel.comptes", "Comptes de courriel", {});
+    for (const char* reseau : {"Wi-Fi-Maison", "WLAN-Bureau", "Wi-Fi-Refus"}) {
+      const std::string xml = fmt::format("<WLANProfile><name>{}</name></WLANProfile>", reseau);
+      auto profil = sceller(code, std::span(reinterpret_cast<const unsigned char*>(xml.data()), xml.size()));
+      fichier(fmt::format("secrets/wifi/{}.xml.chiffre", reseau), std::string(profil->begin(), profil->end()), false);
+    }
+    element("reglages.wifi", "Réseaux Wi-Fi", {});
+    ecrire_fichier(dossier / "reglages/imprimantes.json", R"([
+      {"nom": "Existe", "ip": "10.0.0.4", "pilote": "HP Universal", "port": "IP_1"},
+      {"nom": "Salon", "ip": "10.0.0.5", "pilote": "Brother HL", "port": "IP_2"},
+      {"nom": "Atelier", "ip": "10.0.0.6", "pilote": "Canon", "port": "IP_3"}])");
+    element("reglages.imprimantes", "Imprimantes", {});
 
     const std::string csv = "name,url,username,password\r\nbanque,https://b.example,moi,secret\r\n";
     auto scelle = sceller(code, std::span(reinterpret_cast<const unsigned char*>(csv.data()), csv.size()));
@@ -123,6 +138,18 @@ struct Banc {
   kvt_test::VariableTemporaire var_tmp{"TMPDIR", temporaire.chemin.string()};
   Migration migration;
   DossierTemporaire cible;
+
+  // The printer script answers: already there, driver missing, added.
+  Banc() {
+    for (auto [mot, sortie] : {std::pair{"Existe", "EXISTE"}, {"Salon", "PILOTE"}, {"Atelier", "OK"}})
+      ecrire_fichier(sorties / "powershell" / (std::string(mot) + ".sortie"), std::string(sortie) + "\r\n");
+  }
+  std::vector<std::string> appels(const std::string& programme) const {
+    std::vector<std::string> a;
+    for (auto& l : faux.appels())
+      if (l.starts_with(programme + "|")) a.push_back(l);
+    return a;
+  }
 };
 
 }  // namespace
@@ -132,24 +159,35 @@ TEST(EssaiRestaurer, RestaurationComplete) {
   const std::string t = banc.cible.chemin.string();
   auto e = essai({banc.migration.dossier.chemin.string(), t, code});
   EXPECT_EQ(e.code, 0);
-  ASSERT_EQ(e.lignes.size(), 9u) << ::testing::PrintToString(e.lignes);
+  ASSERT_EQ(e.lignes.size(), 14u) << ::testing::PrintToString(e.lignes);
   const std::vector<std::string> attendues = {
       "  Fichiers — Documents : 2 fichier(s) copié(s) dans " + t + "/Documents",
       "  Google Chrome : 1 fichier(s) restauré(s)",
+      "  Comptes de courriel : 1 compte(s) à reconfigurer, liste au rapport",
+      "  Réseaux Wi-Fi : 2 réseau(x) ajouté(s) : Bureau, Fi-Maison",
+      "  Imprimantes : 2 sur 3 installée(s) : Existe, Atelier",
       "  Réglages des logiciels : 1 logiciel(s) restauré(s)",
       "  À FAIRE : Élément « Piège » non restauré : dossier de migration invalide (chemin « ../dehors » : le nom « .. » "
       "désigne un dossier relatif).",
+      "  À FAIRE : Outlook : ajouter les comptes de la liste du rapport (Fichier > Ajouter un compte).",
+      "  À FAIRE : Imprimante « Salon » (10.0.0.5) : installer le pilote « Brother HL », puis l'ajouter.",
       "  À FAIRE : Registre HKCU\\Software\\Jeu : à importer depuis la session de l'utilisateur (registre/jeu.reg).",
       "  À FAIRE : Mots de passe des sites : les importer dans chaque navigateur (boutons de la fin de la migration), "
       "puis effacer les fichiers.",
       "  abîmés : [\"fichiers/Documents/sous/photo.jpg\"]",
   };
-  EXPECT_EQ(std::vector<std::string>(e.lignes.begin(), e.lignes.begin() + 7), attendues);
+  EXPECT_EQ(std::vector<std::string>(e.lignes.begin(), e.lignes.begin() + 12), attendues);
   const std::regex mots_de_passe("  mots de passe chrome : " + banc.temporaire.chemin.string() +
                                  "/Korvanet-mots-de-passe-[0-9a-f]{6}/Mots de passe Google Chrome\\.csv");
-  EXPECT_TRUE(std::regex_match(e.lignes[7], mots_de_passe)) << e.lignes[7];
+  EXPECT_TRUE(std::regex_match(e.lignes[12], mots_de_passe)) << e.lignes[12];
   const std::string total = taille_lisible(banc.migration.octets);
-  EXPECT_EQ(e.lignes[8], fmt::format("  {} / {} — 0 erreur(s)", total, total));
+  // The refused Wi-Fi profile is the one journal line.
+  EXPECT_EQ(e.lignes[13], fmt::format("  {} / {} — 1 erreur(s)", total, total));
+  // The profiles reach netsh decrypted, and their temporary folder is gone.
+  EXPECT_EQ(lire_fichier(banc.sorties / "netsh_ajoutes/Wi-Fi-Maison.xml"), "<WLANProfile><name>Wi-Fi-Maison</name></WLANProfile>");
+  EXPECT_EQ(banc.appels("netsh").size(), 3u);
+  for (const auto& f : fs::directory_iterator(banc.temporaire.chemin))
+    EXPECT_FALSE(f.path().filename().string().starts_with("kvt_wifi_")) << f.path();
 
   EXPECT_EQ(arbre(banc.cible.chemin),
             (std::vector<std::string>{"AppData/Local/Google/Chrome/User Data/Default/Bookmarks",
@@ -159,7 +197,7 @@ TEST(EssaiRestaurer, RestaurationComplete) {
     EXPECT_NEAR(attributs_fichier(banc.cible / f)->mtime, date_capture, 1e-3) << f;
   EXPECT_EQ(lire_fichier(banc.cible / "Documents/lettre.txt"), "Bonjour");
   // Not the running user's session: nothing imported into the registry.
-  EXPECT_TRUE(banc.faux.appels().empty()) << ::testing::PrintToString(banc.faux.appels());
+  EXPECT_TRUE(banc.appels("reg").empty());
 
   // A second run copies nothing again, except the browser profile: the one now in place is set aside first.
   auto encore = essai({banc.migration.dossier.chemin.string(), t, code});
@@ -168,9 +206,9 @@ TEST(EssaiRestaurer, RestaurationComplete) {
   EXPECT_TRUE(encore.lignes[1].starts_with(
       "  Google Chrome : 1 fichier(s) restauré(s) ; ancien profil gardé dans User Data.avant-migration-"))
       << encore.lignes[1];
-  EXPECT_EQ(encore.lignes[2], "  Réglages des logiciels : 1 logiciel(s) restauré(s)");
+  EXPECT_EQ(encore.lignes[5], "  Réglages des logiciels : 1 logiciel(s) restauré(s)");
   EXPECT_EQ(arbre(banc.cible / "Documents"), (std::vector<std::string>{"lettre.txt", "sous/photo.jpg"}));
-  EXPECT_EQ(encore.lignes.back(), fmt::format("  {} / {} — 0 erreur(s)", total, total));
+  EXPECT_EQ(encore.lignes.back(), fmt::format("  {} / {} — 1 erreur(s)", total, total));
 }
 
 TEST(EssaiRestaurer, CodeFauxOuAbsent) {
@@ -180,9 +218,11 @@ TEST(EssaiRestaurer, CodeFauxOuAbsent) {
     std::string bilan;               // end of the summary line
   };
   std::vector<Cas> cas = {
-      {{"CIBLE", "WXYZ-9999"}, "", "— 1 erreur(s)"},
+      {{"CIBLE", "WXYZ-9999"}, "  Réseaux Wi-Fi : 0 réseau(x) ajouté(s)", "— 4 erreur(s)"},
       {{"CIBLE"}, "  À FAIRE : Mots de passe des sites : code de protection non fourni, import impossible.",
        "— 0 erreur(s)"},
+      {{"CIBLE"}, "  Réseaux Wi-Fi : non restaurés (code de protection manquant)", "— 0 erreur(s)"},
+      {{"CIBLE"}, "  À FAIRE : Réseaux Wi-Fi : code de protection non fourni, à ajouter à la main.", "— 0 erreur(s)"},
   };
   for (const auto& c : cas) {
     Banc banc;

@@ -531,3 +531,28 @@ TEST(VersWindows, TailleSelection) {
   for (const auto& c : cas)
     EXPECT_EQ(taille_selection(banc.migration.chemin, banc.manifeste.elements, c.ids), c.attendu);
 }
+
+TEST(VersWindows, ComptesCourriel) {
+  struct Cas {
+    std::optional<std::string> fichier;
+    std::size_t comptes;
+    std::size_t a_faire;
+  };
+  std::vector<Cas> cas = {
+      {R"([{"profil": "Outlook", "nom": "Anne", "courriel": "anne@example.org", "genre": "IMAP", "serveur": "imap.x"},
+           ["Outlook", "Bureau", "b@example.org", "Exchange / Microsoft 365", ""]])", 2, 1},
+      {"[]", 0, 0},
+      {std::nullopt, 0, 0},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    if (c.fichier) ecrire_fichier(banc.migration / "reglages/comptes-courriel.json", *c.fichier);
+    banc.element("courriel.comptes");
+    auto bilan = banc.restaurer();
+    ASSERT_TRUE(bilan);
+    ASSERT_EQ(bilan->comptes.size(), c.comptes);
+    EXPECT_EQ(detail(*bilan, "Comptes de courriel"), fmt::format("{} compte(s) à reconfigurer, liste au rapport", c.comptes));
+    EXPECT_EQ(bilan->a_faire.size(), c.a_faire);
+    if (c.comptes) EXPECT_EQ(bilan->comptes[1].courriel, "b@example.org");
+  }
+}
