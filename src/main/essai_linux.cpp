@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <utility>
 
@@ -11,8 +12,12 @@
 #include "commun/progression.h"
 #include "main/essai.h"
 #include "main/essai_modes.h"
+#include "logiciels/inventaire_logiciels.h"
 #include "paquets_linux/verification.h"
 #include "plateforme/environnement.h"
+#include "plateforme/heure_locale.h"
+#include "rapports/identite_rapport.h"
+#include "rapports/rapport_html.h"
 #include "vers_linux/vers_linux.h"
 #include "win/profils.h"
 
@@ -113,8 +118,16 @@ bool essai_linux_vers(const std::vector<std::string>& arguments, std::FILE* sort
     return true;
   }
   for (const auto& l : lignes_restauration_essai(*bilan)) afficher_ligne(l, sortie);
-  // The migration report "rapport-linux-essai.html" is written here, with the plan in the result, once
-  // its page builder exists.
+
+  bilan->plan_paquets = std::move(plan);
+  const InventaireLogiciels inventaire = lire_logiciels(dossier);
+  const IdentiteRapport identite{manifeste->client, manifeste->tech, "1234", argument(2),
+                                 heure_locale("%Y-%m-%d %H:%M")};
+  const std::string page = rapport_html(*bilan, *manifeste, identite, inventaire.manuels, {});
+  {
+    std::ofstream f(dossier / "rapport-linux-essai.html", std::ios::binary | std::ios::trunc);
+    f << page;  // a page that cannot be written is left out
+  }
   effacer_mots_de_passe(bilan->mots_de_passe);
   return true;
 }

@@ -1,5 +1,5 @@
 // "--essai-linux": the Linux package plan of a migration folder, then the restore of the folder into a
-// home folder, printed on the console.
+// home folder, printed on the console, then the migration report "rapport-linux-essai.html" in the folder.
 #pragma once
 
 #include <cstdio>

@@ -256,6 +256,12 @@ TEST(EssaiLinux, AvecLesFaux) {
     for (const auto& a : appels) EXPECT_EQ(a.find("cle-du-wifi"), std::string::npos) << a;
     EXPECT_EQ(fs::exists(maison / ".local/share/fonts/Windows/belle.ttf"), tout);
     EXPECT_EQ(lire_fichier(maison / "Documents/lettre.txt"), "Bonjour");
+    // The migration report, with the restore's lines and the package plan.
+    const std::string page = lire_fichier(m / "rapport-linux-essai.html");
+    EXPECT_TRUE(page.starts_with("<!doctype html>")) << page.substr(0, 40);
+    for (const std::string& morceau : {std::string("Client Essai"), std::string("Tech Essai"), std::string("1234"),
+                                       std::string("Fichiers — Documents"), "Logiciels sous Linux (" + d.nom + ")"})
+      EXPECT_NE(page.find(morceau), std::string::npos) << morceau;
     // The decrypted password file does not outlive the run.
     EXPECT_EQ(dossiers_mots_de_passe(temp.chemin), 0u);
   }
@@ -293,6 +299,22 @@ TEST(EssaiLinux, SansLesFaux) {
     EXPECT_TRUE(contient(e.lignes, l)) << l << "\n" << ::testing::PrintToString(e.lignes);
   EXPECT_EQ(e.lignes.back(), "  abîmés : [] ; erreurs : []");
   EXPECT_EQ(dossiers_mots_de_passe(temp.chemin), 0u);
+  EXPECT_NE(lire_fichier(m / "rapport-linux-essai.html").find("Imprimante « Bureau »"), std::string::npos);
+}
+
+TEST(EssaiLinux, RapportImpossibleAEcrire) {
+  DossierTemporaire maison;
+  MigrationEssai m;
+  m.fichier("fichiers/Documents/lettre.txt", "Bonjour");
+  m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  m.ecrire();
+  fs::create_directory(m / "rapport-linux-essai.html");
+  auto e = essai({m.dossier.chemin.string(), maison.chemin.string()});
+  EXPECT_EQ(e.code, 0);
+  EXPECT_TRUE(contient(e.lignes, "  Fichiers — Documents : 1 fichier(s) copié(s) dans ~/Documents"));
+  ASSERT_FALSE(e.lignes.empty());
+  EXPECT_EQ(e.lignes.back(), "  abîmés : [] ; erreurs : []");
+  EXPECT_TRUE(fs::is_directory(m / "rapport-linux-essai.html"));
 }
 
 TEST(EssaiLinux, SansManifeste) {
