@@ -99,11 +99,6 @@ struct Restauration {
   std::uint64_t copier(std::string_view relatif, const fs::path& destination, bool ecraser) {
     auto r = copier_element(contexte, relatif, destination, ecraser);
     if (r.annule) annule = true;
-    // A cancel met by the folder listing cuts the element short without any file copy seeing it.
-    if (progression.annuler.load()) {
-      auto source = joindre_chemin_relatif(dossier, relatif);
-      if (source && attributs_fichier(*source)) annule = true;
-    }
     return r.copies;
   }
 
