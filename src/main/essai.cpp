@@ -11,7 +11,7 @@ std::span<const ModeEssai> modes_essai() {
   // A mode not built yet has no function: its switch is known but answers "non disponible".
   // One entry per paragraph, so that modes added side by side merge without conflict.
   static constexpr std::array<ModeEssai, 7> modes{{
-      {"--essai-linux", nullptr},
+      {"--essai-linux", essai_linux},
 
       {"--essai-audit", essai_audit},
 

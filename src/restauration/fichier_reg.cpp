@@ -105,10 +105,22 @@ std::vector<std::string> cles_fichier_reg(std::string_view texte) {
   std::vector<std::string> cles;
   std::size_t debut = 0;
   while (debut <= texte.size()) {
-    std::size_t fin = texte.find_first_of("\r\n", debut);
+    std::size_t fin = texte.find_first_of(std::string_view("\r\n\0", 3), debut);
     if (fin == std::string_view::npos) fin = texte.size();
     std::string_view ligne = texte.substr(debut, fin - debut);
-    while (!ligne.empty() && blanc(ligne.front())) ligne.remove_prefix(1);
+    // Blanks, byte-order marks and replaced bytes before the '[' do not hide a header.
+    for (bool encore = true; encore;) {
+      encore = false;
+      if (!ligne.empty() && blanc(ligne.front())) {
+        ligne.remove_prefix(1);
+        encore = true;
+      }
+      for (std::string_view marque : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xEF\xBF\xBD")})
+        if (ligne.starts_with(marque)) {
+          ligne.remove_prefix(marque.size());
+          encore = true;
+        }
+    }
     if (ligne.starts_with('[')) {
       ligne.remove_prefix(1);
       if (ligne.starts_with('-')) ligne.remove_prefix(1);

@@ -117,11 +117,6 @@ struct Restauration {
   std::optional<std::uint64_t> copier(std::string_view relatif, const fs::path& destination, bool ecraser) {
     auto r = copier_element(contexte, relatif, destination, ecraser);
     if (r.annule) return std::nullopt;
-    // A cancel met by the folder listing ends it without any file copy seeing it: the element was cut short.
-    if (progression.annuler.load()) {
-      auto source = joindre_chemin_relatif(dossier, relatif);
-      if (source && attributs_fichier(*source)) return std::nullopt;
-    }
     return r.copies;
   }
 
