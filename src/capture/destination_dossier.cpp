@@ -93,62 +93,40 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   blake3_hasher hacheur;
   blake3_hasher_init(&hacheur);
   ChaineCopie& chaine = this->chaine();
-  chaine.commencer(fichier, hacheur, progression);
-  // Every way out waits for the blocks handed over, before the file is closed and the partial file
-  // deleted (declared after both, so destroyed first).
+  chaine.commencer(hacheur);
+  // Every way out waits for the thread to be done with the hasher and the buffers (declared after
+  // them, so destroyed first).
   struct Vidange {
     ChaineCopie& chaine;
-    bool fait = false;
-    std::optional<ErreurSysteme> vider() {
-      fait = true;
-      return chaine.terminer();
-    }
-    ~Vidange() {
-      if (!fait) (void)chaine.terminer();
-    }
+    ~Vidange() { chaine.terminer(); }
   } vidange{chaine};
 
   if (progression.annuler.load()) return envoi_annule();
 
-  // Small blocks are hashed and written here, one after the other; from the first large block on,
-  // the blocks go through the chain, which writes and hashes them while the next ones are read.
+  // Each block is written here before the next read. Small blocks are hashed here too; from the
+  // first large block on, the blocks are hashed by the chain's thread, while they are written and
+  // while the next ones are read, from the same buffers.
   bool en_chaine = false;
   for (;;) {
     unsigned char* tampon = chaine.tampon_libre();
-    if (!tampon) break;  // a write failed: reported below
     const LectureBloc lu = source.lire(std::span<unsigned char>(tampon, taille_bloc_copie));
-    if (lu.erreur) {
-      (void)vidange.vider();
-      return echec_source(texte_echec_lecture(*lu.erreur));
-    }
+    if (lu.erreur) return echec_source(texte_echec_lecture(*lu.erreur));
     if (lu.lus == 0) break;
-    // A block read once the cancel flag is up is not written: the copy ends here.
-    if (progression.annuler.load()) {
-      (void)vidange.vider();
-      return envoi_annule();
-    }
+    const std::span<const unsigned char> bloc(tampon, lu.lus);
     if (!en_chaine && lu.lus >= seuil_copie_en_chaine) en_chaine = true;
-    if (en_chaine) {
-      chaine.deposer(lu.lus, true);
-    } else {
-      const std::span<const unsigned char> bloc(tampon, lu.lus);
+    if (en_chaine)
+      chaine.deposer(lu.lus);
+    else
       blake3_hasher_update(&hacheur, bloc.data(), bloc.size());
-      if (auto erreur = fichier.ecrire(bloc)) {
-        // Left in place: the next capture into this folder truncates it.
-        partiel.garder = true;
-        return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
-      }
-      if (!progression.annuler.load()) progression.fait.fetch_add(lu.lus);
+    if (auto erreur = fichier.ecrire(bloc)) {
+      // Left in place: the next capture into this folder truncates it.
+      partiel.garder = true;
+      return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
     }
-    if (progression.annuler.load()) {
-      (void)vidange.vider();
-      return envoi_annule();
-    }
+    if (!progression.annuler.load()) progression.fait.fetch_add(lu.lus);
+    if (progression.annuler.load()) return envoi_annule();
   }
-  if (auto erreur = vidange.vider()) {
-    partiel.garder = true;
-    return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
-  }
+  chaine.terminer();
   if (auto erreur = fichier.fermer()) {
     partiel.garder = true;
     return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));

@@ -11,8 +11,8 @@
 
 inline constexpr std::string_view extension_partielle = ".kvtpart";
 inline constexpr std::size_t taille_bloc_copie = 1024 * 1024;
-// From the first block this large on, a file is copied through the chain (smaller files, one
-// block each, are copied by the caller's thread alone).
+// From the first block this large on, a file's blocks are hashed by the chain's thread while they
+// are written (smaller files, one block each, are hashed by the caller's thread).
 inline constexpr std::size_t seuil_copie_en_chaine = 256 * 1024;
 
 class DestinationDossier final : public DestinationCapture {
@@ -33,7 +33,7 @@ class DestinationDossier final : public DestinationCapture {
   std::unique_ptr<unsigned char[]> tampon_;
   unsigned char* tampon();
   std::filesystem::path dernier_parent_;  // the folder made for the previous file
-  // Threads and buffers of the chain, started at the first file.
+  // The hashing thread and the block buffers, started at the first file.
   std::unique_ptr<ChaineCopie> chaine_;
   ChaineCopie& chaine();
 };
