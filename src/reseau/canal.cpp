@@ -1,0 +1,101 @@
+#include "reseau/canal.h"
+
+#include <array>
+
+#include <sodium.h>
+
+#include "commun/empreinte.h"
+#include "reseau/trame.h"
+
+static_assert(CleSecrete::taille == crypto_aead_chacha20poly1305_ietf_KEYBYTES);
+static_assert(taille_tag == crypto_aead_chacha20poly1305_ietf_ABYTES);
+static_assert(taille_donnees_max + 1 + taille_tag <= taille_trame_max);
+
+namespace {
+
+bool sodium_pret() {
+  static const bool pret = sodium_init() >= 0;
+  return pret;
+}
+
+// 4 zero bytes, then the counter big-endian.
+std::array<unsigned char, crypto_aead_chacha20poly1305_ietf_NPUBBYTES> nonce(std::uint64_t compteur) {
+  std::array<unsigned char, crypto_aead_chacha20poly1305_ietf_NPUBBYTES> n{};
+  for (int i = 0; i < 8; ++i) n[4 + i] = static_cast<unsigned char>(compteur >> (56 - 8 * i));
+  return n;
+}
+
+CanalChiffre canal_avec(Socket socket, const CleSecrete& cle_echange, std::string_view envoi,
+                        std::string_view reception) {
+  CanalChiffre canal;
+  canal.socket = std::move(socket);
+  canal.cle_envoi = deriver_cle_blake3(envoi, cle_echange.vue());
+  canal.cle_reception = deriver_cle_blake3(reception, cle_echange.vue());
+  return canal;
+}
+
+}  // namespace
+
+CanalChiffre ouvrir_canal(Socket socket, const CleSecrete& cle_echange) {
+  return canal_avec(std::move(socket), cle_echange, contexte_ancien_vers_nouveau, contexte_nouveau_vers_ancien);
+}
+
+CanalChiffre ouvrir_canal_nouveau_pc(Socket socket, const CleSecrete& cle_echange) {
+  return canal_avec(std::move(socket), cle_echange, contexte_nouveau_vers_ancien, contexte_ancien_vers_nouveau);
+}
+
+Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std::span<const unsigned char> donnees) {
+  if (!sodium_pret()) return Erreur{texte_chiffrement};
+  // One buffer holds the length, then the ciphertext and its tag, so that the frame leaves in one write;
+  // the plaintext is encrypted in place.
+  std::vector<unsigned char> trame(4 + 1 + donnees.size() + taille_tag);
+  trame[4] = static_cast<unsigned char>(genre);
+  std::copy(donnees.begin(), donnees.end(), trame.begin() + 5);
+  unsigned long long longueur = 0;
+  const auto n = nonce(canal.compteur_envoi);
+  if (crypto_aead_chacha20poly1305_ietf_encrypt(trame.data() + 4, &longueur, trame.data() + 4, 1 + donnees.size(),
+                                                nullptr, 0, nullptr, n.data(), canal.cle_envoi.data()) != 0) {
+    sodium_memzero(trame.data(), trame.size());
+    return Erreur{texte_chiffrement};
+  }
+  ++canal.compteur_envoi;
+  const auto l = static_cast<std::uint32_t>(longueur);
+  trame[0] = static_cast<unsigned char>(l >> 24);
+  trame[1] = static_cast<unsigned char>(l >> 16);
+  trame[2] = static_cast<unsigned char>(l >> 8);
+  trame[3] = static_cast<unsigned char>(l);
+  return envoyer_tout(canal.socket, trame);
+}
+
+Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
+  auto charge = lire_trame(canal.socket);
+  if (!charge) return charge.erreur();
+  if (!sodium_pret() || charge->size() < taille_tag) return Erreur{texte_code_incorrect};
+  std::vector<unsigned char> clair(charge->size() - taille_tag);
+  unsigned long long longueur = 0;
+  const auto n = nonce(canal.compteur_reception);
+  if (crypto_aead_chacha20poly1305_ietf_decrypt(clair.data(), &longueur, nullptr, charge->data(), charge->size(),
+                                                nullptr, 0, n.data(), canal.cle_reception.data()) != 0)
+    return Erreur{texte_code_incorrect};
+  ++canal.compteur_reception;
+  if (clair.empty()) return Erreur{texte_trame_vide};
+  TrameRecue trame;
+  trame.genre = clair[0];
+  trame.donnees.assign(clair.begin() + 1, clair.end());
+  return trame;
+}
+
+Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json) {
+  return envoyer_trame_chiffree(
+      canal, GenreTrame::Message, {reinterpret_cast<const unsigned char*>(json.data()), json.size()});
+}
+
+Resultat<nlohmann::json> recevoir_message(CanalChiffre& canal) {
+  auto trame = recevoir_trame_chiffree(canal);
+  if (!trame) return trame.erreur();
+  if (trame->genre != static_cast<std::uint8_t>(GenreTrame::Message)) return Erreur{texte_message_inattendu};
+  return lire_json<nlohmann::json>(
+      std::string_view(reinterpret_cast<const char*>(trame->donnees.data()), trame->donnees.size()));
+}
+
+bool est_code_incorrect(const Erreur& erreur) { return erreur.texte == texte_code_incorrect; }
