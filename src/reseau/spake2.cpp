@@ -30,8 +30,10 @@ bool sodium_pret() {
 void hmac(std::span<const unsigned char> cle, std::initializer_list<std::span<const unsigned char>> parties,
           unsigned char* sortie) {
   crypto_auth_hmacsha256_state etat;
-  crypto_auth_hmacsha256_init(&etat, cle.data(), cle.size());
-  for (auto partie : parties) crypto_auth_hmacsha256_update(&etat, partie.data(), partie.size());
+  static const unsigned char rien = 0;  // libsodium wants a pointer even for empty input
+  crypto_auth_hmacsha256_init(&etat, cle.empty() ? &rien : cle.data(), cle.size());
+  for (auto partie : parties)
+    crypto_auth_hmacsha256_update(&etat, partie.empty() ? &rien : partie.data(), partie.size());
   crypto_auth_hmacsha256_final(&etat, sortie);
   sodium_memzero(&etat, sizeof etat);
 }
@@ -109,7 +111,8 @@ Resultat<CleSecrete> fin_spake2(const EtatSpake2& etat, std::span<const unsigned
   // Transcript: SHA-256(password) ‖ SHA-256(identity) ‖ both points in byte order ‖ K.
   unsigned char h_mdp[32];
   unsigned char h_id[32];
-  crypto_hash_sha256(h_mdp, etat.mot_de_passe.data(), etat.mot_de_passe.size());
+  static const unsigned char rien = 0;
+  crypto_hash_sha256(h_mdp, etat.mot_de_passe.empty() ? &rien : etat.mot_de_passe.data(), etat.mot_de_passe.size());
   crypto_hash_sha256(h_id, octets(identite_spake2).data(), identite_spake2.size());
   const unsigned char* premier = etat.point_envoye.data();
   const unsigned char* second = point_pair;
