@@ -1,0 +1,194 @@
+#include "commun/commandes.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "commun/cp850.h"
+#include "commun/machine.h"
+#include "commun/texte.h"
+#include "plateforme/environnement.h"
+#include "plateforme/fichier_exclusif.h"
+#include "plateforme/processus.h"
+#include "plateforme/systeme.h"
+
+namespace {
+
+using horloge = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto periode_sondage = 100ms;
+constexpr int attente_lecture_ms = 100;
+// How long the readers still wait for output once the child is gone: a program that it started may
+// hold the pipes open for ever.
+constexpr auto attente_apres_fin = 3s;
+constexpr std::size_t taille_tampon = 64 * 1024;
+
+// Tells the readers when the child is gone (and when to stop at once).
+struct FinEnfant {
+  std::atomic<bool> partie{false};
+  std::atomic<horloge::rep> instant{0};
+  std::atomic<bool> arret{false};
+
+  void signaler() {
+    instant.store(horloge::now().time_since_epoch().count());
+    partie.store(true);
+  }
+  bool lecture_finie() const {
+    if (arret.load()) return true;
+    if (!partie.load()) return false;
+    horloge::time_point fin{horloge::duration{instant.load()}};
+    return horloge::now() - fin >= attente_apres_fin;
+  }
+};
+
+void lire_jusqu_a_la_fin(Tube& tube, std::string& octets, const FinEnfant& fin) {
+  std::vector<char> tampon(taille_tampon);
+  for (;;) {
+    auto l = lire_tube(tube, tampon, attente_lecture_ms);
+    if (l.issue == IssueLecture::Donnees) octets.append(tampon.data(), l.octets);
+    if (l.issue == IssueLecture::Fin || l.issue == IssueLecture::Echec) break;
+    if (fin.lecture_finie()) break;
+  }
+  tube.fermer();
+}
+
+struct Execution {
+  std::int32_t code = 0;
+  std::string sortie;
+  std::string erreur;
+  std::optional<std::string> echec;  // the runner itself failed (no thread for the readers)
+};
+
+// Waits for the child's end and gives its code. With a time-out the child is polled every 100 ms and
+// its tree killed at the time-out, or when its state cannot be read (-2).
+std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secondes) {
+  if (!delai_secondes) {
+    auto e = attendre_processus(p);
+    if (e.etat == Etat::Termine) return e.code;
+    tuer_arbre_processus(p);
+    attendre_processus(p);
+    return -1;
+  }
+  auto debut = horloge::now();
+  for (;;) {
+    auto e = interroger_processus(p);
+    if (e.etat == Etat::Termine) return e.code;
+    if (e.etat == Etat::Inconnu) break;
+    auto ecoule = std::chrono::duration_cast<std::chrono::seconds>(horloge::now() - debut).count();
+    if (static_cast<std::uint64_t>(ecoule) >= *delai_secondes) break;
+    std::this_thread::sleep_for(periode_sondage);
+  }
+  tuer_arbre_processus(p);
+  attendre_processus(p);
+  return -2;
+}
+
+// Reads both pipes on two threads while waiting for the child; kills its tree at the time-out
+// (code -2). Without a time-out it waits as long as the child runs.
+Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_secondes) {
+  Execution x;
+  FinEnfant fin;
+  std::thread lecteur_sortie, lecteur_erreur;
+  try {
+    lecteur_sortie = std::thread([&] { lire_jusqu_a_la_fin(p.sortie, x.sortie, fin); });
+    lecteur_erreur = std::thread([&] { lire_jusqu_a_la_fin(p.erreur, x.erreur, fin); });
+  } catch (const std::system_error& e) {
+    fin.arret.store(true);
+    if (lecteur_sortie.joinable()) lecteur_sortie.join();
+    tuer_arbre_processus(p);
+    attendre_processus(p);
+    x.echec = erreur_systeme(e.code());
+    return x;
+  }
+
+  x.code = attendre_fin(p, delai_secondes);
+  fin.signaler();
+  lecteur_sortie.join();
+  lecteur_erreur.join();
+  return x;
+}
+
+ResultatCommande executer_liste(std::span<const std::string> commande, std::optional<std::uint64_t> delai) {
+  auto d = demarrer_processus(commande);
+  if (!d.processus) return ResultatCommande{"", -1, d.echec.texte};
+  auto x = suivre_enfant(*d.processus, delai);
+  if (x.echec) return ResultatCommande{"", -1, *x.echec};
+  ResultatCommande r{decoder_sortie_console(x.sortie), x.code, decoder_sortie_console(x.erreur)};
+  if (r.code == -2) r.erreur += "délai dépassé";
+  return r;
+}
+
+std::vector<std::string> en_textes(std::initializer_list<std::string_view> liste) {
+  return std::vector<std::string>(liste.begin(), liste.end());
+}
+
+std::string interpreteur_powershell() {
+  auto racine = variable_environnement("SystemRoot");
+  std::filesystem::path chemin(racine && !racine->empty() ? *racine : std::string("C:\\Windows"));
+  chemin = chemin / "System32" / "WindowsPowerShell" / "v1.0" / "powershell.exe";
+  std::error_code e;
+  if (std::filesystem::is_regular_file(chemin, e)) return chemin.string();
+  return "powershell";
+}
+
+}  // namespace
+
+ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes) {
+  return executer_liste(commande, delai_secondes);
+}
+
+ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes) {
+  return executer_liste(en_textes(commande), delai_secondes);
+}
+
+ResultatCommande executer_sortie(std::string_view programme, std::string_view a1, std::string_view a2,
+                                 std::string_view a3, std::string_view a4) {
+  return executer_liste(en_textes({programme, a1, a2, a3, a4}), std::nullopt);
+}
+
+SortieCommande executer_commande(std::span<const std::string> commande) {
+  auto d = demarrer_processus(commande);
+  if (!d.processus) {
+    if (d.echec.introuvable) return SortieCommande{127, "introuvable"};
+    return SortieCommande{1, d.echec.texte};
+  }
+  auto x = suivre_enfant(*d.processus, std::nullopt);
+  if (x.echec) return SortieCommande{1, *x.echec};
+  return SortieCommande{x.code, utf8_avec_remplacement(x.sortie) + utf8_avec_remplacement(x.erreur)};
+}
+
+SortieCommande executer_commande(std::initializer_list<std::string_view> commande) {
+  return executer_commande(en_textes(commande));
+}
+
+SortieCommande lancer_powershell(std::string_view script, std::uint64_t delai_secondes) {
+  auto chemin =
+      dossier_temporaire() / fmt::format("kvt_mig_{}_{}.ps1", identifiant_processus(), hex_aleatoire(4));
+  std::string contenu =
+      "\xEF\xBB\xBF"
+      "$ErrorActionPreference='SilentlyContinue'\r\n"
+      "$ProgressPreference='SilentlyContinue'\r\n"
+      "try{[Console]::OutputEncoding=[Text.Encoding]::UTF8}catch{}\r\n";
+  contenu.append(script);
+  if (!creer_fichier_exclusif(chemin, contenu)) return SortieCommande{-1, ""};
+
+  std::vector<std::string> commande{interpreteur_powershell(), "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
+                                    "Bypass",                  "-File",      chemin.string()};
+  auto r = executer_avec_delai(commande, delai_secondes);
+  std::error_code e;
+  std::filesystem::remove(chemin, e);
+  return SortieCommande{r.code, r.sortie + r.erreur};
+}
+
+std::string decoder_sortie_console(std::string_view octets) {
+  if (utf8_valide(octets)) return std::string(octets);
+  return cp850_vers_utf8(octets);
+}

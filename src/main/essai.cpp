@@ -1,0 +1,175 @@
+#include "main/essai.h"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "commun/texte.h"
+#include "main/essai_modes.h"
+
+std::span<const ModeEssai> modes_essai() {
+  // A mode not built yet has no function: its switch is known but answers "non disponible".
+  // One entry per paragraph, so that modes added side by side merge without conflict.
+  static constexpr std::array<ModeEssai, 7> modes{{
+      {"--essai-linux", nullptr},
+
+      {"--essai-audit", nullptr},
+
+      {"--essai-winget", nullptr},
+
+      {"--essai-capture", nullptr},
+
+      {"--essai-envoyer", nullptr},
+
+      {"--essai-recevoir", nullptr},
+
+      {"--essai-restaurer", nullptr},
+  }};
+  return modes;
+}
+
+const ModeEssai* trouver_mode_essai(std::span<const ModeEssai> modes, std::string_view option) {
+  for (const auto& m : modes)
+    if (m.option == option) return &m;
+  return nullptr;
+}
+
+bool lancer_mode_essai(const std::vector<std::string>& arguments) {
+  return lancer_mode_essai(arguments, modes_essai(), stderr);
+}
+
+bool lancer_mode_essai(const std::vector<std::string>& arguments, std::span<const ModeEssai> modes,
+                       std::FILE* erreurs) {
+  if (arguments.empty()) return false;
+  const ModeEssai* mode = trouver_mode_essai(modes, arguments.front());
+  if (!mode) return false;
+  if (!mode->lancer) {
+    afficher_ligne(fmt::format("Mode d'essai non disponible dans cette version : {}", mode->option), erreurs);
+    return false;
+  }
+  return mode->lancer(arguments);
+}
+
+void afficher_ligne(std::string_view ligne, std::FILE* sortie) {
+  fmt::print(sortie, "{}\n", ligne);
+  std::fflush(sortie);
+}
+
+std::string ligne_bilan_essai(const Progression& p) {
+  return fmt::format("  {} / {} — {} erreur(s)", taille_lisible(p.fait.load()), taille_lisible(p.total.load()),
+                     nombre_lignes_journal(p));
+}
+
+void afficher_bilan_essai(const Progression& p, std::FILE* sortie) { afficher_ligne(ligne_bilan_essai(p), sortie); }
+
+void sonde_console(std::string_view message, std::FILE* sortie) {
+  afficher_ligne(fmt::format("sonde {}", message), sortie);
+}
+
+std::string ligne_minutee(double secondes, std::string_view message) {
+  return fmt::format("[{:5.1f} s] {}", secondes, message);
+}
+
+void trace_minutee(std::chrono::steady_clock::time_point debut, std::string_view message, std::FILE* sortie) {
+  std::chrono::duration<double> ecoule = std::chrono::steady_clock::now() - debut;
+  afficher_ligne(ligne_minutee(ecoule.count(), message), sortie);
+}
+
+namespace {
+
+// Next code point of UTF-8 text; an invalid sequence gives U+FFFD and skips one byte.
+char32_t point_suivant(std::string_view t, std::size_t& i) {
+  auto octet = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+  unsigned char c = octet(i);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  int suite = 0;
+  char32_t point = 0, minimum = 0;
+  if ((c & 0xE0) == 0xC0) {
+    suite = 1, point = c & 0x1F, minimum = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    suite = 2, point = c & 0x0F, minimum = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    suite = 3, point = c & 0x07, minimum = 0x10000;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (i + suite >= t.size()) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (int k = 1; k <= suite; ++k) {
+    unsigned char s = octet(i + k);
+    if ((s & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    point = (point << 6) | (s & 0x3F);
+  }
+  if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += suite + 1;
+  return point;
+}
+
+void ajouter_utf8(std::string& s, char32_t p) {
+  if (p < 0x80) {
+    s += static_cast<char>(p);
+  } else if (p < 0x800) {
+    s += static_cast<char>(0xC0 | (p >> 6));
+    s += static_cast<char>(0x80 | (p & 0x3F));
+  } else if (p < 0x10000) {
+    s += static_cast<char>(0xE0 | (p >> 12));
+    s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (p & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (p >> 18));
+    s += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (p & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string texte_debogage(std::string_view texte) {
+  std::string s = "\"";
+  for (std::size_t i = 0; i < texte.size();) {
+    char32_t p = point_suivant(texte, i);
+    switch (p) {
+      case '"': s += "\\\""; break;
+      case '\\': s += "\\\\"; break;
+      case '\n': s += "\\n"; break;
+      case '\r': s += "\\r"; break;
+      case '\t': s += "\\t"; break;
+      default:
+        if (p < 0x20 || (p >= 0x7F && p <= 0x9F))
+          s += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(p));
+        else
+          ajouter_utf8(s, p);
+    }
+  }
+  return s + "\"";
+}
+
+std::string liste_debogage(std::span<const std::string> textes) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < textes.size(); ++i) {
+    if (i) s += ", ";
+    s += texte_debogage(textes[i]);
+  }
+  return s + "]";
+}
+
+std::string optionnel_debogage(const std::optional<std::string>& texte) {
+  return texte ? "Some(" + texte_debogage(*texte) + ")" : "None";
+}
+
+std::string issue_debogage(const Resultat<void>& issue) {
+  return issue.ok() ? "Ok(())" : "Err(" + texte_debogage(issue.texte_erreur()) + ")";
+}

@@ -1,0 +1,102 @@
+// Child processes: start with an argument list and two output pipes, poll, wait, kill the whole tree,
+// read a pipe with a time-out; programs on the search path and the running programs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "commun/resultat.h"
+
+// Read end of a pipe; closed with the object.
+struct Tube {
+  int descripteur = -1;
+
+  Tube() = default;
+  explicit Tube(int d) : descripteur(d) {}
+  Tube(Tube&& autre) noexcept;
+  Tube& operator=(Tube&& autre) noexcept;
+  Tube(const Tube&) = delete;
+  Tube& operator=(const Tube&) = delete;
+  ~Tube();
+
+  bool ouvert() const { return descripteur >= 0; }
+  void fermer();
+};
+
+// A started child. It leads its own process group, so killing it reaches the programs it started.
+// A record dropped while its child has not been collected kills that tree and collects the child.
+struct Processus {
+  long pid = -1;
+  bool collecte = false;  // ended and collected: the pid is no longer ours
+  Tube sortie;
+  Tube erreur;
+
+  Processus() = default;
+  Processus(Processus&& autre) noexcept;
+  Processus& operator=(Processus&& autre) noexcept;
+  Processus(const Processus&) = delete;
+  Processus& operator=(const Processus&) = delete;
+  ~Processus();
+};
+
+// Why a child could not be started.
+struct EchecDemarrage {
+  int code_systeme = 0;
+  bool introuvable = false;  // the program or a folder of its path does not exist
+  std::string texte;         // "<description> (os error <code>)"
+};
+
+struct DemarrageProcessus {
+  std::optional<Processus> processus;  // absent when the start failed
+  EchecDemarrage echec;
+};
+
+// Starts the program (first text) with the other texts as its arguments, each reaching it as one
+// argument. A name without a folder is looked up on the search path. Standard input is the null device;
+// standard output and error go to two new pipes that no other child inherits. `avec_sorties` false sends
+// both outputs to the null device instead (no pipes).
+DemarrageProcessus demarrer_processus(std::span<const std::string> commande, bool avec_sorties = true);
+
+enum class Etat { EnCours, Termine, Inconnu };
+
+// Exit code of an ended child: its exit status; a child ended by a signal gives 128 + the signal number.
+struct EtatProcessus {
+  Etat etat = Etat::Inconnu;
+  std::int32_t code = 0;
+};
+
+// Has the child ended? Never waits.
+EtatProcessus interroger_processus(Processus& p);
+// Waits for the child to end.
+EtatProcessus attendre_processus(Processus& p);
+// Kills the child and every program of its process group. False when nothing could be signalled.
+bool tuer_arbre_processus(Processus& p);
+
+enum class IssueLecture { Donnees, Fin, Attente, Echec };
+
+struct Lecture {
+  IssueLecture issue = IssueLecture::Echec;
+  std::size_t octets = 0;
+};
+
+// Reads what the pipe holds, waiting at most `delai_ms` milliseconds for something to arrive.
+// Fin: every writer has closed it. Attente: nothing arrived in time.
+Lecture lire_tube(Tube& tube, std::span<char> tampon, int delai_ms);
+
+// Folders of the search path (PATH split as the system splits it); absent when PATH is not set.
+std::optional<std::vector<std::filesystem::path>> dossiers_path();
+// The file that starting this name would run: a name holding a folder is taken as it is, a bare name
+// is the first executable file of that name on the search path.
+std::optional<std::filesystem::path> chercher_programme(std::string_view nom);
+
+// Starts a program and leaves it running; it is collected in the background when it ends.
+// Its outputs go to the null device.
+Resultat<void> lancer_sans_attendre(std::span<const std::string> commande);
+
+// Executable names of the running programs (one per process, duplicates kept).
+std::vector<std::string> programmes_en_cours();

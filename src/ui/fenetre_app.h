@@ -1,0 +1,70 @@
+// The window shell: one GLFW window with an OpenGL 3 context and Dear ImGui, its event loop,
+// and the application it draws each frame until the window closes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commun/resultat.h"
+
+// A decoded image, 8 bits per channel, rows top to bottom.
+struct ImageRgba {
+  std::uint32_t largeur = 0;
+  std::uint32_t hauteur = 0;
+  std::vector<unsigned char> pixels;
+};
+
+// Sizes are logical points; the shell turns them into pixels with the monitor's scale.
+struct OptionsFenetre {
+  std::string titre;
+  // X11 class and instance names (and Wayland app id where the GLFW build has it).
+  std::string id_application;
+  double largeur = 1240;
+  double hauteur = 800;
+  double largeur_min = 1000;
+  double hauteur_min = 640;
+  std::optional<ImageRgba> icone;
+};
+
+// Exchanged with the application for one frame.
+struct ContexteTrame {
+  // In: the user asked to close the window (close button, Alt+F4...).
+  bool fermeture_demandee = false;
+  // Out: refuse that close request (the application asks a question first).
+  bool garder_ouverte = false;
+  // Out: close the window after this frame.
+  bool fermer = false;
+  // Out: draw the next frame after this many seconds even without input; otherwise only on input.
+  std::optional<double> redessiner_dans;
+};
+
+// The application that the shell drives; created once the window and the toolkit are up,
+// destroyed before them.
+struct ApplicationFenetre {
+  virtual ~ApplicationFenetre() = default;
+  virtual void mise_a_jour(ContexteTrame& trame) = 0;
+  // Colour the window is cleared with before each frame, RGBA from 0 to 1.
+  virtual std::array<float, 4> couleur_fond() const { return {12 / 255.f, 12 / 255.f, 12 / 255.f, 180 / 255.f}; }
+};
+
+// Given to the creator: fonts and the style may be set up through ImGui's current context.
+struct ContexteCreation {
+  float pixels_par_point = 1.0f;
+};
+
+using CreateurApplication = std::function<std::unique_ptr<ApplicationFenetre>(ContexteCreation&)>;
+
+// Opens the window, runs its loop on this thread until it closes. Fails (French text) when the
+// window system, the window or the OpenGL context cannot be set up.
+Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFenetre& options,
+                              const CreateurApplication& createur);
+
+// Pixels for a side of `points` logical points: a side that is not finite or below one point gives
+// `repli` points; the result stays between 1 and `maximum` pixels (the screen's size).
+int cote_en_pixels(double points, float echelle, double repli, int maximum);

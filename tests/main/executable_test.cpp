@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+
+namespace {
+
+struct Execution {
+  int code = -1;
+  std::string sortie;
+  std::string erreurs;
+};
+
+std::string cite(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+// Runs `prefixe` (a command such as "env -u DISPLAY") followed by the executable and its arguments.
+Execution executer(const std::string& prefixe, const std::vector<std::string>& arguments) {
+  kvt_test::DossierTemporaire d;
+  std::string commande = prefixe + " " + cite(kvt_test::executable().string());
+  for (const auto& a : arguments) commande += " " + cite(a);
+  commande += " >" + cite((d / "sortie").string()) + " 2>" + cite((d / "erreurs").string()) + " </dev/null";
+  int statut = std::system(commande.c_str());
+  Execution e;
+  e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  e.sortie = kvt_test::lire_fichier(d / "sortie");
+  e.erreurs = kvt_test::lire_fichier(d / "erreurs");
+  return e;
+}
+
+// Under a virtual X server for 5 s: 124 means the window was still up when time ran out.
+Execution executer_fenetre(const std::vector<std::string>& arguments, const std::string& taille = "") {
+  std::string prefixe = "xvfb-run -a env";
+  prefixe += taille.empty() ? " -u KVT_TAILLE" : " KVT_TAILLE=" + cite(taille);
+  prefixe += " timeout 5";
+  Execution e = executer(prefixe, arguments);
+  // Two servers started at once may race for a display number; try once more.
+  if (e.code != 124 && e.erreurs.find("Xvfb failed to start") != std::string::npos) e = executer(prefixe, arguments);
+  return e;
+}
+
+}  // namespace
+
+TEST(Executable, EssaiSansModeNeDitRien) {
+  const std::vector<std::string> cas[] = {
+      {"--essai-inconnu"}, {"--essai"}, {"--essai-"}, {"--essai-Linux", "A", "B"}, {"--essaiX"},
+  };
+  for (const auto& arguments : cas) {
+    Execution e = executer("env -u DISPLAY -u WAYLAND_DISPLAY", arguments);
+    EXPECT_EQ(e.code, 1) << arguments[0];
+    EXPECT_EQ(e.sortie, "") << arguments[0];
+    EXPECT_EQ(e.erreurs, "") << arguments[0];
+  }
+}
+
+TEST(Executable, FenetreSansAffichage) {
+  // No window system: the shell's failure text and a new line on stderr, code 1.
+  Execution e = executer("env -u DISPLAY -u WAYLAND_DISPLAY", {});
+  EXPECT_EQ(e.code, 1);
+  EXPECT_EQ(e.sortie, "");
+  ASSERT_FALSE(e.erreurs.empty());
+  EXPECT_EQ(e.erreurs.rfind("Fenêtre impossible : ", 0), 0u) << e.erreurs;
+  EXPECT_EQ(e.erreurs.back(), '\n');
+  EXPECT_EQ(e.erreurs.find('\n'), e.erreurs.size() - 1) << "one line";
+}
+
+TEST(Executable, LaFenetreSOuvre) {
+  struct Cas {
+    std::vector<std::string> arguments;
+    std::string taille;
+  };
+  const Cas cas[] = {
+      {{}, ""},
+      {{"--essa"}, "800x600"},
+      {{"--essa", "--essai-capture"}, "0x-5"},  // only the first argument counts
+      {{"autre"}, "1e308x1e308"},               // larger than any screen
+  };
+  for (const auto& c : cas) {
+    Execution e = executer_fenetre(c.arguments, c.taille);
+    std::string nom = c.arguments.empty() ? "(aucun)" : c.arguments[0];
+    EXPECT_EQ(e.code, 124) << nom << " " << c.taille << " : " << e.erreurs;
+    EXPECT_EQ(e.erreurs.find("Fenêtre impossible"), std::string::npos) << e.erreurs;
+    EXPECT_EQ(e.sortie, "");
+  }
+}

@@ -1,0 +1,111 @@
+// The shell's loop in a real window, under a virtual X server: the test re-runs itself there.
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ui/fenetre_app.h"
+
+namespace {
+
+struct Constats {
+  int trames = 0;
+  int demandes_vues = 0;
+  bool creee = false;
+  float pixels_par_point = 0;
+  bool detruite = false;
+  bool contexte_vivant_a_la_destruction = false;
+};
+
+// Refuses the first close request, accepts the second; asks for frames on its own (no input here).
+struct AppEssai : ApplicationFenetre {
+  Constats& c;
+  bool fermer_seule;
+  explicit AppEssai(Constats& constats, bool fermer) : c(constats), fermer_seule(fermer) {}
+  ~AppEssai() override {
+    c.detruite = true;
+    c.contexte_vivant_a_la_destruction = ImGui::GetCurrentContext() != nullptr;
+  }
+  void mise_a_jour(ContexteTrame& t) override {
+    ++c.trames;
+    ImGui::Begin("essai");
+    ImGui::Text("Élément");
+    ImGui::End();
+    t.redessiner_dans = 0.01;
+    if (fermer_seule) {
+      t.fermer = c.trames >= 10;
+      return;
+    }
+    if (t.fermeture_demandee) {
+      ++c.demandes_vues;
+      t.garder_ouverte = c.demandes_vues == 1;
+    }
+    if (c.trames == 5 || c.trames == 12) glfwSetWindowShouldClose(glfwGetCurrentContext(), GLFW_TRUE);
+  }
+};
+
+Resultat<void> lancer(Constats& c, bool fermer_seule) {
+  OptionsFenetre o;
+  o.titre = "Essai";
+  o.id_application = "essai";
+  return lancer_fenetre("Essai", o, [&](ContexteCreation& contexte) {
+    c.creee = ImGui::GetCurrentContext() != nullptr;
+    c.pixels_par_point = contexte.pixels_par_point;
+    return std::make_unique<AppEssai>(c, fermer_seule);
+  });
+}
+
+bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }
+
+// Runs this test again inside xvfb-run; its exit code. The OpenGL driver, loaded and unloaded by the
+// window system, leaves a few unnamed allocations behind: leak checks are off in that run only.
+int relancer_sous_xvfb(const std::string& test) {
+  auto soi = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string commande = "xvfb-run -a env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout 120 '" + soi +
+                         "' --gtest_filter=" + test;
+  for (int essai = 0; essai < 2; ++essai) {
+    int statut = std::system((commande + " >/dev/null 2>&1").c_str());
+    int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    if (code == 0) return 0;
+    if (essai == 1) {
+      std::system((commande + " 1>&2").c_str());  // show why
+      return code;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+TEST(BoucleFenetre, FermetureRefuseePuisAcceptee) {
+  if (!dans_xvfb()) {
+    EXPECT_EQ(relancer_sous_xvfb("BoucleFenetre.FermetureRefuseePuisAcceptee"), 0);
+    return;
+  }
+  Constats c;
+  auto r = lancer(c, false);
+  ASSERT_TRUE(r.ok()) << r.texte_erreur();
+  EXPECT_TRUE(c.creee);
+  EXPECT_GT(c.pixels_par_point, 0.0f);
+  EXPECT_EQ(c.demandes_vues, 2);
+  EXPECT_GE(c.trames, 13);  // went on drawing after the refused request, on its own timer
+  EXPECT_TRUE(c.detruite);
+  EXPECT_TRUE(c.contexte_vivant_a_la_destruction);
+}
+
+TEST(BoucleFenetre, LApplicationFermeLaFenetre) {
+  if (!dans_xvfb()) {
+    EXPECT_EQ(relancer_sous_xvfb("BoucleFenetre.LApplicationFermeLaFenetre"), 0);
+    return;
+  }
+  Constats c;
+  auto r = lancer(c, true);
+  ASSERT_TRUE(r.ok()) << r.texte_erreur();
+  EXPECT_EQ(c.trames, 10);
+  EXPECT_EQ(c.demandes_vues, 0);
+  EXPECT_TRUE(c.detruite);
+}
