@@ -65,10 +65,7 @@ void balise_decouverte(std::shared_ptr<std::atomic<bool>> arret, std::shared_ptr
   const std::string texte = datagramme_balise(nom_machine(), reglages.port_annonce);
   const std::span<const unsigned char> octets(reinterpret_cast<const unsigned char*>(texte.data()), texte.size());
   while (!arret->load()) {
-    {
-      std::lock_guard garde(expediteur->verrou);
-      if (expediteur->valeur) break;
-    }
+    if (expediteur->avec([](const std::optional<std::string>& e) { return e.has_value(); })) break;
     (void)envoyer_datagramme(*socket, reglages.destination, octets);
     attendre(*arret, reglages.periode_ms);
   }

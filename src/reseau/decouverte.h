@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "plateforme/sockets.h"
-#include "reseau/partage.h"
+#include "commun/progression.h"
 
 struct PcDecouvert {
   std::string adresse;  // the sender's IP address, without port
