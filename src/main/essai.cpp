@@ -15,7 +15,7 @@ std::span<const ModeEssai> modes_essai() {
 
       {"--essai-audit", nullptr},
 
-      {"--essai-winget", nullptr},
+      {"--essai-winget", essai_winget},
 
       {"--essai-capture", nullptr},
 

@@ -1,0 +1,168 @@
+#include "logiciels/liste_winget.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "commun/chemins.h"
+#include "commun/commandes.h"
+#include "commun/texte.h"
+#include "logiciels/texte_utf8.h"
+#include "logiciels/winget.h"
+
+namespace {
+
+constexpr std::uint64_t delai_liste = 300;
+
+// Characters of spinner frames and progress bars.
+bool ligne_de_progression(std::string_view ligne) {
+  static constexpr std::array<std::string_view, 9> permis = {" ", "-", "\\", "|", "/", "█", "▒", "▓", "░"};
+  for (auto c : caracteres_utf8(ligne))
+    if (std::find(permis.begin(), permis.end(), c) == permis.end()) return false;
+  return true;
+}
+
+std::optional<std::string_view> colonne_du_mot(std::string_view mot_minuscule) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 9> table = {{
+      {"nom", "nom"},
+      {"name", "nom"},
+      {"id", "id"},
+      {"version", "version"},
+      {"disponible", "dispo"},
+      {"available", "dispo"},
+      {"source", "source"},
+      {"correspondance", "corr"},
+      {"match", "corr"},
+  }};
+  for (const auto& [mot, colonne] : table)
+    if (mot == mot_minuscule) return colonne;
+  return std::nullopt;
+}
+
+bool egal_sans_casse_ascii(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto bas = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return bas(x) == bas(y);
+  });
+}
+
+bool est_entete(std::string_view ligne) {
+  auto mots = mots_unicode(ligne);
+  if (mots.size() < 2) return false;
+  if (mots[0] != "Nom" && mots[0] != "Name") return false;
+  return caracteres_utf8(mots[1]).size() == 2 && egal_sans_casse_ascii(mots[1], "id");
+}
+
+std::vector<ColonneWinget> colonnes_de_l_entete(const std::vector<std::string_view>& cars) {
+  std::vector<ColonneWinget> colonnes;
+  for (std::size_t i = 0; i < cars.size(); ++i) {
+    if (cars[i] == " " || (i > 0 && cars[i - 1] != " ")) continue;
+    std::string mot;
+    for (std::size_t j = i; j < cars.size() && cars[j] != " "; ++j) mot.append(cars[j]);
+    if (auto nom = colonne_du_mot(minuscules(mot))) colonnes.push_back({std::string(*nom), i});
+  }
+  return colonnes;
+}
+
+bool a_colonne(const std::vector<ColonneWinget>& colonnes, std::string_view nom) {
+  return std::any_of(colonnes.begin(), colonnes.end(), [&](const ColonneWinget& c) { return c.nom == nom; });
+}
+
+bool commence_par(std::string_view texte, std::string_view debut) {
+  return texte.size() >= debut.size() && texte.substr(0, debut.size()) == debut;
+}
+
+std::string majuscules_ascii(std::string_view texte) {
+  std::string r(texte);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+std::string source_reconnue(std::string_view texte) {
+  std::string s = minuscules(texte);
+  return (s == "winget" || s == "msstore") ? s : std::string();
+}
+
+std::string sans_points_de_suspension(std::string_view texte) {
+  constexpr std::string_view points = "…";
+  while (texte.size() >= points.size() && texte.substr(texte.size() - points.size()) == points)
+    texte.remove_suffix(points.size());
+  return std::string(rogner_unicode(texte));
+}
+
+}  // namespace
+
+std::vector<std::string> nettoyer_lignes_winget(std::string_view texte) {
+  std::vector<std::string> lignes;
+  std::size_t debut = 0;
+  while (debut <= texte.size()) {
+    auto fin = texte.find('\n', debut);
+    if (fin == std::string_view::npos) fin = texte.size();
+    std::string_view ligne = texte.substr(debut, fin - debut);
+    debut = fin + 1;
+    if (auto cr = ligne.rfind('\r'); cr != std::string_view::npos) ligne = ligne.substr(cr + 1);
+    if (rogner_unicode(ligne).empty()) continue;
+    if (ligne_de_progression(ligne)) continue;
+    lignes.emplace_back(ligne);
+  }
+  return lignes;
+}
+
+std::string colonne_winget(const std::vector<ColonneWinget>& colonnes, const std::vector<std::string_view>& caracteres,
+                           std::string_view nom) {
+  auto it = std::find_if(colonnes.begin(), colonnes.end(), [&](const ColonneWinget& c) { return c.nom == nom; });
+  if (it == colonnes.end()) return {};
+  std::size_t longueur = caracteres.size();
+  std::size_t debut = std::min(it->position, longueur);
+  std::size_t fin = (it + 1 == colonnes.end()) ? longueur : std::min((it + 1)->position, longueur);
+  fin = std::max(fin, debut);
+  std::string cellule;
+  for (std::size_t i = debut; i < fin; ++i) cellule.append(caracteres[i]);
+  return std::string(rogner_unicode(cellule));
+}
+
+std::vector<Paquet> analyser_liste_winget(std::string_view texte) {
+  std::string unifie;
+  unifie.reserve(texte.size());
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    if (texte[i] == '\r' && i + 1 < texte.size() && texte[i + 1] == '\n') continue;
+    unifie.push_back(texte[i]);
+  }
+  auto lignes = nettoyer_lignes_winget(unifie);
+  auto entete = std::find_if(lignes.begin(), lignes.end(), [](const std::string& l) { return est_entete(l); });
+  if (entete == lignes.end()) return {};
+  auto colonnes = colonnes_de_l_entete(caracteres_utf8(*entete));
+  if (!a_colonne(colonnes, "id") || !a_colonne(colonnes, "version")) return {};
+
+  std::vector<Paquet> paquets;
+  for (auto it = entete + 1; it != lignes.end(); ++it) {
+    std::string_view rogne = rogner_unicode(*it);
+    if (rogne.empty() || rogne.find_first_not_of('-') == std::string_view::npos) continue;
+    auto cars = caracteres_utf8(*it);
+    Paquet p;
+    p.id = colonne_winget(colonnes, cars, "id");
+    auto mots = mots_unicode(*it);
+    p.source = mots.empty() ? std::string() : source_reconnue(mots.back());
+    if (p.source.empty()) p.source = source_reconnue(colonne_winget(colonnes, cars, "source"));
+    if (p.id.empty() || p.id.find(' ') != std::string::npos) continue;
+    p.nom = sans_points_de_suspension(colonne_winget(colonnes, cars, "nom"));
+    p.version = colonne_winget(colonnes, cars, "version");
+    paquets.push_back(std::move(p));
+  }
+  std::erase_if(paquets, [](const Paquet& p) {
+    if (p.source.empty()) return true;
+    std::string id = majuscules_ascii(p.id);
+    return commence_par(id, "ARP\\") || commence_par(id, "MSIX\\");
+  });
+  return paquets;
+}
+
+std::optional<std::vector<Paquet>> liste_winget() {
+  if (!winget_disponible()) return std::nullopt;
+  auto chemin = chemin_winget();
+  if (!chemin) return std::nullopt;
+  ResultatCommande r = executer_avec_delai(
+      {texte_chemin(*chemin), "list", "--accept-source-agreements", "--disable-interactivity"}, delai_liste);
+  return analyser_liste_winget(r.sortie + "\n" + r.erreur);
+}

@@ -1,0 +1,25 @@
+#include "main/essai_winget.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "commun/resultat.h"
+#include "main/essai.h"
+#include "main/essai_modes.h"
+
+void essai_winget_avec(const PauseActivation& pause, std::FILE* sortie) {
+  const auto debut = std::chrono::steady_clock::now();
+  trace_minutee(debut, fmt::format("winget fonctionne : {}", winget_disponible()), sortie);
+  std::optional<std::string> echec =
+      activer_winget([&](const std::string& texte) { trace_minutee(debut, texte, sortie); }, pause);
+  Resultat<void> issue = echec ? Resultat<void>(Erreur{*echec}) : succes();
+  trace_minutee(debut, fmt::format("résultat : {}", issue_debogage(issue)), sortie);
+}
+
+bool essai_winget(const std::vector<std::string>&) {
+  essai_winget_avec(pause_entre_tests_winget, stdout);
+  return true;
+}

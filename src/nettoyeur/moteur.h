@@ -1,0 +1,50 @@
+// Cleaning engine: analyses (measures) or cleans a list of categories, reporting each one through a
+// callback; and the set of running programs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "nettoyeur/categorie.h"
+#include "nettoyeur/garde.h"
+#include "plateforme/suppression.h"
+
+using EnsembleProcessus = std::unordered_set<std::string>;
+
+// What the engine asks of the system; tests replace parts of it.
+struct ContexteNettoyage {
+  const GardeNettoyage* garde = nullptr;  // null: the process-wide guard
+  std::function<EnsembleProcessus()> processus;
+  std::function<bool()> administrateur;
+  // Removes the file `nom` of an open folder (`chemin` is the file's full path, for reference).
+  std::function<IssueEntree(const DossierOuvert&, const std::string& nom, const std::filesystem::path& chemin)>
+      supprimer_fichier;
+  std::function<std::optional<EtatCorbeille>()> interroger_corbeille;
+  std::function<bool()> vider_corbeille;
+  // Root under which the fixed system folders (/var/cache, /var/log/journal...) are looked for.
+  std::filesystem::path racine_systeme = "/";
+};
+
+// The context of the running system.
+ContexteNettoyage contexte_systeme();
+
+// Runs over the categories in order; returns the bytes found (analysis) or freed (cleaning).
+std::uint64_t executer_nettoyage(bool nettoyer, const std::vector<CategorieNettoyage>& categories,
+                                 const RappelNettoyage& rappel, bool autoriser_invite);
+std::uint64_t executer_nettoyage(bool nettoyer, const std::vector<CategorieNettoyage>& categories,
+                                 const RappelNettoyage& rappel, bool autoriser_invite,
+                                 const ContexteNettoyage& contexte);
+
+// Lower-case names of the running programs (tasklist on Windows, the process list on Linux).
+EnsembleProcessus processus_en_cours();
+// From "tasklist /fo csv /nh".
+EnsembleProcessus processus_tasklist();
+EnsembleProcessus analyser_tasklist(std::string_view sortie);
+// The skip result of a category one of whose programs runs.
+std::optional<ResultatNettoyage> programmes_a_fermer(const CategorieNettoyage& categorie,
+                                                     const EnsembleProcessus& en_cours);

@@ -1,0 +1,361 @@
+#include "nettoyeur/selection.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <unordered_set>
+
+#include "commun/commandes.h"
+#include "commun/texte.h"
+#include "plateforme/environnement.h"
+#include "plateforme/plateforme.h"
+#include "plateforme/suppression.h"
+#include "plateforme/volumes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::u32string vers_u32(std::string_view texte) {
+  std::u32string r;
+  std::int32_t i = 0;
+  const auto n = static_cast<std::int32_t>(texte.size());
+  const auto* s = reinterpret_cast<const std::uint8_t*>(texte.data());
+  while (i < n) {
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    r.push_back(c < 0 ? 0xFFFD : static_cast<char32_t>(c));
+  }
+  return r;
+}
+
+std::int64_t plancher_1970(std::int64_t t) { return t < 0 ? 0 : t; }
+
+struct HashChemin {
+  std::size_t operator()(const fs::path& p) const { return fs::hash_value(p); }
+};
+
+// A folder of the walk: open already (the top one) or to open from its parent.
+struct DossierAParcourir {
+  std::shared_ptr<DossierOuvert> parent;
+  std::string nom;
+  std::shared_ptr<DossierOuvert> ouvert;
+  fs::path chemin;
+  std::vector<std::string> relatif;
+  bool haut = false;
+};
+
+bool age_suffisant(const InfosEntree& infos, std::uint64_t age_min, std::int64_t maintenant) {
+  if (age_min == 0) return true;
+  std::int64_t recent = plancher_1970(infos.ecriture);
+  if (infos.creation) recent = std::max(recent, plancher_1970(*infos.creation));
+  std::int64_t age = maintenant - recent;
+  return age >= 0 && static_cast<std::uint64_t>(age) >= age_min;
+}
+
+void vider_dossiers(const DossierOuvert& dossier, std::uint64_t volume, std::uint64_t age_min,
+                    std::int64_t maintenant, bool points_en_tete) {
+  auto entrees = lister_dossier(dossier);
+  if (!entrees) return;
+  for (const auto& e : *entrees) {
+    if (!points_en_tete && !e.nom.empty() && e.nom[0] == '.') continue;
+    if (!e.infos || e.infos->type != TypeEntree::Dossier || e.infos->volume != volume) continue;
+    auto sous = ouvrir_sous_dossier(dossier, e.nom);
+    if (!sous) continue;
+    auto infos_sous = infos_dossier_ouvert(*sous);
+    if (!infos_sous || infos_sous->volume != volume) continue;
+    vider_dossiers(*sous, volume, age_min, maintenant, true);
+    if (age_min > 0) {
+      std::int64_t ecriture = e.infos->ecriture;
+      std::int64_t age = ecriture < 0 ? maintenant : std::max<std::int64_t>(0, maintenant - ecriture);
+      if (static_cast<std::uint64_t>(age) < age_min) continue;
+    }
+    // A folder that still holds entries is not removed; that failure is expected.
+    (void)supprimer_dossier_vide_dans(dossier, e.nom);
+  }
+}
+
+}  // namespace
+
+std::int64_t secondes_maintenant() {
+  auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return plancher_1970(static_cast<std::int64_t>(s));
+}
+
+bool correspond_motif(std::u32string_view motif, std::u32string_view nom) {
+  std::size_t m = 0, n = 0;
+  while (m < motif.size()) {
+    char32_t c = motif[m];
+    if (c == U'?') {
+      if (n >= nom.size()) return false;
+      ++n;
+      ++m;
+    } else if (c == U'*') {
+      if (n < nom.size()) {
+        for (std::size_t k = n; k < nom.size(); ++k)
+          if (correspond_motif(motif.substr(m + 1), nom.substr(k))) return true;
+        n = nom.size();
+      }
+      ++m;
+    } else {
+      if (n >= nom.size() || nom[n] != c) return false;
+      ++n;
+      ++m;
+    }
+  }
+  return n == nom.size();
+}
+
+bool correspond_motif_sans_casse(std::string_view motif, std::string_view nom) {
+  return correspond_motif(vers_u32(minuscules(motif)), vers_u32(minuscules(nom)));
+}
+
+namespace {
+
+// Walks the folder depth first through open handles; calls `choisir` for every regular file that
+// passes the pattern and the age, with the folder's path, the names below the top and the attributes.
+template <typename Choix>
+void parcourir(const fs::path& dossier, std::uint64_t age_min, const std::optional<std::string>& motif,
+               bool points_en_tete, Choix&& choisir) {
+  const std::int64_t maintenant = secondes_maintenant();
+  auto haut = ouvrir_dossier_sans_lien(dossier);
+  if (!haut) return;
+  auto infos_haut = infos_dossier_ouvert(*haut);
+  if (!infos_haut) return;
+  const std::uint64_t volume = infos_haut->volume;
+  std::optional<std::u32string> motif_min;
+  if (motif) motif_min = vers_u32(minuscules(*motif));
+
+  std::vector<DossierAParcourir> pile;
+  pile.push_back({nullptr, {}, std::make_shared<DossierOuvert>(std::move(*haut)), dossier, {}, true});
+  while (!pile.empty()) {
+    DossierAParcourir courant = std::move(pile.back());
+    pile.pop_back();
+    if (!courant.ouvert) {
+      auto ouvert = ouvrir_sous_dossier(*courant.parent, courant.nom);
+      if (!ouvert) continue;
+      auto infos = infos_dossier_ouvert(*ouvert);
+      if (!infos || infos->volume != volume) continue;
+      courant.ouvert = std::make_shared<DossierOuvert>(std::move(*ouvert));
+      courant.parent.reset();
+    }
+    auto entrees = lister_dossier(*courant.ouvert);
+    if (!entrees) continue;
+    for (auto& e : *entrees) {
+      if (courant.haut && !points_en_tete && !e.nom.empty() && e.nom[0] == '.') continue;
+      if (!e.infos) continue;
+      const InfosEntree& infos = *e.infos;
+      if (infos.type == TypeEntree::Dossier) {
+        // Another volume under the folder counts as a link: never entered.
+        if (infos.volume != volume) continue;
+        auto relatif = courant.relatif;
+        relatif.push_back(e.nom);
+        pile.push_back({courant.ouvert, e.nom, nullptr, courant.chemin / e.nom, std::move(relatif), false});
+        continue;
+      }
+      // Only regular files: links, devices, pipes and sockets are never taken.
+      if (infos.type != TypeEntree::Fichier || infos.volume != volume) continue;
+      if (motif_min && !correspond_motif(*motif_min, vers_u32(minuscules(e.nom)))) continue;
+      if (!age_suffisant(infos, age_min, maintenant)) continue;
+      choisir(courant.chemin, courant.relatif, e.nom, infos, volume);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<FichierSelectionne> parcourir_emplacement(const fs::path& dossier, std::uint64_t age_min,
+                                                      const std::optional<std::string>& motif, bool points_en_tete) {
+  std::vector<FichierSelectionne> choisis;
+  parcourir(dossier, age_min, motif, points_en_tete,
+            [&](const fs::path& chemin, const std::vector<std::string>& relatif, const std::string& nom,
+                const InfosEntree& infos, std::uint64_t volume) {
+              auto complet = relatif;
+              complet.push_back(nom);
+              choisis.push_back({chemin / nom, infos.taille, dossier, std::move(complet), volume, infos.identite});
+            });
+  return choisis;
+}
+
+std::vector<FichierSelectionne> fichiers_des_emplacements(const std::vector<EmplacementNettoyage>& emplacements,
+                                                          const GardeNettoyage& garde) {
+  std::vector<FichierSelectionne> choisis;
+  std::unordered_set<fs::path, HashChemin> vus;
+  auto ajouter = [&](FichierSelectionne f) {
+    if (vus.insert(f.chemin).second) choisis.push_back(std::move(f));
+  };
+  for (const auto& emplacement : emplacements) {
+    if (const auto* f = std::get_if<EmplacementFichier>(&emplacement)) {
+      fs::path parent = f->chemin.parent_path();
+      std::string nom = f->chemin.filename().string();
+      if (parent.empty() || nom.empty() || nom == "." || nom == "..") continue;
+      auto dossier = ouvrir_dossier_sans_lien(parent);
+      if (!dossier) continue;
+      auto infos_parent = infos_dossier_ouvert(*dossier);
+      auto infos = infos_entree(*dossier, nom);
+      if (!infos_parent || !infos || infos->type != TypeEntree::Fichier || infos->volume != infos_parent->volume)
+        continue;
+      ajouter({f->chemin, infos->taille, parent, {nom}, infos_parent->volume, infos->identite});
+    } else if (const auto* d = std::get_if<EmplacementDossier>(&emplacement)) {
+      if (!dossier_nettoyable(d->chemin, garde)) continue;
+      for (auto& fichier : parcourir_emplacement(d->chemin, d->age_min, d->motif, d->points_en_tete))
+        ajouter(std::move(fichier));
+    }
+  }
+  return choisis;
+}
+
+std::vector<FichierSelectionne> fichiers_des_emplacements(const std::vector<EmplacementNettoyage>& emplacements) {
+  return fichiers_des_emplacements(emplacements, dossiers_systeme());
+}
+
+void supprimer_dossiers_vides(const fs::path& dossier, std::uint64_t age_min, std::int64_t maintenant) {
+  auto ouvert = ouvrir_dossier_sans_lien(dossier);
+  if (!ouvert) return;
+  auto infos = infos_dossier_ouvert(*ouvert);
+  if (!infos) return;
+  vider_dossiers(*ouvert, infos->volume, age_min, maintenant, true);
+}
+
+// Used by the engine: the same pass, with the target's rule for names beginning with '.'.
+void supprimer_dossiers_vides_cible(const fs::path& dossier, std::uint64_t age_min, std::int64_t maintenant,
+                                    bool points_en_tete) {
+  auto ouvert = ouvrir_dossier_sans_lien(dossier);
+  if (!ouvert) return;
+  auto infos = infos_dossier_ouvert(*ouvert);
+  if (!infos) return;
+  vider_dossiers(*ouvert, infos->volume, age_min, maintenant, points_en_tete);
+}
+
+std::uint64_t taille_chemins(const std::vector<fs::path>& chemins) {
+  std::uint64_t total = 0;
+  for (const auto& c : chemins) {
+    auto suivi = infos_chemin(c, true);
+    auto propre = infos_chemin(c, false);
+    if (!suivi || !propre || suivi->type != TypeEntree::Dossier || propre->type != TypeEntree::Dossier) continue;
+    parcourir(c, 0, std::nullopt, true,
+              [&](const fs::path&, const std::vector<std::string>&, const std::string&, const InfosEntree& infos,
+                  std::uint64_t) { total += infos.taille; });
+  }
+  return total;
+}
+
+std::uint64_t espace_libre_volumes(const std::vector<fs::path>& chemins) {
+  std::unordered_set<std::string> vus;
+  std::uint64_t total = 0;
+  for (const auto& c : chemins) {
+    auto infos = infos_chemin(c, true);
+    if (!infos) continue;
+    std::string cle;
+    if constexpr (sous_linux) {
+      cle = std::to_string(infos->volume);
+    } else {
+      cle = minuscules(c.string().substr(0, 3));
+    }
+    if (!vus.insert(cle).second) continue;
+    auto libre = espace_libre(c);
+    if (libre) total += *libre;
+  }
+  return total;
+}
+
+std::optional<std::uint64_t> taille_depuis_sortie(std::string_view texte, std::string_view marqueur) {
+  auto pos = texte.find(marqueur);
+  if (pos == std::string_view::npos) return std::nullopt;
+  std::u32string reste = vers_u32(texte.substr(pos + marqueur.size()));
+  std::vector<std::u32string> mots;
+  std::u32string mot;
+  for (char32_t c : reste) {
+    if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
+      if (!mot.empty()) mots.push_back(std::move(mot));
+      mot.clear();
+      if (mots.size() >= 2) break;
+    } else {
+      mot.push_back(c);
+    }
+  }
+  if (!mot.empty() && mots.size() < 2) mots.push_back(std::move(mot));
+  if (mots.empty()) return std::nullopt;
+
+  std::string nombre;
+  for (char32_t c : mots[0]) {
+    if (c == U',') c = U'.';
+    if (c > 0x7F) {
+      nombre.clear();
+      nombre.push_back('x');  // not a number
+      break;
+    }
+    nombre.push_back(static_cast<char>(c));
+  }
+  double valeur = 0;
+  auto [fin, erreur] = std::from_chars(nombre.data(), nombre.data() + nombre.size(), valeur);
+  if (erreur != std::errc() || fin != nombre.data() + nombre.size()) valeur = 0;
+
+  std::u32string unite = mots.size() > 1 ? mots[1] : std::u32string(U"B");
+  std::size_t derniere = std::u32string::npos;
+  for (std::size_t i = 0; i < unite.size(); ++i)
+    if (u_isUAlphabetic(static_cast<UChar32>(unite[i]))) derniere = i;
+  unite = derniere == std::u32string::npos ? std::u32string() : unite.substr(0, derniere + 1);
+  for (auto& c : unite) c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+  for (auto p = unite.find(U"IB"); p != std::u32string::npos; p = unite.find(U"IB")) unite.erase(p, 2);
+  std::erase(unite, U'B');
+  double facteur = 1;
+  if (unite == U"G")
+    facteur = 1073741824.0;
+  else if (unite == U"K")
+    facteur = 1024.0;
+  else if (unite == U"M")
+    facteur = 1048576.0;
+  else if (unite == U"T")
+    facteur = 1099511627776.0;
+  double octets = std::trunc(valeur * facteur);
+  if (!(octets > 0)) return 0;  // negative or not a number
+  if (octets >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(octets);
+}
+
+std::uint64_t taille_journald(const fs::path& racine) {
+  std::uint64_t a = taille_chemins({racine / "var/log/journal", racine / "run/log/journal"});
+  auto sortie = executer_commande({"journalctl", "--disk-usage"});
+  auto t = taille_depuis_sortie(sortie.texte, "take up");
+  if (t && *t >= a) return *t;
+  return a;
+}
+
+bool outil_dans_path(std::string_view nom) {
+  auto path = variable_environnement("PATH");
+  if (!path) return false;
+  const char separateur = sous_linux ? ':' : ';';
+  std::size_t debut = 0;
+  for (;;) {
+    auto fin = path->find(separateur, debut);
+    std::string dossier = path->substr(debut, fin == std::string::npos ? std::string::npos : fin - debut);
+    if (!dossier.empty()) {
+      auto infos = infos_chemin(fs::path(dossier) / std::string(nom), true);
+      if (infos && infos->type == TypeEntree::Fichier) return true;
+    }
+    if (fin == std::string::npos) break;
+    debut = fin + 1;
+  }
+  return false;
+}
+
+std::vector<fs::path> sous_dossiers(const fs::path& dossier) {
+  std::vector<fs::path> r;
+  std::error_code e;
+  fs::directory_iterator it(dossier, e);
+  if (e) return r;
+  for (; it != fs::directory_iterator(); it.increment(e)) {
+    if (e) break;
+    auto suivi = infos_chemin(it->path(), true);
+    auto propre = infos_chemin(it->path(), false);
+    if (suivi && propre && suivi->type == TypeEntree::Dossier && propre->type != TypeEntree::Lien)
+      r.push_back(it->path());
+  }
+  return r;
+}

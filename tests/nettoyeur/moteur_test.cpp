@@ -1,0 +1,586 @@
+#include "nettoyeur/moteur.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <set>
+
+#include "nettoyeur/selection.h"
+#include "plateforme/bureau.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::FauxProgrammes;
+using kvt_test::VariableTemporaire;
+
+namespace {
+
+struct Evenements {
+  std::vector<ProgresNettoyage> progres;
+  std::vector<ResultatNettoyage> resultats;
+  std::vector<std::string> ordre;  // "P" or "R" per event
+  RappelNettoyage rappel() {
+    return [this](const EvenementNettoyage& e) {
+      if (auto* p = std::get_if<ProgresNettoyage>(&e)) {
+        progres.push_back(*p);
+        ordre.push_back("P");
+      } else {
+        resultats.push_back(std::get<ResultatNettoyage>(e));
+        ordre.push_back("R");
+      }
+    };
+  }
+};
+
+ContexteNettoyage contexte_test(const GardeNettoyage& garde, bool admin = false, EnsembleProcessus en_cours = {}) {
+  ContexteNettoyage ctx = contexte_systeme();
+  ctx.garde = &garde;
+  ctx.processus = [en_cours] { return en_cours; };
+  ctx.administrateur = [admin] { return admin; };
+  ctx.interroger_corbeille = [] { return std::optional<EtatCorbeille>(); };
+  ctx.vider_corbeille = [] { return false; };
+  return ctx;
+}
+
+EmplacementNettoyage cible(const fs::path& p, std::optional<std::string> motif = std::nullopt,
+                           std::uint64_t age = 0) {
+  return EmplacementDossier{p, std::move(motif), age, true};
+}
+
+CategorieNettoyage fichiers(const std::string& id, std::vector<EmplacementNettoyage> cibles) {
+  auto c = nouvelle_categorie(id, "Windows", "Libellé " + id, true);
+  c.emplacements = std::move(cibles);
+  return c;
+}
+
+// Every entry under the folder, links not followed: "path" with "/" after folders and "@" after links.
+std::set<std::string> inventaire(const fs::path& racine) {
+  std::set<std::string> r;
+  for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
+    std::string nom = it->path().lexically_relative(racine).generic_string();
+    if (it->is_symlink())
+      nom += "@";
+    else if (it->is_directory())
+      nom += "/";
+    r.insert(nom);
+  }
+  return r;
+}
+
+}  // namespace
+
+TEST(Moteur, ListeVideNeDonneAucunEvenement) {
+  GardeNettoyage garde;
+  for (bool nettoyer : {false, true}) {
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(nettoyer, {}, ev.rappel(), true, contexte_test(garde)), 0u);
+    EXPECT_TRUE(ev.ordre.empty());
+  }
+}
+
+// The whole fixture before and after: only the selected files of the target go, nothing outside it,
+// nothing reached through a link, nothing in a folder swapped for a link after the selection.
+TEST(Moteur, NettoyageSupprimeExactementLesFichiersChoisis) {
+  DossierTemporaire d;
+  const fs::path f = d.chemin;
+  ecrire_fichier(f / "cible/a.tmp", std::string(10, 'a'));
+  ecrire_fichier(f / "cible/lecture_seule.tmp", std::string(20, 'l'));
+  fs::permissions(f / "cible/lecture_seule.tmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ecrire_fichier(f / "cible/verrouille.tmp", std::string(30, 'v'));
+  ecrire_fichier(f / "cible/refuse.tmp", std::string(40, 'r'));
+  ecrire_fichier(f / "cible/sous/b.tmp", std::string(50, 'b'));
+  fs::create_directories(f / "cible/vide/plus_bas");
+  ecrire_fichier(f / "cible/echange/c.tmp", std::string(60, 'c'));
+  ecrire_fichier(f / "cible/echange/d.tmp", std::string(70, 'd'));
+  ecrire_fichier(f / "cible/.cache/e.tmp", std::string(80, 'e'));
+  ecrire_fichier(f / "dehors/precieux.txt", "precieux");
+  ecrire_fichier(f / "dehors/f.tmp", "f");
+  ecrire_fichier(f / "dehors2/c.tmp", "autre c");
+  ecrire_fichier(f / "dehors2/d.tmp", "autre d");
+  fs::create_directory_symlink(f / "dehors", f / "cible/lien_dossier");
+  fs::create_symlink(f / "dehors/precieux.txt", f / "cible/lien_fichier");
+  ecrire_fichier(f / "protege/x.tmp", "x");
+  ecrire_fichier(f / "parent/enfant_protege/y.tmp", "y");
+  ecrire_fichier(f / "parent/z.tmp", "z");
+  fs::create_directory_symlink(f / "protege", f / "lien_protege");
+  fs::create_directory_symlink(f / "dehors", f / "lien_dehors");
+  GardeNettoyage garde = construire_garde({f / "protege", f / "parent/enfant_protege"});
+
+  auto categorie = fichiers("fixture", {cible(f / "cible"), cible(f / "protege"), cible(f / "parent"),
+                                        cible(f / "lien_protege"), cible(f / "lien_dehors"),
+                                        EmplacementFichier{f / "cible/lien_fichier"}});
+  const auto avant = inventaire(f);
+
+  // The analysis removes nothing.
+  {
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(false, {categorie}, ev.rappel(), false, contexte_test(garde)), 360u);
+    ASSERT_EQ(ev.resultats.size(), 1u);
+    EXPECT_EQ(ev.resultats[0].texte, "À nettoyer");
+    EXPECT_EQ(ev.resultats[0].elements, 8u);
+    EXPECT_EQ(inventaire(f), avant);
+  }
+
+  ContexteNettoyage ctx = contexte_test(garde);
+  bool echange_fait = false;
+  std::vector<std::string> tentes;
+  ctx.supprimer_fichier = [&](const DossierOuvert& dossier, const std::string& nom, const fs::path& chemin) {
+    if (!echange_fait) {
+      // After the selection, the folder "echange" becomes a link to a folder outside the target.
+      fs::rename(f / "cible/echange", f / "cible/echange_deplace");
+      fs::create_directory_symlink(f / "dehors2", f / "cible/echange");
+      echange_fait = true;
+    }
+    tentes.push_back(chemin.lexically_relative(f).generic_string());
+    if (nom == "verrouille.tmp") return IssueEntree{EchecEntree::EnUtilisation, 0};
+    if (nom == "refuse.tmp") return IssueEntree{EchecEntree::Autre, 13};
+    // A read-only file is refused until its read-only state is cleared.
+    auto infos = fs::symlink_status(chemin);
+    if ((infos.permissions() & fs::perms::owner_write) == fs::perms::none) return IssueEntree{EchecEntree::Autre, 13};
+    return supprimer_fichier_dans(dossier, nom);
+  };
+  Evenements ev;
+  EXPECT_EQ(executer_nettoyage(true, {categorie}, ev.rappel(), true, ctx), 160u);
+  ASSERT_EQ(ev.resultats.size(), 1u);
+  const auto& r = ev.resultats[0];
+  EXPECT_EQ(r.texte, "Nettoyé — 1 en cours d'utilisation, 3 accès refusés");
+  EXPECT_EQ(r.statut, StatutNettoyage::Avertissement);
+  EXPECT_EQ(r.elements, 4u);
+  EXPECT_EQ(r.octets, 160u);
+  EXPECT_EQ(r.id, "fixture");
+  // Nothing was attempted through the swapped folder.
+  for (auto& t : tentes) EXPECT_EQ(t.find("echange"), std::string::npos) << t;
+
+  std::set<std::string> attendu = avant;
+  for (auto* parti : {"cible/a.tmp", "cible/lecture_seule.tmp", "cible/sous/b.tmp", "cible/sous/", "cible/.cache/e.tmp",
+                      "cible/.cache/", "cible/vide/", "cible/vide/plus_bas/", "cible/echange/", "cible/echange/c.tmp",
+                      "cible/echange/d.tmp"})
+    ASSERT_EQ(attendu.erase(parti), 1u) << parti;
+  for (auto* venu : {"cible/echange@", "cible/echange_deplace/", "cible/echange_deplace/c.tmp",
+                     "cible/echange_deplace/d.tmp"})
+    attendu.insert(venu);
+  EXPECT_EQ(inventaire(f), attendu);
+  EXPECT_EQ(kvt_test::lire_fichier(f / "dehors2/c.tmp"), "autre c");
+  EXPECT_EQ(kvt_test::lire_fichier(f / "dehors/precieux.txt"), "precieux");
+}
+
+// A folder replaced by another real folder after the selection: the files now bearing the selected
+// names are not the selected ones and stay.
+TEST(Moteur, DossierRemplaceParUnAutreDossier) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "cible/0.tmp", "0");
+  ecrire_fichier(d / "cible/x/a.tmp", "choisi");
+  ecrire_fichier(d / "autre/a.tmp", "a garder");
+  GardeNettoyage garde;
+  ContexteNettoyage ctx = contexte_test(garde);
+  bool fait = false;
+  ctx.supprimer_fichier = [&](const DossierOuvert& dossier, const std::string& nom, const fs::path&) {
+    if (!fait) {
+      fs::rename(d / "cible/x", d / "cible/x_vieux");
+      fs::rename(d / "autre", d / "cible/x");
+      fait = true;
+    }
+    return supprimer_fichier_dans(dossier, nom);
+  };
+  Evenements ev;
+  executer_nettoyage(true, {fichiers("f", {cible(d / "cible")})}, ev.rappel(), true, ctx);
+  EXPECT_TRUE(fait);
+  EXPECT_EQ(kvt_test::lire_fichier(d / "cible/x/a.tmp"), "a garder");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "cible/x_vieux/a.tmp"), "choisi");
+  EXPECT_FALSE(fs::exists(d / "cible/0.tmp"));
+}
+
+TEST(Moteur, TextesDesFichiers) {
+  DossierTemporaire d;
+  GardeNettoyage garde;
+  struct Cas {
+    std::vector<std::string> fichiers;  // names: "u*" in use, "r*" refused, others removed
+    std::string texte;
+    StatutNettoyage statut;
+    std::uint64_t elements, octets;
+  };
+  std::vector<Cas> cas = {
+      {{"r1", "r2", "u1"}, "Rien supprimé — 1 en cours d'utilisation, 2 accès refusés", StatutNettoyage::Avertissement, 0, 0},
+      {{"ok", "r1"}, "Nettoyé — 1 accès refusé", StatutNettoyage::Avertissement, 1, 2},
+      {{"u1", "u2"}, "Rien supprimé — 2 en cours d'utilisation", StatutNettoyage::Avertissement, 0, 0},
+      {{"ok", "ok2"}, "Nettoyé", StatutNettoyage::Fait, 2, 5},
+      {{}, "Déjà propre", StatutNettoyage::RienAFaire, 0, 0},
+  };
+  int n = 0;
+  for (auto& c : cas) {
+    fs::path dossier = d / ("cas" + std::to_string(n++));
+    fs::create_directories(dossier);
+    for (auto& nom : c.fichiers) ecrire_fichier(dossier / nom, std::string(nom.size(), 'x'));
+    ContexteNettoyage ctx = contexte_test(garde);
+    ctx.supprimer_fichier = [](const DossierOuvert& dos, const std::string& nom, const fs::path&) {
+      if (nom[0] == 'u') return IssueEntree{EchecEntree::EnUtilisation, 16};
+      if (nom[0] == 'r') return IssueEntree{EchecEntree::Autre, 13};
+      return supprimer_fichier_dans(dos, nom);
+    };
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(dossier)})}, ev.rappel(), true, ctx), c.octets);
+    ASSERT_EQ(ev.resultats.size(), 1u);
+    EXPECT_EQ(ev.resultats[0].texte, c.texte);
+    EXPECT_EQ(ev.resultats[0].statut, c.statut);
+    EXPECT_EQ(ev.resultats[0].elements, c.elements);
+    EXPECT_EQ(ev.resultats[0].octets, c.octets);
+  }
+}
+
+TEST(Moteur, FichierDisparuCompteCommeSupprime) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "c/parti.tmp", std::string(7, 'p'));
+  GardeNettoyage garde;
+  ContexteNettoyage ctx = contexte_test(garde);
+  ctx.supprimer_fichier = [](const DossierOuvert& dos, const std::string& nom, const fs::path& chemin) {
+    fs::remove(chemin);
+    return supprimer_fichier_dans(dos, nom);
+  };
+  Evenements ev;
+  EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(d / "c")})}, ev.rappel(), true, ctx), 7u);
+  EXPECT_EQ(ev.resultats.at(0).texte, "Nettoyé");
+  EXPECT_EQ(ev.resultats.at(0).elements, 1u);
+}
+
+TEST(Moteur, DossierRefuseParLaGardeNeDonneRien) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "profil/vieux.tmp", "v");
+  fs::create_directories(d / "profil/vide");
+  GardeNettoyage garde = construire_garde({d / "profil"});
+  auto c = fichiers("win_temp", {cible(d / "profil")});
+  for (bool nettoyer : {false, true}) {
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(nettoyer, {c}, ev.rappel(), true, contexte_test(garde)), 0u);
+    EXPECT_EQ(ev.resultats.at(0).texte, "Déjà propre");
+    EXPECT_EQ(ev.resultats.at(0).statut, StatutNettoyage::RienAFaire);
+  }
+  EXPECT_TRUE(fs::exists(d / "profil/vieux.tmp"));
+  EXPECT_TRUE(fs::exists(d / "profil/vide"));
+}
+
+TEST(Moteur, ProgrammeOuvertIgnoreLaCategorie) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "discord/Cache/x", "x");
+  ecrire_fichier(d / "autre/y", "yy");
+  GardeNettoyage garde;
+  auto discord = avec_processus(nouvelle_categorie("app_discord", "Applications", "Discord", false), {"discord.exe"});
+  discord.programme = "Discord";
+  discord.emplacements = {cible(d / "discord")};
+  auto autre = fichiers("autre", {cible(d / "autre")});
+  for (bool nettoyer : {false, true}) {
+    Evenements ev;
+    executer_nettoyage(nettoyer, {discord, autre}, ev.rappel(), true,
+                       contexte_test(garde, true, {"discord.exe", "explorer.exe"}));
+    ASSERT_EQ(ev.resultats.size(), 2u);
+    EXPECT_EQ(ev.resultats[0].texte, "Ignoré — fermez Discord");
+    EXPECT_EQ(ev.resultats[0].a_fermer, std::vector<std::string>{"Discord"});
+    EXPECT_EQ(ev.resultats[0].statut, StatutNettoyage::Avertissement);
+    EXPECT_EQ(ev.resultats[0].octets, 0u);
+    EXPECT_FALSE(ev.resultats[0].elements);
+    EXPECT_EQ(ev.resultats[1].texte, nettoyer ? "Nettoyé" : "À nettoyer");
+  }
+  EXPECT_TRUE(fs::exists(d / "discord/Cache/x"));
+  EXPECT_FALSE(fs::exists(d / "autre/y"));
+}
+
+TEST(Moteur, FractionsDeProgression) {
+  DossierTemporaire d;
+  fs::create_directories(d / "vide");
+  FauxProgrammes faux;
+  GardeNettoyage garde;
+  auto lot = nouvelle_categorie("lot", "Système", "Lot", true);
+  lot.genre = GenreNettoyage::LotPrivilegie;
+  lot.ligne_shell = "true";
+  std::vector<CategorieNettoyage> cats = {lot, fichiers("a", {cible(d / "vide")}), fichiers("b", {}),
+                                          fichiers("c", {})};
+  Evenements ev;
+  executer_nettoyage(true, cats, ev.rappel(), true, contexte_test(garde, true));
+  ASSERT_EQ(ev.progres.size(), 4u);
+  std::vector<float> fractions;
+  for (auto& p : ev.progres) fractions.push_back(p.fraction);
+  EXPECT_EQ(fractions, (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}));
+  EXPECT_EQ(ev.progres[0].texte, "Nettoyage : Libellé a");
+  EXPECT_EQ(ev.progres[3].texte, "Autorisation administrateur…");
+  EXPECT_EQ(ev.ordre, (std::vector<std::string>{"P", "R", "P", "R", "P", "R", "P", "R"}));
+  EXPECT_EQ(ev.resultats[3].id, "lot");
+
+  Evenements analyse;
+  executer_nettoyage(false, cats, analyse.rappel(), false, contexte_test(garde, true));
+  ASSERT_EQ(analyse.progres.size(), 4u);
+  EXPECT_EQ(analyse.progres[0].texte, "Analyse : Lot");
+  EXPECT_EQ(analyse.progres[3].fraction, 0.75f);
+}
+
+TEST(Moteur, Corbeille) {
+  GardeNettoyage garde;
+  auto c = nouvelle_categorie("win_recycle", "Windows", "Corbeille", true);
+  c.genre = GenreNettoyage::Corbeille;
+  struct Cas {
+    bool nettoyer;
+    std::optional<EtatCorbeille> avant, apres;
+    std::string texte;
+    StatutNettoyage statut;
+    std::uint64_t elements, octets;
+  };
+  std::vector<Cas> cas = {
+      {false, std::nullopt, std::nullopt, "Vide", StatutNettoyage::RienAFaire, 0, 0},
+      {false, EtatCorbeille{0, 0}, std::nullopt, "Vide", StatutNettoyage::RienAFaire, 0, 0},
+      {false, EtatCorbeille{-5, 2}, std::nullopt, "Éléments dans la corbeille", StatutNettoyage::ANettoyer, 2, 0},
+      {false, EtatCorbeille{1000, 3}, std::nullopt, "Éléments dans la corbeille", StatutNettoyage::ANettoyer, 3, 1000},
+      {true, std::nullopt, std::nullopt, "Déjà vide", StatutNettoyage::RienAFaire, 0, 0},
+      {true, EtatCorbeille{0, 0}, std::nullopt, "Déjà vide", StatutNettoyage::RienAFaire, 0, 0},
+      {true, EtatCorbeille{1000, 3}, EtatCorbeille{0, 0}, "Vidée", StatutNettoyage::Fait, 3, 1000},
+      {true, EtatCorbeille{1000, 3}, std::nullopt, "Vidée", StatutNettoyage::Fait, 3, 1000},
+      {true, EtatCorbeille{1000, 3}, EtatCorbeille{1500, 4}, "Vidée", StatutNettoyage::Fait, 0, 0},
+  };
+  for (auto& k : cas) {
+    ContexteNettoyage ctx = contexte_test(garde);
+    int appels = 0, vidages = 0;
+    ctx.interroger_corbeille = [&] { return appels++ == 0 ? k.avant : k.apres; };
+    ctx.vider_corbeille = [&] {
+      ++vidages;
+      return true;
+    };
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(k.nettoyer, {c}, ev.rappel(), true, ctx), k.octets);
+    const auto& r = ev.resultats.at(0);
+    EXPECT_EQ(r.texte, k.texte);
+    EXPECT_EQ(r.statut, k.statut);
+    EXPECT_EQ(r.elements, k.elements);
+    EXPECT_EQ(r.octets, k.octets);
+    EXPECT_EQ(vidages, k.texte == "Vidée" ? 1 : 0);
+  }
+}
+
+TEST(Moteur, Flatpak) {
+  DossierTemporaire sorties;
+  FauxProgrammes faux;
+  VariableTemporaire var("KVT_FAUX_SORTIES", sorties.chemin.string());
+  GardeNettoyage garde;
+  auto c = nouvelle_categorie("flatpak", "Système", "Environnements Flatpak inutilisés", true);
+  c.genre = GenreNettoyage::Flatpak;
+  struct Cas {
+    std::optional<std::string> sortie;
+    std::optional<std::string> code;
+    std::string texte;
+    StatutNettoyage statut;
+  };
+  std::vector<Cas> cas = {
+      {std::nullopt, std::nullopt, "Rien à retirer", StatutNettoyage::RienAFaire},
+      {std::nullopt, "1", "Rien à retirer", StatutNettoyage::RienAFaire},
+      {"Rien à désinstaller\n", "0", "Rien à retirer", StatutNettoyage::RienAFaire},
+      {"Uninstalling org.gnome.Platform\n", "1", "Échec", StatutNettoyage::Avertissement},
+      {"Uninstalling org.gnome.Platform\n", "0", "Terminé", StatutNettoyage::Fait},
+  };
+  for (auto& k : cas) {
+    fs::remove(sorties / "flatpak.txt");
+    fs::remove(sorties / "flatpak.code");
+    if (k.sortie) ecrire_fichier(sorties / "flatpak.txt", *k.sortie);
+    if (k.code) ecrire_fichier(sorties / "flatpak.code", *k.code);
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(true, {c}, ev.rappel(), true, contexte_test(garde)), 0u);
+    const auto& r = ev.resultats.at(0);
+    EXPECT_EQ(r.texte, k.texte);
+    EXPECT_EQ(r.statut, k.statut);
+    EXPECT_FALSE(r.elements);
+    EXPECT_EQ(r.octets, 0u);  // no volume listed: no growth
+  }
+  auto appels = faux.appels();
+  ASSERT_EQ(appels.size(), cas.size());
+  EXPECT_EQ(appels[0], "flatpak|uninstall|--unused|-y|--noninteractive");
+  Evenements analyse;
+  executer_nettoyage(false, {c}, analyse.rappel(), false, contexte_test(garde));
+  EXPECT_EQ(analyse.resultats.at(0).texte, "Vérifié au nettoyage");
+  EXPECT_FALSE(analyse.resultats.at(0).octets);
+  EXPECT_EQ(faux.appels().size(), cas.size());  // the analysis runs nothing
+}
+
+TEST(Moteur, CommandesAdministrateur) {
+  DossierTemporaire d, sorties;
+  FauxProgrammes faux;
+  VariableTemporaire var("KVT_FAUX_SORTIES", sorties.chemin.string());
+  GardeNettoyage garde;
+  ecrire_fichier(d / "Windows.old/Windows/f.dll", std::string(100, 'w'));
+  auto c = nouvelle_categorie("admin", "G", "Admin", false);
+  c.genre = GenreNettoyage::CommandesAdmin;
+  c.commandes = {{"takeown", "/F", "x"}, {"Dism.exe", "/Online"}};
+  struct Cas {
+    bool nettoyer, admin;
+    MesureNettoyage estimation;
+    MesureReste reste;
+    std::optional<std::string> code_dism;
+    std::string texte;
+    StatutNettoyage statut;
+    std::optional<std::uint64_t> octets;
+  };
+  const std::vector<fs::path> ancien = {d / "Windows.old"};
+  std::vector<Cas> cas = {
+      {false, true, MesureAucune{}, MesureAucune{}, {}, "Mesuré au nettoyage", StatutNettoyage::RienAFaire, std::nullopt},
+      {false, true, MesureChemins{{d / "manquant"}}, MesureAucune{}, {}, "Déjà propre", StatutNettoyage::RienAFaire, 0},
+      {false, true, MesureChemins{ancien}, MesureAucune{}, {}, "À nettoyer", StatutNettoyage::ANettoyer, 100},
+      {false, false, MesureChemins{ancien}, MesureAucune{}, {}, "Admin requis", StatutNettoyage::ANettoyer, 100},
+      {true, false, MesureAucune{}, MesureAucune{}, {}, "Ignoré — droits administrateur requis", StatutNettoyage::Avertissement, 0},
+      {true, true, MesureAucune{}, MesureAucune{}, {}, "Nettoyé", StatutNettoyage::Fait, 0},
+      {true, true, MesureAucune{}, MesureAucune{}, "2", "Terminé avec avertissements", StatutNettoyage::Avertissement, 0},
+      {true, true, MesureAucune{}, MesureChemins{ancien}, {}, "Terminé avec avertissements", StatutNettoyage::Avertissement, 0},
+  };
+  for (auto& k : cas) {
+    fs::remove(sorties / "Dism.exe.code");
+    if (k.code_dism) ecrire_fichier(sorties / "Dism.exe.code", *k.code_dism);
+    c.estimation = k.estimation;
+    c.reste = k.reste;
+    Evenements ev;
+    executer_nettoyage(k.nettoyer, {c}, ev.rappel(), true, contexte_test(garde, k.admin));
+    const auto& r = ev.resultats.at(0);
+    EXPECT_EQ(r.texte, k.texte);
+    EXPECT_EQ(r.statut, k.statut);
+    EXPECT_EQ(r.octets, k.octets) << k.texte;
+    EXPECT_FALSE(r.elements);
+  }
+  // Three cleanings with administrator rights ran both commands, in order.
+  auto appels = faux.appels();
+  ASSERT_EQ(appels.size(), 6u);
+  EXPECT_EQ(appels[0], "takeown|/F|x");
+  EXPECT_EQ(appels[1], "Dism.exe|/Online");
+}
+
+TEST(Moteur, EstimationCachesPaquetsEtJournald) {
+  DossierTemporaire racine;
+  FauxProgrammes faux;
+  GardeNettoyage garde;
+  ecrire_fichier(racine / "var/cache/pacman/pkg/vieux.pkg.tar.zst", std::string(500, 'p'));
+  ecrire_fichier(racine / "var/cache/apt/archives/a.deb", std::string(100, 'a'));
+  ecrire_fichier(racine / "var/cache/apt/archives/lock", "l");
+  ecrire_fichier(racine / "var/cache/dnf/x/b.RPM", std::string(30, 'b'));
+  auto vieux = fs::file_time_type::clock::now() - std::chrono::hours(24 * 10);
+  for (auto* nom : {"system@0001.journal", "user-1000.journal~", "system.journal", "notes@.txt"}) {
+    ecrire_fichier(racine / "var/log/journal/machine" / nom, std::string(1000, 'j'));
+    fs::last_write_time(racine / "var/log/journal/machine" / nom, vieux);
+  }
+  ecrire_fichier(racine / "var/log/journal/machine/system@0002.journal", std::string(7, 'n'));  // recent
+
+  auto paquets = nouvelle_categorie("paquets", "Système", "Caches de paquets", true);
+  paquets.genre = GenreNettoyage::LotPrivilegie;
+  paquets.estimation = MesureCachesPaquets{};
+  auto journaux = nouvelle_categorie("journaux", "Système", "Journaux", true);
+  journaux.genre = GenreNettoyage::LotPrivilegie;
+  journaux.estimation = MesureJournald{};
+
+  ContexteNettoyage ctx = contexte_test(garde, true);
+  ctx.racine_systeme = racine.chemin;
+  Evenements ev;
+  EXPECT_EQ(executer_nettoyage(false, {paquets, journaux}, ev.rappel(), false, ctx),
+            13107200u + 2048u + 130u + 2000u);
+  EXPECT_EQ(ev.resultats.at(0).texte, "À nettoyer");
+  EXPECT_EQ(ev.resultats.at(0).octets, 13107200u + 2048u + 130u);
+  EXPECT_EQ(ev.resultats.at(1).texte, "À nettoyer");
+  EXPECT_EQ(ev.resultats.at(1).octets, 2000u);
+  EXPECT_EQ(faux.appels(), (std::vector<std::string>{"paccache|-dk1", "paccache|-duk0"}));
+
+  // Without paccache the pacman cache's size is an upper bound; without journal folders, journalctl's.
+  VariableTemporaire path("PATH", (racine / "sans_outils").string());
+  fs::remove_all(racine / "var/log");
+  ctx.administrateur = [] { return false; };
+  Evenements sans;
+  executer_nettoyage(false, {paquets, journaux}, sans.rappel(), false, ctx);
+  EXPECT_EQ(sans.resultats.at(0).texte, "Admin requis (au plus)");
+  EXPECT_EQ(sans.resultats.at(0).octets, 630u);
+  EXPECT_EQ(sans.resultats.at(1).texte, "Déjà propre");
+  EXPECT_EQ(sans.resultats.at(1).octets, 0u);
+}
+
+TEST(Moteur, LotPrivilegie) {
+  DossierTemporaire d, sorties;
+  FauxProgrammes faux;
+  VariableTemporaire var("KVT_FAUX_SORTIES", sorties.chemin.string());
+  GardeNettoyage garde;
+  auto lot = [&](const std::string& id) {
+    auto c = nouvelle_categorie(id, "Système", id, true);
+    c.genre = GenreNettoyage::LotPrivilegie;
+    c.ligne_shell = "rm -f \"$KVT_ESSAI_LOT\"/" + id + "/*";
+    c.reste = MesureChemins{{d / id}};
+    return c;
+  };
+  VariableTemporaire lieu("KVT_ESSAI_LOT", d.chemin.string());
+  std::vector<CategorieNettoyage> cats = {lot("un"), lot("deux")};
+  auto remplir = [&] {
+    ecrire_fichier(d / "un/f", std::string(10, '1'));
+    ecrire_fichier(d / "deux/g", std::string(20, '2'));
+  };
+  struct Cas {
+    bool admin, invite;
+    std::optional<std::string> code_pkexec;
+    bool pkexec_present;
+    std::string texte;
+    StatutNettoyage statut;
+    std::uint64_t total;
+  };
+  std::vector<Cas> cas = {
+      {true, false, {}, true, "Nettoyé", StatutNettoyage::Fait, 30},
+      {false, true, {}, true, "Nettoyé", StatutNettoyage::Fait, 30},
+      {false, true, "126", true, "Annulé (mot de passe non fourni)", StatutNettoyage::Avertissement, 0},
+      {false, true, "5", true, "Terminé avec avertissements", StatutNettoyage::Avertissement, 0},
+      {false, true, {}, false, "pkexec introuvable", StatutNettoyage::Avertissement, 0},
+      {false, false, {}, true, "Ignoré — lancez avec sudo pour cet élément", StatutNettoyage::Avertissement, 0},
+  };
+  for (auto& k : cas) {
+    remplir();
+    fs::remove(sorties / "pkexec.code");
+    if (k.code_pkexec) ecrire_fichier(sorties / "pkexec.code", *k.code_pkexec);
+    std::optional<VariableTemporaire> sans_pkexec;
+    if (!k.pkexec_present) sans_pkexec.emplace("PATH", "/usr/bin:/bin");
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(true, cats, ev.rappel(), k.invite, contexte_test(garde, k.admin)), k.total)
+        << k.texte;
+    ASSERT_EQ(ev.resultats.size(), 2u);
+    for (auto& r : ev.resultats) {
+      EXPECT_EQ(r.texte, k.texte);
+      EXPECT_EQ(r.statut, k.statut);
+      EXPECT_FALSE(r.elements);
+    }
+    if (k.total) {
+      EXPECT_EQ(ev.resultats[0].octets, 10u);
+      EXPECT_EQ(ev.resultats[1].octets, 20u);
+    }
+  }
+  std::vector<std::string> pkexec;
+  for (auto& a : faux.appels())
+    if (a.rfind("pkexec|", 0) == 0) pkexec.push_back(a);
+  ASSERT_EQ(pkexec.size(), 3u);  // only when asked for, without rights, and found
+  EXPECT_EQ(pkexec[0], "pkexec|/bin/sh|-c|rm -f \"$KVT_ESSAI_LOT\"/un/*");  // the batch's first line
+
+  // Bytes freed although the batch ends with 126: "Terminé avec avertissements" with what was freed.
+  fs::remove(sorties / "pkexec.code");
+  ecrire_fichier(d / "un/f", std::string(10, '1'));
+  auto un = lot("un");
+  un.ligne_shell = "rm -f \"$KVT_ESSAI_LOT\"/un/*; exit 126";
+  Evenements ev;
+  EXPECT_EQ(executer_nettoyage(true, {un}, ev.rappel(), true, contexte_test(garde)), 10u);
+  EXPECT_EQ(ev.resultats.at(0).texte, "Terminé avec avertissements");
+  EXPECT_EQ(ev.resultats.at(0).octets, 10u);
+}
+
+TEST(Moteur, ProcessusTasklist) {
+  DossierTemporaire sorties;
+  FauxProgrammes faux;
+  EXPECT_EQ(processus_tasklist(), (EnsembleProcessus{"system idle process", "chrome.exe", "explorer.exe"}));
+  EXPECT_EQ(faux.appels(), std::vector<std::string>{"tasklist|/fo|csv|/nh"});
+  EXPECT_EQ(analyser_tasklist("\"A.EXE\"\n\"b.exe\",\"1\"\r\nsans guillemet\n\"\"c\"\",\"2\""),
+            (EnsembleProcessus{"a.exe", "b.exe", "c"}));
+  VariableTemporaire path("PATH", (sorties / "rien").string());
+  EXPECT_TRUE(processus_tasklist().empty());
+}
+
+TEST(Moteur, ContexteDuSysteme) {
+  // On Linux the running programs come from the process list: this test program is one of them.
+  EXPECT_TRUE(processus_en_cours().contains("tests_nettoyeur"));
+  ContexteNettoyage ctx = contexte_systeme();
+  for (bool admin : {false, true}) {
+    remplacer_administrateur(admin);
+    EXPECT_EQ(ctx.administrateur(), admin);
+  }
+  remplacer_administrateur(std::nullopt);
+}
