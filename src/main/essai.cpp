@@ -21,7 +21,7 @@ std::span<const ModeEssai> modes_essai() {
 
       {"--essai-envoyer", nullptr},
 
-      {"--essai-recevoir", nullptr},
+      {"--essai-recevoir", essai_recevoir},
 
       {"--essai-restaurer", nullptr},
   }};
