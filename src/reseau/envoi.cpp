@@ -1,8 +1,13 @@
 #include "reseau/envoi.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "commun/empreinte.h"
 #include "commun/machine.h"
 #include "plateforme/sockets.h"
 #include "reseau/messages.h"
@@ -69,4 +74,52 @@ Resultat<std::vector<std::string>> terminer_envoi_canal(CanalChiffre& canal, con
     for (const auto& v : *it)
       if (v.is_string()) abimes.push_back(v.get<std::string>());
   return abimes;
+}
+
+IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
+                                        std::uint64_t taille, double mtime, Progression& progression) {
+  using Genre = EchecEnvoiFichier::Genre;
+  auto interrompu = [](const Erreur& e) {
+    return EchecEnvoiFichier{Genre::Fatale, fmt::format("Transfert interrompu : {}", e.texte)};
+  };
+  const std::optional<double> date = std::isfinite(mtime) ? std::optional<double>(mtime) : std::nullopt;
+  if (auto r = envoyer_message(canal, MessageFichier{date, std::string(rel), "fichier", taille}); !r)
+    return interrompu(r.erreur());
+  if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
+
+  HacheurBlake3 hacheur;
+  std::vector<unsigned char> tampon(taille_donnees_max);
+  std::optional<std::string> echec_lecture;
+  for (;;) {
+    auto lu = lire(tampon);
+    if (!lu) {
+      echec_lecture = lu.texte_erreur();
+      break;
+    }
+    if (*lu == 0) break;
+    const std::span<const unsigned char> donnees(tampon.data(), std::min(*lu, tampon.size()));
+    hacheur.ajouter(donnees);
+    if (auto r = envoyer_trame_chiffree(canal, GenreTrame::Donnees, donnees); !r) return interrompu(r.erreur());
+    if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
+    progression.fait.fetch_add(donnees.size());
+  }
+  const std::string empreinte = hacheur.empreinte_hex();
+  if (auto r = envoyer_message(canal, MessageFinFichier{!echec_lecture, empreinte, "fin_fichier"}); !r)
+    return interrompu(r.erreur());
+  if (echec_lecture) return EchecEnvoiFichier{Genre::Source, *echec_lecture};
+  return empreinte;
+}
+
+Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, std::span<const unsigned char> octets) {
+  std::size_t position = 0;
+  LectureSource lire = [&](std::span<unsigned char> tampon) -> Resultat<std::size_t> {
+    const std::size_t n = std::min(tampon.size(), octets.size() - position);
+    if (n) std::memcpy(tampon.data(), octets.data() + position, n);
+    position += n;
+    return n;
+  };
+  Progression a_part;
+  auto issue = envoyer_fichier_canal(canal, rel, lire, octets.size(), 0, a_part);
+  if (auto* echec = std::get_if<EchecEnvoiFichier>(&issue)) return Erreur{echec->texte};
+  return succes();
 }
