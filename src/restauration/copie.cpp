@@ -1,0 +1,264 @@
+#include "restauration/copie.h"
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "commun/chemins.h"
+#include "commun/empreinte.h"
+#include "commun/texte.h"
+#include "elements/liste_fichiers.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+#include "win/profils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t taille_tampon = 1 << 20;
+// A destination of the same size whose time differs by less than this was copied earlier.
+constexpr double ecart_deja_copie = 2.0;
+
+// The partial file of one copy: closed and deleted on every way out but the final move.
+struct FichierPartiel {
+  fs::path chemin;
+  std::ofstream flux;
+  bool garde = false;
+
+  explicit FichierPartiel(fs::path c) : chemin(std::move(c)) {}
+  FichierPartiel(const FichierPartiel&) = delete;
+  FichierPartiel& operator=(const FichierPartiel&) = delete;
+  ~FichierPartiel() {
+    if (flux.is_open()) flux.close();
+    if (!garde) {
+      std::error_code e;
+      fs::remove(chemin, e);
+    }
+  }
+};
+
+int code_errno() { return errno != 0 ? errno : EIO; }
+
+void journal(ContexteCopie& c, std::string ligne) {
+  if (c.progression) ajouter_journal(*c.progression, std::move(ligne));
+}
+
+bool annule(const ContexteCopie& c) { return c.progression && c.progression->annuler.load(); }
+
+void compter(ContexteCopie& c, std::uint64_t octets) {
+  if (c.progression) c.progression->fait.fetch_add(octets);
+}
+
+// A path of the migration folder that passes through a link would read outside of it.
+std::optional<fs::path> lien_dans(const fs::path& dossier, std::string_view relatif) {
+  fs::path courant = dossier;
+  std::size_t debut = 0;
+  while (debut <= relatif.size()) {
+    std::size_t fin = relatif.find('/', debut);
+    if (fin == std::string_view::npos) fin = relatif.size();
+    if (fin > debut) {
+      courant /= chemin_utf8(relatif.substr(debut, fin - debut));
+      auto a = attributs_fichier(courant);
+      if (!a) return std::nullopt;
+      if (a->lien) return courant;
+    }
+    debut = fin + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+fs::path nom_migre(const fs::path& destination, std::uint64_t n) {
+  const std::string nom = texte_chemin(destination.filename());
+  std::string tronc = nom;
+  std::string extension;
+  const std::size_t point = nom.rfind('.');
+  if (point != std::string::npos && point != 0 && nom != "..") {
+    tronc = nom.substr(0, point);
+    extension = nom.substr(point);
+  }
+  std::string libre = n <= 1 ? fmt::format("{} (migré){}", tronc, extension)
+                             : fmt::format("{} (migré {}){}", tronc, n, extension);
+  return destination.parent_path() / chemin_utf8(libre);
+}
+
+IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::string_view relatif,
+                          const fs::path& destination, bool ecraser) {
+  if (annule(contexte)) return IssueCopie::Annule;
+
+  const auto attributs_source = attributs_fichier(source);
+  const std::uint64_t taille = attributs_source ? attributs_source->taille : 0;
+  const double mtime = attributs_source ? attributs_source->mtime : 0;
+  if (contexte.progression) fixer_statut_partage(*contexte.progression, utf8_avec_remplacement(relatif));
+
+  // Copied by an earlier restore: same size, nearly the same time.
+  const auto attributs_destination = attributs_fichier(destination);
+  if (attributs_destination && !attributs_destination->dossier && attributs_destination->taille == taille &&
+      std::fabs(attributs_destination->mtime - mtime) < ecart_deja_copie) {
+    if (annule(contexte)) return IssueCopie::Annule;
+    compter(contexte, taille);
+    return IssueCopie::NonCopie;
+  }
+
+  fs::path cible = destination;
+  if (attributs_destination && !ecraser) {
+    for (std::uint64_t n = 1;; ++n) {
+      cible = nom_migre(destination, n);
+      if (!attributs_fichier(cible)) break;
+    }
+  }
+
+  const fs::path dossier_cible = cible.parent_path();
+  if (!dossier_cible.empty()) {
+    std::error_code e;
+    fs::create_directories(dossier_cible, e);
+    if (e && !est_dossier(dossier_cible)) {
+      journal(contexte, fmt::format("{} : {}", texte_chemin(dossier_cible), erreur_systeme(e)));
+      return IssueCopie::NonCopie;
+    }
+  }
+
+  std::optional<std::string> attendue;
+  if (contexte.controle) {
+    auto it = contexte.controle->find(std::string(relatif));
+    if (it != contexte.controle->end()) attendue = it->second;
+  }
+
+  const std::string texte_cible = texte_chemin(cible);
+  std::ifstream entree(source, std::ios::binary);
+  if (!entree) {
+    journal(contexte, fmt::format("{} : lecture ou écriture impossible", texte_cible));
+    // The migration folder's file cannot be read: the technician must know it did not come across.
+    contexte.abimes.emplace_back(relatif);
+    return IssueCopie::NonCopie;
+  }
+  fs::path chemin_partiel = cible;
+  chemin_partiel += extension_partielle;
+  {
+    // An earlier partial file (or whatever holds its name) is replaced, never written through.
+    std::error_code e;
+    fs::remove(chemin_partiel, e);
+  }
+  FichierPartiel partiel(chemin_partiel);
+  partiel.flux.open(chemin_partiel, std::ios::binary | std::ios::trunc);
+  if (!partiel.flux) {
+    journal(contexte, fmt::format("{} : lecture ou écriture impossible", texte_cible));
+    return IssueCopie::NonCopie;
+  }
+
+  std::vector<char> tampon(taille_tampon, 0);
+  HacheurBlake3 hacheur;
+  std::uint64_t lus_total = 0;
+  auto echec_ecriture = [&] {
+    journal(contexte, fmt::format("{} : {}", texte_cible, erreur_systeme(code_errno())));
+    return IssueCopie::NonCopie;
+  };
+  for (;;) {
+    errno = 0;
+    entree.read(tampon.data(), static_cast<std::streamsize>(tampon.size()));
+    if (entree.bad()) {
+      // Never a truncated file under the final name: the partial file goes, the file is damaged.
+      journal(contexte, fmt::format("{} : {}", texte_chemin(source), erreur_systeme(code_errno())));
+      contexte.abimes.emplace_back(relatif);
+      return IssueCopie::NonCopie;
+    }
+    const auto lus = static_cast<std::size_t>(entree.gcount());
+    if (lus > 0) {
+      hacheur.ajouter(std::string_view(tampon.data(), lus));
+      errno = 0;
+      partiel.flux.write(tampon.data(), static_cast<std::streamsize>(lus));
+      if (!partiel.flux) return echec_ecriture();
+      lus_total += lus;
+      if (contexte.apres_bloc) contexte.apres_bloc(source, lus_total);
+      if (annule(contexte)) return IssueCopie::Annule;
+      compter(contexte, lus);
+    }
+    if (entree.eof() || lus == 0) break;
+  }
+  if (attributs_source && lus_total < taille) {
+    // The file ended before the size it had when the copy began: it was cut while being read.
+    journal(contexte, fmt::format("{} : fin de fichier avant sa taille ({} octet(s) lus sur {})",
+                                  texte_chemin(source), lus_total, taille));
+    contexte.abimes.emplace_back(relatif);
+    return IssueCopie::NonCopie;
+  }
+  errno = 0;
+  partiel.flux.close();
+  if (partiel.flux.fail()) return echec_ecriture();
+
+  std::error_code e;
+  fs::rename(chemin_partiel, cible, e);
+  if (e) {
+    // Said in the journal, so that a file left out is never silent.
+    journal(contexte, fmt::format("{} : {}", texte_cible, erreur_systeme(e)));
+    return IssueCopie::NonCopie;
+  }
+  partiel.garde = true;
+
+  if (attendue && hacheur.empreinte_hex() != *attendue) contexte.abimes.emplace_back(relatif);
+  fixer_date_modif(cible, mtime);
+  return IssueCopie::Copie;
+}
+
+BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relatif, const fs::path& destination,
+                                 bool ecraser) {
+  BilanCopieElement bilan;
+  auto source = joindre_chemin_relatif(contexte.dossier, relatif);
+  if (!source) {
+    journal(contexte, source.texte_erreur());
+    return bilan;
+  }
+  if (auto lien = lien_dans(contexte.dossier, relatif)) {
+    journal(contexte, fmt::format("{} : lien symbolique ignoré", texte_chemin(*lien)));
+    return bilan;
+  }
+
+  const auto attributs = attributs_fichier(*source);
+  if (attributs && attributs->fichier) {
+    switch (copier_fichier(contexte, *source, relatif, destination / source->filename(), ecraser)) {
+      case IssueCopie::Annule: bilan.annule = true; break;
+      case IssueCopie::Copie: bilan.copies = 1; break;
+      case IssueCopie::NonCopie: break;
+    }
+    return bilan;
+  }
+
+  const std::atomic<bool>* annuler = contexte.progression ? &contexte.progression->annuler : nullptr;
+  for (const auto& entree : lister_fichiers(*source, {}, annuler)) {
+    if (entree.rel.ends_with(extension_partielle)) continue;
+    auto cible = joindre_chemin_relatif(destination, entree.rel);
+    if (!cible) {
+      journal(contexte, cible.texte_erreur());
+      continue;
+    }
+    const std::string rel = fmt::format("{}/{}", relatif, entree.rel);
+    switch (copier_fichier(contexte, entree.chemin, rel, *cible, ecraser)) {
+      case IssueCopie::Annule: bilan.annule = true; return bilan;
+      case IssueCopie::Copie: ++bilan.copies; break;
+      case IssueCopie::NonCopie: break;
+    }
+  }
+  return bilan;
+}
+
+Resultat<ListingDossier> ouvrir_listing(const fs::path& dossier) {
+  std::error_code e;
+  fs::directory_iterator it(dossier, e);
+  if (e) return Erreur{fmt::format("{} : {}", texte_chemin(dossier), erreur_systeme(e))};
+  return ListingDossier{std::move(it)};
+}
+
+std::optional<fs::path> chemins_du_dossier(ListingDossier& listing) {
+  if (listing.iterateur == fs::directory_iterator()) return std::nullopt;
+  fs::path chemin = listing.iterateur->path();
+  std::error_code e;
+  listing.iterateur.increment(e);
+  if (e) listing.iterateur = fs::directory_iterator();
+  return chemin;
+}

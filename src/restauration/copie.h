@@ -1,0 +1,59 @@
+// Copy of the files of a migration folder onto the new PC through partial files: resumes an interrupted
+// restore, never leaves half a file under its final name, picks a free name rather than overwrite, and
+// checks each copy against the digests of controle.json.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commun/progression.h"
+#include "commun/resultat.h"
+#include "elements/controle.h"
+
+inline constexpr const char* extension_partielle = ".kvtpart";
+
+// Shared by every copy of one restore.
+struct ContexteCopie {
+  std::vector<std::string> abimes;  // relative paths whose copy is damaged or could not be read
+  std::filesystem::path dossier;    // the migration folder
+  const Controle* controle = nullptr;  // borrowed; null or empty: nothing is verified
+  Progression* progression = nullptr;  // detail, journal, fait, annuler
+  // Called after each block written to a partial file, with the source and the bytes read so far.
+  std::function<void(const std::filesystem::path& source, std::uint64_t lus)> apres_bloc;
+};
+
+enum class IssueCopie { NonCopie, Copie, Annule };
+
+// Copies the file `source` to `destination`. `relatif` is its '/'-separated path in the migration folder
+// (the current item and the key of its digest). Without `ecraser`, an existing different file stays and
+// the copy takes the first free name " (migré)", " (migré 2)"...
+IssueCopie copier_fichier(ContexteCopie& contexte, const std::filesystem::path& source, std::string_view relatif,
+                          const std::filesystem::path& destination, bool ecraser);
+
+struct BilanCopieElement {
+  bool annule = false;
+  std::uint64_t copies = 0;
+};
+
+// Copies one path of the migration folder (a file or a folder tree) into the folder `destination`.
+BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relatif,
+                                 const std::filesystem::path& destination, bool ecraser);
+
+// The n-th free-name candidate of a file path: n = 1 gives "stem (migré).ext", n >= 2 "stem (migré n).ext".
+std::filesystem::path nom_migre(const std::filesystem::path& destination, std::uint64_t n);
+
+// One folder's entries, not recursive, in the system's order.
+struct ListingDossier {
+  std::filesystem::directory_iterator iterateur;
+};
+
+// Opens the listing; "{} : {}" with the folder and the system's error text when it cannot.
+Resultat<ListingDossier> ouvrir_listing(const std::filesystem::path& dossier);
+// The next entry's full path; entries that cannot be read are skipped; none at the end or on a failure.
+std::optional<std::filesystem::path> chemins_du_dossier(ListingDossier& listing);

@@ -1,0 +1,163 @@
+#include "restauration/validation.h"
+
+#include <array>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "commun/texte.h"
+#include "elements/navigateurs.h"
+
+namespace {
+
+// Outside input inside a message: valid UTF-8, control characters replaced by U+FFFD.
+std::string affichable(std::string_view octets) {
+  std::string sortie;
+  for (char c : utf8_avec_remplacement(octets)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      sortie.append("\xEF\xBF\xBD");
+    else
+      sortie.push_back(c);
+  }
+  return sortie;
+}
+
+bool a_controle(std::string_view texte) {
+  for (char c : texte)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+// Names that Windows opens as devices, with or without an extension.
+bool nom_de_peripherique(std::string_view composant) {
+  std::string base(composant.substr(0, composant.find('.')));
+  for (auto& c : base)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  static constexpr std::array<std::string_view, 4> simples = {"CON", "PRN", "AUX", "NUL"};
+  for (auto s : simples)
+    if (base == s) return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+         base[3] <= '9';
+}
+
+bool lettre_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+std::optional<std::string> refus_composant(std::string_view composant) {
+  if (composant.empty()) return std::string("nom vide");
+  if (composant == "." || composant == "..") return fmt::format("le nom « {} » désigne un dossier relatif", composant);
+  if (!utf8_valide(composant)) return fmt::format("« {} » n'est pas un texte valide", affichable(composant));
+  if (a_controle(composant)) return fmt::format("caractère de contrôle dans « {} »", affichable(composant));
+  if (composant.find('/') != std::string_view::npos || composant.find('\\') != std::string_view::npos)
+    return fmt::format("séparateur dans le nom « {} »", composant);
+  if (composant.find(':') != std::string_view::npos) return fmt::format("nom de lecteur dans « {} »", composant);
+  // Windows drops a final dot or space: ".. " would name the parent folder there.
+  if (composant.back() == '.' || composant.back() == ' ')
+    return fmt::format("nom terminé par un point ou une espace « {} »", composant);
+  if (nom_de_peripherique(composant)) return fmt::format("nom de périphérique « {} »", composant);
+  // Without '/', '\\' or ':' a name cannot be rooted on either system.
+  return std::nullopt;
+}
+
+std::optional<std::string> refus_chemin_relatif(std::string_view relatif) {
+  std::size_t debut = 0;
+  for (;;) {
+    const std::size_t fin = relatif.find('/', debut);
+    auto composant = relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
+    if (auto raison = refus_composant(composant))
+      return fmt::format("chemin « {} » : {}", affichable(relatif), *raison);
+    if (fin == std::string_view::npos) return std::nullopt;
+    debut = fin + 1;
+  }
+}
+
+bool origine_sur_lecteur(std::string_view origine) {
+  return origine.size() >= 3 && lettre_ascii(origine[0]) && origine[1] == ':' &&
+         (origine[2] == '\\' || origine[2] == '/');
+}
+
+std::optional<std::string> refus_origine(std::string_view origine) {
+  if (origine.empty()) return std::nullopt;
+  std::string_view reste;
+  if (origine_sur_lecteur(origine))
+    reste = origine.substr(3);
+  else if (origine[0] == '\\' || origine[0] == '/')
+    reste = origine.substr(1);
+  else
+    return fmt::format("origine « {} » sans lecteur ni racine", affichable(origine));
+  std::size_t debut = 0;
+  while (debut <= reste.size()) {
+    std::size_t fin = reste.find_first_of("\\/", debut);
+    if (fin == std::string_view::npos) fin = reste.size();
+    auto morceau = reste.substr(debut, fin - debut);
+    if (!morceau.empty()) {
+      if (auto raison = refus_composant(morceau))
+        return fmt::format("origine « {} » : {}", affichable(origine), *raison);
+    }
+    debut = fin + 1;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> refus_id_element(std::string_view id) {
+  if (id.empty()) return std::string("identifiant vide");
+  if (!utf8_valide(id) || a_controle(id) || id.find_first_of("/\\:") != std::string_view::npos)
+    return fmt::format("identifiant « {} » invalide", affichable(id));
+  std::optional<std::string_view> morceau;
+  if (id.starts_with("fichiers.")) {
+    auto label = id.substr(9);
+    while (label.starts_with("od.")) label.remove_prefix(3);
+    morceau = label;
+  } else if (id.starts_with("nav.")) {
+    morceau = id.substr(4);
+  } else if (id.starts_with("appdata.")) {
+    auto reste = id.substr(8);
+    auto point = reste.find('.');
+    // Without a second dot the restore passes the id over.
+    if (point != std::string_view::npos) morceau = reste.substr(point + 1);
+  }
+  if (morceau) {
+    if (auto raison = refus_composant(*morceau)) return fmt::format("identifiant « {} » : {}", affichable(id), *raison);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> refus_element(const ManElement& element) {
+  if (auto r = refus_id_element(element.id)) return r;
+  for (const auto& prefixe : element.prefixes)
+    if (auto r = refus_chemin_relatif(prefixe)) return r;
+  for (const auto& [cle, relatif] : element.registre)
+    if (auto r = refus_chemin_relatif(relatif)) return r;
+  if (element.origine)
+    if (auto r = refus_origine(*element.origine)) return r;
+  return std::nullopt;
+}
+
+bool cle_mots_de_passe_valide(std::string_view cle) { return navigateur_par_cle(cle) != nullptr; }
+
+ManifesteValide valider_manifeste(Manifeste manifeste) {
+  ManifesteValide valide;
+  std::vector<ManElement> acceptes;
+  for (auto& element : manifeste.elements) {
+    if (auto raison = refus_element(element)) {
+      valide.a_faire.push_back(
+          fmt::format("Élément « {} » non restauré : dossier de migration invalide ({}).", affichable(element.nom.empty() ? element.id : element.nom), *raison));
+      continue;
+    }
+    acceptes.push_back(std::move(element));
+  }
+  manifeste.elements = std::move(acceptes);
+  std::vector<std::string> cles;
+  for (auto& cle : manifeste.mots_de_passe) {
+    if (!cle_mots_de_passe_valide(cle)) {
+      valide.a_faire.push_back(fmt::format(
+          "Mots de passe « {} » non déchiffrés : navigateur inconnu dans le dossier de migration.", affichable(cle)));
+      continue;
+    }
+    cles.push_back(std::move(cle));
+  }
+  manifeste.mots_de_passe = std::move(cles);
+  valide.manifeste = std::move(manifeste);
+  return valide;
+}

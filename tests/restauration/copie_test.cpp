@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commun/empreinte.h"
+#include "plateforme/fichiers.h"
+#include "restauration/copie.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::lire_fichier;
+
+namespace {
+
+// A migration folder, a target folder, the progress and the copy context of one restore.
+struct Banc {
+  DossierTemporaire migration;
+  DossierTemporaire cible;
+  Controle controle;
+  Progression progression;
+  ContexteCopie contexte;
+
+  Banc() {
+    contexte.dossier = migration.chemin;
+    contexte.controle = &controle;
+    contexte.progression = &progression;
+  }
+  fs::path source(const std::string& rel, const std::string& contenu, double mtime = 1600000000.5) {
+    fs::path p = migration / rel;
+    ecrire_fichier(p, contenu);
+    fixer_date_ecriture(p, mtime);
+    return p;
+  }
+  std::vector<std::string> journal() const { return progression.journal.lire(); }
+};
+
+std::vector<std::string> noms(const fs::path& dossier) {
+  std::vector<std::string> n;
+  for (const auto& e : fs::recursive_directory_iterator(dossier))
+    if (!e.is_directory()) n.push_back(fs::relative(e.path(), dossier).generic_string());
+  std::sort(n.begin(), n.end());
+  return n;
+}
+
+double mtime(const fs::path& p) { return attributs_fichier(p)->mtime; }
+
+}  // namespace
+
+TEST(Copie, NomsLibres) {
+  struct Cas {
+    std::string nom;
+    std::uint64_t n;
+    std::string attendu;
+  };
+  std::vector<Cas> cas = {
+      {"photo.jpg", 1, "photo (migré).jpg"},   {"photo.jpg", 2, "photo (migré 2).jpg"},
+      {"photo.jpg", 11, "photo (migré 11).jpg"}, {"notes", 1, "notes (migré)"},
+      {".bashrc", 1, ".bashrc (migré)"},       {"archive.tar.gz", 1, "archive.tar (migré).gz"},
+      {".config.json", 2, ".config (migré 2).json"}, {"fin.", 1, "fin (migré)."},
+  };
+  for (const auto& c : cas)
+    EXPECT_EQ(nom_migre(fs::path("/a/b") / c.nom, c.n), fs::path("/a/b") / fs::u8path(c.attendu)) << c.nom;
+}
+
+// The 2-second rule: same size and nearly the same time means copied by an earlier restore.
+TEST(Copie, DejaCopie) {
+  struct Cas {
+    const char* nom;
+    std::string contenu_destination;
+    double ecart;
+    IssueCopie issue;
+    std::vector<std::string> fichiers;
+  };
+  const std::string contenu = "0123456789";
+  std::vector<Cas> cas = {
+      {"1,9 s", "abcdefghij", 1.9, IssueCopie::NonCopie, {"f.txt"}},
+      {"-1,9 s", "abcdefghij", -1.9, IssueCopie::NonCopie, {"f.txt"}},
+      {"2,0 s", "abcdefghij", 2.0, IssueCopie::Copie, {"f (migré).txt", "f.txt"}},
+      {"un octet de plus", "abcdefghijk", 0, IssueCopie::Copie, {"f (migré).txt", "f.txt"}},
+  };
+  for (const auto& c : cas) {
+    Banc b;
+    const double t = 1600000000.5;
+    auto src = b.source("fichiers/Documents/f.txt", contenu, t);
+    ecrire_fichier(b.cible / "f.txt", c.contenu_destination);
+    fixer_date_ecriture(b.cible / "f.txt", t + c.ecart);
+    EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Documents/f.txt", b.cible / "f.txt", false), c.issue) << c.nom;
+    EXPECT_EQ(noms(b.cible.chemin), c.fichiers) << c.nom;
+    EXPECT_EQ(lire_fichier(b.cible / "f.txt"), c.contenu_destination) << c.nom;
+    EXPECT_EQ(b.progression.fait.load(), contenu.size()) << c.nom;
+    EXPECT_EQ(b.progression.detail.lire(), "fichiers/Documents/f.txt") << c.nom;
+    if (c.issue == IssueCopie::Copie) {
+      EXPECT_EQ(lire_fichier(b.cible / "f (migré).txt"), contenu);
+      EXPECT_NEAR(mtime(b.cible / "f (migré).txt"), t, 1e-6);
+    }
+  }
+}
+
+// An existing different file stays; each new copy takes the next free name.
+TEST(Copie, SuiteDeNomsLibres) {
+  Banc b;
+  ecrire_fichier(b.cible / "photo.jpg", "à moi");
+  const std::vector<std::string> versions = {"v1", "v2", "v3"};
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    auto src = b.source("fichiers/Images/photo.jpg", versions[i], 1600000000.0 + 100.0 * i);
+    EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Images/photo.jpg", b.cible / "photo.jpg", false),
+              IssueCopie::Copie);
+  }
+  EXPECT_EQ(lire_fichier(b.cible / "photo.jpg"), "à moi");
+  EXPECT_EQ(lire_fichier(b.cible / "photo (migré).jpg"), "v1");
+  EXPECT_EQ(lire_fichier(b.cible / "photo (migré 2).jpg"), "v2");
+  EXPECT_EQ(lire_fichier(b.cible / "photo (migré 3).jpg"), "v3");
+  // With `ecraser` the file itself is replaced.
+  auto src = b.source("fichiers/Images/photo.jpg", "v4", 1600000900.0);
+  EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Images/photo.jpg", b.cible / "photo.jpg", true),
+            IssueCopie::Copie);
+  EXPECT_EQ(lire_fichier(b.cible / "photo.jpg"), "v4");
+  EXPECT_EQ(noms(b.cible.chemin).size(), 4u);
+  EXPECT_TRUE(b.contexte.abimes.empty());
+}
+
+// Digests of controle.json: a mismatch is a damaged copy, in place and counted; no entry, no check.
+TEST(Copie, Verification) {
+  struct Cas {
+    const char* nom;
+    std::string contenu;
+    std::optional<std::string> empreinte;  // absent: not in controle.json
+    bool abime;
+  };
+  std::vector<Cas> cas = {
+      {"conforme", "bonjour", empreinte_hex(std::string_view("bonjour")), false},
+      {"altéré", "bonjour!", empreinte_hex(std::string_view("bonjour")), true},
+      {"en majuscules", "bonjour", std::nullopt, false},
+      {"absent du contrôle", "bonjour", std::nullopt, false},
+      {"vide", "", empreinte_hex(std::string_view("")), false},
+      {"vide altéré", "", empreinte_hex(std::string_view("x")), true},
+  };
+  cas[2].empreinte = empreinte_hex(std::string_view("bonjour"));
+  for (auto& c : cas[2].empreinte.value()) c = static_cast<char>(std::toupper(c));
+  cas[2].abime = true;
+  for (const auto& c : cas) {
+    Banc b;
+    auto src = b.source("office/modeles/m.dotx", c.contenu);
+    if (c.empreinte) b.controle["office/modeles/m.dotx"] = *c.empreinte;
+    EXPECT_EQ(copier_fichier(b.contexte, src, "office/modeles/m.dotx", b.cible / "m.dotx", false), IssueCopie::Copie)
+        << c.nom;
+    EXPECT_EQ(lire_fichier(b.cible / "m.dotx"), c.contenu) << c.nom;
+    EXPECT_EQ(b.contexte.abimes, c.abime ? std::vector<std::string>{"office/modeles/m.dotx"} : std::vector<std::string>{})
+        << c.nom;
+    EXPECT_EQ(noms(b.cible.chemin), std::vector<std::string>{"m.dotx"}) << c.nom;
+  }
+}
+
+// A source that cannot be read to its end never leaves a file under the final name nor a partial file:
+// the earlier target stays, and the file is listed as damaged.
+TEST(Copie, LectureEchoueeNeLaisseRien) {
+  const std::uint64_t mio = 1 << 20;
+  struct Cas {
+    const char* nom;
+    bool ecraser;
+    bool destination_existante;
+  };
+  std::vector<Cas> cas = {{"nouvelle", false, false}, {"écrasement", true, true}, {"nom libre", false, true}};
+  for (const auto& c : cas) {
+    Banc b;
+    auto src = b.source("fichiers/Vidéos/film.mkv", std::string(3 * mio, 'v'));
+    b.controle["fichiers/Vidéos/film.mkv"] = empreinte_hex(std::string_view(std::string(3 * mio, 'v')));
+    if (c.destination_existante) ecrire_fichier(b.cible / "film.mkv", "ancien");
+    // The source is cut short while the first block is being copied.
+    b.contexte.apres_bloc = [](const fs::path& source, std::uint64_t lus) {
+      if (lus == mio) fs::resize_file(source, mio + 10);
+    };
+    EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Vidéos/film.mkv", b.cible / "film.mkv", c.ecraser),
+              IssueCopie::NonCopie)
+        << c.nom;
+    EXPECT_EQ(noms(b.cible.chemin),
+              c.destination_existante ? std::vector<std::string>{"film.mkv"} : std::vector<std::string>{})
+        << c.nom;
+    if (c.destination_existante) EXPECT_EQ(lire_fichier(b.cible / "film.mkv"), "ancien") << c.nom;
+    EXPECT_EQ(b.contexte.abimes, std::vector<std::string>{"fichiers/Vidéos/film.mkv"}) << c.nom;
+    ASSERT_EQ(b.journal().size(), 1u) << c.nom;
+    EXPECT_TRUE(b.journal()[0].starts_with(src.string() + " : ")) << b.journal()[0];
+  }
+}
+
+// Sources that fail at the first read or at the opening.
+TEST(Copie, SourceIlisible) {
+  struct Cas {
+    const char* nom;
+    fs::path source;  // relative to the migration folder unless absolute
+    std::string debut_journal;
+  };
+  std::vector<Cas> cas = {
+      {"dossier", "dossier", "{m}/dossier : "},
+      {"absent", "absent.txt", "{c}/x.txt : lecture ou écriture impossible"},
+  };
+  if (fs::exists("/proc/self/mem")) cas.push_back({"erreur d'entrée-sortie", "/proc/self/mem", "/proc/self/mem : "});
+  for (const auto& c : cas) {
+    Banc b;
+    fs::create_directories(b.migration / "dossier");
+    fs::path source = c.source.is_absolute() ? c.source : b.migration / c.source;
+    std::string attendu = c.debut_journal;
+    if (attendu.starts_with("{m}")) attendu = b.migration.chemin.string() + attendu.substr(3);
+    if (attendu.starts_with("{c}")) attendu = b.cible.chemin.string() + attendu.substr(3);
+    EXPECT_EQ(copier_fichier(b.contexte, source, "r/x.txt", b.cible / "x.txt", false), IssueCopie::NonCopie) << c.nom;
+    EXPECT_TRUE(noms(b.cible.chemin).empty()) << c.nom;
+    EXPECT_EQ(b.contexte.abimes, std::vector<std::string>{"r/x.txt"}) << c.nom;
+    ASSERT_EQ(b.journal().size(), 1u) << c.nom;
+    EXPECT_TRUE(b.journal()[0].starts_with(attendu)) << b.journal()[0];
+  }
+}
+
+// A folder that cannot be created, a partial file that cannot be made: nothing written, not damaged.
+TEST(Copie, DestinationImpossible) {
+  Banc b;
+  auto src = b.source("a.txt", "contenu");
+  ecrire_fichier(b.cible / "fichier", "x");
+  EXPECT_EQ(copier_fichier(b.contexte, src, "a.txt", b.cible / "fichier" / "sous" / "a.txt", false),
+            IssueCopie::NonCopie);
+  ASSERT_EQ(b.journal().size(), 1u);
+  EXPECT_TRUE(b.journal()[0].starts_with((b.cible / "fichier" / "sous").string() + " : ")) << b.journal()[0];
+  EXPECT_TRUE(b.contexte.abimes.empty());
+  EXPECT_EQ(lire_fichier(b.cible / "fichier"), "x");
+  // A folder in the way of a replaced file: the partial file is removed and the folder stays.
+  ecrire_fichier(b.cible / "a.txt" / "dedans", "y");
+  EXPECT_EQ(copier_fichier(b.contexte, src, "a.txt", b.cible / "a.txt", true), IssueCopie::NonCopie);
+  ASSERT_EQ(b.journal().size(), 2u);
+  EXPECT_TRUE(b.journal()[1].starts_with((b.cible / "a.txt").string() + " : ")) << b.journal()[1];
+  EXPECT_EQ(lire_fichier(b.cible / "a.txt" / "dedans"), "y");
+  EXPECT_FALSE(fs::exists(b.cible / "a.txt.kvtpart"));
+  // The partial file's name held by a folder: the partial file cannot be made.
+  ecrire_fichier(b.cible / "b.txt.kvtpart" / "dedans", "z");
+  EXPECT_EQ(copier_fichier(b.contexte, src, "a.txt", b.cible / "b.txt", false), IssueCopie::NonCopie);
+  ASSERT_EQ(b.journal().size(), 3u);
+  EXPECT_EQ(b.journal()[2], (b.cible / "b.txt").string() + " : lecture ou écriture impossible");
+  EXPECT_FALSE(fs::exists(b.cible / "b.txt"));
+  EXPECT_TRUE(b.contexte.abimes.empty());
+}
+
+// A cancel during the copy leaves the old file and no partial file; bytes counted stay counted.
+TEST(Copie, Annulation) {
+  const std::uint64_t mio = 1 << 20;
+  struct Cas {
+    const char* nom;
+    bool avant;  // raised before the copy starts
+  };
+  for (const auto& c : std::vector<Cas>{{"pendant", false}, {"avant", true}}) {
+    Banc b;
+    auto src = b.source("navigateurs/firefox/places.sqlite", std::string(2 * mio + 5, 'p'));
+    ecrire_fichier(b.cible / "places.sqlite", "ancien");
+    if (c.avant) b.progression.annuler = true;
+    b.contexte.apres_bloc = [&](const fs::path&, std::uint64_t) { b.progression.annuler = true; };
+    EXPECT_EQ(copier_fichier(b.contexte, src, "navigateurs/firefox/places.sqlite", b.cible / "places.sqlite", true),
+              IssueCopie::Annule)
+        << c.nom;
+    EXPECT_EQ(noms(b.cible.chemin), std::vector<std::string>{"places.sqlite"}) << c.nom;
+    EXPECT_EQ(lire_fichier(b.cible / "places.sqlite"), "ancien") << c.nom;
+    EXPECT_EQ(b.progression.fait.load(), 0u) << c.nom;
+    EXPECT_TRUE(b.contexte.abimes.empty()) << c.nom;
+  }
+}
+
+TEST(Copie, ElementDossier) {
+  Banc b;
+  b.source("fichiers/Documents/a.txt", "a");
+  b.source("fichiers/Documents/sous/b.txt", "bb");
+  b.source("fichiers/Documents/sous/c.txt.kvtpart", "partiel");
+  b.source("fichiers/Documents/vide.txt", "");
+  b.controle["fichiers/Documents/sous/b.txt"] = empreinte_hex(std::string_view("autre"));
+  auto bilan = copier_element(b.contexte, "fichiers/Documents", b.cible / "Documents", false);
+  EXPECT_FALSE(bilan.annule);
+  EXPECT_EQ(bilan.copies, 3u);
+  EXPECT_EQ(noms(b.cible.chemin), (std::vector<std::string>{"Documents/a.txt", "Documents/sous/b.txt", "Documents/vide.txt"}));
+  EXPECT_EQ(b.contexte.abimes, std::vector<std::string>{"fichiers/Documents/sous/b.txt"});
+  EXPECT_EQ(b.progression.fait.load(), 3u);
+  // A second restore finds every file in place.
+  bilan = copier_element(b.contexte, "fichiers/Documents", b.cible / "Documents", false);
+  EXPECT_EQ(bilan.copies, 0u);
+  EXPECT_EQ(b.progression.fait.load(), 6u);
+  EXPECT_EQ(noms(b.cible.chemin).size(), 3u);
+}
+
+TEST(Copie, ElementFichierManquantOuRefuse) {
+  struct Cas {
+    const char* nom;
+    std::string relatif;
+    std::uint64_t copies;
+    std::vector<std::string> fichiers;
+    std::size_t lignes_journal;
+  };
+  std::vector<Cas> cas = {
+      {"fichier seul", "reglages/fond/fond_ecran.jpg", 1, {"fond_ecran.jpg"}, 0},
+      {"absent", "courriel/outlook", 0, {}, 0},
+      {"remonte", "fichiers/../../dehors", 0, {}, 1},
+      {"lien", "fichiers/lien", 0, {}, 1},
+      {"sous un lien", "fichiers/lien/secret.txt", 0, {}, 1},
+  };
+  for (const auto& c : cas) {
+    Banc b;
+    b.source("reglages/fond/fond_ecran.jpg", "jpg");
+    DossierTemporaire dehors;
+    ecrire_fichier(dehors / "secret.txt", "secret");
+    fs::create_directories(b.migration / "fichiers");
+    fs::create_directory_symlink(dehors.chemin, b.migration / "fichiers" / "lien");
+    auto bilan = copier_element(b.contexte, c.relatif, b.cible.chemin, false);
+    EXPECT_FALSE(bilan.annule) << c.nom;
+    EXPECT_EQ(bilan.copies, c.copies) << c.nom;
+    EXPECT_EQ(noms(b.cible.chemin), c.fichiers) << c.nom;
+    EXPECT_EQ(b.journal().size(), c.lignes_journal) << c.nom;
+  }
+}
+
+TEST(Copie, ElementAnnule) {
+  Banc b;
+  b.source("office/polices/a.ttf", "a");
+  b.source("office/polices/b.ttf", "b");
+  b.contexte.apres_bloc = [&](const fs::path&, std::uint64_t) { b.progression.annuler = true; };
+  auto bilan = copier_element(b.contexte, "office/polices", b.cible.chemin, false);
+  EXPECT_TRUE(bilan.annule);
+  EXPECT_EQ(bilan.copies, 0u);
+  EXPECT_TRUE(noms(b.cible.chemin).empty());
+}
+
+TEST(Copie, CheminsDuDossier) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "a", "");
+  ecrire_fichier(d / "b", "");
+  fs::create_directory(d / "c");
+  auto listing = ouvrir_listing(d.chemin);
+  ASSERT_TRUE(listing.ok());
+  std::vector<std::string> vus;
+  while (auto p = chemins_du_dossier(*listing)) vus.push_back(p->filename().string());
+  std::sort(vus.begin(), vus.end());
+  EXPECT_EQ(vus, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_FALSE(chemins_du_dossier(*listing).has_value());
+  EXPECT_FALSE(ouvrir_listing(d / "absent").ok());
+}

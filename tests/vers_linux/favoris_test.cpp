@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "vers_linux/favoris.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const std::string entete =
+    "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+    "<TITLE>Bookmarks</TITLE>\n"
+    "<H1>Favoris</H1>\n"
+    "<DL><p>\n";
+
+Json lien(const std::string& nom, const std::string& url) { return {{"type", "url"}, {"name", nom}, {"url", url}}; }
+Json dossier(const std::string& nom, Json enfants) {
+  return {{"type", "folder"}, {"name", nom}, {"children", std::move(enfants)}};
+}
+Json racines(Json barre, Json autres, Json synchro = Json::array(), Json extra = Json::array()) {
+  return {{"roots",
+           {{"bookmark_bar", {{"children", std::move(barre)}}},
+            {"other", {{"children", std::move(autres)}}},
+            {"synced", {{"children", std::move(synchro)}}},
+            {"workspaces", {{"children", std::move(extra)}}}}}};
+}
+
+}  // namespace
+
+TEST(Favoris, Pages) {
+  struct Cas {
+    const char* nom;
+    Json document;
+    std::uint64_t liens;
+    std::string corps;  // lines between the header and the closing line
+  };
+  std::vector<Cas> cas = {
+      {"aucun lien", racines(Json::array({dossier("Vide", Json::array())}), Json::array()), 0,
+       "    <DT><H3>Barre de favoris</H3>\n    <DL><p>\n        <DT><H3>Vide</H3>\n        <DL><p>\n"
+       "        </DL><p>\n    </DL><p>\n"},
+      {"un lien dans Autres favoris", racines(Json::array(), Json::array({lien("Wiki", "https://fr.wikipedia.org/")})),
+       1, "    <DT><H3>Autres favoris</H3>\n    <DL><p>\n        <DT><A HREF=\"https://fr.wikipedia.org/\">Wiki</A>\n"
+          "    </DL><p>\n"},
+      {"échappement", racines(Json::array({lien("Q&A <\"x\">", "https://ex.org/?a=1&b=2")}), Json::array()), 1,
+       "    <DT><H3>Barre de favoris</H3>\n    <DL><p>\n"
+       "        <DT><A HREF=\"https://ex.org/?a=1&amp;b=2\">Q&amp;A &lt;&quot;x&quot;&gt;</A>\n    </DL><p>\n"},
+      {"trois dossiers de profondeur",
+       racines(Json::array({dossier("A", Json::array({dossier("B", Json::array({dossier("C", Json::array({lien(
+                                                                  "L", "https://l/")}))}))}))}),
+               Json::array()),
+       1,
+       "    <DT><H3>Barre de favoris</H3>\n    <DL><p>\n"
+       "        <DT><H3>A</H3>\n        <DL><p>\n"
+       "            <DT><H3>B</H3>\n            <DL><p>\n"
+       "                <DT><H3>C</H3>\n                <DL><p>\n"
+       "                    <DT><A HREF=\"https://l/\">L</A>\n"
+       "                </DL><p>\n            </DL><p>\n        </DL><p>\n    </DL><p>\n"},
+      {"liens hors des trois racines", racines(Json::array(), Json::array(), Json::array(), Json::array({lien("W", "u")})),
+       1, ""},
+      {"noeuds ignorés",
+       racines(Json::array({5, Json{{"type", "separator"}}, Json{{"type", "url"}, {"name", "sans adresse"}},
+                            Json{{"type", "url"}, {"url", "https://sans-nom/"}}, Json{{"type", "url"}, {"url", 3}}}),
+               Json::array()),
+       3,
+       "    <DT><H3>Barre de favoris</H3>\n    <DL><p>\n        <DT><A HREF=\"https://sans-nom/\"></A>\n"
+       "    </DL><p>\n"},
+      {"synchronisés", racines(Json::array(), Json::array(), Json::array({lien("S", "https://s/")})), 1,
+       "    <DT><H3>Favoris synchronisés</H3>\n    <DL><p>\n        <DT><A HREF=\"https://s/\">S</A>\n    </DL><p>\n"},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(compter_favoris(c.document), c.liens) << c.nom;
+    EXPECT_EQ(page_favoris(c.document), entete + c.corps + "</DL><p>\n") << c.nom;
+  }
+  EXPECT_EQ(compter_favoris(Json(5)), 0u);
+  EXPECT_EQ(compter_favoris(lien("a", "b")), 1u);
+}
+
+TEST(Favoris, FichiersDesProfils) {
+  kvt_test::DossierTemporaire d;
+  const fs::path element = d / "navigateurs/chrome";
+  kvt_test::ecrire_fichier(element / "Default/Bookmarks",
+                           racines(Json::array({lien("A", "https://a/"), lien("B", "https://b/")}), Json::array()).dump());
+  kvt_test::ecrire_fichier(element / "Profile 1/Bookmarks", racines(Json::array(), Json::array()).dump());
+  kvt_test::ecrire_fichier(element / "Profile 2/Bookmarks", "{\"roots\": ");
+  const fs::path favoris = d / "maison/Migration Windows/Favoris";
+  struct Cas {
+    std::string profil;
+    std::optional<std::uint64_t> liens;
+  };
+  for (const auto& c : std::vector<Cas>{{"Default", 2}, {"Profile 1", std::nullopt}, {"Profile 2", std::nullopt},
+                                        {"Profile 3", std::nullopt}}) {
+    const fs::path page = favoris / nom_page_favoris("Google Chrome", c.profil);
+    EXPECT_EQ(ecrire_page_favoris(element / c.profil / "Bookmarks", page), c.liens) << c.profil;
+    EXPECT_EQ(fs::exists(page), c.liens.has_value()) << c.profil;
+  }
+  EXPECT_TRUE(fs::exists(favoris / "Google Chrome - Default.html"));
+  EXPECT_EQ(nom_page_favoris("Brave", std::nullopt), "Brave.html");
+  // A page that cannot be written is not counted.
+  kvt_test::ecrire_fichier(d / "fichier", "x");
+  EXPECT_FALSE(ecrire_page_favoris(element / "Default/Bookmarks", d / "fichier/Brave.html").has_value());
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "vers_linux/maison.h"
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+
+TEST(Maison, DossierXdg) {
+  struct Cas {
+    const char* nom;
+    std::optional<std::string> user_dirs;  // absent: no file
+    std::string label;
+    std::string attendu;  // relative to the home, or absolute when it begins with '/'
+  };
+  const std::string dirs =
+      "# Fichier de test\n"
+      "#XDG_MUSIC_DIR=\"$HOME/Commentée\"\n"
+      "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+      "XDG_DOWNLOAD_DIR=\"$HOME/\"\n"
+      "ligne sans égal\n"
+      "  XDG_PICTURES_DIR = '/srv/photos/'  \n"
+      "XDG_DESKTOP_DIR=\"\"\n"
+      "XDG_VIDEOS_DIR=\"$HOME\"\n"
+      "XDG_VIDEOS_DIR=\"$HOME/Deuxième\"\n";
+  std::vector<Cas> cas = {
+      {"valeur guillemetée", dirs, "Documents", "Dokumente"},
+      {"$HOME/ seul", dirs, "Téléchargements", "Downloads"},
+      {"commentaire", dirs, "Musique", "Music"},
+      {"absolu, barre finale gardée", dirs, "Images", "/srv/photos/"},
+      {"valeur vide", dirs, "Bureau", "Desktop"},
+      {"seule la première paire compte", dirs, "Vidéos", "Videos"},
+      {"fichier absent", std::nullopt, "Images", "Pictures"},
+      {"hors table", dirs, "Favoris", "Migration Windows/Favoris"},
+      {"hors table, remonte", dirs, "../../.ssh", "Migration Windows/dossier"},
+  };
+  for (const auto& c : cas) {
+    DossierTemporaire maison;
+    if (c.user_dirs) ecrire_fichier(maison / ".config/user-dirs.dirs", *c.user_dirs);
+    const fs::path attendu = c.attendu.starts_with('/') ? fs::u8path(c.attendu) : maison.chemin / fs::u8path(c.attendu);
+    EXPECT_EQ(dossier_xdg(maison.chemin, c.label), attendu) << c.nom;
+  }
+}
+
+TEST(Maison, PairesXdg) {
+  auto paires = paires_cle_valeur_xdg("A=1\n# B=2\nC = \"'x=y'\"\r\nsans\n=vide\n");
+  EXPECT_EQ(paires, (std::vector<std::pair<std::string, std::string>>{{"A", "1"}, {"C", "x=y"}, {"", "vide"}}));
+}
+
+TEST(Maison, MettreDeCote) {
+  struct Cas {
+    const char* nom;
+    int genre;  // 0 missing, 1 empty folder, 2 file, 3 folder with a file
+    bool deplace;
+  };
+  std::vector<Cas> cas = {{"absent", 0, false}, {"vide", 1, false}, {"fichier", 2, false}, {"plein", 3, true}};
+  for (const auto& c : cas) {
+    DossierTemporaire d;
+    const fs::path profil = d / "profil";
+    if (c.genre == 1) fs::create_directory(profil);
+    if (c.genre == 2) ecrire_fichier(profil, "x");
+    if (c.genre == 3) ecrire_fichier(profil / "prefs.js", "x");
+    auto cote = mettre_de_cote(profil);
+    EXPECT_EQ(cote.has_value(), c.deplace) << c.nom;
+    std::size_t entrees = std::distance(fs::directory_iterator(d.chemin), fs::directory_iterator());
+    EXPECT_EQ(entrees, c.genre == 0 ? 0u : 1u) << c.nom;
+    if (!cote) continue;
+    EXPECT_FALSE(fs::exists(profil));
+    EXPECT_TRUE(fs::exists(*cote / "prefs.js"));
+    EXPECT_TRUE(std::regex_match(cote->filename().string(), std::regex(R"(profil\.avant-migration-\d{8}-\d{4})")))
+        << *cote;
+  }
+}
+
+TEST(Maison, AfficherCheminMaison) {
+  struct Cas {
+    std::string maison, chemin, attendu;
+  };
+  std::vector<Cas> cas = {
+      {"/home/léa", "/home/léa/Migration Windows/Outlook", "~/Migration Windows/Outlook"},
+      {"/home/léa/", "/home/léa/Documents", "~/Documents"},
+      {"/home/léa", "/home/léanne/Documents", "/home/léanne/Documents"},
+      {"/home/léa", "/srv/x", "/srv/x"},
+      {"/home/léa", "/home/léa", "~/"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(afficher_chemin_maison(c.maison, c.chemin), c.attendu) << c.chemin;
+}
+
+TEST(Maison, ChercherDansPath) {
+  DossierTemporaire a, b;
+  ecrire_fichier(b / "firefox", "#!/bin/sh\n");  // not executable: still found
+  fs::create_directory(a / "librewolf");
+  fs::create_symlink(b / "firefox", a / "lien-firefox");
+  struct Cas {
+    std::optional<std::string> path;
+    std::string nom;
+    bool trouve;
+  };
+  const std::string deux = a.chemin.string() + ":" + b.chemin.string();
+  std::vector<Cas> cas = {
+      {deux, "firefox", true},         {deux, "lien-firefox", true}, {deux, "librewolf", false},
+      {deux, "zen", false},            {std::nullopt, "firefox", false}, {a.chemin.string(), "firefox", false},
+  };
+  for (const auto& c : cas) {
+    kvt_test::VariableTemporaire path("PATH", c.path);
+    EXPECT_EQ(chercher_dans_path(c.nom), c.trouve) << c.nom << " " << c.path.value_or("(sans PATH)");
+  }
+}
+
+TEST(Maison, TexteBaliseXml) {
+  struct Cas {
+    std::string texte, balise;
+    std::optional<std::string> attendu;
+  };
+  std::vector<Cas> cas = {
+      {"<WLANProfile><name>Maison</name></WLANProfile>", "name", "Maison"},
+      {"<ns:name>Maison</ns:name>", "name", "Maison"},
+      {"<name></name><name>  </name><name>Bureau</name>", "name", "Bureau"},
+      {"<name>   </name>", "name", std::nullopt},
+      {"<keyMaterial>a&amp;lt;b&lt;&gt;&quot;&apos;</keyMaterial>", "keyMaterial", "a&lt;b<>\"'"},
+      {"<name>Maison</name>", "(", std::nullopt},
+      {"rien", "name", std::nullopt},
+  };
+  for (const auto& c : cas) EXPECT_EQ(texte_balise_xml(c.texte, c.balise), c.attendu) << c.texte;
+}
+
+TEST(Maison, FondDEcran) {
+  struct Cas {
+    std::optional<std::string> bureau;
+    std::string liste_xfce;
+    std::string refus_xfce;
+    std::string code_gsettings;
+    bool accepte;
+    std::vector<std::string> appels;
+  };
+  const std::string img = "/home/léa/Images/fond.jpg";
+  std::vector<Cas> cas = {
+      {"ubuntu:GNOME", "", "", "0", true,
+       {"gsettings|set|org.gnome.desktop.background|picture-uri|file://" + img,
+        "gsettings|set|org.gnome.desktop.background|picture-uri-dark|file://" + img}},
+      {std::nullopt, "", "", "1", false,
+       {"gsettings|set|org.gnome.desktop.background|picture-uri|file://" + img,
+        "gsettings|set|org.gnome.desktop.background|picture-uri-dark|file://" + img}},
+      {"X-Cinnamon", "", "", "0", true, {"gsettings|set|org.cinnamon.desktop.background|picture-uri|file://" + img}},
+      {"MATE", "", "", "0", true, {"gsettings|set|org.mate.background|picture-filename|" + img}},
+      {"KDE", "", "", "0", true, {"plasma-apply-wallpaperimage|" + img}},
+      {"XFCE", "/backdrop/screen0/monitor0/workspace0/last-image\n/backdrop/x/color\n/backdrop/s1/last-image\n", "",
+       "0", true,
+       {"xfconf-query|-c|xfce4-desktop|-l",
+        "xfconf-query|-c|xfce4-desktop|-p|/backdrop/screen0/monitor0/workspace0/last-image|-s|" + img,
+        "xfconf-query|-c|xfce4-desktop|-p|/backdrop/s1/last-image|-s|" + img}},
+      {"XFCE", "/backdrop/a/last-image\n/backdrop/b/last-image\n", "/backdrop/a/last-image\n", "0", false,
+       {"xfconf-query|-c|xfce4-desktop|-l", "xfconf-query|-c|xfce4-desktop|-p|/backdrop/a/last-image|-s|" + img}},
+      {"XFCE", "/backdrop/x/color\n", "", "0", false, {"xfconf-query|-c|xfce4-desktop|-l"}},
+  };
+  for (const auto& c : cas) {
+    kvt_test::FauxProgrammes faux;
+    DossierTemporaire sorties;
+    kvt_test::VariableTemporaire var_sorties("KVT_FAUX_SORTIES", sorties.chemin.string());
+    kvt_test::VariableTemporaire bureau("XDG_CURRENT_DESKTOP", c.bureau);
+    ecrire_fichier(sorties / "xfconf-query.liste", c.liste_xfce);
+    ecrire_fichier(sorties / "xfconf-query.refus", c.refus_xfce);
+    ecrire_fichier(sorties / "gsettings.code", c.code_gsettings);
+    EXPECT_EQ(appliquer_fond_linux(fs::u8path(img)), c.accepte) << c.bureau.value_or("(non défini)");
+    EXPECT_EQ(faux.appels(), c.appels) << c.bureau.value_or("(non défini)");
+  }
+}
