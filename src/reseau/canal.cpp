@@ -70,18 +70,21 @@ Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
   auto charge = lire_trame(canal.socket);
   if (!charge) return charge.erreur();
-  if (!sodium_pret() || charge->size() < taille_tag) return Erreur{texte_code_incorrect};
-  std::vector<unsigned char> clair(charge->size() - taille_tag);
+  std::vector<unsigned char>& octets = *charge;
+  if (!sodium_pret() || octets.size() < taille_tag) return Erreur{texte_code_incorrect};
+  // Decrypted in place: the plaintext takes the front of the buffer.
   unsigned long long longueur = 0;
   const auto n = nonce(canal.compteur_reception);
-  if (crypto_aead_chacha20poly1305_ietf_decrypt(clair.data(), &longueur, nullptr, charge->data(), charge->size(),
+  if (crypto_aead_chacha20poly1305_ietf_decrypt(octets.data(), &longueur, nullptr, octets.data(), octets.size(),
                                                 nullptr, 0, n.data(), canal.cle_reception.data()) != 0)
     return Erreur{texte_code_incorrect};
   ++canal.compteur_reception;
-  if (clair.empty()) return Erreur{texte_trame_vide};
+  if (longueur == 0) return Erreur{texte_trame_vide};
+  octets.resize(longueur);
   TrameRecue trame;
-  trame.genre = clair[0];
-  trame.donnees.assign(clair.begin() + 1, clair.end());
+  trame.genre = octets[0];
+  octets.erase(octets.begin());
+  trame.donnees = std::move(octets);
   return trame;
 }
 
