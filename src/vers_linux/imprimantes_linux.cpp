@@ -1,0 +1,119 @@
+#include "vers_linux/imprimantes_linux.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "commun/chemins.h"
+#include "commun/commandes.h"
+#include "commun/json.h"
+#include "commun/lecture.h"
+#include "vers_linux/maison.h"
+#include "vers_linux/texte_linux.h"
+
+namespace {
+
+constexpr std::uint64_t delai_lpadmin = 90;
+constexpr std::uint64_t delai_lpoptions = 20;
+constexpr std::size_t longueur_journal = 120;
+constexpr std::size_t longueur_file = 60;
+constexpr std::string_view base_pilotes = "https://www.openprinting.org/printers";
+
+std::string texte_de(const nlohmann::ordered_json& objet, const char* cle) {
+  auto it = objet.find(cle);
+  if (it == objet.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+ImprimanteLue imprimante_de(const nlohmann::ordered_json& valeur) {
+  ImprimanteLue i;
+  if (!valeur.is_object()) return i;
+  i.nom = texte_de(valeur, "nom");
+  i.ip = texte_de(valeur, "ip");
+  auto d = valeur.find("defaut");
+  i.defaut = d != valeur.end() && d->is_boolean() && d->get<bool>();
+  return i;
+}
+
+// Length of the UTF-8 sequence that starts with this byte (1 for a stray byte).
+std::size_t longueur_caractere(unsigned char o) {
+  if (o >= 0xF0 && o <= 0xF4) return 4;
+  if (o >= 0xE0 && o < 0xF0) return 3;
+  if (o >= 0xC2 && o < 0xE0) return 2;
+  return 1;
+}
+
+}  // namespace
+
+std::vector<ImprimanteLue> lire_imprimantes(const std::filesystem::path& dossier) {
+  auto chemin = joindre_chemin_relatif(dossier, "reglages/imprimantes.json");
+  if (!chemin) return {};
+  auto texte = lire_fichier_entier(*chemin);
+  if (!texte) return {};
+  auto valeur = lire_json<nlohmann::ordered_json>(*texte);
+  if (!valeur) return {};
+  std::vector<ImprimanteLue> liste;
+  if (valeur->is_array()) {
+    for (const auto& v : *valeur) liste.push_back(imprimante_de(v));
+  } else if (valeur->is_object()) {
+    liste.push_back(imprimante_de(*valeur));
+  }
+  return liste;
+}
+
+std::string nom_file_impression(std::string_view nom) {
+  std::string r;
+  for (std::size_t i = 0; i < nom.size();) {
+    unsigned char o = static_cast<unsigned char>(nom[i]);
+    bool garde = (o >= 'A' && o <= 'Z') || (o >= 'a' && o <= 'z') || (o >= '0' && o <= '9') || o == '-';
+    r.push_back(garde ? static_cast<char>(o) : '_');
+    i += std::min(longueur_caractere(o), nom.size() - i);
+  }
+  auto debut = r.find_first_not_of('_');
+  if (debut == std::string::npos) return {};
+  r = r.substr(debut, r.find_last_not_of('_') - debut + 1);
+  if (r.size() > longueur_file) r.resize(longueur_file);
+  return r;
+}
+
+std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Progression& progression,
+                                        std::vector<std::string>& a_faire) {
+  const auto imprimantes = lire_imprimantes(dossier);
+  const bool lpadmin = chercher_dans_path("lpadmin");
+  std::vector<std::string> ajoutees;
+
+  for (const auto& imp : imprimantes) {
+    fixer_statut_partage(progression, imp.nom);
+    if (imp.ip.empty()) {
+      a_faire.push_back(fmt::format(
+          "Imprimante « {} » (USB ou partagée) : la brancher ; vérifier le modèle sur {} s'il n'est pas reconnu.",
+          imp.nom, base_pilotes));
+      continue;
+    }
+    if (!lpadmin) {
+      a_faire.push_back(
+          fmt::format("Imprimante « {} » : l'ajouter dans les réglages d'impression, adresse {}.", imp.nom, imp.ip));
+      continue;
+    }
+    // Every value from the migration folder follows its own option letter, so none can act as an option.
+    const auto file = nom_file_impression(imp.nom);
+    auto r = executer_avec_delai({"lpadmin", "-p", file, "-E", "-v", fmt::format("ipp://{}/ipp/print", imp.ip), "-m",
+                                  "everywhere", "-D", imp.nom},
+                                 delai_lpadmin);
+    if (r.code == 0) {
+      if (imp.defaut) (void)executer_avec_delai({"lpoptions", "-d", file}, delai_lpoptions);
+      ajoutees.push_back(imp.nom);
+      continue;
+    }
+    ajouter_journal(progression, fmt::format("Imprimante {} : {}", imp.nom,
+                                             premiers_caracteres(sans_blancs(r.erreur), longueur_journal)));
+    a_faire.push_back(fmt::format(
+        "Imprimante « {} » ({}) : pas reconnue sans pilote, l'ajouter dans les réglages d'impression (pilote du "
+        "fabricant ou {}).",
+        imp.nom, imp.ip, base_pilotes));
+  }
+
+  std::string noms;
+  for (const auto& n : ajoutees) noms += (noms.empty() ? "" : ", ") + n;
+  return fmt::format("{} ajoutée(s) sur {}{}", ajoutees.size(), imprimantes.size(),
+                     ajoutees.empty() ? "" : " : " + noms);
+}

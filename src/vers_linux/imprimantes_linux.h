@@ -1,0 +1,26 @@
+// Printers captured on Windows turned into CUPS queues through lpadmin (driverless IPP Everywhere).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commun/progression.h"
+
+// One printer of "reglages/imprimantes.json": a missing or non-text "nom" or "ip" reads as empty,
+// `defaut` only for the JSON value true.
+struct ImprimanteLue {
+  std::string nom;
+  std::string ip;
+  bool defaut = false;
+};
+
+// The printers of a migration folder: an array, or a single object; nothing for anything else.
+std::vector<ImprimanteLue> lire_imprimantes(const std::filesystem::path& dossier);
+// The CUPS queue name of a printer name: ASCII letters, digits and '-' kept, every other character '_',
+// '_' trimmed at both ends, at most 60 characters.
+std::string nom_file_impression(std::string_view nom);
+// Adds the network printers of the migration folder; returns the detail of the "Imprimantes" line.
+std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Progression& progression,
+                                        std::vector<std::string>& a_faire);

@@ -1,0 +1,232 @@
+#include "vers_linux/wifi_linux.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <sodium.h>
+
+#include "commun/chemins.h"
+#include "commun/commandes.h"
+#include "commun/lecture.h"
+#include "commun/machine.h"
+#include "commun/texte.h"
+#include "plateforme/environnement.h"
+#include "plateforme/fichier_exclusif.h"
+#include "secret/scelle.h"
+#include "vers_linux/maison.h"
+#include "vers_linux/texte_linux.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t delai_liste = 20;
+constexpr std::uint64_t delai_ajout = 60;
+// nmcli waits up to 60 s for the activation that takes the key; the runner a little longer.
+constexpr std::uint64_t delai_activation = 75;
+constexpr std::size_t longueur_journal = 140;
+constexpr std::size_t noms_affiches = 8;
+
+// Text that overwrites itself with zeros when it goes away (profile texts and keys).
+struct TexteSecret {
+  std::string texte;
+  TexteSecret() = default;
+  explicit TexteSecret(std::string t) : texte(std::move(t)) {}
+  TexteSecret(const TexteSecret&) = delete;
+  TexteSecret& operator=(const TexteSecret&) = delete;
+  ~TexteSecret() {
+    if (!texte.empty()) sodium_memzero(texte.data(), texte.size());
+  }
+};
+
+// The key file given to nmcli: created new with mode 0600, deleted when the object goes away.
+struct FichierCle {
+  fs::path chemin;
+  FichierCle() = default;
+  FichierCle(const FichierCle&) = delete;
+  FichierCle& operator=(const FichierCle&) = delete;
+  ~FichierCle() {
+    if (chemin.empty()) return;
+    std::error_code e;
+    fs::remove(chemin, e);
+  }
+};
+
+enum class Securite { Aucune, Sae, WpaPsk, Identite };
+
+Securite gestion_cle(const std::string& authentification, const std::string& cle) {
+  if (cle.empty()) return authentification == "open" ? Securite::Aucune : Securite::Identite;
+  if (authentification == "wpa3sae" || authentification == "wpa3") return Securite::Sae;
+  return Securite::WpaPsk;
+}
+
+std::string sans_suffixes(std::string nom) {
+  auto retirer = [&](std::string_view s) {
+    while (nom.size() >= s.size() && nom.compare(nom.size() - s.size(), s.size(), s) == 0)
+      nom.resize(nom.size() - s.size());
+  };
+  retirer(".chiffre");
+  retirer(".xml");
+  return nom;
+}
+
+// nmcli's terse output escapes ':' and '\' with a backslash.
+std::string sans_echappement_nmcli(std::string_view ligne) {
+  std::string r;
+  for (std::size_t i = 0; i < ligne.size(); ++i) {
+    if (ligne[i] == '\\' && i + 1 < ligne.size()) ++i;
+    r.push_back(ligne[i]);
+  }
+  return r;
+}
+
+bool connexion_existe(const std::string& nom) {
+  auto r = executer_avec_delai({"nmcli", "-t", "-f", "NAME", "connection", "show"}, delai_liste);
+  std::string_view sortie = r.sortie;
+  while (!sortie.empty()) {
+    auto fin = sortie.find('\n');
+    auto ligne = sans_blancs(sortie.substr(0, fin));
+    if (ligne == nom || sans_echappement_nmcli(ligne) == nom) return true;
+    if (fin == std::string_view::npos) break;
+    sortie.remove_prefix(fin + 1);
+  }
+  return false;
+}
+
+std::string joindre_noms(const std::vector<std::string>& noms, std::size_t max) {
+  std::string r;
+  for (std::size_t i = 0; i < noms.size() && i < max; ++i) {
+    if (i) r += ", ";
+    r += noms[i];
+  }
+  return r;
+}
+
+// Activates the new connection with its key read from a private file. An error text on failure.
+std::optional<std::string> donner_cle(const std::string& nom, const std::string& cle) {
+  if (cle.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos)
+    return std::string("clé invalide (saut de ligne)");
+  FichierCle fichier;
+  fichier.chemin = dossier_temporaire() / ("kvt_wifi_" + hex_aleatoire(4));
+  TexteSecret contenu("802-11-wireless-security.psk:" + cle + "\n");
+  if (auto ecrit = creer_fichier_exclusif(fichier.chemin, contenu.texte); !ecrit) {
+    fichier.chemin.clear();
+    return ecrit.texte_erreur();
+  }
+  auto r = executer_avec_delai({"nmcli", "-w", "60", "connection", "up", "id", nom, "passwd-file",
+                                fichier.chemin.string()},
+                               delai_activation);
+  if (r.code == 0) return std::nullopt;
+  return resume_sortie(r.sortie, r.erreur, longueur_journal);
+}
+
+// The profile's text: the file read, opened with the code when one is given.
+bool lire_profil(const fs::path& fichier, const std::optional<std::string>& code, std::string& texte) {
+  auto octets = lire_fichier_entier(fichier);
+  if (!octets) return false;
+  bool lu = true;
+  if (code) {
+    auto clair = ouvrir_scelle(*code, std::span(reinterpret_cast<const unsigned char*>(octets->data()),
+                                                octets->size()));
+    if (clair) {
+      texte = utf8_avec_remplacement(std::string_view(reinterpret_cast<const char*>(clair->data()), clair->size()));
+      sodium_memzero(clair->data(), clair->size());
+    } else {
+      lu = false;
+    }
+  } else {
+    texte = utf8_avec_remplacement(*octets);
+  }
+  sodium_memzero(octets->data(), octets->size());
+  return lu;
+}
+
+}  // namespace
+
+std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::optional<std::string>& code,
+                                 Progression& progression, std::vector<std::string>& a_faire) {
+  if (!chercher_dans_path("nmcli")) {
+    a_faire.push_back("Réseaux Wi-Fi : NetworkManager (nmcli) absent, réseaux à ajouter à la main.");
+    return "non restaurés (NetworkManager absent)";
+  }
+
+  std::vector<fs::path> fichiers;
+  std::error_code e;
+  for (auto it = fs::directory_iterator(dossier_wifi, e); !e && it != fs::directory_iterator(); it.increment(e))
+    fichiers.push_back(it->path());
+  std::sort(fichiers.begin(), fichiers.end());
+
+  std::vector<std::string> restaures;
+  std::vector<std::string> a_la_main;  // need an identity, or have no name
+  std::vector<std::string> non_enregistres;  // refused name, or the key could not be given
+
+  for (const auto& fichier : fichiers) {
+    TexteSecret texte;
+    if (!lire_profil(fichier, code, texte.texte)) {
+      ajouter_journal(progression, fmt::format("Wi-Fi {} : déchiffrement impossible", texte_chemin(fichier)));
+      continue;
+    }
+
+    std::optional<std::string> nom;
+    if (auto ssid = texte.texte.find("<SSIDConfig>"); ssid != std::string::npos)
+      nom = texte_balise_xml(std::string_view(texte.texte).substr(ssid), "name");
+    if (!nom) nom = texte_balise_xml(texte.texte, "name");
+    auto authentification = minuscules(texte_balise_xml(texte.texte, "authentication").value_or(""));
+    TexteSecret cle(texte_balise_xml(texte.texte, "keyMaterial").value_or(""));
+    auto securite = gestion_cle(authentification, cle.texte);
+
+    if (!nom || securite == Securite::Identite) {
+      a_la_main.push_back(sans_suffixes(chemin_texte(fichier)));
+      continue;
+    }
+    auto mode = texte_balise_xml(texte.texte, "connectionMode");
+    const bool auto_connexion = !mode || minuscules(*mode) == "auto";
+
+    fixer_statut_partage(progression, fmt::format("Wi-Fi {}", *nom));
+    // nmcli reads some words anywhere on its command line as its own options.
+    if (!nom->empty() && nom->front() == '-') {
+      ajouter_journal(progression, fmt::format("Wi-Fi {} : nom de réseau refusé (commence par un tiret)", *nom));
+      non_enregistres.push_back(*nom);
+      continue;
+    }
+    if (connexion_existe(*nom)) {
+      restaures.push_back(*nom);
+      continue;
+    }
+
+    std::vector<std::string> commande{"nmcli", "connection", "add", "type", "wifi", "con-name", *nom, "ssid", *nom,
+                                      "connection.autoconnect", auto_connexion ? "yes" : "no"};
+    if (securite != Securite::Aucune) {
+      commande.push_back("wifi-sec.key-mgmt");
+      commande.push_back(securite == Securite::Sae ? "sae" : "wpa-psk");
+    }
+    auto ajout = executer_avec_delai(commande, delai_ajout);
+    if (ajout.code != 0) {
+      ajouter_journal(progression,
+                      fmt::format("Wi-Fi {} : {}", *nom, resume_sortie(ajout.sortie, ajout.erreur, longueur_journal)));
+      continue;
+    }
+    if (securite != Securite::Aucune) {
+      if (auto echec = donner_cle(*nom, cle.texte)) {
+        ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", *nom, *echec));
+        // A connection without its key would pass for restored at the next run: remove it.
+        (void)executer_avec_delai({"nmcli", "connection", "delete", "id", *nom}, delai_liste);
+        non_enregistres.push_back(*nom);
+        continue;
+      }
+    }
+    restaures.push_back(*nom);
+  }
+
+  if (!a_la_main.empty())
+    a_faire.push_back(fmt::format("Wi-Fi d'entreprise (identifiant + mot de passe) à configurer à la main : {}.",
+                                  joindre_noms(a_la_main, a_la_main.size())));
+  if (!non_enregistres.empty())
+    a_faire.push_back(fmt::format(
+        "Réseaux Wi-Fi non enregistrés (voir le journal ; un réseau hors de portée s'enregistre en relançant la "
+        "restauration à sa portée) : {}.",
+        joindre_noms(non_enregistres, non_enregistres.size())));
+  return fmt::format("{} réseau(x){}", restaures.size(),
+                     restaures.empty() ? "" : " : " + joindre_noms(restaures, noms_affiches));
+}
