@@ -1,6 +1,7 @@
 #include "reseau/canal.h"
 
 #include <array>
+#include <cstring>
 
 #include <sodium.h>
 
@@ -44,18 +45,32 @@ CanalChiffre ouvrir_canal_nouveau_pc(Socket socket, const CleSecrete& cle_echang
   return canal_avec(std::move(socket), cle_echange, contexte_nouveau_vers_ancien, contexte_ancien_vers_nouveau);
 }
 
-Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std::span<const unsigned char> donnees) {
+namespace {
+
+// Room for the length, the kind byte, n bytes of data and the tag.
+void reserver(std::vector<unsigned char>& tampon, std::size_t n) {
+  const std::size_t besoin = 4 + 1 + n + taille_tag;
+  if (tampon.size() < besoin) tampon.resize(besoin);
+}
+
+}  // namespace
+
+std::span<unsigned char> zone_donnees(CanalChiffre& canal) {
+  reserver(canal.tampon_envoi, taille_donnees_max);
+  return {canal.tampon_envoi.data() + 5, taille_donnees_max};
+}
+
+Resultat<void> envoyer_zone(CanalChiffre& canal, GenreTrame genre, std::size_t n) {
   if (!sodium_pret()) return Erreur{texte_chiffrement};
-  // One buffer holds the length, then the ciphertext and its tag, so that the frame leaves in one write;
-  // the plaintext is encrypted in place.
-  std::vector<unsigned char> trame(4 + 1 + donnees.size() + taille_tag);
+  reserver(canal.tampon_envoi, n);
+  unsigned char* trame = canal.tampon_envoi.data();
+  // The plaintext (kind byte and data) is encrypted in place; the frame then leaves in one write.
   trame[4] = static_cast<unsigned char>(genre);
-  std::copy(donnees.begin(), donnees.end(), trame.begin() + 5);
   unsigned long long longueur = 0;
-  const auto n = nonce(canal.compteur_envoi);
-  if (crypto_aead_chacha20poly1305_ietf_encrypt(trame.data() + 4, &longueur, trame.data() + 4, 1 + donnees.size(),
-                                                nullptr, 0, nullptr, n.data(), canal.cle_envoi.data()) != 0) {
-    sodium_memzero(trame.data(), trame.size());
+  const auto nonce_envoi = nonce(canal.compteur_envoi);
+  if (crypto_aead_chacha20poly1305_ietf_encrypt(trame + 4, &longueur, trame + 4, 1 + n, nullptr, 0, nullptr,
+                                                nonce_envoi.data(), canal.cle_envoi.data()) != 0) {
+    sodium_memzero(trame, 4 + 1 + n + taille_tag);
     return Erreur{texte_chiffrement};
   }
   ++canal.compteur_envoi;
@@ -64,28 +79,30 @@ Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std
   trame[1] = static_cast<unsigned char>(l >> 16);
   trame[2] = static_cast<unsigned char>(l >> 8);
   trame[3] = static_cast<unsigned char>(l);
-  return envoyer_tout(canal.socket, trame);
+  return envoyer_tout(canal.socket, std::span<const unsigned char>(trame, 4 + longueur));
+}
+
+Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std::span<const unsigned char> donnees) {
+  reserver(canal.tampon_envoi, donnees.size());
+  // memmove: the data may already sit in the zone.
+  if (!donnees.empty()) std::memmove(canal.tampon_envoi.data() + 5, donnees.data(), donnees.size());
+  return envoyer_zone(canal, genre, donnees.size());
 }
 
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
-  auto charge = lire_trame(canal.socket);
-  if (!charge) return charge.erreur();
-  std::vector<unsigned char>& octets = *charge;
-  if (!sodium_pret() || octets.size() < taille_tag) return Erreur{texte_code_incorrect};
+  auto taille = lire_trame_dans(canal.socket, canal.tampon_reception);
+  if (!taille) return taille.erreur();
+  unsigned char* octets = canal.tampon_reception.data();
+  if (!sodium_pret() || *taille < taille_tag) return Erreur{texte_code_incorrect};
   // Decrypted in place: the plaintext takes the front of the buffer.
   unsigned long long longueur = 0;
   const auto n = nonce(canal.compteur_reception);
-  if (crypto_aead_chacha20poly1305_ietf_decrypt(octets.data(), &longueur, nullptr, octets.data(), octets.size(),
-                                                nullptr, 0, n.data(), canal.cle_reception.data()) != 0)
+  if (crypto_aead_chacha20poly1305_ietf_decrypt(octets, &longueur, nullptr, octets, *taille, nullptr, 0, n.data(),
+                                                canal.cle_reception.data()) != 0)
     return Erreur{texte_code_incorrect};
   ++canal.compteur_reception;
   if (longueur == 0) return Erreur{texte_trame_vide};
-  octets.resize(longueur);
-  TrameRecue trame;
-  trame.genre = octets[0];
-  octets.erase(octets.begin());
-  trame.donnees = std::move(octets);
-  return trame;
+  return TrameRecue{octets[0], std::span<const unsigned char>(octets + 1, longueur - 1)};
 }
 
 Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json) {

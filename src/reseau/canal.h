@@ -39,6 +39,9 @@ struct CanalChiffre {
   CleSecrete cle_reception;
   std::uint64_t compteur_envoi = 0;
   std::uint64_t compteur_reception = 0;
+  // Frame buffers kept from one frame to the next (length, kind byte, data, tag); they only grow.
+  std::vector<unsigned char> tampon_envoi;
+  std::vector<unsigned char> tampon_reception;
 };
 
 // The old PC's end: sends with the old-to-new key, receives with the new-to-old key.
@@ -47,10 +50,14 @@ CanalChiffre ouvrir_canal(Socket socket, const CleSecrete& cle_echange);
 CanalChiffre ouvrir_canal_nouveau_pc(Socket socket, const CleSecrete& cle_echange);
 
 Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std::span<const unsigned char> donnees);
+// Where the data of the next frame can be put directly (taille_donnees_max bytes), so that a file is
+// read straight into the frame; `envoyer_zone` then sends its first n bytes as a frame of that kind.
+std::span<unsigned char> zone_donnees(CanalChiffre& canal);
+Resultat<void> envoyer_zone(CanalChiffre& canal, GenreTrame genre, std::size_t n);
 
 struct TrameRecue {
   std::uint8_t genre = 0;  // 0 message, 1 file data, any other value as sent
-  std::vector<unsigned char> donnees;
+  std::span<const unsigned char> donnees;  // inside the channel's buffer, until its next receive
 };
 // A frame that fails to authenticate gives texte_code_incorrect and leaves the counter as it was.
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal);

@@ -87,21 +87,22 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
     return interrompu(r.erreur());
   if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
 
+  // The file is read straight into the channel's frame buffer.
   HacheurBlake3 hacheur;
-  std::vector<unsigned char> tampon(taille_donnees_max);
+  const std::span<unsigned char> zone = zone_donnees(canal);
   std::optional<std::string> echec_lecture;
   for (;;) {
-    auto lu = lire(tampon);
+    auto lu = lire(zone);
     if (!lu) {
       echec_lecture = lu.texte_erreur();
       break;
     }
     if (*lu == 0) break;
-    const std::span<const unsigned char> donnees(tampon.data(), std::min(*lu, tampon.size()));
-    hacheur.ajouter(donnees);
-    if (auto r = envoyer_trame_chiffree(canal, GenreTrame::Donnees, donnees); !r) return interrompu(r.erreur());
+    const std::size_t n = std::min(*lu, zone.size());
+    hacheur.ajouter(zone.first(n));
+    if (auto r = envoyer_zone(canal, GenreTrame::Donnees, n); !r) return interrompu(r.erreur());
     if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
-    progression.fait.fetch_add(donnees.size());
+    progression.fait.fetch_add(n);
   }
   const std::string empreinte = hacheur.empreinte_hex();
   if (auto r = envoyer_message(canal, MessageFinFichier{!echec_lecture, empreinte, "fin_fichier"}); !r)

@@ -3,14 +3,22 @@
 #include <array>
 #include <cstdint>
 
-Resultat<std::vector<unsigned char>> lire_trame(Socket& socket) {
+Resultat<std::size_t> lire_trame_dans(Socket& socket, std::vector<unsigned char>& tampon) {
   std::array<unsigned char, 4> entete{};
   if (auto r = recevoir_exact(socket, entete); !r) return r.erreur();
   const std::uint32_t longueur = (std::uint32_t{entete[0]} << 24) | (std::uint32_t{entete[1]} << 16) |
                                  (std::uint32_t{entete[2]} << 8) | std::uint32_t{entete[3]};
   if (longueur > taille_trame_max) return Erreur{texte_trame_invalide};
-  std::vector<unsigned char> charge(longueur);
-  if (auto r = recevoir_exact(socket, charge); !r) return r.erreur();
+  if (tampon.size() < longueur) tampon.resize(longueur);
+  if (auto r = recevoir_exact(socket, std::span(tampon.data(), longueur)); !r) return r.erreur();
+  return std::size_t{longueur};
+}
+
+Resultat<std::vector<unsigned char>> lire_trame(Socket& socket) {
+  std::vector<unsigned char> charge;
+  auto longueur = lire_trame_dans(socket, charge);
+  if (!longueur) return longueur.erreur();
+  charge.resize(*longueur);
   return charge;
 }
 

@@ -15,5 +15,7 @@ inline constexpr const char* texte_trame_invalide = "trame invalide";
 
 // One frame; a length above taille_trame_max fails with "trame invalide" before any payload byte is read.
 Resultat<std::vector<unsigned char>> lire_trame(Socket& socket);
+// The same into a buffer kept from frame to frame (it only grows): the payload's length.
+Resultat<std::size_t> lire_trame_dans(Socket& socket, std::vector<unsigned char>& tampon);
 // Sends the length then the payload; the size is not checked here.
 Resultat<void> ecrire_trame(Socket& socket, std::span<const unsigned char> octets);

@@ -16,6 +16,7 @@
 namespace {
 
 std::vector<unsigned char> octets(std::string_view t) { return {t.begin(), t.end()}; }
+std::vector<unsigned char> copie(std::span<const unsigned char> s) { return {s.begin(), s.end()}; }
 
 CleSecrete cle_de(unsigned char valeur) {
   CleSecrete c;
@@ -64,7 +65,7 @@ TEST(Canal, TramesDansLesDeuxSens) {
     t.join();
     ASSERT_TRUE(recue.ok()) << recue.texte_erreur();
     EXPECT_EQ(recue->genre, static_cast<std::uint8_t>(c.genre));
-    EXPECT_EQ(recue->donnees, c.donnees);
+    EXPECT_EQ(copie(recue->donnees), c.donnees);
     ++n;
     EXPECT_EQ(b.ancien.compteur_envoi, n);
     EXPECT_EQ(b.nouveau.compteur_reception, n);
@@ -72,7 +73,7 @@ TEST(Canal, TramesDansLesDeuxSens) {
   ASSERT_TRUE(envoyer_trame_chiffree(b.nouveau, GenreTrame::Message, octets("{}")).ok());
   auto retour = recevoir_trame_chiffree(b.ancien);
   ASSERT_TRUE(retour.ok());
-  EXPECT_EQ(retour->donnees, octets("{}"));
+  EXPECT_EQ(copie(retour->donnees), octets("{}"));
 }
 
 TEST(Canal, TrameNonAuthentifiee) {
@@ -96,7 +97,8 @@ TEST(Canal, TrameNonAuthentifiee) {
     // Capture the old PC's frames by encrypting them on a private pair, then write them by hand.
     auto capture = paire_sockets();
     ASSERT_TRUE(capture.ok());
-    CanalChiffre emetteur{std::move(capture->first), {}, {}, 0, 0};
+    CanalChiffre emetteur;
+    emetteur.socket = std::move(capture->first);
     emetteur.cle_envoi.octets = b.ancien.cle_envoi.octets;
     ASSERT_TRUE(envoyer_trame_chiffree(emetteur, GenreTrame::Message, octets("{\"t\":\"bonjour\"}")).ok());
     ASSERT_TRUE(envoyer_trame_chiffree(emetteur, GenreTrame::Message, octets("{\"t\":\"fin\"}")).ok());
@@ -127,7 +129,7 @@ TEST(Canal, TrameNonAuthentifiee) {
       ASSERT_TRUE(ecrire_trame(b.ancien.socket, *seconde).ok());
       auto suite = recevoir_trame_chiffree(b.nouveau);
       ASSERT_TRUE(suite.ok()) << suite.texte_erreur();
-      EXPECT_EQ(suite->donnees, octets("{\"t\":\"fin\"}"));
+      EXPECT_EQ(copie(suite->donnees), octets("{\"t\":\"fin\"}"));
     }
   }
 }
