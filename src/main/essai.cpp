@@ -13,7 +13,7 @@ std::span<const ModeEssai> modes_essai() {
   static constexpr std::array<ModeEssai, 7> modes{{
       {"--essai-linux", nullptr},
 
-      {"--essai-audit", nullptr},
+      {"--essai-audit", essai_audit},
 
       {"--essai-winget", essai_winget},
 

@@ -1,0 +1,116 @@
+#include "audit/sondes.h"
+
+#include <fmt/format.h>
+
+#include "commun/json.h"
+#include "audit/texte_audit.h"
+#include "commun/ressources.h"
+
+namespace {
+
+std::string ressource_texte(std::string_view nom) {
+  auto octets = ressource_embarquee(nom);
+  if (!octets) return {};
+  return std::string(reinterpret_cast<const char*>(octets->data()), octets->size());
+}
+
+}  // namespace
+
+const std::vector<SondeWmi>& sondes_wmi() {
+  static const std::vector<SondeWmi> sondes{
+      {"computersystem", "Win32_ComputerSystem", "Manufacturer,Model,TotalPhysicalMemory,SystemType"},
+      {"os", "Win32_OperatingSystem", "Caption,Version,BuildNumber,OSArchitecture,SystemDrive"},
+      {"cpu", "Win32_Processor", "Name,Manufacturer,NumberOfCores,NumberOfLogicalProcessors,AddressWidth,DataWidth"},
+      {"gpu", "Win32_VideoController", "Name,AdapterCompatibility,PNPDeviceID"},
+      {"netadapter", "Win32_NetworkAdapter", "Name,Manufacturer,PNPDeviceID,AdapterType,PhysicalAdapter"},
+      {"partition", "Win32_DiskPartition", "DiskIndex,Index,Type"},
+      {"logicaldisk", "Win32_LogicalDisk", "DeviceID,DriveType,FreeSpace"},
+      {"printer", "Win32_Printer", "Name,PortName"},
+      {"battery", "Win32_Battery", "Name"},
+      {"scsicontroller", "Win32_SCSIController", "Name"},
+  };
+  return sondes;
+}
+
+std::vector<std::string> noms_sondes() {
+  std::vector<std::string> noms;
+  for (const auto& s : sondes_wmi()) noms.emplace_back(s.nom);
+  noms.emplace_back("firmware");
+  noms.emplace_back("bitlocker");
+  noms.emplace_back("wifi");
+  return noms;
+}
+
+std::string script_sonde_wmi(const SondeWmi& sonde) {
+  return fmt::format("Get-WmiObject -Class {} | Select-Object {} | ConvertTo-Csv -NoTypeInformation", sonde.classe,
+                     sonde.proprietes);
+}
+
+std::string script_firmware() { return ressource_texte("ressources/audit-firmware.ps1"); }
+std::string script_bitlocker() { return ressource_texte("ressources/audit-bitlocker.ps1"); }
+
+std::vector<std::string> separer_ligne_csv(std::string_view ligne) {
+  std::vector<std::string> champs;
+  std::string courant;
+  bool entre_guillemets = false;
+  for (std::size_t i = 0; i < ligne.size(); ++i) {
+    char c = ligne[i];
+    if (c == '"') {
+      if (entre_guillemets && i + 1 < ligne.size() && ligne[i + 1] == '"') {
+        courant += '"';
+        ++i;
+      } else {
+        entre_guillemets = !entre_guillemets;
+      }
+    } else if (c == ',' && !entre_guillemets) {
+      champs.push_back(std::move(courant));
+      courant.clear();
+    } else {
+      courant += c;
+    }
+  }
+  champs.push_back(std::move(courant));
+  return champs;
+}
+
+std::vector<RangeeCsv> lire_csv_powershell(std::string_view texte) {
+  std::vector<RangeeCsv> rangees;
+  std::vector<std::string> colonnes;
+  bool entete = false;
+  for (std::string_view ligne : lignes_audit(texte)) {
+    if (rogner_audit(ligne).empty() || ligne.starts_with("#TYPE")) continue;
+    auto champs = separer_ligne_csv(ligne);
+    if (!entete) {
+      colonnes = std::move(champs);
+      entete = true;
+      continue;
+    }
+    RangeeCsv rangee;
+    for (std::size_t k = 0; k < champs.size() && k < colonnes.size(); ++k) {
+      std::string_view valeur = rogner_audit(champs[k]);
+      if (valeur.empty()) continue;
+      rangee[std::string(rogner_audit(colonnes[k]))] = std::string(valeur);
+    }
+    rangees.push_back(std::move(rangee));
+  }
+  return rangees;
+}
+
+std::vector<std::pair<std::string, std::string>> paires_cle_valeur(std::string_view texte) {
+  std::vector<std::pair<std::string, std::string>> paires;
+  for (std::string_view ligne : lignes_audit(texte)) {
+    auto egal = ligne.find('=');
+    if (egal == std::string_view::npos) continue;
+    paires.emplace_back(std::string(rogner_audit(ligne.substr(0, egal))),
+                        std::string(rogner_audit(ligne.substr(egal + 1))));
+  }
+  return paires;
+}
+
+Resultat<std::string> ecrire_resultats_sondes(const ResultatsSondes& sondes) { return ecrire_json(sondes); }
+
+const std::string& sonde(const ResultatsSondes& sondes, std::string_view nom) {
+  static const std::string vide;
+  auto it = sondes.find(std::string(nom));
+  return it == sondes.end() ? vide : it->second;
+}
