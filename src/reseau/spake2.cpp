@@ -74,9 +74,10 @@ Resultat<DebutSpake2> debut_spake2(std::string_view code) {
   if (!sodium_pret()) return Erreur{texte_echec};
   DebutSpake2 debut;
   EtatSpake2& e = debut.etat;
-  const std::string chiffres = mot_de_passe_du_code(code);
+  std::string chiffres = mot_de_passe_du_code(code);
   e.mot_de_passe.assign(chiffres.begin(), chiffres.end());
   e.scalaire_mdp = scalaire_mot_de_passe(chiffres);
+  if (!chiffres.empty()) sodium_memzero(chiffres.data(), chiffres.size());
 
   unsigned char aleatoire[64];
   if (auto r = octets_aleatoires(aleatoire); !r) return r.erreur();
