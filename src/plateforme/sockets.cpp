@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -278,4 +279,15 @@ Resultat<Datagramme> recevoir_datagramme(Socket& socket, std::size_t taille_max)
   }
   d.ip = ip_de(s);
   return d;
+}
+
+std::size_t octets_en_attente(Socket& socket) {
+  int n = 0;
+  if (::ioctl(socket.descripteur(), FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t apercu(Socket& socket, std::span<unsigned char> tampon) {
+  ssize_t n = ::recv(socket.descripteur(), tampon.data(), tampon.size(), MSG_PEEK | MSG_DONTWAIT);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <thread>
 
 #include <sodium.h>
 
@@ -47,62 +48,138 @@ CanalChiffre ouvrir_canal_nouveau_pc(Socket socket, const CleSecrete& cle_echang
 
 namespace {
 
+constexpr std::size_t taille_trame_construite = 4 + 1 + taille_donnees_max + taille_tag;
+
 // Room for the length, the kind byte, n bytes of data and the tag.
 void reserver(std::vector<unsigned char>& tampon, std::size_t n) {
   const std::size_t besoin = 4 + 1 + n + taille_tag;
   if (tampon.size() < besoin) tampon.resize(besoin);
 }
 
-}  // namespace
-
-std::span<unsigned char> zone_donnees(CanalChiffre& canal) {
-  reserver(canal.tampon_envoi, taille_donnees_max);
-  return {canal.tampon_envoi.data() + 5, taille_donnees_max};
+std::vector<unsigned char>& tampon_envoi(CanalChiffre& canal, std::size_t rang) {
+  if (canal.tampons_envoi.size() <= rang) canal.tampons_envoi.resize(rang + 1);
+  return canal.tampons_envoi[rang];
 }
 
-Resultat<void> envoyer_zone(CanalChiffre& canal, GenreTrame genre, std::size_t n) {
-  if (!sodium_pret()) return Erreur{texte_chiffrement};
-  reserver(canal.tampon_envoi, n);
-  unsigned char* trame = canal.tampon_envoi.data();
-  // The plaintext (kind byte and data) is encrypted in place; the frame then leaves in one write.
+// Runs f(i) for i in [0, n): the first on this thread, the others each on a thread of its own.
+template <class F> void cote_a_cote(std::size_t n, F&& f) {
+  std::vector<std::thread> fils;
+  for (std::size_t i = 1; i < n; ++i) fils.emplace_back([&f, i] { f(i); });
+  if (n > 0) f(0);
+  for (auto& fil : fils) fil.join();
+}
+
+// Encrypts, in place, the kind byte and the n bytes of data of a frame buffer, then writes the length.
+bool chiffrer_tampon(std::vector<unsigned char>& tampon, GenreTrame genre, std::size_t n, std::uint64_t compteur,
+                     const CleSecrete& cle) {
+  unsigned char* trame = tampon.data();
   trame[4] = static_cast<unsigned char>(genre);
   unsigned long long longueur = 0;
-  const auto nonce_envoi = nonce(canal.compteur_envoi);
+  const auto nonce_envoi = nonce(compteur);
   if (crypto_aead_chacha20poly1305_ietf_encrypt(trame + 4, &longueur, trame + 4, 1 + n, nullptr, 0, nullptr,
-                                                nonce_envoi.data(), canal.cle_envoi.data()) != 0) {
+                                                nonce_envoi.data(), cle.data()) != 0) {
     sodium_memzero(trame, 4 + 1 + n + taille_tag);
-    return Erreur{texte_chiffrement};
+    return false;
   }
-  ++canal.compteur_envoi;
   const auto l = static_cast<std::uint32_t>(longueur);
   trame[0] = static_cast<unsigned char>(l >> 24);
   trame[1] = static_cast<unsigned char>(l >> 16);
   trame[2] = static_cast<unsigned char>(l >> 8);
   trame[3] = static_cast<unsigned char>(l);
+  return true;
+}
+
+// Decrypts a frame read ahead with the given counter; the ciphertext stays as it was.
+void dechiffrer(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle) {
+  lue.compteur_essaye = compteur;
+  lue.authentifiee = false;
+  if (lue.taille < taille_tag) return;
+  if (lue.clair.size() < lue.taille - taille_tag) lue.clair.resize(lue.taille - taille_tag);
+  unsigned long long longueur = 0;
+  const auto n = nonce(compteur);
+  static const unsigned char rien = 0;  // libsodium wants a pointer even for an empty plaintext
+  unsigned char* sortie = lue.clair.empty() ? const_cast<unsigned char*>(&rien) : lue.clair.data();
+  if (crypto_aead_chacha20poly1305_ietf_decrypt(sortie, &longueur, nullptr, lue.chiffre.data(), lue.taille, nullptr,
+                                                0, n.data(), cle.data()) != 0)
+    return;
+  lue.taille_clair = longueur;
+  lue.authentifiee = true;
+}
+
+// True when a whole frame of acceptable length has already arrived.
+bool trame_entiere_en_attente(Socket& socket) {
+  std::array<unsigned char, 4> entete{};
+  if (apercu(socket, entete) < entete.size()) return false;
+  const std::uint32_t longueur = (std::uint32_t{entete[0]} << 24) | (std::uint32_t{entete[1]} << 16) |
+                                 (std::uint32_t{entete[2]} << 8) | std::uint32_t{entete[3]};
+  return longueur <= taille_trame_max && octets_en_attente(socket) >= 4 + std::size_t{longueur};
+}
+
+}  // namespace
+
+std::span<unsigned char> zone_donnees(CanalChiffre& canal, std::size_t rang) {
+  auto& tampon = tampon_envoi(canal, rang);
+  if (tampon.size() < taille_trame_construite) tampon.resize(taille_trame_construite);
+  return {tampon.data() + 5, taille_donnees_max};
+}
+
+Resultat<void> chiffrer_zones(CanalChiffre& canal, GenreTrame genre, std::span<const std::size_t> tailles) {
+  if (!sodium_pret()) return Erreur{texte_chiffrement};
+  for (std::size_t i = 0; i < tailles.size(); ++i) reserver(tampon_envoi(canal, i), tailles[i]);
+  std::vector<char> reussi(tailles.size(), 0);
+  cote_a_cote(tailles.size(), [&](std::size_t i) {
+    reussi[i] = chiffrer_tampon(canal.tampons_envoi[i], genre, tailles[i], canal.compteur_envoi + i, canal.cle_envoi);
+  });
+  for (char r : reussi)
+    if (!r) return Erreur{texte_chiffrement};
+  return succes();
+}
+
+Resultat<void> envoyer_zone_chiffree(CanalChiffre& canal, std::size_t rang) {
+  const unsigned char* trame = canal.tampons_envoi[rang].data();
+  const std::size_t longueur = (std::size_t{trame[0]} << 24) | (std::size_t{trame[1]} << 16) |
+                               (std::size_t{trame[2]} << 8) | std::size_t{trame[3]};
+  ++canal.compteur_envoi;
   return envoyer_tout(canal.socket, std::span<const unsigned char>(trame, 4 + longueur));
 }
 
 Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std::span<const unsigned char> donnees) {
-  reserver(canal.tampon_envoi, donnees.size());
+  auto& tampon = tampon_envoi(canal, 0);
+  reserver(tampon, donnees.size());
   // memmove: the data may already sit in the zone.
-  if (!donnees.empty()) std::memmove(canal.tampon_envoi.data() + 5, donnees.data(), donnees.size());
-  return envoyer_zone(canal, genre, donnees.size());
+  if (!donnees.empty()) std::memmove(tampon.data() + 5, donnees.data(), donnees.size());
+  const std::size_t taille = donnees.size();
+  if (auto r = chiffrer_zones(canal, genre, std::span(&taille, 1)); !r) return r;
+  return envoyer_zone_chiffree(canal, 0);
 }
 
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
-  auto taille = lire_trame_dans(canal.socket, canal.tampon_reception);
-  if (!taille) return taille.erreur();
-  unsigned char* octets = canal.tampon_reception.data();
-  if (!sodium_pret() || *taille < taille_tag) return Erreur{texte_code_incorrect};
-  // Decrypted in place: the plaintext takes the front of the buffer.
-  unsigned long long longueur = 0;
-  const auto n = nonce(canal.compteur_reception);
-  if (crypto_aead_chacha20poly1305_ietf_decrypt(octets, &longueur, nullptr, octets, *taille, nullptr, 0, n.data(),
-                                                canal.cle_reception.data()) != 0)
-    return Erreur{texte_code_incorrect};
+  if (!sodium_pret()) return Erreur{texte_code_incorrect};
+  if (canal.nb_servies == canal.nb_lues) {
+    // One frame, waited for; then those that have already arrived whole, without waiting.
+    canal.nb_lues = canal.nb_servies = 0;
+    if (canal.lues.size() < trames_en_parallele) canal.lues.resize(trames_en_parallele);
+    auto taille = lire_trame_dans(canal.socket, canal.lues[0].chiffre);
+    if (!taille) return taille.erreur();
+    canal.lues[0].taille = *taille;
+    canal.nb_lues = 1;
+    while (canal.nb_lues < trames_en_parallele && trame_entiere_en_attente(canal.socket)) {
+      TrameLue& lue = canal.lues[canal.nb_lues];
+      auto t = lire_trame_dans(canal.socket, lue.chiffre);
+      if (!t) break;  // cannot happen with the bytes there; the next read reports what follows
+      lue.taille = *t;
+      ++canal.nb_lues;
+    }
+    const std::uint64_t base = canal.compteur_reception;
+    cote_a_cote(canal.nb_lues, [&](std::size_t i) { dechiffrer(canal.lues[i], base + i, canal.cle_reception); });
+  }
+  TrameLue& lue = canal.lues[canal.nb_servies++];
+  // Read ahead under a counter that a failed frame before it did not take: its turn's counter now.
+  if (lue.compteur_essaye != canal.compteur_reception) dechiffrer(lue, canal.compteur_reception, canal.cle_reception);
+  if (!lue.authentifiee) return Erreur{texte_code_incorrect};
   ++canal.compteur_reception;
-  if (longueur == 0) return Erreur{texte_trame_vide};
-  return TrameRecue{octets[0], std::span<const unsigned char>(octets + 1, longueur - 1)};
+  if (lue.taille_clair == 0) return Erreur{texte_trame_vide};
+  return TrameRecue{lue.clair[0], std::span<const unsigned char>(lue.clair.data() + 1, lue.taille_clair - 1)};
 }
 
 Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json) {

@@ -31,6 +31,19 @@ inline constexpr const char* texte_chiffrement = "chiffrement";
 
 enum class GenreTrame : std::uint8_t { Message = 0, Donnees = 1 };
 
+// Frames encrypted or decrypted side by side, each on its own thread, when several are at hand.
+inline constexpr std::size_t trames_en_parallele = 4;
+
+// A frame read ahead of its turn, and its plaintext when it authenticated under `compteur_essaye`.
+struct TrameLue {
+  std::vector<unsigned char> chiffre;
+  std::size_t taille = 0;
+  std::vector<unsigned char> clair;
+  std::size_t taille_clair = 0;
+  std::uint64_t compteur_essaye = 0;
+  bool authentifiee = false;
+};
+
 // One end of the channel, used by one thread. Its socket closes and its keys turn to zeros when it
 // goes away.
 struct CanalChiffre {
@@ -39,9 +52,13 @@ struct CanalChiffre {
   CleSecrete cle_reception;
   std::uint64_t compteur_envoi = 0;
   std::uint64_t compteur_reception = 0;
-  // Frame buffers kept from one frame to the next (length, kind byte, data, tag); they only grow.
-  std::vector<unsigned char> tampon_envoi;
-  std::vector<unsigned char> tampon_reception;
+  // Working buffers kept from one frame to the next; they only grow. Frames being built (length, kind
+  // byte, data, tag), and frames that had already arrived when one was read, decrypted side by side
+  // with the counters they would take; one whose turn comes under another counter is decrypted again.
+  std::vector<std::vector<unsigned char>> tampons_envoi;
+  std::vector<TrameLue> lues;
+  std::size_t nb_lues = 0;
+  std::size_t nb_servies = 0;
 };
 
 // The old PC's end: sends with the old-to-new key, receives with the new-to-old key.
@@ -50,10 +67,13 @@ CanalChiffre ouvrir_canal(Socket socket, const CleSecrete& cle_echange);
 CanalChiffre ouvrir_canal_nouveau_pc(Socket socket, const CleSecrete& cle_echange);
 
 Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std::span<const unsigned char> donnees);
-// Where the data of the next frame can be put directly (taille_donnees_max bytes), so that a file is
-// read straight into the frame; `envoyer_zone` then sends its first n bytes as a frame of that kind.
-std::span<unsigned char> zone_donnees(CanalChiffre& canal);
-Resultat<void> envoyer_zone(CanalChiffre& canal, GenreTrame genre, std::size_t n);
+// Where the data of a frame can be put directly (taille_donnees_max bytes; `rang` below
+// trames_en_parallele), so that a file is read straight into its frames.
+std::span<unsigned char> zone_donnees(CanalChiffre& canal, std::size_t rang = 0);
+// Encrypts the first tailles[i] bytes of zones 0, 1... side by side with the next counters; the zones
+// must then be sent in that order with `envoyer_zone_chiffree`, each adding 1 to `compteur_envoi`.
+Resultat<void> chiffrer_zones(CanalChiffre& canal, GenreTrame genre, std::span<const std::size_t> tailles);
+Resultat<void> envoyer_zone_chiffree(CanalChiffre& canal, std::size_t rang);
 
 struct TrameRecue {
   std::uint8_t genre = 0;  // 0 message, 1 file data, any other value as sent

@@ -1,6 +1,7 @@
 #include "reseau/envoi.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -87,22 +88,34 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
     return interrompu(r.erreur());
   if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
 
-  // The file is read straight into the channel's frame buffer.
+  // The file is read straight into the channel's frame buffers, a few frames at a time, which are
+  // encrypted side by side and then sent in order.
   HacheurBlake3 hacheur;
-  const std::span<unsigned char> zone = zone_donnees(canal);
   std::optional<std::string> echec_lecture;
-  for (;;) {
-    auto lu = lire(zone);
-    if (!lu) {
-      echec_lecture = lu.texte_erreur();
-      break;
+  bool fin_source = false;
+  std::array<std::size_t, trames_en_parallele> tailles{};
+  while (!fin_source) {
+    std::size_t nb = 0;
+    while (nb < trames_en_parallele) {
+      const std::span<unsigned char> zone = zone_donnees(canal, nb);
+      auto lu = lire(zone);
+      if (!lu) echec_lecture = lu.texte_erreur();
+      if (!lu || *lu == 0) {
+        fin_source = true;
+        break;
+      }
+      tailles[nb] = std::min(*lu, zone.size());
+      hacheur.ajouter(zone.first(tailles[nb]));
+      ++nb;
     }
-    if (*lu == 0) break;
-    const std::size_t n = std::min(*lu, zone.size());
-    hacheur.ajouter(zone.first(n));
-    if (auto r = envoyer_zone(canal, GenreTrame::Donnees, n); !r) return interrompu(r.erreur());
-    if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
-    progression.fait.fetch_add(n);
+    if (nb == 0) break;
+    if (auto r = chiffrer_zones(canal, GenreTrame::Donnees, std::span(tailles.data(), nb)); !r)
+      return interrompu(r.erreur());
+    for (std::size_t i = 0; i < nb; ++i) {
+      if (auto r = envoyer_zone_chiffree(canal, i); !r) return interrompu(r.erreur());
+      if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
+      progression.fait.fetch_add(tailles[i]);
+    }
   }
   const std::string empreinte = hacheur.empreinte_hex();
   if (auto r = envoyer_message(canal, MessageFinFichier{!echec_lecture, empreinte, "fin_fichier"}); !r)

@@ -134,6 +134,52 @@ TEST(Canal, TrameNonAuthentifiee) {
   }
 }
 
+// Frames that have all arrived before the first is read are decrypted side by side; the outcome must
+// be the one of reading them one at a time.
+TEST(Canal, TramesDejaArriveesCommeUneAUne) {
+  auto cle = cle_de(6);
+  auto b = deux_bouts(cle, cle);
+  // The old PC's frames 0 to 5, captured on a private pair.
+  auto capture = paire_sockets();
+  ASSERT_TRUE(capture.ok());
+  CanalChiffre emetteur;
+  emetteur.socket = std::move(capture->first);
+  emetteur.cle_envoi.octets = b.ancien.cle_envoi.octets;
+  std::vector<std::vector<unsigned char>> trames;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(envoyer_trame_chiffree(emetteur, i % 2 ? GenreTrame::Donnees : GenreTrame::Message,
+                                       octets("trame " + std::to_string(i)))
+                    .ok());
+    trames.push_back(*lire_trame(capture->second));
+  }
+  auto alteree = trames[1];
+  alteree[5] ^= 0x40;
+  // 0, 1 altered, 1, 1 again (a replay), 2, 3, 4, 5: all written before anything is read.
+  for (const auto* t : {&trames[0], &alteree, &trames[1], &trames[1], &trames[2], &trames[3], &trames[4], &trames[5]})
+    ASSERT_TRUE(ecrire_trame(b.ancien.socket, *t).ok());
+  struct Attendu {
+    bool ok;
+    std::string donnees;
+    std::uint64_t compteur_apres;
+  };
+  const std::vector<Attendu> attendus = {
+      {true, "trame 0", 1}, {false, "", 1}, {true, "trame 1", 2}, {false, "", 2},
+      {true, "trame 2", 3}, {true, "trame 3", 4}, {true, "trame 4", 5}, {true, "trame 5", 6},
+  };
+  for (std::size_t i = 0; i < attendus.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto recue = recevoir_trame_chiffree(b.nouveau);
+    ASSERT_EQ(recue.ok(), attendus[i].ok);
+    if (recue) {
+      EXPECT_EQ(std::string(recue->donnees.begin(), recue->donnees.end()), attendus[i].donnees);
+      EXPECT_EQ(recue->genre, attendus[i].donnees.back() % 2 ? 1 : 0);
+    } else {
+      EXPECT_EQ(recue.texte_erreur(), "code incorrect ou données modifiées");
+    }
+    EXPECT_EQ(b.nouveau.compteur_reception, attendus[i].compteur_apres);
+  }
+}
+
 TEST(Canal, TrameSansOctetDeGenre) {
   auto cle = cle_de(3);
   auto b = deux_bouts(cle, cle);
