@@ -9,28 +9,12 @@
 
 #include "commun/json.h"
 #include "commun/lecture.h"
+#include "rapports/page_html.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-// The four characters that matter inside an element and a double-quoted attribute.
-// TODO: use the shared HTML escaping of the pages once it is in.
-std::string echapper_html(std::string_view texte) {
-  std::string sortie;
-  sortie.reserve(texte.size());
-  for (char c : texte) {
-    switch (c) {
-      case '&': sortie += "&amp;"; break;
-      case '<': sortie += "&lt;"; break;
-      case '>': sortie += "&gt;"; break;
-      case '"': sortie += "&quot;"; break;
-      default: sortie += c;
-    }
-  }
-  return sortie;
-}
 
 struct Racine {
   std::string_view cle;

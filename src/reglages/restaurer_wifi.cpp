@@ -1,0 +1,160 @@
+#include "reglages/restaurer_wifi.h"
+
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <sodium.h>
+
+#include "commun/chemins.h"
+#include "commun/commandes.h"
+#include "commun/machine.h"
+#include "logiciels/texte_utf8.h"
+#include "plateforme/environnement.h"
+#include "plateforme/systeme.h"
+#include "restauration/copie.h"
+#include "secret/scelle.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view suffixe_scelle = ".chiffre";
+constexpr std::string_view suffixe_xml = ".xml";
+constexpr std::size_t longueur_max_refus = 120;
+
+// The temporary folder of one call; removed with its content only when this call created it.
+struct DossierWifiTemporaire {
+  fs::path chemin;
+  bool cree = false;
+  DossierWifiTemporaire() : chemin(dossier_temporaire() / fmt::format("kvt_wifi_{}", hex_aleatoire(4))) {
+    std::error_code e;
+    cree = fs::create_directory(chemin, e) && !e;
+  }
+  ~DossierWifiTemporaire() {
+    if (!cree) return;
+    std::error_code e;
+    fs::remove_all(chemin, e);
+  }
+  DossierWifiTemporaire(const DossierWifiTemporaire&) = delete;
+  DossierWifiTemporaire& operator=(const DossierWifiTemporaire&) = delete;
+};
+
+// Every entry of the folder, not recursive, sorted by name; nothing when it cannot be listed.
+std::vector<fs::path> entrees_triees(const fs::path& dossier) {
+  std::vector<fs::path> chemins;
+  auto listing = ouvrir_listing(dossier);
+  if (!listing) return chemins;
+  while (auto chemin = chemins_du_dossier(*listing)) chemins.push_back(std::move(*chemin));
+  std::sort(chemins.begin(), chemins.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+  return chemins;
+}
+
+// The file's bytes, or the system's error text.
+Resultat<std::vector<unsigned char>> lire_octets(const fs::path& chemin) {
+  std::error_code e;
+  if (fs::is_directory(chemin, e)) return Erreur{erreur_systeme(std::make_error_code(std::errc::is_a_directory))};
+  std::ifstream f(chemin, std::ios::binary);
+  if (!f) {
+    (void)fs::status(chemin, e);
+    return Erreur{e ? erreur_systeme(e) : texte_derniere_erreur()};
+  }
+  std::vector<unsigned char> octets;
+  char tampon[65536];
+  while (f) {
+    f.read(tampon, sizeof tampon);
+    octets.insert(octets.end(), tampon, tampon + f.gcount());
+  }
+  if (f.bad()) return Erreur{texte_derniere_erreur()};
+  return octets;
+}
+
+// Written whole, or false.
+bool ecrire_octets(const fs::path& chemin, const std::vector<unsigned char>& octets) {
+  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  f.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
+  f.close();
+  return !f.fail();
+}
+
+void effacer(std::vector<unsigned char>& octets) {
+  if (!octets.empty()) sodium_memzero(octets.data(), octets.size());
+}
+
+std::string sans_suffixes(std::string nom, std::string_view suffixe) {
+  while (nom.size() >= suffixe.size() && nom.compare(nom.size() - suffixe.size(), suffixe.size(), suffixe) == 0)
+    nom.erase(nom.size() - suffixe.size());
+  return nom;
+}
+
+}  // namespace
+
+std::string nom_affiche_wifi(std::string_view nom_fichier) {
+  const auto tiret = nom_fichier.find('-');
+  if (tiret == std::string_view::npos) return std::string(nom_fichier);
+  return sans_suffixes(std::string(nom_fichier), suffixe_xml).substr(tiret + 1);
+}
+
+std::string restaurer_wifi(const fs::path& dossier_wifi, const std::optional<std::string>& code,
+                           Progression& progression) {
+  DossierWifiTemporaire temporaire;
+  std::vector<std::string> ajoutes;
+
+  for (const fs::path& fichier : entrees_triees(dossier_wifi)) {
+    const std::string nom = sans_suffixes(texte_chemin(fichier.filename()), suffixe_scelle);
+
+    std::vector<unsigned char> contenu;
+    if (code) {
+      auto lu = lire_octets(fichier);
+      if (!lu) {
+        ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", nom, lu.texte_erreur()));
+        continue;
+      }
+      auto ouvert = ouvrir_scelle(*code, *lu);
+      if (!ouvert) {
+        ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", nom, ouvert.texte_erreur()));
+        continue;
+      }
+      contenu = std::move(*ouvert);
+    } else if (auto lu = lire_octets(fichier)) {
+      contenu = std::move(*lu);
+    }
+
+    // The name comes from the migration folder: it must stay one plain name inside our folder.
+    auto cible = joindre_chemin_relatif(temporaire.chemin, nom);
+    if (!cible) ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", nom, cible.texte_erreur()));
+    if (!temporaire.cree || !cible || nom.empty() || nom == ".") {
+      effacer(contenu);
+      continue;
+    }
+    const bool ecrit = ecrire_octets(*cible, contenu);
+    effacer(contenu);
+    if (!ecrit) {
+      std::error_code e;
+      fs::remove(*cible, e);
+      continue;
+    }
+
+    const ResultatCommande r = executer_avec_delai(
+        {"netsh", "wlan", "add", "profile", fmt::format("filename={}", texte_chemin(*cible)), "user=all"}, delai_netsh);
+    std::error_code e;
+    fs::remove(*cible, e);
+
+    if (r.code != 0) {
+      const std::string sorties = r.sortie + r.erreur;
+      ajouter_journal(progression,
+                      fmt::format("Wi-Fi {} : {}", nom,
+                                  rogner_unicode(debut_caracteres(rogner_unicode(sorties), longueur_max_refus))));
+      continue;
+    }
+    ajoutes.push_back(nom_affiche_wifi(nom));
+  }
+
+  std::string texte = fmt::format("{} réseau(x) ajouté(s)", ajoutes.size());
+  if (!ajoutes.empty()) texte += fmt::format(" : {}", fmt::join(ajoutes, ", "));
+  return texte;
+}
