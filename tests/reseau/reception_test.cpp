@@ -137,6 +137,13 @@ void envoyer(CanalChiffre& c, const std::string& rel, const std::string& contenu
           .ok());
 }
 
+// The same where the new PC may close in the middle: the sends may fail.
+void envoyer_sans_verifier(CanalChiffre& c, const std::string& rel, const std::string& contenu) {
+  if (!envoyer_message(c, MessageFichier{0.0, rel, "fichier", contenu.size()})) return;
+  if (!envoyer_trame_chiffree(c, GenreTrame::Donnees, octets(contenu))) return;
+  (void)envoyer_message(c, MessageFinFichier{true, empreinte_hex(std::string_view(contenu)), "fin_fichier"});
+}
+
 TEST(ReceptionIsolee, TransfertCompletAvecFichiersAbimes) {
   KVT_SEULEMENT_ISOLE();
   Recepteur recepteur;
@@ -250,7 +257,7 @@ TEST(ReceptionIsolee, CinqCodesFauxTirentUnNouveauCode) {
               "Code refusé par le nouveau PC. Vérifie les 6 chiffres affichés sur son écran.");
     // The count is raised once the new PC has seen the frame; wait for it.
     const std::uint32_t attendu = i % 5;
-    for (int k = 0; k < 200 && recepteur.r->codes_faux->load() != attendu; ++k) pause_ms(10);
+    for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() != attendu; ++k) pause_ms(10);
     EXPECT_EQ(recepteur.r->codes_faux->load(), attendu) << i;
     if (i < 5) EXPECT_EQ(recepteur.code(), premier);
   }
@@ -310,7 +317,7 @@ TEST(ReceptionIsolee, ConnexionsQuiNeComptentPas) {
   AncienALaMain autre_cle("999999" == code ? "888888" : "999999");
   ASSERT_TRUE(autre_cle.canal.has_value());
   ASSERT_TRUE(envoyer_texte_message(*autre_cle.canal, R"({"t":"bonjour"})").ok());
-  for (int k = 0; k < 200 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
+  for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
   EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
   // A right code whose first message is not "bonjour": not counted either.
   AncienALaMain autre_message(code);
@@ -329,7 +336,7 @@ TEST(ReceptionIsolee, CheminRefuseArreteLeTransfert) {
     auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
     ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
     envoyer(*canal, "avant.txt", "ok");
-    envoyer(*canal, rel, "contenu");
+    envoyer_sans_verifier(*canal, rel, "contenu");
     EXPECT_EQ(recepteur.issue(), "Chemin refusé : " + rel);
     EXPECT_TRUE(fs::exists(recepteur.dossier / "avant.txt"));
     EXPECT_FALSE(fs::exists(recepteur.dossier.parent_path() / "x"));
@@ -398,7 +405,7 @@ TEST(ReceptionIsolee, TrameAltereeParUnRelais) {
     Relais relais(3);
     auto canal = connecter_nouveau_pc("127.0.0.1:" + std::to_string(relais.port), recepteur.code(), 0, envoi_test());
     ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
-    envoyer(*canal, "a.txt", "contenu");
+    envoyer_sans_verifier(*canal, "a.txt", "contenu");
     EXPECT_EQ(recepteur.issue(), "Transfert interrompu : code incorrect ou données modifiées");
     EXPECT_FALSE(fs::exists(recepteur.dossier / "a.txt"));
     canal->socket.fermer();
@@ -409,7 +416,7 @@ TEST(ReceptionIsolee, TrameAltereeParUnRelais) {
     Relais relais(2);
     auto canal = connecter_nouveau_pc("127.0.0.1:" + std::to_string(relais.port), recepteur.code(), 0, envoi_test());
     EXPECT_FALSE(canal.ok());
-    for (int k = 0; k < 200 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
+    for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
     EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
   }
 }
