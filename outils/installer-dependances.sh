@@ -10,6 +10,8 @@ paquets=(
   xvfb xauth fonts-dejavu-core
   b3sum python3-cryptography python3-argon2 python3-spake2
   iproute2 util-linux procps
+  # headless rendering check of the printable pages
+  chromium
 )
 
 manquants=()

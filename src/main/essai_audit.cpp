@@ -1,7 +1,6 @@
-#include <ctime>
+// "--essai-audit [dossier] [page]": Linux-readiness audit of saved probe outputs or of this PC, then its page.
 #include <fstream>
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "audit/regles.h"
@@ -10,6 +9,7 @@
 #include "logiciels/inventaire_registre.h"
 #include "main/essai.h"
 #include "main/essai_modes.h"
+#include "plateforme/heure_locale.h"
 #include "rapports/audit_html.h"
 
 bool essai_audit(const std::vector<std::string>& arguments) {
@@ -33,7 +33,7 @@ bool essai_audit(const std::vector<std::string>& arguments) {
   for (const auto& c : audit.constats) afficher_ligne(fmt::format("  [{}] {}", c.gravite, c.titre));
 
   std::string chemin = sortie.empty() ? std::string("audit-linux-essai.html") : sortie;
-  std::string page = audit_html(audit, nom_machine(), fmt::format("{:%Y-%m-%d}", fmt::localtime(std::time(nullptr))));
+  std::string page = audit_html(audit, nom_machine(), heure_locale("%Y-%m-%d"));
   {
     std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
     f << page;  // a page that cannot be written is ignored

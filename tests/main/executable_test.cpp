@@ -35,14 +35,24 @@ Execution executer(const std::string& prefixe, const std::vector<std::string>& a
   return e;
 }
 
-// Under a virtual X server for 5 s: 124 means the window was still up when time ran out.
+// Under a virtual X server for 5 s: 124 means the window was still up when time ran out. The program's
+// own exit code is written to a file, so a hiccup of xvfb-run while it cleans up does not count.
 Execution executer_fenetre(const std::vector<std::string>& arguments, const std::string& taille = "") {
-  std::string prefixe = "xvfb-run -a env";
-  prefixe += taille.empty() ? " -u KVT_TAILLE" : " KVT_TAILLE=" + cite(taille);
-  prefixe += " timeout 5";
-  Execution e = executer(prefixe, arguments);
-  // Two servers started at once may race for a display number; try once more.
-  if (e.code != 124 && e.erreurs.find("Xvfb failed to start") != std::string::npos) e = executer(prefixe, arguments);
+  kvt_test::DossierTemporaire d;
+  std::string interieur = "env";
+  interieur += taille.empty() ? " -u KVT_TAILLE" : " KVT_TAILLE=" + cite(taille);
+  interieur += " timeout 5 \"$0\" \"$@\"; echo $? > " + cite((d / "code").string());
+  std::string prefixe = "xvfb-run -a sh -c " + cite(interieur);
+  Execution e;
+  // Two servers started at once may race for a display number; try again.
+  for (int essai = 0; essai < 3; ++essai) {
+    e = executer(prefixe, arguments);
+    std::string code = kvt_test::lire_fichier(d / "code");
+    if (!code.empty()) {
+      e.code = std::stoi(code);
+      break;
+    }
+  }
   return e;
 }
 

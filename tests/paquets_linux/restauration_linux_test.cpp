@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "paquets_linux/restauration_linux.h"
+#include "support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::FauxProgrammes;
+using kvt_test::VariableTemporaire;
+
+EntreePlan natif(std::string paquet, std::string libelle) { return {paquet, paquet, std::move(libelle), "W", {}, {}}; }
+EntreePlan appli(std::string id, std::string libelle) { return {std::move(id), {}, std::move(libelle), "W", {}, {}}; }
+
+ResultatLogiciel res(std::string nom, std::string id, std::string source, std::uint8_t statut, std::string detail = {}) {
+  return {std::move(nom), std::move(id), {}, std::move(source), statut, std::move(detail)};
+}
+
+TEST(RestaurationLinux, MarqueursDeLaSortiePrivilegiee) {
+  const std::vector<EntreePlan> gardes = {natif("vlc", "VLC"), natif("vlc-plugin-base", "Greffons VLC")};
+  struct Cas {
+    const char* titre;
+    ResultatCommande reponse;
+    std::vector<std::pair<int, std::string>> attendus;  // (statut, detail) per package
+  };
+  const std::string longue = std::string(95, 'x') + "éàçùô" + "suite coupée";
+  const Cas cas[] = {
+      {"ok puis échec", {"@@OK vlc\n@@ECHEC vlc-plugin-base\n", 0, ""}, {{0, ""}, {2, "le gestionnaire de paquets a refusé"}}},
+      {"préfixe d'un autre nom", {"@@OK vlc-plugin-base\n@@ECHEC vlc\n", 0, ""}, {{2, "le gestionnaire de paquets a refusé"}, {0, ""}}},
+      {"dernier sans saut de ligne", {"@@OK vlc\n@@OK vlc-plugin-base  \r\n", 0, ""}, {{0, ""}, {0, ""}}},
+      {"fin sans saut de ligne", {"@@ECHEC vlc\n@@OK vlc-plugin-base", 0, ""}, {{2, "le gestionnaire de paquets a refusé"}, {0, ""}}},
+      {"mot de passe refusé", {"", 126, "Error executing command as another user: Not authorized\n"},
+       {{2, "mot de passe administrateur refusé"}, {2, "mot de passe administrateur refusé"}}},
+      {"127 après un premier paquet", {"@@OK vlc\n", 127, ""}, {{0, ""}, {2, "mot de passe administrateur refusé"}}},
+      {"délai dépassé", {"@@OK vlc\n", -2, "Reading package lists...\r\ndélai dépassé\n"}, {{0, ""}, {2, "délai dépassé"}}},
+      {"échec marqué avant le délai", {"@@ECHEC vlc-plugin-base\n", -2, "délai dépassé"},
+       {{2, "délai dépassé"}, {2, "le gestionnaire de paquets a refusé"}}},
+      {"rien sur les sorties", {"", 1, " \n"}, {{2, "non lancé"}, {2, "non lancé"}}},
+      {"dernière ligne coupée à 100 caractères", {"", 1, "début\n  " + longue + "\r\n"},
+       {{2, std::string(95, 'x') + "éàçùô"}, {2, std::string(95, 'x') + "éàçùô"}}},
+  };
+  for (const auto& c : cas) {
+    auto r = resultats_natifs(gardes, "debian", c.reponse);
+    ASSERT_EQ(r.size(), 2u) << c.titre;
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(r[i].statut, c.attendus[i].first) << c.titre << " " << i;
+      EXPECT_EQ(r[i].detail, c.attendus[i].second) << c.titre << " " << i;
+      EXPECT_EQ(r[i].source, "apt");
+      EXPECT_EQ(r[i].id, gardes[i].paquet);
+      EXPECT_EQ(r[i].nom, gardes[i].libelle);
+    }
+  }
+}
+
+TEST(RestaurationLinux, ReponseDeFlatpak) {
+  const auto e = appli("org.exemple.App", "App");
+  struct Cas {
+    ResultatCommande reponse;
+    int statut;
+    std::string detail;
+  };
+  const Cas cas[] = {
+      {{"Installing…\n", 0, ""}, 0, ""},
+      {{"", 1, "error: org.exemple.App/x86_64/stable already installed\n"}, 1, ""},
+      {{"Skipping: already installed", 1, ""}, 1, ""},
+      {{"Looking for matches…\n", 1, "error: Nothing matches org.exemple.App in remote flathub\n"}, 2,
+       "error: Nothing matches org.exemple.App in remote flathub"},
+      {{"", 1, ""}, 2, ""},
+      {{"", -1, "No such file or directory (os error 2)"}, 2, "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cas) {
+    auto r = resultat_flatpak(e, c.reponse);
+    EXPECT_EQ(r, res("App", "org.exemple.App", "flatpak", c.statut, c.detail)) << c.reponse.erreur;
+  }
+}
+
+TEST(RestaurationLinux, ScriptsConstantsParFamille) {
+  for (const char* famille : {"debian", "fedora", "arch", "suse"}) {
+    auto s = script_privilegie(famille);
+    ASSERT_TRUE(s) << famille;
+    EXPECT_NE(s->find("for p in \"$@\"; do if "), std::string::npos);
+    EXPECT_NE(s->find(" -- \"$p\" >/dev/null 2>&1; then echo \"@@OK $p\"; else echo \"@@ECHEC $p\"; fi; done"),
+              std::string::npos);
+  }
+  EXPECT_EQ(*script_privilegie("debian"),
+            "apt-get update -q >/dev/null 2>&1; for p in \"$@\"; do if DEBIAN_FRONTEND=noninteractive apt-get install "
+            "-y -q --no-remove -- \"$p\" >/dev/null 2>&1; then echo \"@@OK $p\"; else echo \"@@ECHEC $p\"; fi; done");
+  EXPECT_FALSE(script_privilegie(""));
+  EXPECT_FALSE(script_privilegie("gentoo"));
+  EXPECT_EQ(source_famille("suse"), "zypper");
+  EXPECT_EQ(source_famille("arch"), "pacman");
+  EXPECT_EQ(source_famille("fedora"), "dnf");
+  EXPECT_EQ(source_famille("nix"), "?");
+}
+
+// The data restore stand-in: the record it returns, and what it saw of the progress.
+struct BilanEssai {
+  std::string contenu;
+  std::optional<PlanLinux> plan;
+};
+
+struct Essai {
+  std::vector<EntreePlan> natifs;
+  std::vector<EntreePlan> flatpaks;
+  PlanLinux plan;
+  bool annuler_donnees = false;
+  // Outcome.
+  ProgressionPartagee progression = std::make_shared<Progression>();
+  std::shared_ptr<EmplacementRestaurationLinux<BilanEssai>> emplacement =
+      std::make_shared<EmplacementRestaurationLinux<BilanEssai>>();
+  bool donnees_lancees = false;
+  std::uint64_t total_vu = 0;
+  bool en_elements_vu = true;
+  std::string etape_vue, detail_vu;
+
+  void lancer() {
+    progression->etape.ecrire("avant");
+    progression->en_elements.store(true);
+    progression->total.store(99);
+    PhaseDonneesLinux<BilanEssai> donnees{
+        [] { return std::uint64_t{4242}; },
+        [this](Progression& p) -> std::optional<BilanEssai> {
+          donnees_lancees = true;
+          total_vu = p.total.load();
+          en_elements_vu = p.en_elements.load();
+          etape_vue = p.etape.lire();
+          detail_vu = p.detail.lire();
+          if (annuler_donnees) return std::nullopt;
+          return BilanEssai{"copié", std::nullopt};
+        }};
+    std::thread t(tache_restauration_linux<BilanEssai>, natifs, flatpaks, plan, donnees, progression, emplacement);
+    t.join();
+    ASSERT_TRUE(progression->termine.load());
+    ASSERT_TRUE(donnees_lancees);
+    EXPECT_EQ(total_vu, 4242u);
+    EXPECT_FALSE(en_elements_vu);
+  }
+  std::vector<ResultatLogiciel> resultats() {
+    auto issue = emplacement->lire();
+    if (!issue) {
+      ADD_FAILURE() << "emplacement vide";
+      return {};
+    }
+    auto* paire = std::get_if<0>(&*issue);
+    if (!paire) {
+      ADD_FAILURE() << "annulé : " << std::get<1>(*issue);
+      return {};
+    }
+    EXPECT_EQ(paire->first.contenu, "copié");
+    EXPECT_EQ(paire->first.plan, plan);
+    EXPECT_FALSE(progression->issue.lire());
+    return paire->second;
+  }
+};
+
+struct Faux {
+  FauxProgrammes faux;
+  DossierTemporaire sorties;
+  VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
+  void fichier(const std::string& nom, const std::string& contenu) { ecrire_fichier(sorties / nom, contenu); }
+};
+
+PlanLinux plan_famille(std::string famille) {
+  PlanLinux p;
+  p.distribution = {"Essai", std::move(famille), true};
+  p.non_reconnus = {"Outil"};
+  return p;
+}
+
+TEST(RestaurationLinux, TacheDebianNatifsPuisFlatpak) {
+  Faux f;
+  f.fichier("apt-get.install.vlc-plugin-base.code", "100");
+  f.fichier("flatpak.install.net.lutris.Lutris.err", "error: net.lutris.Lutris/x86_64/stable already installed\n");
+  f.fichier("flatpak.install.net.lutris.Lutris.code", "1");
+  f.fichier("flatpak.install.org.exemple.Casse.err", "Looking for matches…\nerror: Nothing matches org.exemple.Casse\n");
+  f.fichier("flatpak.install.org.exemple.Casse.code", "1");
+  Essai e;
+  e.plan = plan_famille("debian");
+  e.natifs = {natif("vlc", "VLC"), natif("vlc player", "Piège"), natif("vlc-plugin-base", "Greffons VLC")};
+  e.flatpaks = {appli("org.onlyoffice.desktopeditors", "ONLYOFFICE"), appli("net.lutris.Lutris", "Lutris"),
+                appli("--user", "Piège Flatpak"), appli("org.exemple.Casse", "Cassé")};
+  e.lancer();
+  EXPECT_EQ(e.resultats(), (std::vector<ResultatLogiciel>{
+                               res("VLC", "vlc", "apt", 0),
+                               res("Greffons VLC", "vlc-plugin-base", "apt", 2, "le gestionnaire de paquets a refusé"),
+                               res("ONLYOFFICE", "org.onlyoffice.desktopeditors", "flatpak", 0),
+                               res("Lutris", "net.lutris.Lutris", "flatpak", 1),
+                               res("Cassé", "org.exemple.Casse", "flatpak", 2, "error: Nothing matches org.exemple.Casse"),
+                           }));
+  EXPECT_EQ(e.etape_vue, "Installation de 7 logiciel(s)");
+  EXPECT_EQ(e.detail_vu, "Flatpak : Cassé (3 sur 3)");
+  auto appels = f.faux.appels();
+  ASSERT_FALSE(appels.empty());
+  EXPECT_EQ(appels[0], "pkexec|sh|-c|" + *script_privilegie("debian") + "|sh|vlc|vlc-plugin-base");
+  const std::vector<std::string> attendus = {
+      "apt-get|update|-q",
+      "apt-get|install|-y|-q|--no-remove|--|vlc",
+      "apt-get|install|-y|-q|--no-remove|--|vlc-plugin-base",
+      "flatpak|remote-add|--user|--if-not-exists|flathub|https://dl.flathub.org/repo/flathub.flatpakrepo",
+      "flatpak|install|--user|-y|--noninteractive|--|flathub|org.onlyoffice.desktopeditors",
+      "flatpak|install|--user|-y|--noninteractive|--|flathub|net.lutris.Lutris",
+      "flatpak|install|--user|-y|--noninteractive|--|flathub|org.exemple.Casse",
+  };
+  EXPECT_EQ(std::vector<std::string>(appels.begin() + 1, appels.end()), attendus);
+}
+
+TEST(RestaurationLinux, DetailDuNombreDePaquets) {
+  // The invalid name counts in the step text only; the detail is replaced later by the Flatpak step, so
+  // the run has natives only.
+  Faux f;
+  Essai e;
+  e.plan = plan_famille("fedora");
+  e.natifs = {natif("vlc", "VLC"), natif("a;b", "X"), natif("mpv", "mpv")};
+  e.lancer();
+  EXPECT_EQ(e.etape_vue, "Installation de 3 logiciel(s)");
+  EXPECT_EQ(e.detail_vu, "2 paquet(s) : mot de passe administrateur demandé…");
+  EXPECT_EQ(e.resultats(), (std::vector<ResultatLogiciel>{res("VLC", "vlc", "dnf", 0), res("mpv", "mpv", "dnf", 0)}));
+  auto appels = f.faux.appels();
+  EXPECT_NE(std::find(appels.begin(), appels.end(), "dnf|install|-y|-q|--|mpv"), appels.end());
+}
+
+TEST(RestaurationLinux, MotDePasseRefuse) {
+  Faux f;
+  f.fichier("pkexec.code", "126");
+  Essai e;
+  e.plan = plan_famille("arch");
+  e.natifs = {natif("vlc", "VLC"), natif("gimp", "GIMP")};
+  e.flatpaks = {appli("org.exemple.App", "App")};
+  e.lancer();
+  EXPECT_EQ(e.resultats(), (std::vector<ResultatLogiciel>{
+                               res("VLC", "vlc", "pacman", 2, "mot de passe administrateur refusé"),
+                               res("GIMP", "gimp", "pacman", 2, "mot de passe administrateur refusé"),
+                               res("App", "org.exemple.App", "flatpak", 0),
+                           }));
+}
+
+TEST(RestaurationLinux, RienDeCoche) {
+  Faux f;
+  Essai e;
+  e.plan = plan_famille("debian");
+  e.lancer();
+  EXPECT_TRUE(e.resultats().empty());
+  EXPECT_EQ(e.etape_vue, "avant");
+  EXPECT_TRUE(f.faux.appels().empty());
+}
+
+TEST(RestaurationLinux, FamilleInconnue) {
+  Faux f;
+  Essai e;
+  e.plan = plan_famille("");
+  e.natifs = {natif("vlc", "VLC")};
+  e.lancer();
+  EXPECT_EQ(e.resultats(), (std::vector<ResultatLogiciel>{res("VLC", "vlc", "?", 2, "gestionnaire de paquets inconnu")}));
+  EXPECT_TRUE(f.faux.appels().empty());
+}
+
+TEST(RestaurationLinux, AnnulationPendantLesDonnees) {
+  Faux f;
+  Essai e;
+  e.plan = plan_famille("suse");
+  e.natifs = {natif("vlc", "VLC")};
+  e.annuler_donnees = true;
+  e.lancer();
+  auto issue = e.emplacement->lire();
+  ASSERT_TRUE(issue);
+  ASSERT_EQ(issue->index(), 1u);
+  EXPECT_EQ(std::get<1>(*issue), "Restauration annulée (les éléments déjà copiés restent en place).");
+  EXPECT_EQ(e.progression->issue.lire(), std::optional<std::string>(std::string(texte_restauration_annulee)));
+  auto appels = f.faux.appels();
+  EXPECT_NE(std::find(appels.begin(), appels.end(), "zypper|--non-interactive|install|--|vlc"), appels.end());
+}
+
+TEST(RestaurationLinux, OutilsAbsents) {
+  // Only the fake pkexec and the few commands it needs: the package manager is missing.
+  FauxProgrammes faux;
+  DossierTemporaire bin;
+  fs::create_symlink(kvt_test::dossier_faux() / "pkexec", bin / "pkexec");
+  fs::create_symlink(kvt_test::dossier_faux() / "_journal.sh", bin / "_journal.sh");
+  for (const char* outil : {"sh", "dirname", "basename", "cat"}) fs::create_symlink(fs::path("/usr/bin") / outil, bin / outil);
+  VariableTemporaire path("PATH", bin.chemin.string());
+  Essai e;
+  e.plan = plan_famille("debian");
+  e.natifs = {natif("vlc", "VLC")};
+  e.flatpaks = {appli("org.exemple.App", "App")};
+  e.lancer();
+  auto r = e.resultats();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0], res("VLC", "vlc", "apt", 2, "le gestionnaire de paquets a refusé"));
+  EXPECT_EQ(r[1].statut, 2);  // flatpak cannot be started: its start failure
+  EXPECT_FALSE(r[1].detail.empty());
+
+  // Without pkexec either: nothing starts.
+  VariableTemporaire vide("PATH", (bin / "rien").string());
+  Essai e2;
+  e2.plan = plan_famille("debian");
+  e2.natifs = {natif("vlc", "VLC")};
+  e2.lancer();
+  auto r2 = e2.resultats();
+  ASSERT_EQ(r2.size(), 1u);
+  EXPECT_EQ(r2[0].statut, 2);
+  EXPECT_FALSE(r2[0].detail.empty());
+  EXPECT_NE(r2[0].detail, "le gestionnaire de paquets a refusé");
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "paquets_linux/verification.h"
+#include "support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::FauxProgrammes;
+using kvt_test::VariableTemporaire;
+
+EntreePlan natif(std::string windows, std::string paquet, std::string libelle) {
+  return {paquet, paquet, std::move(libelle), std::move(windows), {}, {}};
+}
+EntreePlan appli(std::string windows, std::string id, std::string libelle) {
+  return {std::move(id), {}, std::move(libelle), std::move(windows), {}, {}};
+}
+
+// Fakes first on PATH, their canned answers in a folder of the test.
+struct Faux {
+  FauxProgrammes faux;
+  DossierTemporaire sorties;
+  VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
+  void reponse(const std::string& cle, const std::string& texte, int code = 0) {
+    ecrire_fichier(sorties / (cle + ".txt"), texte);
+    ecrire_fichier(sorties / (cle + ".code"), std::to_string(code));
+  }
+  bool appele(const std::string& prefixe) const {
+    auto a = faux.appels();
+    return std::any_of(a.begin(), a.end(), [&](const std::string& l) { return l.rfind(prefixe, 0) == 0; });
+  }
+};
+
+TEST(Disponibilite, RegleSurLaReponse) {
+  struct Cas {
+    const char* famille;
+    std::string sortie;
+    int code;
+    bool disponible;
+  };
+  const Cas cas[] = {
+      {"debian", "vlc:\n  Installé : (aucun)\n  Candidat : 3.0.20-1\n", 0, true},
+      {"debian", "vlc:\n  Installed: (none)\n  Candidate: (none)\n", 0, false},
+      {"debian", "vlc:\n  Installed: (none)\n  CANDIDATE: (NONE)\n", 0, false},
+      {"debian", "vlc:\n  Installé : (aucun)\n  Candidat : (aucun)\n", 0, false},
+      {"debian", "", 0, false},
+      {"debian", " \n\t\n", 0, false},
+      {"debian", "sans deux-points", 0, false},
+      {"debian", "vlc:\n  Candidate: 3.0\n", 100, false},
+      {"fedora", "Name : vlc\nVersion : 3.0\n", 0, true},
+      {"fedora", "pas de deux-points suffit ailleurs", 0, true},
+      {"arch", "error: package 'x' was not found", 0, false},
+      {"suse", "Le paquet « x » est INTROUVABLE.", 0, false},
+      {"suse", "Information for package vlc:\n", 0, true},
+      {"arch", "Repository : extra\n", -2, false},
+      {"arch", "", -1, false},
+  };
+  for (const auto& c : cas)
+    EXPECT_EQ(paquet_disponible(c.famille, ResultatCommande{c.sortie, c.code, {}}), c.disponible) << c.sortie;
+}
+
+TEST(Verification, DebianInstalleDisponibleAbsent) {
+  Faux f;
+  f.reponse("dpkg-query.firefox-esr", "install ok installed");
+  f.reponse("dpkg-query.vlc", "deinstall ok config-files");
+  f.reponse("apt-cache.vlc", "vlc:\n  Installed: (none)\n  Candidate: 3.0.21-0+deb12u1\n");
+  f.reponse("apt-cache.gimp", "gimp:\n  Installed: (none)\n  Candidate: (none)\n");
+  f.reponse("apt-cache.krita", "krita:\n  Installé : (aucun)\n  Candidat : (aucun)\n");
+  // inconnu: apt-cache's empty answer with exit code 0 (the fake's default)
+  PlanLinux plan;
+  plan.distribution = {"Debian", "debian", true};
+  plan.natifs = {natif("Mozilla Firefox", "firefox-esr", "Firefox"), natif("VLC media player", "vlc", "VLC"),
+                 natif("GIMP 2", "gimp", "GIMP"), natif("Krita", "krita", "Krita"),
+                 natif("Inconnu", "inconnu", "Inconnu"), natif("Piege", "vlc player", "Piège"),
+                 natif("Piege2", "vlc;reboot", "Piège 2")};
+  auto deja = verifier_paquet(plan, {});
+  EXPECT_EQ(deja, std::vector<std::string>{"Firefox"});
+  ASSERT_EQ(plan.natifs.size(), 1u);
+  EXPECT_EQ(plan.natifs[0].paquet, "vlc");
+  std::vector<std::string> absents;
+  for (const auto& e : plan.absents_depots) absents.push_back(e.paquet);
+  EXPECT_EQ(absents, (std::vector<std::string>{"gimp", "krita", "inconnu", "vlc player", "vlc;reboot"}));
+  EXPECT_TRUE(plan.flatpaks.empty());
+  EXPECT_FALSE(f.appele("dpkg-query|-W|-f=${Status}|vlc player"));
+  EXPECT_FALSE(f.appele("dpkg-query|-W|-f=${Status}|vlc;reboot"));
+  EXPECT_FALSE(f.appele("apt-cache|policy|firefox-esr"));  // installed: no availability check
+  EXPECT_TRUE(f.appele("apt-cache|policy|vlc"));
+}
+
+TEST(Verification, CommandesParFamille) {
+  struct Cas {
+    const char* famille;
+    const char* cle_installe;  // canned answer that makes the package installed
+    std::vector<std::string> appels_absent;  // calls for a package neither installed nor available
+  };
+  const Cas cas[] = {
+      {"fedora", "rpm.p", {"rpm|-q|p", "dnf|-q|info|p"}},
+      {"suse", "rpm.p", {"rpm|-q|p", "zypper|--non-interactive|info|p"}},
+      {"arch", "pacman.Q.p", {"pacman|-Q|p", "pacman|-Si|p"}},
+      {"debian", "dpkg-query.p", {"dpkg-query|-W|-f=${Status}|p", "apt-cache|policy|p"}},
+  };
+  for (const auto& c : cas) {
+    {
+      Faux f;
+      PlanLinux plan;
+      plan.distribution = {"X", c.famille, false};
+      plan.natifs = {natif("P", "p", "Le P")};
+      auto deja = verifier_paquet(plan, {});
+      EXPECT_TRUE(deja.empty()) << c.famille;
+      EXPECT_EQ(plan.absents_depots.size(), 1u) << c.famille;
+      EXPECT_EQ(f.faux.appels(), c.appels_absent) << c.famille;
+    }
+    {
+      Faux f;
+      f.reponse(c.cle_installe, "install ok installed");
+      PlanLinux plan;
+      plan.distribution = {"X", c.famille, false};
+      plan.natifs = {natif("P", "p", "Le P")};
+      EXPECT_EQ(verifier_paquet(plan, {}), std::vector<std::string>{"Le P"}) << c.famille;
+      EXPECT_TRUE(plan.natifs.empty());
+    }
+  }
+}
+
+TEST(Verification, IntrouvableAvecCodeZero) {
+  struct Cas {
+    const char* famille;
+    const char* cle;
+    const char* reponse;
+  };
+  const Cas cas[] = {
+      {"suse", "zypper.info.p", "Paquet « p » INTROUVABLE."},
+      {"arch", "pacman.Si.p", "Paquet introuvable\n"},
+      {"fedora", "dnf.info.p", "Name: p\nNot Found\n"},
+  };
+  for (const auto& c : cas) {
+    Faux f;
+    f.reponse(c.cle, c.reponse, 0);
+    PlanLinux plan;
+    plan.distribution = {"X", c.famille, false};
+    plan.natifs = {natif("P", "p", "P")};
+    (void)verifier_paquet(plan, {});
+    EXPECT_TRUE(plan.natifs.empty()) << c.famille;
+    EXPECT_EQ(plan.absents_depots.size(), 1u) << c.famille;
+  }
+}
+
+TEST(Verification, RepliFlatpak) {
+  const std::vector<Correspondance> liste = {
+      {"Lecteur A", "same", {{"natif", "lecteur", "Lecteur"}}, ""},
+      {"Lecteur B", "same", {{"natif", "lecteur", "Lecteur"}, {"flatpak", "org.exemple.Lecteur", "Lecteur (Flatpak)"}}, ""},
+  };
+  for (bool flatpak : {true, false}) {
+    Faux f;
+    f.reponse("flatpak.info.org.exemple.Lecteur", "Lecteur - Flatpak\n", 0);
+    f.reponse("flatpak.info.org.exemple.Deja", "", 0);
+    PlanLinux plan;
+    plan.distribution = {"Debian", "debian", flatpak};
+    plan.natifs = {natif("Lecteur A, Lecteur B", "lecteur", "Lecteur")};
+    plan.flatpaks = {appli("Autre", "org.exemple.Deja", "Déjà là"), appli("Autre 2", "org.exemple.Absent", "Absent")};
+    auto deja = verifier_paquet(plan, liste);
+    if (flatpak) {
+      // The moved entry is checked too, after the natives, and found installed.
+      EXPECT_EQ(deja, (std::vector<std::string>{"Déjà là", "Lecteur (Flatpak)"}));
+      EXPECT_TRUE(plan.absents_depots.empty());
+      ASSERT_EQ(plan.flatpaks.size(), 1u);
+      EXPECT_EQ(plan.flatpaks[0].cible, "org.exemple.Absent");
+      EXPECT_TRUE(f.appele("flatpak|info|org.exemple.Lecteur"));
+    } else {
+      EXPECT_TRUE(deja.empty());
+      ASSERT_EQ(plan.absents_depots.size(), 1u);
+      EXPECT_EQ(plan.absents_depots[0].paquet, "lecteur");
+      EXPECT_EQ(plan.flatpaks.size(), 2u);
+      EXPECT_FALSE(f.appele("flatpak"));
+    }
+  }
+}
+
+TEST(Verification, RepliFlatpakDeplaceLesDeuxNoms) {
+  Faux f;
+  const std::vector<Correspondance> liste = {
+      {"A", "same", {{"natif", "lecteur", "Lecteur"}}, ""},
+      {"B", "same", {{"natif", "lecteur", "Lecteur"}, {"flatpak", "org.exemple.Lecteur", "Lecteur"}}, ""},
+  };
+  PlanLinux plan;
+  plan.distribution = {"Debian", "debian", true};
+  plan.natifs = {natif("A, B", "lecteur", "Lecteur")};
+  EXPECT_TRUE(verifier_paquet(plan, liste).empty());
+  ASSERT_EQ(plan.flatpaks.size(), 1u);
+  EXPECT_EQ(plan.flatpaks[0], appli("A, B", "org.exemple.Lecteur", "Lecteur"));
+}
+
+TEST(Verification, FamilleInconnueNeLanceRien) {
+  Faux f;
+  PlanLinux plan;
+  plan.distribution = {"Nix", "", false};
+  plan.natifs = {natif("P", "p", "P")};
+  (void)verifier_paquet(plan, {});
+  EXPECT_EQ(plan.absents_depots.size(), 1u);
+  EXPECT_TRUE(f.faux.appels().empty());
+}
+
+TEST(Verification, OutilsAbsents) {
+  DossierTemporaire vide;
+  VariableTemporaire path("PATH", vide.chemin.string());
+  for (const char* famille : {"debian", "fedora", "arch", "suse"}) {
+    PlanLinux plan;
+    plan.distribution = {"X", famille, true};
+    plan.natifs = {natif("P", "p", "P")};
+    plan.flatpaks = {appli("Q", "org.exemple.Q", "Q")};
+    EXPECT_TRUE(verifier_paquet(plan, {}).empty()) << famille;
+    EXPECT_EQ(plan.absents_depots.size(), 1u) << famille;
+    EXPECT_EQ(plan.flatpaks.size(), 1u) << famille;
+  }
+}
+
+TEST(Verification, IdentifiantFlatpakInvalideNonVerifie) {
+  Faux f;
+  PlanLinux plan;
+  plan.distribution = {"X", "debian", true};
+  plan.flatpaks = {appli("Q", "--user", "Q")};
+  EXPECT_TRUE(verifier_paquet(plan, {}).empty());
+  EXPECT_EQ(plan.flatpaks.size(), 1u);
+  EXPECT_TRUE(f.faux.appels().empty());
+}
+
+TEST(Verification, VraiDpkgQuery) {
+  // Read-only, on this machine: bash is installed.
+  if (!fs::exists("/usr/bin/dpkg-query")) GTEST_SKIP() << "pas de dpkg-query sur cette machine";
+  PlanLinux plan;
+  plan.distribution = {"Debian", "debian", false};
+  plan.natifs = {natif("Bash", "bash", "Bash")};
+  EXPECT_EQ(verifier_paquet(plan, {}), std::vector<std::string>{"Bash"});
+  EXPECT_TRUE(plan.natifs.empty());
+}
+
+}  // namespace
