@@ -23,7 +23,7 @@ std::span<const ModeEssai> modes_essai() {
 
       {"--essai-recevoir", essai_recevoir},
 
-      {"--essai-restaurer", nullptr},
+      {"--essai-restaurer", essai_restaurer},
   }};
   return modes;
 }

@@ -71,7 +71,7 @@ void tache_restauration_linux(std::vector<EntreePlan> natifs, std::vector<Entree
     terminer_progression(*progression, std::string(texte_restauration_annulee));
     return;
   }
-  bilan->plan = std::move(plan);
+  bilan->plan_paquets = std::move(plan);
   emplacement->ecrire(
       IssueRestaurationLinux<Bilan>(std::in_place_index<0>, std::move(*bilan), std::move(resultats)));
   terminer_progression(*progression, std::nullopt);

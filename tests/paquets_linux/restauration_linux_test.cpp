@@ -100,7 +100,7 @@ TEST(RestaurationLinux, ScriptsConstantsParFamille) {
 // The data restore stand-in: the record it returns, and what it saw of the progress.
 struct BilanEssai {
   std::string contenu;
-  std::optional<PlanLinux> plan;
+  std::optional<PlanLinux> plan_paquets;
 };
 
 struct Essai {
@@ -151,7 +151,7 @@ struct Essai {
       return {};
     }
     EXPECT_EQ(paire->first.contenu, "copié");
-    EXPECT_EQ(paire->first.plan, plan);
+    EXPECT_EQ(paire->first.plan_paquets, plan);
     EXPECT_FALSE(progression->issue.lire());
     return paire->second;
   }

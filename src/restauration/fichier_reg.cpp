@@ -1,0 +1,142 @@
+#include "restauration/fichier_reg.h"
+
+#include "commun/texte.h"
+#include "reglages/remplacer_sans_casse.h"
+
+namespace {
+
+void ajouter_utf8(std::string& s, char32_t p) {
+  if (p < 0x80) {
+    s += static_cast<char>(p);
+  } else if (p < 0x800) {
+    s += static_cast<char>(0xC0 | (p >> 6));
+    s += static_cast<char>(0x80 | (p & 0x3F));
+  } else if (p < 0x10000) {
+    s += static_cast<char>(0xE0 | (p >> 12));
+    s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (p & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (p >> 18));
+    s += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (p & 0x3F));
+  }
+}
+
+std::string utf16le_en_utf8(std::string_view octets) {
+  std::string texte;
+  const std::size_t n = octets.size() / 2;
+  auto unite = [&](std::size_t i) -> char32_t {
+    return static_cast<unsigned char>(octets[2 * i]) | (static_cast<unsigned char>(octets[2 * i + 1]) << 8);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    char32_t u = unite(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unite(i + 1) >= 0xDC00 && unite(i + 1) <= 0xDFFF) {
+      ajouter_utf8(texte, 0x10000 + ((u - 0xD800) << 10) + (unite(i + 1) - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      ajouter_utf8(texte, 0xFFFD);
+    } else {
+      ajouter_utf8(texte, u);
+    }
+  }
+  return texte;
+}
+
+// Code points of valid UTF-8 text.
+std::vector<char32_t> points(std::string_view t) {
+  std::vector<char32_t> p;
+  for (std::size_t i = 0; i < t.size();) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    int suite = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+    char32_t v = suite == 0 ? c : suite == 1 ? (c & 0x1F) : suite == 2 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k <= suite && i + k < t.size(); ++k) v = (v << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
+    p.push_back(v);
+    i += static_cast<std::size_t>(suite) + 1;
+  }
+  return p;
+}
+
+constexpr std::string_view bom_utf8 = "\xEF\xBB\xBF";
+
+bool blanc(char c) { return c == ' ' || c == '\t'; }
+
+char minuscule_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string doubler_barres(std::string_view texte) {
+  std::string s;
+  for (char c : texte) {
+    s += c;
+    if (c == '\\') s += '\\';
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string decoder_fichier_reg(std::string_view octets) {
+  std::string texte = octets.size() >= 2 && static_cast<unsigned char>(octets[0]) == 0xFF &&
+                              static_cast<unsigned char>(octets[1]) == 0xFE
+                          ? utf16le_en_utf8(octets.substr(2))
+                          : utf8_avec_remplacement(octets);
+  std::string_view vue = texte;
+  while (vue.starts_with(bom_utf8)) vue.remove_prefix(bom_utf8.size());
+  return std::string(vue);
+}
+
+std::string encoder_fichier_reg(std::string_view texte) {
+  std::string octets = "\xFF\xFE";
+  auto unite = [&](char32_t u) {
+    octets += static_cast<char>(u & 0xFF);
+    octets += static_cast<char>((u >> 8) & 0xFF);
+  };
+  for (char32_t p : points(utf8_avec_remplacement(texte))) {
+    if (p >= 0x10000) {
+      unite(0xD800 + ((p - 0x10000) >> 10));
+      unite(0xDC00 + ((p - 0x10000) & 0x3FF));
+    } else {
+      unite(p);
+    }
+  }
+  return octets;
+}
+
+std::vector<std::string> cles_fichier_reg(std::string_view texte) {
+  std::vector<std::string> cles;
+  std::size_t debut = 0;
+  while (debut <= texte.size()) {
+    std::size_t fin = texte.find_first_of("\r\n", debut);
+    if (fin == std::string_view::npos) fin = texte.size();
+    std::string_view ligne = texte.substr(debut, fin - debut);
+    while (!ligne.empty() && blanc(ligne.front())) ligne.remove_prefix(1);
+    if (ligne.starts_with('[')) {
+      ligne.remove_prefix(1);
+      if (ligne.starts_with('-')) ligne.remove_prefix(1);
+      const std::size_t fermeture = ligne.rfind(']');
+      if (fermeture != std::string_view::npos) ligne = ligne.substr(0, fermeture);
+      cles.emplace_back(ligne);
+    }
+    debut = fin + 1;
+  }
+  return cles;
+}
+
+bool cle_utilisateur_courant(std::string_view cle) {
+  constexpr std::string_view racine = "hkey_current_user";
+  if (cle.size() < racine.size()) return false;
+  for (std::size_t i = 0; i < racine.size(); ++i)
+    if (minuscule_ascii(cle[i]) != racine[i]) return false;
+  return cle.size() == racine.size() || cle[racine.size()] == '\\';
+}
+
+std::optional<std::string> cle_hors_utilisateur(std::string_view texte) {
+  for (auto& cle : cles_fichier_reg(texte))
+    if (!cle_utilisateur_courant(cle)) return cle;
+  return std::nullopt;
+}
+
+std::string deplacer_profil_reg(std::string_view texte, std::string_view ancien, std::string_view nouveau) {
+  if (ancien.empty()) return std::string(texte);
+  std::string s = remplacer_sans_casse(texte, doubler_barres(ancien), doubler_barres(nouveau));
+  return remplacer_sans_casse(s, ancien, nouveau);
+}

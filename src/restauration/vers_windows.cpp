@@ -1,0 +1,548 @@
+#include "restauration/vers_windows.h"
+
+#include <algorithm>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+#include <sodium.h>
+
+#include "commun/chemins.h"
+#include "commun/commandes.h"
+#include "commun/empreinte.h"
+#include "commun/machine.h"
+#include "commun/texte.h"
+#include "elements/controle.h"
+#include "elements/liste_fichiers.h"
+#include "elements/navigateurs.h"
+#include "logiciels/inventaire_logiciels.h"
+#include "plateforme/environnement.h"
+#include "plateforme/fichier_exclusif.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/fond_ecran.h"
+#include "plateforme/systeme.h"
+#include "reglages/comptes_courriel.h"
+#include "reglages/restaurer_imprimantes.h"
+#include "reglages/restaurer_wifi.h"
+#include "restauration/copie.h"
+#include "restauration/fichier_reg.h"
+#include "restauration/validation.h"
+#include "secret/scelle.h"
+#include "vers_linux/maison.h"
+#include "win/profils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t delai_reg = 120;
+
+bool selectionne(const std::vector<std::string>& elements, std::string_view id) {
+  return std::find(elements.begin(), elements.end(), id) != elements.end();
+}
+
+int groupe(std::string_view id) {
+  if (id.starts_with("reglages.")) return 1;
+  if (id.starts_with("appdata.")) return 2;
+  return 0;
+}
+
+// Outside input shown in a line: valid UTF-8, control characters replaced.
+std::string affichable(std::string_view octets) {
+  std::string sortie;
+  for (char c : utf8_avec_remplacement(octets)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      sortie.append("\xEF\xBF\xBD");
+    else
+      sortie.push_back(c);
+  }
+  return sortie;
+}
+
+std::string rogner(std::string_view t) {
+  const auto blanc = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+  while (!t.empty() && blanc(t.front())) t.remove_prefix(1);
+  while (!t.empty() && blanc(t.back())) t.remove_suffix(1);
+  return std::string(t);
+}
+
+// A file's bytes, or the system's error text.
+Resultat<std::string> lire_octets(const fs::path& chemin) {
+  std::error_code e;
+  const auto taille = fs::file_size(chemin, e);
+  if (e) return Erreur{erreur_systeme(e)};
+  std::ifstream flux(chemin, std::ios::binary);
+  if (!flux) return Erreur{texte_derniere_erreur()};
+  std::string octets(static_cast<std::size_t>(taille), '\0');
+  flux.read(octets.data(), static_cast<std::streamsize>(octets.size()));
+  if (flux.bad()) return Erreur{texte_derniere_erreur()};
+  octets.resize(static_cast<std::size_t>(flux.gcount()));
+  return octets;
+}
+
+// A fresh folder of the temporary folder, readable by its owner only; an existing name is never reused.
+std::optional<fs::path> creer_dossier_prive(std::string_view prefixe, std::size_t octets_aleatoires) {
+  for (int essai = 0; essai < 8; ++essai) {
+    fs::path chemin = dossier_temporaire() / fmt::format("{}{}", prefixe, hex_aleatoire(octets_aleatoires));
+    std::error_code e;
+    if (!fs::create_directory(chemin, e) || e) continue;
+    fs::permissions(chemin, fs::perms::owner_all, fs::perm_options::replace, e);
+    return chemin;
+  }
+  return std::nullopt;
+}
+
+struct Restauration {
+  fs::path dossier;
+  Manifeste manifeste;  // checked copy
+  fs::path profil;
+  bool profil_courant = false;
+  std::optional<std::string> code;
+  Progression& progression;
+
+  Controle controle;
+  ContexteCopie contexte;
+  fs::path local, roaming, documents, images, outlook;
+  BilanRestauration bilan;
+  std::uint64_t appdata = 0;
+
+  explicit Restauration(Progression& p) : progression(p) {}
+
+  void fait(std::string titre, std::string detail) { bilan.faits.push_back({std::move(titre), std::move(detail)}); }
+  void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
+  void journal(std::string ligne) { ajouter_journal(progression, std::move(ligne)); }
+
+  // Copied files, or none when the job was cancelled.
+  std::optional<std::uint64_t> copier(std::string_view relatif, const fs::path& destination, bool ecraser) {
+    auto r = copier_element(contexte, relatif, destination, ecraser);
+    if (r.annule) return std::nullopt;
+    // A cancel met by the folder listing ends it without any file copy seeing it: the element was cut short.
+    if (progression.annuler.load()) {
+      auto source = joindre_chemin_relatif(dossier, relatif);
+      if (source && attributs_fichier(*source)) return std::nullopt;
+    }
+    return r.copies;
+  }
+
+  bool element(const ManElement& e);  // false when cancelled
+  bool fichiers(const ManElement& e);
+  bool autre(const ManElement& e);
+  bool navigateur(const ManElement& e);
+  bool fixe(const ManElement& e);
+  bool application(const ManElement& e);
+  bool polices();
+  void wifi();
+  void fond();
+  void registre(const std::string& cle, const std::string& relatif);
+  void mots_de_passe();
+};
+
+bool Restauration::element(const ManElement& e) {
+  if (e.id.starts_with("fichiers.")) return fichiers(e);
+  if (e.id.starts_with("autre.")) return autre(e);
+  if (e.id.starts_with("nav.")) return navigateur(e);
+  if (e.id.starts_with("appdata.")) return application(e);
+  return fixe(e);
+}
+
+bool Restauration::fichiers(const ManElement& e) {
+  std::string_view label = std::string_view(e.id).substr(9);
+  while (label.starts_with("od.")) label.remove_prefix(3);
+  const fs::path cible = dossier_connu(profil, profil_courant, label);
+  auto n = copier(fmt::format("fichiers/{}", label), cible, false);
+  if (!n) return false;
+  fait(fmt::format("Fichiers — {}", label), fmt::format("{} fichier(s) copié(s) dans {}", *n, texte_chemin(cible)));
+  return true;
+}
+
+bool Restauration::autre(const ManElement& e) {
+  if (e.prefixes.empty()) return true;
+  const fs::path cible = cible_autre_dossier(e, manifeste.profil, profil, documents);
+  auto n = copier(e.prefixes.front(), cible, false);
+  if (!n) return false;
+  fait(fmt::format("Dossier — {}", chemin_texte(cible)), fmt::format("{} fichier(s) dans {}", *n, texte_chemin(cible)));
+  return true;
+}
+
+bool Restauration::navigateur(const ManElement& e) {
+  const std::string cle = e.id.substr(4);
+  const Navigateur* ligne = navigateur_par_cle(cle);
+  if (!ligne) return true;
+  const fs::path cible = dossier_navigateur(profil, *ligne);
+  const auto cote = mettre_de_cote(cible);
+  auto n = copier(fmt::format("navigateurs/{}", cle), cible, true);
+  if (!n) return false;
+  fait(ligne->nom, fmt::format("{} fichier(s) restauré(s){}", *n,
+                               cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(*cote)) : ""));
+  if (ligne->chromium && !selectionne(manifeste.mots_de_passe, cle))
+    a_faire(fmt::format("{} : se connecter au compte du navigateur pour récupérer les mots de passe (ils ne suivent "
+                        "pas d'un Windows à l'autre).",
+                        ligne->nom));
+  return true;
+}
+
+// The fixed ids; ids of no rule are passed over.
+bool Restauration::fixe(const ManElement& e) {
+  const std::string& id = e.id;
+  auto simple = [&](std::string_view relatif, const fs::path& cible, bool ecraser, std::string titre,
+                    bool avec_dossier) {
+    auto n = copier(relatif, cible, ecraser);
+    if (!n) return false;
+    fait(std::move(titre), avec_dossier ? fmt::format("{} fichier(s) dans {}", *n, texte_chemin(cible))
+                                        : fmt::format("{} fichier(s)", *n));
+    return true;
+  };
+  if (id == "courriel.outlook") {
+    if (!simple("courriel/outlook", outlook, false, "Outlook (.pst)", true)) return false;
+    a_faire(
+        "Outlook : Fichier > Ouvrir et exporter > Ouvrir un fichier de données Outlook, puis choisir les .pst dans "
+        "Documents\\Fichiers Outlook.");
+  } else if (id == "courriel.ost") {
+    return simple("courriel/ost", outlook / "Copie de secours (OST)", false, "Outlook (.ost, secours)", true);
+  } else if (id == "courriel.signatures") {
+    return simple("courriel/signatures", roaming / "Microsoft" / "Signatures", false, "Signatures Outlook", false);
+  } else if (id == "courriel.thunderbird") {
+    const fs::path cible = roaming / "Thunderbird";
+    const auto cote = mettre_de_cote(cible);
+    auto n = copier("courriel/thunderbird", cible, true);
+    if (!n) return false;
+    fait("Thunderbird", fmt::format("{} fichier(s) restauré(s){}", *n, cote ? " (ancien profil mis de côté)" : ""));
+  } else if (id == "courriel.comptes") {
+    bilan.comptes = lire_comptes_courriel(dossier);
+    fait("Comptes de courriel", fmt::format("{} compte(s) à reconfigurer, liste au rapport", bilan.comptes.size()));
+    if (!bilan.comptes.empty())
+      a_faire("Outlook : ajouter les comptes de la liste du rapport (Fichier > Ajouter un compte).");
+  } else if (id == "office.blocs") {
+    return simple("office/blocs", roaming / "Microsoft" / "Document Building Blocks", true,
+                  "Blocs de construction Word", false);
+  } else if (id == "office.modeles") {
+    return simple("office/modeles", roaming / "Microsoft" / "Templates", true, "Modèles Office", false);
+  } else if (id == "office.dictionnaire") {
+    auto n1 = copier("office/uproof", roaming / "Microsoft" / "UProof", true);
+    if (!n1) return false;
+    auto n2 = copier("office/proof", roaming / "Microsoft" / "Proof", true);
+    if (!n2) return false;
+    fait("Dictionnaire personnel", fmt::format("{} fichier(s)", *n1 + *n2));
+  } else if (id == "office.autocomplete") {
+    if (!simple("office/autocomplete", outlook / "Saisie semi-automatique", false, "Saisie semi-automatique Outlook",
+                true))
+      return false;
+    a_faire(
+        "Saisie semi-automatique Outlook (comptes POP/IMAP) : après avoir configuré le compte et fermé Outlook, "
+        "remplacer le fichier Stream_Autocomplete de %LOCALAPPDATA%\\Microsoft\\Outlook\\RoamCache par celui de "
+        "Documents\\Fichiers Outlook\\Saisie semi-automatique, en gardant le nom du nouveau.");
+  } else if (id == "office.pensebetes") {
+    if (!simple("office/pensebetes",
+                joindre_relatif(local, "Packages\\Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe\\LocalState"), true,
+                "Pense-bêtes", false))
+      return false;
+    a_faire("Pense-bêtes : ouvrir l'application Pense-bêtes (Sticky Notes) pour vérifier les notes.");
+  } else if (id == "office.polices") {
+    return polices();
+  } else if (id == "reglages.wifi") {
+    wifi();
+  } else if (id == "reglages.imprimantes") {
+    fait("Imprimantes", restaurer_imprimantes(dossier, progression, bilan.a_faire));
+  } else if (id == "reglages.fond") {
+    fond();
+  } else if (id == "reglages.logiciels") {
+    const auto manuels = lire_logiciels(dossier).manuels.size();
+    if (manuels > 0)
+      a_faire(fmt::format("Logiciels sans paquet winget ({}) : à réinstaller à la main — liste au rapport.", manuels));
+  }
+  return true;
+}
+
+bool Restauration::polices() {
+  const fs::path cible = joindre_relatif(local, "Microsoft\\Windows\\Fonts");
+  auto n = copier("office/polices", cible, false);
+  if (!n) return false;
+  std::uint64_t declarees = 0;
+  if (profil_courant) {
+    if (auto listing = ouvrir_listing(cible)) {
+      while (auto chemin = chemins_du_dossier(*listing)) {
+        const std::string extension = minuscules(texte_chemin(chemin->extension()));
+        if (extension != ".ttf" && extension != ".otf" && extension != ".ttc" && extension != ".fon") continue;
+        const std::string valeur = fmt::format("{} ({})", texte_chemin(chemin->stem()),
+                                               extension == ".otf" ? "OpenType" : "TrueType");
+        auto r = executer_avec_delai({"reg", "add", "HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
+                                      "/v", valeur, "/t", "REG_SZ", "/d", texte_chemin(*chemin), "/f"},
+                                     delai_reg);
+        if (r.code == 0) ++declarees;
+      }
+    }
+  } else if (*n > 0) {
+    a_faire(fmt::format("Polices : ouvrir la session de l'utilisateur, puis installer les polices de {}.",
+                        texte_chemin(cible)));
+  }
+  fait("Polices", fmt::format("{} fichier(s), {} déclarée(s)", *n, declarees));
+  return true;
+}
+
+void Restauration::wifi() {
+  const fs::path clair = dossier / "reglages" / "wifi";
+  const fs::path scelle = dossier / "secrets" / "wifi";
+  std::string detail;
+  if (!code) {
+    if (est_dossier(clair)) {
+      detail = restaurer_wifi(clair, std::nullopt, progression);
+    } else {
+      a_faire("Réseaux Wi-Fi : code de protection non fourni, à ajouter à la main.");
+      detail = "non restaurés (code de protection manquant)";
+    }
+  } else if (est_dossier(scelle)) {
+    detail = restaurer_wifi(scelle, code, progression);
+  } else {
+    detail = restaurer_wifi(clair, std::nullopt, progression);
+  }
+  fait("Réseaux Wi-Fi", std::move(detail));
+}
+
+void Restauration::fond() {
+  auto listing = ouvrir_listing(dossier / "reglages" / "fond");
+  if (!listing) return;
+  auto premier = chemins_du_dossier(*listing);
+  if (!premier) return;
+  const fs::path dossier_fond = images / chemin_utf8("Fond d'écran (migration)");
+  std::error_code e;
+  fs::create_directories(dossier_fond, e);
+  const fs::path copie = dossier_fond / premier->filename();
+  // A link of the migration folder is not followed out of it.
+  if (!est_fichier_regulier(*premier)) {
+    journal(fmt::format("{} : fond d'écran ignoré (pas un fichier)", texte_chemin(*premier)));
+    fait("Fond d'écran", "non copié");
+    return;
+  }
+  e.clear();
+  fs::copy_file(*premier, copie, fs::copy_options::overwrite_existing, e);
+  if (e) {
+    journal(fmt::format("{} : {}", texte_chemin(copie), erreur_systeme(e)));
+    fait("Fond d'écran", "non copié");
+    return;
+  }
+  const bool applique = profil_courant && appliquer_fond_windows(copie);
+  fait("Fond d'écran", applique ? std::string("appliqué") : fmt::format("copié dans {}", texte_chemin(copie)));
+}
+
+bool Restauration::application(const ManElement& e) {
+  std::string_view reste = std::string_view(e.id).substr(8);
+  const auto point = reste.find('.');
+  if (point == std::string_view::npos) return true;
+  const std::string_view genre = reste.substr(0, point);
+  const std::string_view nom = reste.substr(point + 1);
+  const bool itinerant = genre == "R";
+  const fs::path cible = (itinerant ? roaming : local) / chemin_utf8(nom);
+  auto n = copier(fmt::format("appdata/{}/{}", itinerant ? "roaming" : "local", nom), cible, true);
+  if (!n) return false;
+  ++appdata;
+  for (const auto& [cle, relatif] : e.registre) {
+    if (!profil_courant)
+      a_faire(fmt::format("Registre {} : à importer depuis la session de l'utilisateur ({}).", affichable(cle), relatif));
+    else
+      registre(cle, relatif);
+  }
+  return true;
+}
+
+// Imports one registry file into the running user's registry, only when it is the file the capture wrote
+// and it touches nothing outside HKEY_CURRENT_USER.
+void Restauration::registre(const std::string& cle, const std::string& relatif) {
+  const std::string cle_affichee = affichable(cle);
+  auto chemin = joindre_chemin_relatif(dossier, relatif);
+  if (!chemin) {
+    journal(fmt::format("Registre {} : {}", cle_affichee, chemin.texte_erreur()));
+    return;
+  }
+  auto octets = lire_octets(*chemin);
+  if (!octets) {
+    journal(fmt::format("Registre {} : {}", cle_affichee, octets.texte_erreur()));
+    return;
+  }
+  const auto attendue = controle.find(relatif);
+  if (attendue == controle.end() || empreinte_hex(std::string_view(*octets)) != attendue->second) {
+    a_faire(fmt::format("Registre {} : non importé, le fichier {} ne correspond pas à controle.json.", cle_affichee,
+                        relatif));
+    return;
+  }
+  std::string texte = decoder_fichier_reg(*octets);
+  if (!manifeste.profil.empty() && !meme_chemin(chemin_utf8(manifeste.profil), profil))
+    texte = deplacer_profil_reg(texte, manifeste.profil, texte_chemin(profil));
+  if (auto hors = cle_hors_utilisateur(texte)) {
+    a_faire(fmt::format("Registre {} : non importé, le fichier {} touche la clé {} hors de HKEY_CURRENT_USER.",
+                        cle_affichee, relatif, affichable(*hors)));
+    return;
+  }
+  const fs::path temporaire = dossier_temporaire() / fmt::format("kvt_reg_{}.reg", hex_aleatoire(4));
+  if (auto ecrit = creer_fichier_exclusif(temporaire, encoder_fichier_reg(texte)); !ecrit) {
+    journal(fmt::format("Registre {} : {}", cle_affichee, ecrit.texte_erreur()));
+    return;
+  }
+  auto r = executer_avec_delai({"reg", "import", texte_chemin(temporaire)}, delai_reg);
+  std::error_code e;
+  fs::remove(temporaire, e);
+  if (r.code != 0) journal(fmt::format("Registre {} : {}", cle_affichee, rogner(r.sortie + r.erreur)));
+}
+
+void Restauration::mots_de_passe() {
+  if (manifeste.mots_de_passe.empty()) return;
+  if (!code) {
+    a_faire("Mots de passe des sites : code de protection non fourni, import impossible.");
+    return;
+  }
+  const auto dossier_mdp = creer_dossier_prive("Korvanet-mots-de-passe-", 3);
+  for (const auto& cle : manifeste.mots_de_passe) {
+    auto chemin = joindre_chemin_relatif(dossier, fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle));
+    if (!chemin) {
+      journal(fmt::format("Mots de passe {} : {}", cle, chemin.texte_erreur()));
+      continue;
+    }
+    auto scelle = lire_octets(*chemin);
+    if (!scelle) {
+      journal(fmt::format("Mots de passe {} : {}", cle, scelle.texte_erreur()));
+      continue;
+    }
+    auto clair = ouvrir_scelle(*code, std::span(reinterpret_cast<const unsigned char*>(scelle->data()), scelle->size()));
+    if (!clair) {
+      journal(fmt::format("Mots de passe {} : {}", cle, clair.texte_erreur()));
+      continue;
+    }
+    if (dossier_mdp) {
+      const Navigateur* ligne = navigateur_par_cle(cle);
+      const fs::path fichier = *dossier_mdp / chemin_utf8(fmt::format("Mots de passe {}.csv", ligne ? ligne->nom : cle));
+      auto ecrit = creer_fichier_exclusif(
+          fichier, std::string_view(reinterpret_cast<const char*>(clair->data()), clair->size()));
+      if (ecrit) bilan.mots_de_passe.push_back({cle, fichier});
+    }
+    sodium_memzero(clair->data(), clair->size());
+  }
+  if (!bilan.mots_de_passe.empty())
+    a_faire(
+        "Mots de passe des sites : les importer dans chaque navigateur (boutons de la fin de la migration), puis "
+        "effacer les fichiers.");
+}
+
+}  // namespace
+
+std::vector<const ManElement*> ordre_restauration(const std::vector<ManElement>& elements_manifeste,
+                                                  const std::vector<std::string>& elements) {
+  std::vector<const ManElement*> ordre;
+  for (const auto& e : elements_manifeste)
+    if (selectionne(elements, e.id)) ordre.push_back(&e);
+  std::stable_sort(ordre.begin(), ordre.end(),
+                   [](const ManElement* a, const ManElement* b) { return groupe(a->id) < groupe(b->id); });
+  return ordre;
+}
+
+fs::path cible_autre_dossier(const ManElement& element, std::string_view ancien_profil, const fs::path& profil,
+                             const fs::path& documents) {
+  const fs::path migres = documents / chemin_utf8("Dossiers migrés");
+  if (!element.origine) {
+    std::string_view premier = element.prefixes.empty() ? std::string_view() : std::string_view(element.prefixes.front());
+    const auto barre = premier.rfind('/');
+    std::string_view dernier = barre == std::string_view::npos ? premier : premier.substr(barre + 1);
+    return migres / chemin_utf8(dernier.empty() || refus_composant(dernier) ? std::string_view("dossier") : dernier);
+  }
+  const std::string& origine = *element.origine;
+
+  if (!ancien_profil.empty() && sous_chemin(chemin_utf8(origine), chemin_utf8(ancien_profil))) {
+    std::string_view ancien = ancien_profil;
+    while (!ancien.empty() && (ancien.back() == '\\' || ancien.back() == '/')) ancien.remove_suffix(1);
+    std::string_view reste = origine.size() > ancien.size() ? std::string_view(origine).substr(ancien.size()) : "";
+    while (!reste.empty() && (reste.front() == '\\' || reste.front() == '/')) reste.remove_prefix(1);
+    bool valide = true;
+    for (std::size_t debut = 0; debut <= reste.size();) {
+      std::size_t fin = reste.find_first_of("\\/", debut);
+      if (fin == std::string_view::npos) fin = reste.size();
+      auto morceau = reste.substr(debut, fin - debut);
+      if (!morceau.empty() && refus_composant(morceau)) valide = false;
+      debut = fin + 1;
+    }
+    if (valide) return joindre_relatif(profil, reste);
+  }
+
+  // Only a drive path of this system is put back in its place.
+  if (origine_sur_lecteur(origine)) {
+    const fs::path lecteur = chemin_utf8(std::string_view(origine).substr(0, 3));
+    if (lecteur.is_absolute() && attributs_fichier(lecteur)) return chemin_utf8(origine);
+  }
+
+  std::string_view dernier;
+  for (std::size_t debut = 0; debut <= origine.size();) {
+    std::size_t fin = origine.find_first_of("\\/", debut);
+    if (fin == std::string::npos) fin = origine.size();
+    auto morceau = std::string_view(origine).substr(debut, fin - debut);
+    if (!morceau.empty() && !(debut == 0 && origine_sur_lecteur(origine))) dernier = morceau;
+    debut = fin + 1;
+  }
+  if (dernier.empty() || refus_composant(dernier))
+    return migres / chemin_utf8(origine_sur_lecteur(origine) ? fmt::format("Lecteur {}", origine[0]) : "dossier");
+  return migres / chemin_utf8(dernier);
+}
+
+std::uint64_t taille_selection(const fs::path& dossier, const std::vector<ManElement>& elements_manifeste,
+                               const std::vector<std::string>& elements) {
+  std::uint64_t total = 0;
+  for (const auto& e : elements_manifeste) {
+    if (!selectionne(elements, e.id) || refus_element(e)) continue;
+    if (e.prefixes.empty()) {
+      total += e.taille;
+      continue;
+    }
+    for (const auto& prefixe : e.prefixes) {
+      auto chemin = joindre_chemin_relatif(dossier, prefixe);
+      if (!chemin) continue;
+      const auto attributs = attributs_fichier(*chemin);
+      if (!attributs) continue;
+      if (attributs->fichier) {
+        total += attributs->taille;
+        continue;
+      }
+      for (const auto& f : lister_fichiers(*chemin, {})) total += f.taille;
+    }
+  }
+  return total;
+}
+
+bool appliquer_fond_windows(const fs::path& chemin) { return fixer_fond_ecran_windows(chemin); }
+
+std::optional<BilanRestauration> restaurer_vers_windows(const fs::path& dossier, const Manifeste& manifeste,
+                                                        const std::vector<std::string>& elements, const fs::path& profil,
+                                                        bool profil_courant, const std::optional<std::string>& code,
+                                                        Progression& progression) {
+  Restauration r(progression);
+  // Nothing of the manifest becomes a path before it is checked.
+  ManifesteValide valide = valider_manifeste(manifeste);
+  r.bilan.a_faire = std::move(valide.a_faire);
+  r.manifeste = std::move(valide.manifeste);
+  r.dossier = dossier;
+  r.profil = profil;
+  r.profil_courant = profil_courant;
+  if (code && !code->empty()) r.code = code;
+
+  r.controle = lire_controle(dossier).value_or(Controle{});
+  r.contexte.dossier = dossier;
+  r.contexte.controle = &r.controle;
+  r.contexte.progression = &progression;
+  r.local = profil / "AppData" / "Local";
+  r.roaming = profil / "AppData" / "Roaming";
+  r.documents = dossier_connu(profil, profil_courant, "Documents");
+  r.images = dossier_connu(profil, profil_courant, "Images");
+  r.outlook = r.documents / "Fichiers Outlook";
+
+  for (const ManElement* e : ordre_restauration(r.manifeste.elements, elements)) {
+    fixer_texte_partage(progression, e->nom);
+    if (!r.element(*e)) return std::nullopt;
+  }
+  if (r.appdata > 0) r.fait("Réglages des logiciels", fmt::format("{} logiciel(s) restauré(s)", r.appdata));
+  r.mots_de_passe();
+
+  r.bilan.abimes = std::move(r.contexte.abimes);
+  r.bilan.journal = progression.journal.lire();
+  return std::move(r.bilan);
+}
+
+std::optional<BilanRestauration> restaurer_vers_windows(const DemandeRestauration& demande, Progression& progression) {
+  return restaurer_vers_windows(demande.dossier, demande.manifeste, demande.elements, demande.profil,
+                                demande.profil_courant, demande.code, progression);
+}

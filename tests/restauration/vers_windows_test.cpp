@@ -1,0 +1,558 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commun/empreinte.h"
+#include "elements/controle.h"
+#include "plateforme/fichiers.h"
+#include "restauration/fichier_reg.h"
+#include "restauration/vers_windows.h"
+#include "secret/scelle.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::lire_fichier;
+
+namespace {
+
+constexpr double date_capture = 1600000000.5;
+
+// A migration folder, a target profile, fake reg first on PATH and a private temporary folder.
+struct Banc {
+  kvt_test::FauxProgrammes faux;
+  DossierTemporaire migration;
+  DossierTemporaire profil;
+  DossierTemporaire sorties;
+  DossierTemporaire temporaire;
+  kvt_test::VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", sorties.chemin.string()};
+  kvt_test::VariableTemporaire var_tmp{"TMPDIR", temporaire.chemin.string()};
+  Manifeste manifeste;
+  Controle controle;
+  Progression progression;
+
+  Banc() { manifeste.profil = "C:\\Users\\Ancien"; }
+
+  // A file of the migration folder, recorded in controle.json with its digest.
+  void fichier(const std::string& rel, const std::string& contenu) {
+    ecrire_fichier(migration / rel, contenu);
+    fixer_date_ecriture(migration / rel, date_capture);
+    controle[rel] = empreinte_hex(std::string_view(contenu));
+  }
+  ManElement& element(const std::string& id, std::vector<std::string> prefixes = {}) {
+    ManElement e;
+    e.id = id;
+    e.nom = id;
+    e.prefixes = std::move(prefixes);
+    manifeste.elements.push_back(e);
+    return manifeste.elements.back();
+  }
+  std::vector<std::string> ids() const {
+    std::vector<std::string> i;
+    for (const auto& e : manifeste.elements) i.push_back(e.id);
+    return i;
+  }
+  std::optional<BilanRestauration> restaurer(bool profil_courant = false,
+                                             std::optional<std::string> code = std::nullopt) {
+    ecrire_fichier(migration / "controle.json", *ecrire_controle(controle));
+    return restaurer_vers_windows(migration.chemin, manifeste, ids(), profil.chemin, profil_courant, code,
+                                  progression);
+  }
+  std::vector<std::string> appels(const std::string& programme) const {
+    std::vector<std::string> a;
+    for (auto& l : faux.appels())
+      if (l.starts_with(programme + "|")) a.push_back(l);
+    return a;
+  }
+};
+
+std::string detail(const BilanRestauration& b, const std::string& titre) {
+  for (const auto& f : b.faits)
+    if (f.titre == titre) return f.detail;
+  return "<absent>";
+}
+
+bool contient(const std::vector<std::string>& lignes, const std::string& morceau) {
+  return std::any_of(lignes.begin(), lignes.end(), [&](const std::string& l) { return l.find(morceau) != std::string::npos; });
+}
+
+// Every file under a folder, '/'-separated and sorted.
+std::vector<std::string> arbre(const fs::path& dossier) {
+  std::vector<std::string> n;
+  if (!fs::exists(dossier)) return n;
+  for (const auto& e : fs::recursive_directory_iterator(dossier))
+    if (!e.is_directory()) n.push_back(fs::relative(e.path(), dossier).generic_string());
+  std::sort(n.begin(), n.end());
+  return n;
+}
+
+std::string utf16(const std::string& texte) { return encoder_fichier_reg(texte); }
+
+}  // namespace
+
+TEST(VersWindows, OrdreDesGroupes) {
+  std::vector<ManElement> m(5);
+  const std::vector<std::string> ids = {"appdata.R.Foo", "reglages.wifi", "fichiers.Documents", "appdata.L.Bar",
+                                        "nav.chrome"};
+  for (std::size_t i = 0; i < ids.size(); ++i) m[i].id = ids[i];
+  struct Cas {
+    std::vector<std::string> selection;
+    std::vector<std::string> attendu;
+  };
+  std::vector<Cas> cas = {
+      {{"fichiers.Documents", "reglages.wifi", "appdata.R.Foo"}, {"fichiers.Documents", "reglages.wifi", "appdata.R.Foo"}},
+      {ids, {"fichiers.Documents", "nav.chrome", "reglages.wifi", "appdata.R.Foo", "appdata.L.Bar"}},
+      {{"inconnu", "appdata.L.Bar"}, {"appdata.L.Bar"}},
+      {{}, {}},
+  };
+  for (const auto& c : cas) {
+    std::vector<std::string> obtenu;
+    for (auto* e : ordre_restauration(m, c.selection)) obtenu.push_back(e->id);
+    EXPECT_EQ(obtenu, c.attendu);
+  }
+}
+
+// Each element kind lands at its place under the profile, with the capture's modification time.
+TEST(VersWindows, ChaqueElementASaPlace) {
+  struct Cas {
+    std::string id;
+    std::string source;       // file in the migration folder
+    std::string destination;  // under the profile
+    std::string titre;
+    std::string detail;       // "{p}" stands for the profile's path
+  };
+  std::vector<Cas> cas = {
+      {"fichiers.Documents", "fichiers/Documents/a/lettre.txt", "Documents/a/lettre.txt", "Fichiers — Documents",
+       "1 fichier(s) copié(s) dans {p}/Documents"},
+      {"fichiers.od.Images", "fichiers/Images/photo.jpg", "Pictures/photo.jpg", "Fichiers — Images",
+       "1 fichier(s) copié(s) dans {p}/Pictures"},
+      {"nav.firefox", "navigateurs/firefox/profiles.ini", "AppData/Roaming/Mozilla/Firefox/profiles.ini",
+       "Mozilla Firefox", "1 fichier(s) restauré(s)"},
+      {"nav.chrome", "navigateurs/chrome/Default/Bookmarks", "AppData/Local/Google/Chrome/User Data/Default/Bookmarks",
+       "Google Chrome", "1 fichier(s) restauré(s)"},
+      {"courriel.outlook", "courriel/outlook/boite.pst", "Documents/Fichiers Outlook/boite.pst", "Outlook (.pst)",
+       "1 fichier(s) dans {p}/Documents/Fichiers Outlook"},
+      {"courriel.ost", "courriel/ost/a.ost", "Documents/Fichiers Outlook/Copie de secours (OST)/a.ost",
+       "Outlook (.ost, secours)", "1 fichier(s) dans {p}/Documents/Fichiers Outlook/Copie de secours (OST)"},
+      {"courriel.signatures", "courriel/signatures/s.htm", "AppData/Roaming/Microsoft/Signatures/s.htm",
+       "Signatures Outlook", "1 fichier(s)"},
+      {"courriel.thunderbird", "courriel/thunderbird/profiles.ini", "AppData/Roaming/Thunderbird/profiles.ini",
+       "Thunderbird", "1 fichier(s) restauré(s)"},
+      {"office.blocs", "office/blocs/b.dotx", "AppData/Roaming/Microsoft/Document Building Blocks/b.dotx",
+       "Blocs de construction Word", "1 fichier(s)"},
+      {"office.modeles", "office/modeles/Normal.dotm", "AppData/Roaming/Microsoft/Templates/Normal.dotm",
+       "Modèles Office", "1 fichier(s)"},
+      {"office.autocomplete", "office/autocomplete/Stream_Autocomplete_0.dat",
+       "Documents/Fichiers Outlook/Saisie semi-automatique/Stream_Autocomplete_0.dat",
+       "Saisie semi-automatique Outlook", "1 fichier(s) dans {p}/Documents/Fichiers Outlook/Saisie semi-automatique"},
+      {"office.pensebetes", "office/pensebetes/plum.sqlite",
+       "AppData/Local/Packages/Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe/LocalState/plum.sqlite", "Pense-bêtes",
+       "1 fichier(s)"},
+      {"office.polices", "office/polices/Belle.ttf", "AppData/Local/Microsoft/Windows/Fonts/Belle.ttf", "Polices",
+       "1 fichier(s), 0 déclarée(s)"},
+      {"appdata.R.Notepad++", "appdata/roaming/Notepad++/config.xml", "AppData/Roaming/Notepad++/config.xml",
+       "Réglages des logiciels", "2 logiciel(s) restauré(s)"},
+      {"appdata.L.Outil", "appdata/local/Outil/etat.json", "AppData/Local/Outil/etat.json", "Réglages des logiciels",
+       "2 logiciel(s) restauré(s)"},
+      {"reglages.auditlinux", "reglages/audit-linux.json", "", "", ""},
+  };
+  Banc banc;
+  for (const auto& c : cas) {
+    banc.fichier(c.source, "contenu de " + c.id);
+    banc.element(c.id);
+  }
+  banc.fichier("office/uproof/CUSTOM.DIC", "mots");
+  banc.fichier("office/proof/autre.dic", "mots 2");
+  banc.element("office.dictionnaire");
+
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  const std::string p = banc.profil.chemin.string();
+  for (const auto& c : cas) {
+    if (c.destination.empty()) continue;
+    const fs::path f = banc.profil / c.destination;
+    EXPECT_EQ(lire_fichier(f), "contenu de " + c.id) << c.id;
+    ASSERT_TRUE(attributs_fichier(f)) << c.id;
+    EXPECT_NEAR(attributs_fichier(f)->mtime, date_capture, 1e-3) << c.id;
+    std::string attendu = c.detail;
+    if (auto i = attendu.find("{p}"); i != std::string::npos) attendu.replace(i, 3, p);
+    EXPECT_EQ(detail(*bilan, c.titre), attendu) << c.id;
+  }
+  EXPECT_EQ(lire_fichier(banc.profil / "AppData/Roaming/Microsoft/UProof/CUSTOM.DIC"), "mots");
+  EXPECT_EQ(lire_fichier(banc.profil / "AppData/Roaming/Microsoft/Proof/autre.dic"), "mots 2");
+  EXPECT_EQ(detail(*bilan, "Dictionnaire personnel"), "2 fichier(s)");
+  // Files first, settings of applications last, one line for all of them.
+  EXPECT_EQ(bilan->faits.front().titre, "Fichiers — Documents");
+  EXPECT_EQ(bilan->faits.back().titre, "Réglages des logiciels");
+  EXPECT_TRUE(bilan->abimes.empty());
+  EXPECT_TRUE(bilan->journal.empty()) << bilan->journal.front();
+
+  const std::vector<std::string> attendus = {
+      "Google Chrome : se connecter au compte du navigateur pour récupérer les mots de passe (ils ne suivent pas "
+      "d'un Windows à l'autre).",
+      "Outlook : Fichier > Ouvrir et exporter > Ouvrir un fichier de données Outlook, puis choisir les .pst dans "
+      "Documents\\Fichiers Outlook.",
+      "Saisie semi-automatique Outlook (comptes POP/IMAP) : après avoir configuré le compte et fermé Outlook, "
+      "remplacer le fichier Stream_Autocomplete de %LOCALAPPDATA%\\Microsoft\\Outlook\\RoamCache par celui de "
+      "Documents\\Fichiers Outlook\\Saisie semi-automatique, en gardant le nom du nouveau.",
+      "Pense-bêtes : ouvrir l'application Pense-bêtes (Sticky Notes) pour vérifier les notes.",
+      "Polices : ouvrir la session de l'utilisateur, puis installer les polices de " + p +
+          "/AppData/Local/Microsoft/Windows/Fonts.",
+  };
+  EXPECT_EQ(bilan->a_faire, attendus);
+  // Not the running user's profile: no font is declared.
+  EXPECT_TRUE(banc.appels("reg").empty());
+}
+
+// A second restore copies nothing again; a file the user changed since keeps its content and the restored
+// one takes a free name, then the next one.
+TEST(VersWindows, SecondPassageEtNomsLibres) {
+  Banc banc;
+  banc.fichier("fichiers/Documents/photo.jpg", "photo d'origine");
+  banc.fichier("fichiers/Documents/notes", "notes");
+  banc.element("fichiers.Documents");
+
+  auto premier = banc.restaurer();
+  ASSERT_TRUE(premier);
+  const std::string docs = banc.profil.chemin.string() + "/Documents";
+  EXPECT_EQ(premier->faits[0].detail, "2 fichier(s) copié(s) dans " + docs);
+  auto encore = banc.restaurer();
+  ASSERT_TRUE(encore);
+  EXPECT_EQ(encore->faits[0].detail, "0 fichier(s) copié(s) dans " + docs);
+
+  const fs::path photo = banc.profil / "Documents/photo.jpg";
+  ecrire_fichier(photo, "retouchée par l'utilisateur");
+  ASSERT_TRUE(banc.restaurer());
+  EXPECT_EQ(lire_fichier(photo), "retouchée par l'utilisateur");
+  EXPECT_EQ(lire_fichier(banc.profil / "Documents/photo (migré).jpg"), "photo d'origine");
+  ASSERT_TRUE(banc.restaurer());
+  EXPECT_EQ(lire_fichier(banc.profil / "Documents/photo (migré 2).jpg"), "photo d'origine");
+  EXPECT_EQ(arbre(banc.profil / "Documents"),
+            (std::vector<std::string>{"notes", "photo (migré 2).jpg", "photo (migré).jpg", "photo.jpg"}));
+
+  // The OneDrive copy of the same folder reads the same files: nothing more to copy.
+  Banc deux;
+  deux.fichier("fichiers/Documents/a.txt", "a");
+  deux.element("fichiers.Documents");
+  deux.element("fichiers.od.Documents");
+  auto bilan = deux.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_EQ(bilan->faits[1].detail, "0 fichier(s) copié(s) dans " + deux.profil.chemin.string() + "/Documents");
+}
+
+TEST(VersWindows, FichierAbimeListe) {
+  Banc banc;
+  banc.fichier("fichiers/Images/a.jpg", "bon");
+  banc.fichier("fichiers/Images/b.jpg", "bon aussi");
+  ecrire_fichier(banc.migration / "fichiers/Images/b.jpg", "changé après la capture");
+  banc.element("fichiers.Images");
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_EQ(bilan->abimes, std::vector<std::string>{"fichiers/Images/b.jpg"});
+  EXPECT_EQ(lire_fichier(banc.profil / "Pictures/b.jpg"), "changé après la capture");
+}
+
+// A browser folder already used on the new PC is set aside; the password follow-up is for Chromium
+// browsers whose passwords were not exported.
+TEST(VersWindows, NavigateursMisDeCote) {
+  Banc banc;
+  banc.fichier("navigateurs/edge/Local State", "{}");
+  banc.fichier("navigateurs/brave/Local State", "{}");
+  banc.fichier("navigateurs/firefox/profiles.ini", "[General]");
+  banc.element("nav.edge");
+  banc.element("nav.brave");
+  banc.element("nav.firefox");
+  banc.element("nav.inconnu");
+  banc.manifeste.mots_de_passe = {"brave"};
+  ecrire_fichier(banc.profil / "AppData/Local/Microsoft/Edge/User Data/ancien.txt", "ancien");
+  fs::create_directories(banc.profil / "AppData/Roaming/Mozilla/Firefox");
+
+  auto bilan = banc.restaurer(false, std::nullopt);
+  ASSERT_TRUE(bilan);
+  ASSERT_EQ(bilan->faits.size(), 3u);
+  EXPECT_TRUE(bilan->faits[0].detail.starts_with("1 fichier(s) restauré(s) ; ancien profil gardé dans User Data.avant-migration-"))
+      << bilan->faits[0].detail;
+  EXPECT_EQ(bilan->faits[2].detail, "1 fichier(s) restauré(s)");
+  EXPECT_EQ(arbre(banc.profil / "AppData/Local/Microsoft/Edge/User Data"), std::vector<std::string>{"Local State"});
+  EXPECT_EQ(bilan->a_faire,
+            (std::vector<std::string>{
+                "Microsoft Edge : se connecter au compte du navigateur pour récupérer les mots de passe (ils ne suivent "
+                "pas d'un Windows à l'autre).",
+                "Mots de passe des sites : code de protection non fourni, import impossible."}));
+}
+
+TEST(VersWindows, AutresDossiers) {
+  DossierTemporaire lecteur;
+  const fs::path profil = "/nouveau";
+  const fs::path docs = "/nouveau/Documents";
+  struct Cas {
+    std::optional<std::string> origine;
+    std::vector<std::string> prefixes;
+    fs::path attendu;
+  };
+  std::vector<Cas> cas = {
+      {"C:\\Users\\ancien\\Projets\\2024", {"autres/Projets"}, profil / "Projets" / "2024"},
+      {"c:\\USERS\\ANCIEN\\Projets", {"autres/Projets"}, profil / "Projets"},
+      {"D:\\Photos", {"autres/Photos"}, docs / "Dossiers migrés" / "Photos"},
+      {"E:\\", {"autres/E"}, docs / "Dossiers migrés" / "Lecteur E"},
+      {"\\\\serveur\\partage\\Compta", {"autres/Compta"}, docs / "Dossiers migrés" / "Compta"},
+      {lecteur.chemin.string() + "/Photos", {"autres/Photos"}, docs / "Dossiers migrés" / "Photos"},
+      {std::nullopt, {"autres/Vrac"}, docs / "Dossiers migrés" / "Vrac"},
+      {std::nullopt, {}, docs / "Dossiers migrés" / "dossier"},
+  };
+  for (const auto& c : cas) {
+    ManElement e;
+    e.id = "autre.x";
+    e.origine = c.origine;
+    e.prefixes = c.prefixes;
+    EXPECT_EQ(cible_autre_dossier(e, "C:\\Users\\Ancien", profil, docs), c.attendu) << c.origine.value_or("-");
+  }
+}
+
+// Outside input: refused entries become follow-ups, nothing is written outside the profile, a registry
+// file naming another hive is not imported.
+TEST(VersWindows, ManifesteTrafique) {
+  DossierTemporaire dehors;
+  Banc banc;
+  banc.manifeste.profil = "/";
+  banc.fichier("fichiers/Documents/ok.txt", "ok");
+  banc.element("fichiers.Documents");
+  banc.fichier("evil/x.txt", "x");
+  banc.element("fichiers.../../dehors", {"fichiers/../evil"});
+  banc.element("autre.a", {"../evil"});
+  banc.element("appdata.R...", {"appdata/roaming/.."});
+  banc.element("autre.b", {"evil"}).origine = dehors.chemin.string() + "/cible";
+  banc.element("autre.c", {"evil"}).origine = "relatif\\sans\\lecteur";
+  banc.fichier("registre/hklm.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n"
+                                    "\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft]\r\n");
+  banc.element("appdata.R.Jeu").registre = {{"HKCU\\Software\\A", "registre/hklm.reg"}};
+  banc.element("appdata.R.Fuite").registre = {{"HKCU\\Software\\B", "../registre/hklm.reg"}};
+  banc.manifeste.mots_de_passe = {"../../etc/passwd"};
+
+  auto bilan = banc.restaurer(true, std::nullopt);
+  ASSERT_TRUE(bilan);
+  EXPECT_TRUE(arbre(dehors.chemin).empty());
+  EXPECT_EQ(lire_fichier(banc.profil / "Documents/ok.txt"), "ok");
+  // The "autre.b" folder lay under the old profile "/": the same place under the new one.
+  EXPECT_EQ(lire_fichier(banc.profil / fs::relative(dehors.chemin, "/") / "cible/x.txt"), "x");
+  int refus = 0;
+  for (const auto& l : bilan->a_faire) refus += l.find("non restauré : dossier de migration invalide") != std::string::npos;
+  EXPECT_EQ(refus, 5) << ::testing::PrintToString(bilan->a_faire);
+  EXPECT_TRUE(contient(bilan->a_faire, "Mots de passe « ../../etc/passwd » non déchiffrés"));
+  EXPECT_TRUE(contient(bilan->a_faire, "Registre HKCU\\Software\\A : non importé, le fichier registre/hklm.reg touche "
+                                       "la clé HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft hors de HKEY_CURRENT_USER."));
+  EXPECT_TRUE(banc.appels("reg").empty());
+  EXPECT_FALSE(contient(bilan->a_faire, "Mots de passe des sites"));
+}
+
+// The running user's registry: the old profile path moves to the new one in both of its spellings, the
+// file goes to "reg import" as UTF-16; a file altered since the capture is not imported; a failing import
+// is journaled.
+TEST(VersWindows, RegistreImporte) {
+  Banc banc;
+  banc.manifeste.profil = "C:\\Users\\Ancien";
+  const std::string texte =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Jeu]\r\n"
+      "\"Dossier\"=\"c:\\\\users\\\\ANCIEN\\\\Jeux\"\r\n\"Brut\"=hex(2):00\r\n\"Simple\"=\"C:\\USERS\\ancien\\x\"\r\n";
+  banc.fichier("registre/jeu.reg", utf16(texte));
+  banc.fichier("registre/altere.reg", "[HKEY_CURRENT_USER\\Software\\B]\r\n");
+  ecrire_fichier(banc.migration / "registre/altere.reg", "[HKEY_CURRENT_USER\\Software\\B]\r\n\"x\"=\"y\"\r\n");
+  banc.element("appdata.R.Jeu").registre = {{"HKCU\\Software\\Jeu", "registre/jeu.reg"},
+                                            {"HKCU\\Software\\B", "registre/altere.reg"}};
+
+  auto bilan = banc.restaurer(true);
+  ASSERT_TRUE(bilan);
+  auto importes = arbre(banc.sorties / "reg_importes");
+  ASSERT_EQ(importes.size(), 1u);
+  EXPECT_TRUE(importes[0].starts_with("kvt_reg_") && importes[0].ends_with(".reg") && importes[0].size() == 20)
+      << importes[0];
+  const std::string nouveau = banc.profil.chemin.string();
+  std::string double_barre;
+  for (char c : nouveau) double_barre += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  const std::string importe = lire_fichier(banc.sorties / "reg_importes" / importes[0]);
+  EXPECT_EQ(importe, utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Jeu]\r\n"
+                           "\"Dossier\"=\"" + double_barre + "\\\\Jeux\"\r\n\"Brut\"=hex(2):00\r\n\"Simple\"=\"" +
+                           nouveau + "\\x\"\r\n"));
+  EXPECT_EQ(bilan->a_faire, std::vector<std::string>{"Registre HKCU\\Software\\B : non importé, le fichier "
+                                                     "registre/altere.reg ne correspond pas à controle.json."});
+  // The temporary file is gone.
+  EXPECT_TRUE(arbre(banc.temporaire.chemin).empty());
+
+  Banc echec;
+  echec.fichier("registre/jeu.reg", "[HKEY_CURRENT_USER\\Software\\Jeu]\r\n");
+  echec.element("appdata.R.Jeu").registre = {{"HKCU\\Software\\Jeu", "registre/jeu.reg"}};
+  ecrire_fichier(echec.sorties / "reg_import.code", "1");
+  auto b2 = echec.restaurer(true);
+  ASSERT_TRUE(b2);
+  EXPECT_EQ(b2->journal, std::vector<std::string>{"Registre HKCU\\Software\\Jeu : ERREUR : Erreur lors de l’accès au Registre."});
+
+  Banc autre_session;
+  autre_session.fichier("registre/jeu.reg", "[HKEY_CURRENT_USER\\Software\\Jeu]\r\n");
+  autre_session.element("appdata.R.Jeu").registre = {{"HKCU\\Software\\Jeu", "registre/jeu.reg"}};
+  auto b3 = autre_session.restaurer(false);
+  ASSERT_TRUE(b3);
+  EXPECT_EQ(b3->a_faire, std::vector<std::string>{"Registre HKCU\\Software\\Jeu : à importer depuis la session de "
+                                                  "l'utilisateur (registre/jeu.reg)."});
+  EXPECT_TRUE(autre_session.appels("reg").empty());
+}
+
+TEST(VersWindows, PolicesDeclarees) {
+  Banc banc;
+  banc.fichier("office/polices/Belle.ttf", "t");
+  banc.fichier("office/polices/Fine.OTF", "o");
+  banc.fichier("office/polices/lisez-moi.txt", "x");
+  banc.element("office.polices");
+  auto bilan = banc.restaurer(true);
+  ASSERT_TRUE(bilan);
+  EXPECT_EQ(detail(*bilan, "Polices"), "3 fichier(s), 2 déclarée(s)");
+  auto appels = banc.appels("reg");
+  std::sort(appels.begin(), appels.end());
+  const std::string polices = (banc.profil / "AppData/Local/Microsoft/Windows/Fonts").string();
+  EXPECT_EQ(appels, (std::vector<std::string>{
+                        "reg|add|HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts|/v|Belle (TrueType)|/t|"
+                        "REG_SZ|/d|" + polices + "/Belle.ttf|/f",
+                        "reg|add|HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts|/v|Fine (OpenType)|/t|"
+                        "REG_SZ|/d|" + polices + "/Fine.OTF|/f"}));
+  EXPECT_TRUE(bilan->a_faire.empty());
+}
+
+// Site passwords: decrypted with the right code into a private folder; a wrong code is journaled.
+TEST(VersWindows, MotsDePasse) {
+  const std::string csv = "name,url,username,password\r\nbanque,https://b.example,moi,s3cr’et\r\n";
+  struct Cas {
+    std::optional<std::string> code;
+    std::size_t fichiers;
+    std::vector<std::string> journal;
+    std::vector<std::string> a_faire;
+  };
+  std::vector<Cas> cas = {
+      {"ABCD-2345", 2, {},
+       {"Mots de passe des sites : les importer dans chaque navigateur (boutons de la fin de la migration), puis "
+        "effacer les fichiers."}},
+      {"WXYZ-9999", 0,
+       {"Mots de passe chrome : code de protection incorrect", "Mots de passe firefox : code de protection incorrect"},
+       {}},
+      {std::nullopt, 0, {}, {"Mots de passe des sites : code de protection non fourni, import impossible."}},
+      {"", 0, {}, {"Mots de passe des sites : code de protection non fourni, import impossible."}},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    for (const char* cle : {"chrome", "firefox"}) {
+      auto scelle = sceller("ABCD-2345", std::span(reinterpret_cast<const unsigned char*>(csv.data()), csv.size()));
+      ASSERT_TRUE(scelle);
+      banc.fichier(fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle), std::string(scelle->begin(), scelle->end()));
+    }
+    banc.manifeste.mots_de_passe = {"chrome", "firefox"};
+    auto bilan = banc.restaurer(false, c.code);
+    ASSERT_TRUE(bilan);
+    ASSERT_EQ(bilan->mots_de_passe.size(), c.fichiers);
+    EXPECT_EQ(bilan->journal, c.journal);
+    EXPECT_EQ(bilan->a_faire, c.a_faire);
+    if (c.fichiers == 0) continue;
+    EXPECT_EQ(bilan->mots_de_passe[0].navigateur, "chrome");
+    EXPECT_EQ(bilan->mots_de_passe[0].chemin.filename(), "Mots de passe Google Chrome.csv");
+    EXPECT_EQ(bilan->mots_de_passe[1].chemin.filename(), "Mots de passe Mozilla Firefox.csv");
+    EXPECT_EQ(lire_fichier(bilan->mots_de_passe[0].chemin), csv);
+    const fs::path dossier = bilan->mots_de_passe[0].chemin.parent_path();
+    EXPECT_EQ(dossier.parent_path(), banc.temporaire.chemin);
+    EXPECT_TRUE(dossier.filename().string().starts_with("Korvanet-mots-de-passe-"));
+    EXPECT_EQ(dossier.filename().string().size(), 29u);
+    EXPECT_EQ(fs::status(dossier).permissions(), fs::perms::owner_all);
+  }
+}
+
+TEST(VersWindows, WifiSansCode) {
+  Banc banc;
+  banc.element("reglages.wifi");
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_EQ(detail(*bilan, "Réseaux Wi-Fi"), "non restaurés (code de protection manquant)");
+  EXPECT_EQ(bilan->a_faire, std::vector<std::string>{"Réseaux Wi-Fi : code de protection non fourni, à ajouter à la main."});
+}
+
+TEST(VersWindows, FondDEcranCopie) {
+  Banc banc;
+  banc.fichier("reglages/fond/paysage.jpg", "image");
+  banc.element("reglages.fond");
+  banc.element("reglages.logiciels");
+  ecrire_fichier(banc.migration / "reglages/logiciels.json",
+                 R"({"winget": [], "registre": [], "manuels": [{"nom": "Vieux logiciel", "version": "1", "editeur": "X", "bruit": false}]})");
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  const fs::path copie = banc.profil / "Pictures" / "Fond d'écran (migration)" / "paysage.jpg";
+  EXPECT_EQ(lire_fichier(copie), "image");
+  EXPECT_EQ(detail(*bilan, "Fond d'écran"), "copié dans " + copie.string());
+  EXPECT_EQ(bilan->a_faire, std::vector<std::string>{
+                                "Logiciels sans paquet winget (1) : à réinstaller à la main — liste au rapport."});
+}
+
+// A cancel raised before the copies gives no result; with nothing to copy the restore ends normally.
+TEST(VersWindows, Annulation) {
+  Banc banc;
+  banc.fichier("fichiers/Documents/a.txt", "a");
+  banc.element("fichiers.Documents");
+  banc.progression.annuler = true;
+  EXPECT_FALSE(banc.restaurer());
+  EXPECT_TRUE(arbre(banc.profil.chemin).empty());
+
+  Banc vide;
+  vide.element("reglages.wifi");
+  vide.progression.annuler = true;
+  EXPECT_TRUE(vide.restaurer());
+}
+
+TEST(VersWindows, TailleSelection) {
+  Banc banc;
+  banc.fichier("fichiers/Documents/a.txt", "12345");
+  banc.fichier("fichiers/Documents/sous/b.txt", "123");
+  banc.fichier("fichiers/Documents/c.txt.kvtpart", "12");
+  banc.fichier("office/seul.dic", "1234567");
+  banc.element("fichiers.Documents", {"fichiers/Documents"});
+  banc.element("office.dictionnaire", {"office/seul.dic", "office/absent"});
+  banc.element("reglages.wifi").taille = 1000;
+  banc.element("autre.x", {"../fichiers"});
+  struct Cas {
+    std::vector<std::string> ids;
+    std::uint64_t attendu;
+  };
+  std::vector<Cas> cas = {
+      {banc.ids(), 10 + 7 + 1000},
+      {{"fichiers.Documents"}, 10},
+      {{"reglages.wifi", "inconnu"}, 1000},
+      {{"autre.x"}, 0},
+      {{}, 0},
+  };
+  for (const auto& c : cas)
+    EXPECT_EQ(taille_selection(banc.migration.chemin, banc.manifeste.elements, c.ids), c.attendu);
+}
+
+TEST(VersWindows, ComptesCourriel) {
+  struct Cas {
+    std::optional<std::string> fichier;
+    std::size_t comptes;
+    std::size_t a_faire;
+  };
+  std::vector<Cas> cas = {
+      {R"([{"profil": "Outlook", "nom": "Anne", "courriel": "anne@example.org", "genre": "IMAP", "serveur": "imap.x"},
+           ["Outlook", "Bureau", "b@example.org", "Exchange / Microsoft 365", ""]])", 2, 1},
+      {"[]", 0, 0},
+      {std::nullopt, 0, 0},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    if (c.fichier) ecrire_fichier(banc.migration / "reglages/comptes-courriel.json", *c.fichier);
+    banc.element("courriel.comptes");
+    auto bilan = banc.restaurer();
+    ASSERT_TRUE(bilan);
+    ASSERT_EQ(bilan->comptes.size(), c.comptes);
+    EXPECT_EQ(detail(*bilan, "Comptes de courriel"), fmt::format("{} compte(s) à reconfigurer, liste au rapport", c.comptes));
+    EXPECT_EQ(bilan->a_faire.size(), c.a_faire);
+    if (c.comptes) EXPECT_EQ(bilan->comptes[1].courriel, "b@example.org");
+  }
+}
