@@ -8,7 +8,7 @@ paquets=(
   libimgui-dev libglfw3-dev librsvg2-dev libstb-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
-  b3sum python3-cryptography python3-argon2 python3-spake2
+  b3sum python3-cryptography python3-argon2 python3-spake2 rsync
   iproute2 util-linux procps
   # headless rendering check of the printable pages
   chromium

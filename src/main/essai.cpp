@@ -17,7 +17,7 @@ std::span<const ModeEssai> modes_essai() {
 
       {"--essai-winget", essai_winget},
 
-      {"--essai-capture", nullptr},
+      {"--essai-capture", essai_capture},
 
       {"--essai-envoyer", nullptr},
 

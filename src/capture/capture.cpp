@@ -1,0 +1,354 @@
+#include "capture/capture.h"
+
+#include <set>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "capture/fichier_a_envoyer.h"
+#include "commun/chemins.h"
+#include "commun/commandes.h"
+#include "commun/empreinte.h"
+#include "commun/json.h"
+#include "commun/machine.h"
+#include "commun/octets_secrets.h"
+#include "commun/texte.h"
+#include "elements/controle.h"
+#include "elements/liste_fichiers.h"
+#include "plateforme/environnement.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/heure_locale.h"
+#include "plateforme/systeme.h"
+#include "reglages/reglages.h"
+#include "secret/scelle.h"
+#include "vss/cliches.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t delai_export_registre = 120;
+constexpr std::size_t max_en_ligne = 500;
+
+// The job's temporary folder, deleted with its content in every outcome.
+struct DossierTravail {
+  fs::path chemin;
+  DossierTravail(const DossierTravail&) = delete;
+  DossierTravail& operator=(const DossierTravail&) = delete;
+  explicit DossierTravail(fs::path c) : chemin(std::move(c)) {}
+  ~DossierTravail() {
+    std::error_code e;
+    fs::remove_all(chemin, e);
+  }
+};
+
+std::string sans_prefixe_software(std::string_view cle) {
+  constexpr std::string_view prefixe = "HKCU\\Software\\";
+  while (cle.starts_with(prefixe)) cle.remove_prefix(prefixe.size());
+  return std::string(cle);
+}
+
+std::string premiere_ligne(std::string_view texte) {
+  const char* blancs = " \t\r\n";
+  const auto debut = texte.find_first_not_of(blancs);
+  if (debut == std::string_view::npos) return {};
+  texte.remove_prefix(debut);
+  texte = texte.substr(0, texte.find_first_of("\r\n"));
+  while (!texte.empty() && (texte.back() == ' ' || texte.back() == '\t')) texte.remove_suffix(1);
+  return std::string(texte);
+}
+
+std::string raison_echec_export(const ResultatCommande& r, bool code_zero) {
+  if (code_zero) return "aucun fichier écrit";
+  if (r.code == -1) return r.erreur;
+  if (r.code == -2) return "délai dépassé";
+  std::string message = premiere_ligne(r.erreur);
+  if (message.empty()) message = premiere_ligne(r.sortie);
+  if (message.empty()) return fmt::format("code de sortie {}", r.code);
+  return fmt::format("code de sortie {} : {}", r.code, message);
+}
+
+// controle.json written like ecrire_controle, with the members appended in the map's (sorted, unique)
+// order rather than looked up one by one: a capture may list hundreds of thousands of files.
+Resultat<std::string> texte_controle_json(const Controle& controle) {
+  nlohmann::ordered_json objet = nlohmann::ordered_json::object();
+  auto& membres = objet.get_ref<nlohmann::ordered_json::object_t&>();
+  membres.reserve(controle.size());
+  for (const auto& [rel, empreinte] : controle) membres.emplace_back(rel, empreinte);
+  return json_joli(objet);
+}
+
+FichierAEnvoyer fichier_mesure(fs::path chemin, std::string rel) {
+  FichierAEnvoyer f{std::move(chemin), std::move(rel), 0, 0};
+  if (auto meta = taille_et_date(f.chemin)) {
+    f.taille = meta->taille;
+    f.mtime = meta->mtime;
+  }
+  return f;
+}
+
+std::string texte_sans_verrou(const std::string& texte) {
+  if (texte.starts_with(prefixe_verrou)) return texte.substr(prefixe_verrou.size());
+  return texte;
+}
+
+// The state of one capture, shared by its steps.
+struct Capture {
+  Progression& p;
+  DestinationCapture& destination;
+  CacheCliches& cliches;
+  const fs::path& dossier_temp;
+  const fs::path& dossier_profil;
+  bool profil_courant;
+  const OptionsCapture& options;
+  Manifeste manifeste;
+  Controle controle;
+  std::set<std::string> chemins_envoyes;  // lower-cased: NTFS would not tell them apart
+
+  bool annule() const { return p.annuler.load(); }
+
+  // The relative path a file takes: its own, or a free variant when another file already went there.
+  std::string chemin_libre(const std::string& rel) {
+    if (!chemins_envoyes.contains(minuscules(rel))) return rel;
+    std::string libre = nom_libre(rel, [&](const std::string& c) { return chemins_envoyes.contains(minuscules(c)); });
+    ajouter_journal(p, fmt::format("{} : un autre fichier a déjà été envoyé sous ce nom, copié sous {}", rel, libre));
+    return libre;
+  }
+
+  void compter(ManElement& man, const std::string& rel, std::string empreinte, std::uint64_t taille) {
+    controle[rel] = std::move(empreinte);
+    chemins_envoyes.insert(minuscules(rel));
+    man.fichiers += 1;
+    man.taille += taille;
+  }
+
+  // Sends one file; a failure that stops the job comes back.
+  std::optional<std::string> envoyer(const FichierAEnvoyer& f, ManElement& man) {
+    if (annule()) return std::string(texte_transfert_annule);
+    const std::string rel = chemin_libre(f.rel);
+    fixer_statut_partage(p, rel);
+    if (auto empreinte = destination.empreinte_existante(rel, f.taille, f.mtime)) {
+      if (!annule()) p.fait.fetch_add(f.taille);
+      compter(man, rel, std::move(*empreinte), f.taille);
+      return std::nullopt;
+    }
+    const FichierAEnvoyer envoi{f.chemin, rel, f.taille, f.mtime};
+    ResultatEnvoi resultat = echec_source("");
+    {
+      auto ouverture = ouvrir_lecture_partagee(f.chemin);
+      if (auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture)) {
+        resultat = destination.envoyer_fichier(rel, **source, f.taille, f.mtime, p);
+        const auto* erreur = std::get_if<ErreurEnvoi>(&resultat);
+        const bool verrou = erreur && erreur->genre == ErreurEnvoi::Genre::Source && erreur->texte.size() > 6 &&
+                            erreur->texte.starts_with(prefixe_verrou);
+        if (verrou) {
+          source->reset();
+          resultat = copie_par_cliche(envoi, p, cliches, destination);
+        }
+      } else {
+        const auto& erreur = std::get<ErreurSysteme>(ouverture);
+        resultat = erreur.verrou ? copie_par_cliche(envoi, p, cliches, destination) : echec_source(erreur.texte);
+      }
+    }
+    if (auto* empreinte = std::get_if<std::string>(&resultat)) {
+      compter(man, rel, std::move(*empreinte), f.taille);
+      return std::nullopt;
+    }
+    const auto& erreur = std::get<ErreurEnvoi>(resultat);
+    switch (erreur.genre) {
+      case ErreurEnvoi::Genre::Source:
+        ajouter_journal(p, fmt::format("{} : {}", rel, texte_sans_verrou(erreur.texte)));
+        return std::nullopt;
+      case ErreurEnvoi::Genre::Fatale:
+        return erreur.texte;
+      case ErreurEnvoi::Genre::Annule:
+        break;
+    }
+    return std::string(texte_transfert_annule);
+  }
+
+  std::optional<std::string> capturer_element(const Element& e) {
+    if (annule()) return std::string(texte_transfert_annule);
+    fixer_texte_partage(p, e.nom);
+    ManElement man;
+    man.id = e.id;
+    man.cat = e.cat;
+    man.nom = e.nom;
+    man.note = e.note;
+    man.origine = e.origine;
+    for (const auto& s : e.sources) man.prefixes.push_back(s.prefixe);
+
+    std::vector<FichierAEnvoyer> lot;
+    if (e.reglage) {
+      auto reglages = capturer_reglages(e.id, dossier_temp, dossier_profil, profil_courant, options.code_protection);
+      if (!reglages) {
+        ajouter_journal(p, fmt::format("{} : {}", e.nom, reglages.texte_erreur()));
+      } else {
+        for (const auto& remarque : reglages->remarques) ajouter_journal(p, fmt::format("{} : {}", e.nom, remarque));
+        for (const auto& f : reglages->fichiers) lot.push_back(fichier_mesure(f.chemin, f.rel));
+      }
+    }
+
+    for (const auto& cle : e.registre) {
+      const std::string rel = rel_export_registre(cle);
+      const fs::path fichier = dossier_temp / rel.substr(rel.rfind('/') + 1);
+      const ResultatCommande r =
+          executer_avec_delai({"reg", "export", cle, texte_chemin(fichier), "/y"}, delai_export_registre);
+      if (r.code == 0 && est_fichier_regulier(fichier)) {
+        FichierAEnvoyer f = fichier_mesure(fichier, rel);
+        f.mtime = 0;
+        lot.push_back(std::move(f));
+        man.registre.emplace_back(cle, rel);
+      } else {
+        ajouter_journal(p, fmt::format("{} : export du registre {} impossible ({})", e.nom, cle,
+                                       raison_echec_export(r, r.code == 0)));
+      }
+    }
+
+    for (const auto& s : e.sources) {
+      if (auto a = attributs_fichier(s.chemin); a && a->fichier) {
+        lot.push_back(FichierAEnvoyer{s.chemin, s.prefixe, a->taille, a->mtime});
+        continue;
+      }
+      for (auto& f : lister_fichiers(s.chemin, e.exclusions, &p.annuler)) {
+        if (f.en_ligne) {
+          manifeste.nb_en_ligne += 1;
+          if (manifeste.en_ligne.size() < max_en_ligne) manifeste.en_ligne.push_back(texte_chemin(f.chemin));
+          continue;
+        }
+        lot.push_back(FichierAEnvoyer{std::move(f.chemin), s.prefixe + "/" + f.rel, f.taille, f.mtime});
+      }
+    }
+
+    for (const auto& f : lot)
+      if (auto echec = envoyer(f, man)) return echec;
+    manifeste.elements.push_back(std::move(man));
+    return std::nullopt;
+  }
+
+  // Seals and sends the site-password files; the ones to delete once the capture is confirmed.
+  Resultat<std::vector<fs::path>> mots_de_passe() {
+    std::vector<fs::path> a_supprimer;
+    if (!options.code_protection) return a_supprimer;
+    for (const auto& [navigateur, chemin] : options.fichiers_mots_de_passe) {
+      fixer_texte_partage(p, fmt::format("Mots de passe — {}", navigateur));
+      OctetsSecrets clair;
+      if (auto erreur = lire_secret(chemin, clair)) {
+        ajouter_journal(p, fmt::format("Mots de passe {} : {}", navigateur, erreur->texte));
+        continue;
+      }
+      auto scelle = sceller(*options.code_protection, clair.octets);
+      clair.effacer();
+      if (!scelle) return scelle.erreur();
+      auto envoi = destination.envoyer_octets(fmt::format("secrets/motsdepasse/{}.csv.chiffre", navigateur), *scelle);
+      if (!envoi) return envoi.erreur();
+      manifeste.mots_de_passe.push_back(navigateur);
+      if (options.supprimer_exports) a_supprimer.push_back(chemin);
+    }
+    return a_supprimer;
+  }
+
+  Resultat<std::vector<std::string>> executer(const std::vector<Element>& elements) {
+    manifeste.app = app_manifeste;
+    manifeste.format = format_manifeste;
+    manifeste.version = version_manifeste;
+    manifeste.mode = options.mode;
+    manifeste.date = heure_locale("%Y-%m-%dT%H:%M:%S");
+    manifeste.pc = nom_machine();
+    manifeste.profil = texte_chemin(dossier_profil);
+    manifeste.utilisateur = chemin_texte(dossier_profil);
+    manifeste.client = options.client;
+    manifeste.tech = options.technicien;
+    manifeste.nettoyage = options.octets_liberes;
+    manifeste.vss = options.avec_cliches;
+
+    if (options.code_protection) {
+      auto temoin = sceller_temoin(*options.code_protection);
+      if (!temoin) return temoin.erreur();
+      manifeste.temoin = std::move(*temoin);
+    }
+    for (const auto& e : elements)
+      if (auto echec = capturer_element(e)) return Erreur{std::move(*echec)};
+
+    auto exports = mots_de_passe();
+    if (!exports) return exports.erreur();
+
+    manifeste.erreurs = p.journal.avec([](const std::vector<std::string>& journal) {
+      return std::vector<std::string>(journal.begin(),
+                                      journal.begin() + std::min(journal.size(), max_lignes_manifeste));
+    });
+
+    auto texte_controle = texte_controle_json(controle);
+    if (!texte_controle) return texte_controle.erreur();
+    if (auto envoi = destination.envoyer_octets(nom_fichier_controle, octets_de(*texte_controle)); !envoi)
+      return envoi.erreur();
+    auto texte_manifeste = ecrire_manifeste(manifeste);
+    if (!texte_manifeste) return texte_manifeste.erreur();
+    if (auto envoi = destination.envoyer_octets(nom_fichier_manifeste, octets_de(*texte_manifeste)); !envoi)
+      return envoi.erreur();
+    auto abimes = destination.terminer_envoi();
+    if (!abimes) return abimes.erreur();
+
+    // The exported files go only once the destination has confirmed the whole capture.
+    for (const auto& chemin : *exports) {
+      std::error_code e;
+      fs::remove(chemin, e);
+    }
+    return std::move(*abimes);
+  }
+
+  static std::span<const unsigned char> octets_de(const std::string& texte) {
+    return {reinterpret_cast<const unsigned char*>(texte.data()), texte.size()};
+  }
+};
+
+}  // namespace
+
+OptionsCapture options_capture_essai(std::optional<std::string> code_protection) {
+  OptionsCapture o;
+  o.mode = "migration";
+  o.client = "Essai";
+  o.technicien = "Essai";
+  o.code_protection = std::move(code_protection);
+  return o;
+}
+
+std::string nom_libre_numero(std::string_view rel, unsigned numero) {
+  const auto barre = rel.rfind('/');
+  const std::size_t debut_nom = barre == std::string_view::npos ? 0 : barre + 1;
+  auto point = rel.rfind('.');
+  if (point == std::string_view::npos || point <= debut_nom) point = rel.size();
+  return fmt::format("{} ({}){}", rel.substr(0, point), numero, rel.substr(point));
+}
+
+std::string rel_export_registre(std::string_view cle) {
+  HacheurBlake3 h;
+  h.ajouter(minuscules(cle));
+  const Empreinte e = h.empreinte();
+  return fmt::format("registre/{}_{}.reg", en_slug(sans_prefixe_software(cle)), en_hex(std::span(e).first(5)));
+}
+
+Resultat<BilanCapture> executer_capture(const std::vector<Element>& elements,
+                                        std::unique_ptr<DestinationCapture> destination, Progression& progression,
+                                        const fs::path& dossier_profil, bool profil_courant,
+                                        const OptionsCapture& options) {
+  const fs::path chemin_temp = dossier_temporaire() / ("kvt_mig_" + hex_aleatoire(6));
+  std::error_code e;
+  fs::create_directories(chemin_temp, e);
+  if (e) return Erreur{erreur_systeme(e)};
+  DossierTravail temp(chemin_temp);
+  CacheCliches cliches(options.avec_cliches);
+
+  Capture capture{progression, *destination, cliches, temp.chemin, dossier_profil, profil_courant, options, {}, {}, {}};
+  std::optional<Resultat<std::vector<std::string>>> issue;
+  try {
+    issue.emplace(capture.executer(elements));
+  } catch (const std::exception& x) {
+    issue.emplace(Erreur{fmt::format("Erreur interne : {}", x.what())});
+  }
+
+  const std::uint64_t nb_cliches = nombre_cliches(cliches);
+  supprimer_cliche(cliches);
+  if (!*issue) return issue->erreur();
+  return BilanCapture{std::move(capture.manifeste), std::move(issue->valeur()), nb_cliches};
+}

@@ -1,0 +1,55 @@
+// Where a capture delivers its files: a migration folder on a disk or the new PC over the network.
+// The capture job calls one destination from its worker thread only, and owns it for the whole job.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "commun/progression.h"
+#include "commun/resultat.h"
+#include "plateforme/flux_fichier.h"
+
+// Why `envoyer_fichier` failed.
+struct ErreurEnvoi {
+  enum class Genre {
+    Source,  // the source cannot be read: journalled, the capture goes on ("VERROU:..." = held open)
+    Fatale,  // the destination failed: the capture stops with the text
+    Annule,  // `annuler` was raised during the copy
+  };
+  Genre genre = Genre::Source;
+  std::string texte;  // empty for Annule
+};
+
+inline ErreurEnvoi echec_source(std::string texte) { return {ErreurEnvoi::Genre::Source, std::move(texte)}; }
+inline ErreurEnvoi echec_fatal(std::string texte) { return {ErreurEnvoi::Genre::Fatale, std::move(texte)}; }
+inline ErreurEnvoi envoi_annule() { return {ErreurEnvoi::Genre::Annule, {}}; }
+
+// The lower-case hexadecimal BLAKE3 digest of the bytes read, or the failure.
+using ResultatEnvoi = std::variant<std::string, ErreurEnvoi>;
+
+// Prefix of a `Source` text for a file that another program holds open.
+inline constexpr std::string_view prefixe_verrou = "VERROU:";
+// The `Source` text of a failed read: "VERROU:" before the system text for a sharing or lock violation.
+std::string texte_echec_lecture(const ErreurSysteme& erreur);
+
+class DestinationCapture {
+ public:
+  virtual ~DestinationCapture() = default;
+  // Reads `source` to its end in blocks of at most 1 MiB, each handled before the next read; adds each
+  // delivered block to `fait` while `annuler` is down; tests `annuler` before the first block and after
+  // each one. The digest follows the bytes read, whatever `taille` said.
+  virtual ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille,
+                                        double mtime, Progression& progression) = 0;
+  // A file built in memory (controle.json, manifest.json, sealed files): no progress, no cancel.
+  virtual Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) = 0;
+  // Called once, after the last file of a capture that succeeded: the relative paths reported damaged.
+  virtual Resultat<std::vector<std::string>> terminer_envoi() = 0;
+  // The digest of an identical copy already at the destination, when there is one.
+  virtual std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille,
+                                                         double mtime) = 0;
+};

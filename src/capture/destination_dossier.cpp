@@ -1,0 +1,222 @@
+#include "capture/destination_dossier.h"
+
+#include <blake3.h>
+
+#include <cmath>
+#include <memory>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "commun/chemins.h"
+#include "plateforme/systeme.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string hex_hacheur(const blake3_hasher& hacheur) {
+  unsigned char sortie[BLAKE3_OUT_LEN];
+  blake3_hasher_finalize(&hacheur, sortie, sizeof sortie);
+  static constexpr char chiffres[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(2 * sizeof sortie);
+  for (unsigned char o : sortie) {
+    hex.push_back(chiffres[o >> 4]);
+    hex.push_back(chiffres[o & 0x0f]);
+  }
+  return hex;
+}
+
+// Deletes the partial file when it goes out of scope, unless told to keep it. Declared before the
+// open file, so that the file is closed first.
+struct PartielASupprimer {
+  fs::path chemin;
+  bool garder = false;
+  ~PartielASupprimer() {
+    if (garder) return;
+    std::error_code e;
+    fs::remove(chemin, e);
+  }
+};
+
+}  // namespace
+
+HacheurParallele::HacheurParallele() : fil_([this] { boucle(); }) {}
+
+HacheurParallele::~HacheurParallele() {
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    arret_ = true;
+  }
+  signal_.notify_all();
+  fil_.join();
+}
+
+void HacheurParallele::commencer(blake3_hasher& hacheur, std::span<const unsigned char> bloc) {
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    hacheur_ = &hacheur;
+    bloc_ = bloc;
+    en_cours_ = true;
+  }
+  signal_.notify_all();
+}
+
+void HacheurParallele::attendre() {
+  std::unique_lock<std::mutex> l(verrou_);
+  signal_.wait(l, [&] { return !en_cours_; });
+}
+
+void HacheurParallele::boucle() {
+  std::unique_lock<std::mutex> l(verrou_);
+  for (;;) {
+    signal_.wait(l, [&] { return arret_ || en_cours_; });
+    if (en_cours_) {
+      blake3_hasher* hacheur = hacheur_;
+      const std::span<const unsigned char> bloc = bloc_;
+      l.unlock();
+      blake3_hasher_update(hacheur, bloc.data(), bloc.size());
+      l.lock();
+      en_cours_ = false;
+      signal_.notify_all();
+    } else {
+      return;
+    }
+  }
+}
+
+HacheurParallele& DestinationDossier::hacheur_parallele() {
+  if (!parallele_) parallele_ = std::make_unique<HacheurParallele>();
+  return *parallele_;
+}
+
+unsigned char* DestinationDossier::tampon() {
+  if (!tampon_) tampon_ = std::make_unique<unsigned char[]>(taille_bloc_copie);  // zero-filled
+  return tampon_.get();
+}
+
+std::string texte_echec_lecture(const ErreurSysteme& erreur) {
+  if (erreur.verrou) return fmt::format("{}{}", prefixe_verrou, erreur.texte);
+  return erreur.texte;
+}
+
+ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t,
+                                                  double mtime, Progression& progression) {
+  auto cible = joindre_chemin_relatif(dossier, rel);
+  // A name that cannot lie in a migration folder is a fault of that one source file.
+  if (!cible) return echec_source(cible.texte_erreur());
+
+  const fs::path parent = cible->parent_path();
+  auto creer_parent = [&]() -> std::optional<std::string> {
+    if (parent.empty()) return std::nullopt;
+    std::error_code e;
+    fs::create_directories(parent, e);
+    if (e && !fs::is_directory(parent))
+      return fmt::format("Écriture impossible dans {} : {}", texte_chemin(parent), erreur_systeme(e));
+    dernier_parent_ = parent;
+    return std::nullopt;
+  };
+  // Files come folder by folder: the folder made for the previous file usually serves again.
+  if (parent != dernier_parent_)
+    if (auto echec = creer_parent()) return echec_fatal(std::move(*echec));
+
+  PartielASupprimer partiel{fs::path(cible->native() + std::string(extension_partielle))};
+  auto ouverture = FichierEcriture::creer(partiel.chemin);
+  if (std::holds_alternative<ErreurSysteme>(ouverture) && parent == dernier_parent_) {
+    // The folder may have gone since it was made: once more after making it again.
+    if (auto echec = creer_parent()) return echec_fatal(std::move(*echec));
+    ouverture = FichierEcriture::creer(partiel.chemin);
+  }
+  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) {
+    partiel.garder = true;  // never created, or not ours to delete
+    return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
+  }
+  auto& fichier = std::get<FichierEcriture>(ouverture);
+
+  blake3_hasher hacheur;
+  blake3_hasher_init(&hacheur);
+  unsigned char* tampon = this->tampon();
+
+  if (progression.annuler.load()) return envoi_annule();
+
+  for (;;) {
+    const LectureBloc lu = source.lire(std::span<unsigned char>(tampon, taille_bloc_copie));
+    if (lu.erreur) return echec_source(texte_echec_lecture(*lu.erreur));
+    if (lu.lus == 0) {
+      if (auto erreur = fichier.fermer()) {
+        partiel.garder = true;
+        return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
+      }
+      std::error_code e;
+      fs::rename(partiel.chemin, *cible, e);
+      if (e) {
+        partiel.garder = true;
+        return echec_fatal(fmt::format("{} : {}", rel, erreur_systeme(e)));
+      }
+      partiel.garder = true;  // it is the target now
+      // After the rename: a file system that writes cached data at close could move an earlier time.
+      fixer_date_modif(*cible, mtime);
+      return hex_hacheur(hacheur);
+    }
+    const std::span<const unsigned char> bloc(tampon, lu.lus);
+    // A large block is hashed on the second thread while it is written; both are done before the next read.
+    const bool en_parallele = bloc.size() >= seuil_hachage_parallele;
+    if (en_parallele)
+      hacheur_parallele().commencer(hacheur, bloc);
+    else
+      blake3_hasher_update(&hacheur, bloc.data(), bloc.size());
+    auto erreur_ecriture = fichier.ecrire(bloc);
+    if (en_parallele) hacheur_parallele().attendre();
+    if (auto erreur = erreur_ecriture) {
+      // Left in place: the next capture into this folder truncates it.
+      partiel.garder = true;
+      return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
+    }
+    if (!progression.annuler.load()) progression.fait.fetch_add(lu.lus);
+    if (progression.annuler.load()) return envoi_annule();
+  }
+}
+
+Resultat<void> DestinationDossier::envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) {
+  auto cible = joindre_chemin_relatif(dossier, rel);
+  if (!cible) return cible.erreur();
+  const fs::path parent = cible->parent_path();
+  if (!parent.empty()) {
+    std::error_code e;
+    fs::create_directories(parent, e);
+    if (e && !fs::is_directory(parent)) return Erreur{erreur_systeme(e)};
+  }
+  auto ouverture = FichierEcriture::creer(*cible);
+  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture))
+    return Erreur{fmt::format("{} : {}", rel, erreur->texte)};
+  auto& fichier = std::get<FichierEcriture>(ouverture);
+  auto erreur = fichier.ecrire(octets);
+  if (!erreur) erreur = fichier.fermer();
+  if (erreur) return Erreur{fmt::format("{} : {}", rel, erreur->texte)};
+  return succes();
+}
+
+Resultat<std::vector<std::string>> DestinationDossier::terminer_envoi() { return std::vector<std::string>{}; }
+
+std::optional<std::string> DestinationDossier::empreinte_existante(std::string_view rel, std::uint64_t taille,
+                                                                   double mtime) {
+  auto cible = joindre_chemin_relatif(dossier, rel);
+  if (!cible) return std::nullopt;
+  auto meta = taille_et_date(*cible);
+  if (!meta || meta->taille != taille) return std::nullopt;
+  if (!(std::fabs(meta->mtime - mtime) < 2.0)) return std::nullopt;
+
+  auto ouverture = ouvrir_lecture_partagee(*cible);
+  auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture);
+  if (!source) return std::nullopt;
+  blake3_hasher hacheur;
+  blake3_hasher_init(&hacheur);
+  unsigned char* tampon = this->tampon();
+  for (;;) {
+    const LectureBloc lu = (*source)->lire(std::span<unsigned char>(tampon, taille_bloc_copie));
+    if (lu.erreur) return std::nullopt;
+    if (lu.lus == 0) return hex_hacheur(hacheur);
+    blake3_hasher_update(&hacheur, tampon, lu.lus);
+  }
+}

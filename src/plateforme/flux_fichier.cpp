@@ -1,0 +1,121 @@
+#include "plateforme/flux_fichier.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "plateforme/systeme.h"
+
+namespace {
+
+// Linux has no sharing modes: no failure there is another program's lock.
+ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, false, erreur_systeme(code)}; }
+
+class FichierLu final : public SourceOctets {
+ public:
+  explicit FichierLu(int fd) : fd_(fd) {}
+  ~FichierLu() override { ::close(fd_); }
+  FichierLu(const FichierLu&) = delete;
+  FichierLu& operator=(const FichierLu&) = delete;
+
+  LectureBloc lire(std::span<unsigned char> tampon) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, tampon.data(), tampon.size());
+      if (n >= 0) return LectureBloc{static_cast<std::size_t>(n), std::nullopt};
+      if (errno == EINTR) continue;
+      return LectureBloc{0, erreur_de(errno)};
+    }
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin) {
+  int fd;
+  do {
+    fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return erreur_de(errno);
+  return std::unique_ptr<SourceOctets>(new FichierLu(fd));
+}
+
+namespace {
+
+Fournisseur<OuvreurLecture>& ouvreur() {
+  static Fournisseur<OuvreurLecture> f{OuvreurLecture(ouvrir_lecture_systeme)};
+  return f;
+}
+
+}  // namespace
+
+OuvertureLecture ouvrir_lecture_partagee(const std::filesystem::path& chemin) { return ouvreur().actuel()(chemin); }
+
+GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f) {
+  return GardeFournisseur<OuvreurLecture>(ouvreur(), std::move(f));
+}
+
+std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::filesystem::path& chemin) {
+  int fd;
+  do {
+    fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return erreur_de(errno);
+  return FichierEcriture(fd);
+}
+
+FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept : poignee_(autre.poignee_) { autre.poignee_ = -1; }
+
+FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
+  if (this != &autre) {
+    (void)fermer();
+    poignee_ = autre.poignee_;
+    autre.poignee_ = -1;
+  }
+  return *this;
+}
+
+FichierEcriture::~FichierEcriture() { (void)fermer(); }
+
+std::optional<ErreurSysteme> FichierEcriture::ecrire(std::span<const unsigned char> octets) {
+  if (poignee_ < 0) return erreur_de(EBADF);
+  const int fd = static_cast<int>(poignee_);
+  std::size_t fait = 0;
+  while (fait < octets.size()) {
+    const ssize_t n = ::write(fd, octets.data() + fait, octets.size() - fait);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return erreur_de(errno);
+    }
+    if (n == 0) return erreur_de(ENOSPC);
+    fait += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+std::optional<ErreurSysteme> FichierEcriture::fermer() {
+  if (poignee_ < 0) return std::nullopt;
+  const int fd = static_cast<int>(poignee_);
+  poignee_ = -1;
+  // Linux closes the descriptor even when close reports an error: it is never retried.
+  if (::close(fd) != 0 && errno != EINTR) return erreur_de(errno);
+  return std::nullopt;
+}
+
+std::optional<TailleEtDate> taille_et_date(const std::filesystem::path& chemin) {
+  struct stat st {};
+  if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
+  TailleEtDate t;
+  t.fichier = S_ISREG(st.st_mode);
+  t.taille = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  if (st.st_mtim.tv_sec >= 0) {
+    // Kept to 100 ns, as a Windows file time holds it (the same rule as the listing's times).
+    const auto centaines = st.st_mtim.tv_nsec / 100;
+    t.mtime = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(centaines) * 100 / 1e9;
+  }
+  return t;
+}

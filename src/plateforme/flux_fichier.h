@@ -1,0 +1,75 @@
+// Files read and written in blocks with the system's error codes kept: a read that another program
+// blocks (sharing or lock violation) is told apart from any other failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+
+#include "plateforme/fournisseur.h"
+
+// A system failure: its code, whether another program holds the file (Windows errors 32 and 33;
+// never on Linux), and its text "<description> (os error <code>)".
+struct ErreurSysteme {
+  int code = 0;
+  bool verrou = false;
+  std::string texte;
+};
+
+// The answer of one read: the bytes read (0 at the end of the data), or the failure.
+struct LectureBloc {
+  std::size_t lus = 0;
+  std::optional<ErreurSysteme> erreur;
+};
+
+// An open readable byte stream, read from its current position.
+class SourceOctets {
+ public:
+  virtual ~SourceOctets() = default;
+  virtual LectureBloc lire(std::span<unsigned char> tampon) = 0;
+};
+
+using OuvertureLecture = std::variant<std::unique_ptr<SourceOctets>, ErreurSysteme>;
+
+// Opens a file for reading, sharing read, write and delete with other programs (links followed).
+OuvertureLecture ouvrir_lecture_partagee(const std::filesystem::path& chemin);
+
+// The system's opener itself, for a stand-in that changes only some paths.
+OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin);
+// Tests put their own opener in place until the returned guard goes out of scope.
+using OuvreurLecture = std::function<OuvertureLecture(const std::filesystem::path&)>;
+GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f);
+
+// A file open for writing, created or truncated; closed by its destructor.
+class FichierEcriture {
+ public:
+  static std::variant<FichierEcriture, ErreurSysteme> creer(const std::filesystem::path& chemin);
+  FichierEcriture(FichierEcriture&& autre) noexcept;
+  FichierEcriture& operator=(FichierEcriture&& autre) noexcept;
+  FichierEcriture(const FichierEcriture&) = delete;
+  FichierEcriture& operator=(const FichierEcriture&) = delete;
+  ~FichierEcriture();
+
+  // Writes every byte; an interrupted write is retried, a write that accepts nothing is a failure.
+  std::optional<ErreurSysteme> ecrire(std::span<const unsigned char> octets);
+  // Closes the file; the failure of the close itself (data not written) is reported.
+  std::optional<ErreurSysteme> fermer();
+
+ private:
+  explicit FichierEcriture(std::intptr_t poignee) : poignee_(poignee) {}
+  std::intptr_t poignee_ = -1;
+};
+
+// Size and last-write time of what the path names, links followed; absent when it cannot be read.
+struct TailleEtDate {
+  std::uint64_t taille = 0;
+  double mtime = 0;  // Unix seconds to 100 ns; 0 before 1970
+  bool fichier = false;
+};
+std::optional<TailleEtDate> taille_et_date(const std::filesystem::path& chemin);

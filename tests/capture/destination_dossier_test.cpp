@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "capture/destination_dossier.h"
+#include "capture/outils_capture.h"
+#include "commun/chemins.h"
+#include "plateforme/systeme.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+using kvt_test::b3sum;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::lire_fichier;
+using kvt_test::octets_pseudo_aleatoires;
+using kvt_test::SourceMemoire;
+
+namespace {
+
+constexpr std::size_t Mio = 1024 * 1024;
+
+std::vector<fs::path> partiels(const fs::path& dossier) {
+  std::vector<fs::path> r;
+  for (auto& e : fs::recursive_directory_iterator(dossier))
+    if (e.path().string().ends_with(".kvtpart")) r.push_back(e.path());
+  return r;
+}
+
+const std::string* empreinte(const ResultatEnvoi& r) { return std::get_if<std::string>(&r); }
+const ErreurEnvoi* echec(const ResultatEnvoi& r) { return std::get_if<ErreurEnvoi>(&r); }
+
+}  // namespace
+
+TEST(DestinationDossier, CopieEmpreinteDateEtAvancement) {
+  struct Cas {
+    const char* nom;
+    std::size_t taille;
+    std::size_t max_bloc;  // a source that gives short reads
+    std::size_t lectures;  // reads the copy makes, the last one giving 0 bytes
+  };
+  const std::vector<Cas> cas{
+      {"vide", 0, Mio, 1},
+      {"un octet", 1, Mio, 2},
+      {"exactement 1 Mio", Mio, Mio, 2},
+      {"1 Mio plus un", Mio + 1, Mio, 3},
+      {"3 Mio et demi", 3 * Mio + Mio / 2, Mio, 5},
+      {"lectures courtes", 100000, 4096, 26},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire t;
+    DestinationDossier d(t.chemin);
+    SourceMemoire source(octets_pseudo_aleatoires(c.taille, 7));
+    source.max_bloc = c.max_bloc;
+    Progression p;
+    p.fait = 10;
+    const double mtime = 1700000123.25;
+    auto r = d.envoyer_fichier("fichiers/Documents/sous dossier/é.bin", source, c.taille, mtime, p);
+    ASSERT_TRUE(empreinte(r)) << echec(r)->texte;
+    const fs::path cible = t / "fichiers/Documents/sous dossier/é.bin";
+    EXPECT_EQ(lire_fichier(cible), source.contenu);
+    EXPECT_EQ(*empreinte(r), b3sum(cible));
+    EXPECT_EQ(p.fait.load(), 10 + c.taille);
+    EXPECT_EQ(source.lectures, c.lectures);
+    for (auto demande : source.tailles_demandees) EXPECT_EQ(demande, Mio);
+    auto meta = taille_et_date(cible);
+    ASSERT_TRUE(meta);
+    EXPECT_NEAR(meta->mtime, mtime, 1e-6);
+    EXPECT_TRUE(partiels(t.chemin).empty());
+  }
+}
+
+TEST(DestinationDossier, CibleExistanteRemplacee) {
+  DossierTemporaire t;
+  ecrire_fichier(t / "a/b.txt", "ancien contenu bien plus long");
+  ecrire_fichier(t / "a/b.txt.kvtpart", "reste d'une capture interrompue");
+  DestinationDossier d(t.chemin);
+  SourceMemoire source("neuf");
+  Progression p;
+  auto r = d.envoyer_fichier("a/b.txt", source, 4, 1600000000, p);
+  ASSERT_TRUE(empreinte(r));
+  EXPECT_EQ(lire_fichier(t / "a/b.txt"), "neuf");
+  EXPECT_TRUE(partiels(t.chemin).empty());
+}
+
+TEST(DestinationDossier, EchecsDeLaSourceEtAnnulation) {
+  struct Cas {
+    const char* nom;
+    std::optional<std::size_t> echec_a;
+    ErreurSysteme erreur;
+    bool annuler_avant;
+    std::optional<std::size_t> annuler_apres_lecture;
+    ErreurEnvoi::Genre genre;
+    std::string texte;
+    std::uint64_t fait;
+  };
+  const ErreurSysteme partage{32, true, "Le processus ne peut pas accéder au fichier (os error 32)"};
+  const ErreurSysteme verrou{33, true, "Verrouillage (os error 33)"};
+  const ErreurSysteme refus{5, false, "Accès refusé. (os error 5)"};
+  const std::vector<Cas> cas{
+      {"partage refusé dès la première lecture", 0, partage, false, {}, ErreurEnvoi::Genre::Source,
+       "VERROU:Le processus ne peut pas accéder au fichier (os error 32)", 0},
+      {"verrou au troisième bloc", 2, verrou, false, {}, ErreurEnvoi::Genre::Source,
+       "VERROU:Verrouillage (os error 33)", 2 * Mio},
+      {"accès refusé au deuxième bloc", 1, refus, false, {}, ErreurEnvoi::Genre::Source,
+       "Accès refusé. (os error 5)", Mio},
+      {"annulé avant l'appel", {}, {}, true, {}, ErreurEnvoi::Genre::Annule, "", 0},
+      {"annulé pendant le premier bloc", {}, {}, false, 0, ErreurEnvoi::Genre::Annule, "", 0},
+      {"annulé pendant le deuxième bloc", {}, {}, false, 1, ErreurEnvoi::Genre::Annule, "", Mio},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire t;
+    ecrire_fichier(t / "x/f.pst", "copie complète d'avant");
+    DestinationDossier d(t.chemin);
+    SourceMemoire source(octets_pseudo_aleatoires(4 * Mio, 3));
+    source.echec_a = c.echec_a;
+    source.erreur = c.erreur;
+    Progression p;
+    p.annuler = c.annuler_avant;
+    source.apres_lecture = [&](std::size_t n) {
+      if (c.annuler_apres_lecture && *c.annuler_apres_lecture == n) p.annuler = true;
+    };
+    auto r = d.envoyer_fichier("x/f.pst", source, 4 * Mio, 1600000000, p);
+    ASSERT_TRUE(echec(r));
+    EXPECT_EQ(echec(r)->genre, c.genre);
+    EXPECT_EQ(echec(r)->texte, c.texte);
+    EXPECT_EQ(p.fait.load(), c.fait);
+    // The earlier target is untouched and no partial file is left.
+    EXPECT_EQ(lire_fichier(t / "x/f.pst"), "copie complète d'avant");
+    EXPECT_TRUE(partiels(t.chemin).empty());
+    if (c.annuler_avant) {
+      EXPECT_EQ(source.lectures, 0u);
+    }
+  }
+}
+
+TEST(DestinationDossier, AnnuleSansCibleNiPartiel) {
+  DossierTemporaire t;
+  DestinationDossier d(t.chemin);
+  SourceMemoire source("abc");
+  Progression p;
+  p.annuler = true;
+  auto r = d.envoyer_fichier("neuf/f.txt", source, 3, 0, p);
+  ASSERT_TRUE(echec(r));
+  EXPECT_EQ(echec(r)->genre, ErreurEnvoi::Genre::Annule);
+  EXPECT_FALSE(fs::exists(t / "neuf/f.txt"));
+  EXPECT_TRUE(partiels(t.chemin).empty());
+}
+
+TEST(DestinationDossier, EchecsDeLaDestination) {
+  // Disk full: the partial file stands for a link to /dev/full, where every write fails with ENOSPC.
+  {
+    DossierTemporaire t;
+    fs::create_directories(t / "d");
+    fs::create_symlink("/dev/full", t / "d/plein.bin.kvtpart");
+    DestinationDossier d(t.chemin);
+    SourceMemoire source(octets_pseudo_aleatoires(Mio + 5, 1));
+    Progression p;
+    auto r = d.envoyer_fichier("d/plein.bin", source, Mio + 5, 0, p);
+    ASSERT_TRUE(echec(r));
+    EXPECT_EQ(echec(r)->genre, ErreurEnvoi::Genre::Fatale);
+    EXPECT_EQ(echec(r)->texte, "Écriture impossible (d/plein.bin) : " + erreur_systeme(ENOSPC));
+    EXPECT_EQ(p.fait.load(), 0u);
+    EXPECT_TRUE(fs::is_symlink(t / "d/plein.bin.kvtpart"));  // the partial file stays
+    EXPECT_FALSE(fs::exists(t / "d/plein.bin"));
+  }
+  // A file where the parent folder should be.
+  {
+    DossierTemporaire t;
+    ecrire_fichier(t / "occupe", "un fichier");
+    DestinationDossier d(t.chemin);
+    SourceMemoire source("abc");
+    Progression p;
+    auto r = d.envoyer_fichier("occupe/sous/f.txt", source, 3, 0, p);
+    ASSERT_TRUE(echec(r));
+    EXPECT_EQ(echec(r)->genre, ErreurEnvoi::Genre::Fatale);
+    EXPECT_TRUE(echec(r)->texte.starts_with("Écriture impossible dans " + (t / "occupe/sous").string() + " : "))
+        << echec(r)->texte;
+    EXPECT_TRUE(echec(r)->texte.ends_with("(os error 20)")) << echec(r)->texte;
+  }
+  // The target is a folder that is not empty: the rename fails, the partial file stays.
+  {
+    DossierTemporaire t;
+    ecrire_fichier(t / "cible/dedans.txt", "x");
+    DestinationDossier d(t.chemin);
+    SourceMemoire source("abc");
+    Progression p;
+    auto r = d.envoyer_fichier("cible", source, 3, 0, p);
+    ASSERT_TRUE(echec(r));
+    EXPECT_EQ(echec(r)->genre, ErreurEnvoi::Genre::Fatale);
+    EXPECT_TRUE(echec(r)->texte.starts_with("cible : ")) << echec(r)->texte;
+    EXPECT_EQ(lire_fichier(t / "cible.kvtpart"), "abc");
+  }
+  // A name that a migration folder cannot hold is a fault of that source file alone.
+  {
+    DossierTemporaire t;
+    DestinationDossier d(t.chemin);
+    SourceMemoire source("abc");
+    Progression p;
+    auto r = d.envoyer_fichier("fichiers/../../evasion", source, 3, 0, p);
+    ASSERT_TRUE(echec(r));
+    EXPECT_EQ(echec(r)->genre, ErreurEnvoi::Genre::Source);
+    EXPECT_EQ(source.lectures, 0u);
+  }
+}
+
+TEST(DestinationDossier, EnvoyerOctetsEtTerminer) {
+  DossierTemporaire t;
+  ecrire_fichier(t / "controle.json", "ancien plus long");
+  ecrire_fichier(t / "bloque", "fichier");
+  DestinationDossier d(t.chemin);
+  const std::string texte = "{\n  \"a\": 1\n}";
+  const auto octets = std::span(reinterpret_cast<const unsigned char*>(texte.data()), texte.size());
+
+  EXPECT_TRUE(d.envoyer_octets("controle.json", octets).ok());
+  EXPECT_EQ(lire_fichier(t / "controle.json"), texte);
+  EXPECT_TRUE(d.envoyer_octets("secrets/motsdepasse/chrome.csv.chiffre", octets).ok());
+  EXPECT_EQ(lire_fichier(t / "secrets/motsdepasse/chrome.csv.chiffre"), texte);
+
+  auto parent_impossible = d.envoyer_octets("bloque/x.json", octets);
+  ASSERT_FALSE(parent_impossible.ok());
+  EXPECT_EQ(parent_impossible.texte_erreur(), erreur_systeme(ENOTDIR));
+
+  fs::create_directories(t / "dossier.json");
+  auto ecriture_impossible = d.envoyer_octets("dossier.json", octets);
+  ASSERT_FALSE(ecriture_impossible.ok());
+  EXPECT_EQ(ecriture_impossible.texte_erreur(), "dossier.json : " + erreur_systeme(EISDIR));
+
+  Progression p;
+  EXPECT_EQ(p.fait.load(), 0u);
+  auto fin = d.terminer_envoi();
+  ASSERT_TRUE(fin.ok());
+  EXPECT_TRUE(fin->empty());
+}
+
+TEST(DestinationDossier, RegleDesDeuxSecondes) {
+  DossierTemporaire t;
+  DestinationDossier d(t.chemin);
+  const std::string contenu = octets_pseudo_aleatoires(Mio + 17, 9);
+  SourceMemoire source(contenu);
+  Progression p;
+  const double mtime = 1650000000.5;
+  auto r = d.envoyer_fichier("f/copie.bin", source, contenu.size(), mtime, p);
+  ASSERT_TRUE(empreinte(r));
+  const std::string attendue = *empreinte(r);
+  ecrire_fichier(t / "f/illisible.bin", "x");
+  fixer_date_modif(t / "f/illisible.bin", mtime);
+  fs::permissions(t / "f/illisible.bin", fs::perms::none);
+  const bool root = ::geteuid() == 0;
+
+  struct Cas {
+    const char* nom;
+    std::string rel;
+    std::uint64_t taille;
+    double mtime;
+    bool present;
+  };
+  const std::vector<Cas> cas{
+      {"même taille, même date", "f/copie.bin", contenu.size(), mtime, true},
+      {"1,9 s plus tard", "f/copie.bin", contenu.size(), mtime + 1.9, true},
+      {"1,9 s plus tôt", "f/copie.bin", contenu.size(), mtime - 1.9, true},
+      {"exactement 2 s", "f/copie.bin", contenu.size(), mtime + 2.0, false},
+      {"exactement 2 s plus tôt", "f/copie.bin", contenu.size(), mtime - 2.0, false},
+      {"autre taille", "f/copie.bin", contenu.size() - 1, mtime, false},
+      {"absent", "f/absent.bin", 0, 0, false},
+      {"chemin refusé", "../f/copie.bin", contenu.size(), mtime, false},
+      {"illisible", "f/illisible.bin", 1, mtime, root},  // root reads it anyway
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto e = d.empreinte_existante(c.rel, c.taille, c.mtime);
+    EXPECT_EQ(e.has_value(), c.present);
+    if (e && c.rel == "f/copie.bin") {
+      EXPECT_EQ(*e, attendue);
+    }
+  }
+}
+
+TEST(DestinationDossier, ErreurDeLectureSansVerrouSousLinux) {
+  // Linux errno 32 and 33 are EPIPE and EDOM: never a lock held by another program.
+  DossierTemporaire t;
+  ecrire_fichier(t / "f", "x");
+  auto o = ouvrir_lecture_partagee(t / "absent");
+  ASSERT_TRUE(std::holds_alternative<ErreurSysteme>(o));
+  EXPECT_FALSE(std::get<ErreurSysteme>(o).verrou);
+  EXPECT_EQ(std::get<ErreurSysteme>(o).texte, erreur_systeme(ENOENT));
+  EXPECT_EQ(texte_echec_lecture(ErreurSysteme{32, false, "tube"}), "tube");
+}

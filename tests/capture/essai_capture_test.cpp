@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "capture/outils_capture.h"
+#include "elements/controle.h"
+#include "elements/manifeste.h"
+#include "secret/scelle.h"
+#include "support/support.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using kvt_test::b3sum;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::lire_fichier;
+
+namespace {
+
+// A running "--essai-capture", its output sent to a file.
+struct Processus {
+  pid_t pid = -1;
+  fs::path sortie;
+  Processus(const std::vector<std::string>& arguments, fs::path fichier_sortie) : sortie(std::move(fichier_sortie)) {
+    std::vector<std::string> tout{kvt_test::executable().string()};
+    tout.insert(tout.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : tout) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  int attendre() {
+    int statut = 0;
+    waitpid(pid, &statut, 0);
+    return WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  }
+};
+
+// A Windows-like profile: three known folders with a large file in the middle, and a wallpaper.
+void profil_essai(const fs::path& p) {
+  ecrire_fichier(p / "Desktop/note.txt", "note du bureau");
+  ecrire_fichier(p / "Documents/lettre.txt", "Bonjour");
+  ecrire_fichier(p / "Documents/Gros/video.bin", kvt_test::octets_pseudo_aleatoires(96 * 1024 * 1024, 5));
+  ecrire_fichier(p / "Documents/Gros/zz-apres.txt", "après la vidéo");
+  ecrire_fichier(p / "Pictures/photo.jpg", kvt_test::octets_pseudo_aleatoires(300000, 6));
+  ecrire_fichier(p / "AppData/Roaming/Microsoft/Windows/Themes/TranscodedWallpaper", "image");
+}
+
+ino_t inode(const fs::path& f) {
+  struct stat st {};
+  return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+void verifier_dossier(const fs::path& dossier, std::size_t nb_fichiers) {
+  auto manifeste = lire_manifeste(dossier);
+  ASSERT_TRUE(manifeste.ok()) << manifeste.texte_erreur();
+  ASSERT_TRUE(manifeste->temoin);
+  EXPECT_TRUE(verifier_code("ABCD-EFGH", *manifeste->temoin));
+  auto controle = lire_controle(dossier);
+  ASSERT_TRUE(controle);
+  EXPECT_EQ(controle->size(), nb_fichiers);
+  for (const auto& [rel, empreinte] : *controle) EXPECT_EQ(empreinte, b3sum(dossier / rel)) << rel;
+  for (auto& e : fs::recursive_directory_iterator(dossier))
+    EXPECT_FALSE(e.path().string().ends_with(".kvtpart")) << e.path();
+}
+
+}  // namespace
+
+TEST(EssaiCapture, DossierCompletEtVerifiable) {
+  DossierTemporaire t;
+  profil_essai(t / "Marie");
+  Processus p({"--essai-capture", (t / "Marie").string(), (t / "dest").string(), "ABCD-EFGH"}, t / "sortie.txt");
+  EXPECT_EQ(p.attendre(), 0);
+  const std::string sortie = lire_fichier(t / "sortie.txt");
+  EXPECT_NE(sortie.find("  [Fichiers] Bureau — 14 o\n"), std::string::npos) << sortie;
+  EXPECT_NE(sortie.find("  [Fichiers] Documents — 96,0 Mo\n"), std::string::npos) << sortie;
+  EXPECT_NE(sortie.find(" — 0 erreur(s)\nCapture terminée : 4 élément(s)\n"), std::string::npos) << sortie;
+  verifier_dossier(t / "dest", 6);
+}
+
+TEST(EssaiCapture, RepriseApresInterruption) {
+  DossierTemporaire t;
+  // The killed run cannot remove its temporary folder: it goes with the test's.
+  fs::create_directories(t / "tmp");
+  kvt_test::VariableTemporaire tmpdir("TMPDIR", (t / "tmp").string());
+  profil_essai(t / "Marie");
+  const std::vector<std::string> arguments{"--essai-capture", (t / "Marie").string(), (t / "dest").string(),
+                                           "ABCD-EFGH"};
+  {
+    // Killed as soon as the desktop file is complete, most likely while the large file is being copied.
+    Processus p(arguments, t / "sortie1.txt");
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(t / "dest/fichiers/Bureau/note.txt") && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(p.pid, SIGKILL);
+    p.attendre();
+  }
+  ASSERT_TRUE(fs::exists(t / "dest/fichiers/Bureau/note.txt"));
+  // Most runs stop inside the large file; a loaded machine may let the first run go further, which
+  // makes the second one check less but never makes it wrong.
+  if (fs::exists(t / "dest/fichiers/Documents/Gros/zz-apres.txt"))
+    std::fprintf(stderr, "première capture interrompue après le gros fichier\n");
+  const ino_t avant = inode(t / "dest/fichiers/Bureau/note.txt");
+  Processus p(arguments, t / "sortie2.txt");
+  EXPECT_EQ(p.attendre(), 0);
+  EXPECT_NE(lire_fichier(t / "sortie2.txt").find("Capture terminée : 4 élément(s)"), std::string::npos);
+  verifier_dossier(t / "dest", 6);
+  EXPECT_EQ(inode(t / "dest/fichiers/Bureau/note.txt"), avant);  // complete before: not copied again
+  EXPECT_EQ(lire_fichier(t / "dest/fichiers/Documents/Gros/video.bin"),
+            lire_fichier(t / "Marie/Documents/Gros/video.bin"));
+}
+
+TEST(EssaiCapture, DossierImpossible) {
+  DossierTemporaire t;
+  ecrire_fichier(t / "fichier", "x");
+  Processus p({"--essai-capture", (t / "Marie").string(), (t / "fichier/dest").string()}, t / "sortie.txt");
+  EXPECT_EQ(p.attendre(), 1);
+}
