@@ -19,7 +19,7 @@ std::span<const ModeEssai> modes_essai() {
 
       {"--essai-capture", essai_capture},
 
-      {"--essai-envoyer", nullptr},
+      {"--essai-envoyer", essai_envoyer},
 
       {"--essai-recevoir", essai_recevoir},
 
