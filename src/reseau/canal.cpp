@@ -61,8 +61,16 @@ std::vector<unsigned char>& tampon_envoi(CanalChiffre& canal, std::size_t rang) 
   return canal.tampons_envoi[rang];
 }
 
-// Runs f(i) for i in [0, n): the first on this thread, the others each on a thread of its own.
-template <class F> void cote_a_cote(std::size_t n, F&& f) {
+// Below this many bytes in all, starting threads costs more than it saves.
+constexpr std::size_t octets_pour_paralleliser = 256 * 1024;
+
+// Runs f(i) for i in [0, n): when there are enough bytes, the first on this thread and the others each
+// on a thread of its own; else one after the other.
+template <class F> void cote_a_cote(std::size_t n, std::size_t octets, F&& f) {
+  if (octets < octets_pour_paralleliser) {
+    for (std::size_t i = 0; i < n; ++i) f(i);
+    return;
+  }
   std::vector<std::thread> fils;
   for (std::size_t i = 1; i < n; ++i) fils.emplace_back([&f, i] { f(i); });
   if (n > 0) f(0);
@@ -127,7 +135,9 @@ Resultat<void> chiffrer_zones(CanalChiffre& canal, GenreTrame genre, std::span<c
   if (!sodium_pret()) return Erreur{texte_chiffrement};
   for (std::size_t i = 0; i < tailles.size(); ++i) reserver(tampon_envoi(canal, i), tailles[i]);
   std::vector<char> reussi(tailles.size(), 0);
-  cote_a_cote(tailles.size(), [&](std::size_t i) {
+  std::size_t octets = 0;
+  for (std::size_t t : tailles) octets += t;
+  cote_a_cote(tailles.size(), octets, [&](std::size_t i) {
     reussi[i] = chiffrer_tampon(canal.tampons_envoi[i], genre, tailles[i], canal.compteur_envoi + i, canal.cle_envoi);
   });
   for (char r : reussi)
@@ -171,7 +181,10 @@ Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
       ++canal.nb_lues;
     }
     const std::uint64_t base = canal.compteur_reception;
-    cote_a_cote(canal.nb_lues, [&](std::size_t i) { dechiffrer(canal.lues[i], base + i, canal.cle_reception); });
+    std::size_t octets = 0;
+    for (std::size_t i = 0; i < canal.nb_lues; ++i) octets += canal.lues[i].taille;
+    cote_a_cote(canal.nb_lues, octets,
+                [&](std::size_t i) { dechiffrer(canal.lues[i], base + i, canal.cle_reception); });
   }
   TrameLue& lue = canal.lues[canal.nb_servies++];
   // Read ahead under a counter that a failed frame before it did not take: its turn's counter now.

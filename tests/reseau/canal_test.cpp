@@ -137,6 +137,9 @@ TEST(Canal, TrameNonAuthentifiee) {
 // Frames that have all arrived before the first is read are decrypted side by side; the outcome must
 // be the one of reading them one at a time.
 TEST(Canal, TramesDejaArriveesCommeUneAUne) {
+  // Small frames are decrypted one after the other, large ones each on a thread of its own.
+  for (std::size_t bourrage : {std::size_t{0}, std::size_t{300'000}}) {
+  SCOPED_TRACE(bourrage);
   auto cle = cle_de(6);
   auto b = deux_bouts(cle, cle);
   // The old PC's frames 0 to 5, captured on a private pair.
@@ -146,17 +149,23 @@ TEST(Canal, TramesDejaArriveesCommeUneAUne) {
   emetteur.socket = std::move(capture->first);
   emetteur.cle_envoi.octets = b.ancien.cle_envoi.octets;
   std::vector<std::vector<unsigned char>> trames;
-  for (int i = 0; i < 6; ++i) {
-    ASSERT_TRUE(envoyer_trame_chiffree(emetteur, i % 2 ? GenreTrame::Donnees : GenreTrame::Message,
-                                       octets("trame " + std::to_string(i)))
-                    .ok());
-    trames.push_back(*lire_trame(capture->second));
-  }
+  std::thread chiffrement([&] {
+    for (int i = 0; i < 6; ++i)
+      EXPECT_TRUE(envoyer_trame_chiffree(emetteur, i % 2 ? GenreTrame::Donnees : GenreTrame::Message,
+                                         octets("trame " + std::to_string(i) + std::string(bourrage, 'z')))
+                      .ok());
+  });
+  for (int i = 0; i < 6; ++i) trames.push_back(*lire_trame(capture->second));
+  chiffrement.join();
   auto alteree = trames[1];
   alteree[5] ^= 0x40;
-  // 0, 1 altered, 1, 1 again (a replay), 2, 3, 4, 5: all written before anything is read.
-  for (const auto* t : {&trames[0], &alteree, &trames[1], &trames[1], &trames[2], &trames[3], &trames[4], &trames[5]})
-    ASSERT_TRUE(ecrire_trame(b.ancien.socket, *t).ok());
+  // 0, 1 altered, 1, 1 again (a replay), 2, 3, 4, 5, written in one go (small ones have all arrived
+  // before the first is read).
+  std::thread ecriture([&] {
+    for (const auto* t :
+         {&trames[0], &alteree, &trames[1], &trames[1], &trames[2], &trames[3], &trames[4], &trames[5]})
+      EXPECT_TRUE(ecrire_trame(b.ancien.socket, *t).ok());
+  });
   struct Attendu {
     bool ok;
     std::string donnees;
@@ -169,14 +178,18 @@ TEST(Canal, TramesDejaArriveesCommeUneAUne) {
   for (std::size_t i = 0; i < attendus.size(); ++i) {
     SCOPED_TRACE(i);
     auto recue = recevoir_trame_chiffree(b.nouveau);
-    ASSERT_EQ(recue.ok(), attendus[i].ok);
+    EXPECT_EQ(recue.ok(), attendus[i].ok);
+    if (recue.ok() != attendus[i].ok) continue;
     if (recue) {
-      EXPECT_EQ(std::string(recue->donnees.begin(), recue->donnees.end()), attendus[i].donnees);
+      EXPECT_EQ(std::string(recue->donnees.begin(), recue->donnees.end()),
+                attendus[i].donnees + std::string(bourrage, 'z'));
       EXPECT_EQ(recue->genre, attendus[i].donnees.back() % 2 ? 1 : 0);
     } else {
       EXPECT_EQ(recue.texte_erreur(), "code incorrect ou données modifiées");
     }
     EXPECT_EQ(b.nouveau.compteur_reception, attendus[i].compteur_apres);
+  }
+  ecriture.join();
   }
 }
 
