@@ -27,6 +27,7 @@
 #include "reglages/restaurer_wifi.h"
 #include "restauration/copie.h"
 #include "restauration/fichier_reg.h"
+#include "restauration/mots_de_passe.h"
 #include "restauration/validation.h"
 #include "secret/scelle.h"
 #include "vers_linux/maison.h"
@@ -79,18 +80,6 @@ Resultat<std::string> lire_octets(const fs::path& chemin) {
   if (flux.bad()) return Erreur{texte_derniere_erreur()};
   octets.resize(static_cast<std::size_t>(flux.gcount()));
   return octets;
-}
-
-// A fresh folder of the temporary folder, readable by its owner only; an existing name is never reused.
-std::optional<fs::path> creer_dossier_prive(std::string_view prefixe, std::size_t octets_aleatoires) {
-  for (int essai = 0; essai < 8; ++essai) {
-    fs::path chemin = dossier_temporaire() / fmt::format("{}{}", prefixe, hex_aleatoire(octets_aleatoires));
-    std::error_code e;
-    if (!fs::create_directory(chemin, e) || e) continue;
-    fs::permissions(chemin, fs::perms::owner_all, fs::perm_options::replace, e);
-    return chemin;
-  }
-  return std::nullopt;
 }
 
 struct Restauration {
@@ -385,32 +374,9 @@ void Restauration::mots_de_passe() {
     a_faire("Mots de passe des sites : code de protection non fourni, import impossible.");
     return;
   }
-  const auto dossier_mdp = creer_dossier_prive("Korvanet-mots-de-passe-", 3);
-  for (const auto& cle : manifeste.mots_de_passe) {
-    auto chemin = joindre_chemin_relatif(dossier, fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle));
-    if (!chemin) {
-      journal(fmt::format("Mots de passe {} : {}", cle, chemin.texte_erreur()));
-      continue;
-    }
-    auto scelle = lire_octets(*chemin);
-    if (!scelle) {
-      journal(fmt::format("Mots de passe {} : {}", cle, scelle.texte_erreur()));
-      continue;
-    }
-    auto clair = ouvrir_scelle(*code, std::span(reinterpret_cast<const unsigned char*>(scelle->data()), scelle->size()));
-    if (!clair) {
-      journal(fmt::format("Mots de passe {} : {}", cle, clair.texte_erreur()));
-      continue;
-    }
-    if (dossier_mdp) {
-      const Navigateur* ligne = navigateur_par_cle(cle);
-      const fs::path fichier = *dossier_mdp / chemin_utf8(fmt::format("Mots de passe {}.csv", ligne ? ligne->nom : cle));
-      auto ecrit = creer_fichier_exclusif(
-          fichier, std::string_view(reinterpret_cast<const char*>(clair->data()), clair->size()));
-      if (ecrit) bilan.mots_de_passe.push_back({cle, fichier});
-    }
-    sodium_memzero(clair->data(), clair->size());
-  }
+  auto dechiffres = dechiffrer_mots_de_passe(dossier, manifeste.mots_de_passe, *code, progression);
+  if (dechiffres.a_faire) a_faire(std::move(*dechiffres.a_faire));
+  bilan.mots_de_passe = std::move(dechiffres.fichiers);
   if (!bilan.mots_de_passe.empty())
     a_faire(
         "Mots de passe des sites : les importer dans chaque navigateur (boutons de la fin de la migration), puis "
