@@ -49,17 +49,6 @@ int groupe(std::string_view id) {
   return 0;
 }
 
-// Outside input shown in a line: valid UTF-8, control characters replaced.
-std::string affichable(std::string_view octets) {
-  std::string sortie;
-  for (char c : utf8_avec_remplacement(octets)) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      sortie.append("\xEF\xBF\xBD");
-    else
-      sortie.push_back(c);
-  }
-  return sortie;
-}
 
 std::string rogner(std::string_view t) {
   const auto blanc = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
@@ -322,7 +311,7 @@ bool Restauration::application(const ManElement& e) {
   ++appdata;
   for (const auto& [cle, relatif] : e.registre) {
     if (!profil_courant)
-      a_faire(fmt::format("Registre {} : à importer depuis la session de l'utilisateur ({}).", affichable(cle), relatif));
+      a_faire(fmt::format("Registre {} : à importer depuis la session de l'utilisateur ({}).", texte_affichable(cle), relatif));
     else
       registre(cle, relatif);
   }
@@ -332,7 +321,7 @@ bool Restauration::application(const ManElement& e) {
 // Imports one registry file into the running user's registry, only when it is the file the capture wrote
 // and it touches nothing outside HKEY_CURRENT_USER.
 void Restauration::registre(const std::string& cle, const std::string& relatif) {
-  const std::string cle_affichee = affichable(cle);
+  const std::string cle_affichee = texte_affichable(cle);
   auto chemin = joindre_chemin_relatif(dossier, relatif);
   if (!chemin) {
     journal(fmt::format("Registre {} : {}", cle_affichee, chemin.texte_erreur()));
@@ -354,7 +343,7 @@ void Restauration::registre(const std::string& cle, const std::string& relatif) 
     texte = deplacer_profil_reg(texte, manifeste.profil, texte_chemin(profil));
   if (auto hors = cle_hors_utilisateur(texte)) {
     a_faire(fmt::format("Registre {} : non importé, le fichier {} touche la clé {} hors de HKEY_CURRENT_USER.",
-                        cle_affichee, relatif, affichable(*hors)));
+                        cle_affichee, relatif, texte_affichable(*hors)));
     return;
   }
   const fs::path temporaire = dossier_temporaire() / fmt::format("kvt_reg_{}.reg", hex_aleatoire(4));
