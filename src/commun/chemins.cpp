@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 std::string sans_separateurs_finaux(std::string texte, std::string_view separateurs) {
   while (!texte.empty() && separateurs.find(texte.back()) != std::string_view::npos) texte.pop_back();
   return texte;

@@ -2,7 +2,6 @@
 
 #include "commun/texte.h"
 
-
 // clang-format off
 const std::array<char32_t, 128> cp850_haut = {
   // 0x80
@@ -33,7 +32,6 @@ const std::array<char32_t, 128> cp850_haut = {
 // clang-format on
 
 namespace {
-
 
 }  // namespace
 

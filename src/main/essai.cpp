@@ -117,7 +117,6 @@ char32_t point_suivant(std::string_view t, std::size_t& i) {
   return point;
 }
 
-
 }  // namespace
 
 std::string texte_debogage(std::string_view texte) {

@@ -6,7 +6,6 @@
 
 namespace {
 
-
 std::string sans_blancs(std::string s) {
   const char* blancs = " \t\r\n\v\f";
   const auto fin = s.find_last_not_of(blancs);
@@ -17,7 +16,6 @@ std::string sans_blancs(std::string s) {
 }
 
 }  // namespace
-
 
 std::string lire_valeur_registre(std::string_view cle, std::string_view nom) {
   auto brut = valeur_brute_registre(cle, nom);

@@ -5,8 +5,6 @@
 
 namespace {
 
-
-
 // Code points of valid UTF-8 text.
 std::vector<char32_t> points(std::string_view t) {
   std::vector<char32_t> p;

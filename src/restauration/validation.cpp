@@ -10,7 +10,6 @@
 
 namespace {
 
-
 bool a_controle(std::string_view texte) {
   for (char c : texte)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;

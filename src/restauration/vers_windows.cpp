@@ -49,7 +49,6 @@ int groupe(std::string_view id) {
   return 0;
 }
 
-
 std::string rogner(std::string_view t) {
   const auto blanc = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
   while (!t.empty() && blanc(t.front())) t.remove_prefix(1);
