@@ -1,5 +1,6 @@
 #include "main/essai_restaurer.h"
 
+#include <fstream>
 #include <optional>
 
 #include <fmt/format.h>
@@ -7,12 +8,27 @@
 #include "commun/chemins.h"
 #include "commun/progression.h"
 #include "elements/manifeste.h"
+#include "logiciels/inventaire_logiciels.h"
 #include "main/essai.h"
 #include "main/essai_modes.h"
+#include "plateforme/heure_locale.h"
+#include "rapports/fiche_html.h"
+#include "rapports/identite_rapport.h"
+#include "rapports/rapport_html.h"
 #include "restauration/vers_windows.h"
 #include "win/profils.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A page next to the data; a failure to write it is ignored.
+void ecrire_page(const fs::path& chemin, const std::string& page) {
+  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+  f << page;
+}
+
+}  // namespace
 
 bool essai_restaurer_vers(const std::vector<std::string>& arguments, std::FILE* sortie) {
   auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
@@ -35,8 +51,12 @@ bool essai_restaurer_vers(const std::vector<std::string>& arguments, std::FILE* 
     afficher_ligne(fmt::format("  abîmés : {}", liste_debogage(bilan->abimes)), sortie);
     for (const auto& m : bilan->mots_de_passe)
       afficher_ligne(fmt::format("  mots de passe {} : {}", m.navigateur, texte_chemin(m.chemin)), sortie);
-    // The migration report ("rapport-essai.html") and the capture sheet ("fiche-essai.html") are written
-    // here, with the line "  rapport : {}", once their page builders exist.
+    const IdentiteRapport identite{manifeste->client, manifeste->tech, "1234", argument(2),
+                                   heure_locale("%Y-%m-%d %H:%M")};
+    const fs::path rapport = dossier / "rapport-essai.html";
+    ecrire_page(rapport, rapport_html(*bilan, *manifeste, identite, lire_logiciels(dossier).manuels, {}));
+    ecrire_page(dossier / "fiche-essai.html", fiche_html(*manifeste, argument(1), code));
+    afficher_ligne(fmt::format("  rapport : {}", texte_chemin(rapport)), sortie);
   }
   afficher_bilan_essai(progression, sortie);
   return true;

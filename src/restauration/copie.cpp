@@ -244,6 +244,8 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
       case IssueCopie::NonCopie: break;
     }
   }
+  // A cancel raised during the listing cuts it short before any copy sees it: the element is incomplete.
+  if (annuler && annuler->load()) bilan.annule = true;
   return bilan;
 }
 

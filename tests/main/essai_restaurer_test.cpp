@@ -87,7 +87,7 @@ struct Migration {
     manifeste.version = version_manifeste;
     manifeste.mode = "migration";
     manifeste.profil = "C:\\Users\\Ancien";
-    manifeste.client = "Client";
+    manifeste.client = "Client & Fils <b>";
     manifeste.tech = "Tech";
     manifeste.temoin = *sceller_temoin(code);
     ecrire_fichier(dossier / "controle.json", *ecrire_controle(controle));
@@ -98,28 +98,17 @@ struct Migration {
   }
 };
 
-struct Execution {
+
+// Runs the program itself with the given arguments after "--essai-restaurer".
+struct Essai {
   int code = -1;
   std::vector<std::string> lignes;
 };
-
-// Runs the program itself with the given arguments after "--essai-restaurer".
-Execution essai(const std::vector<std::string>& arguments) {
-  DossierTemporaire d;
-  std::string commande = "'" + kvt_test::executable().string() + "' --essai-restaurer";
-  for (const auto& a : arguments) commande += " '" + a + "'";
-  commande += " > '" + (d / "sortie.txt").string() + "' </dev/null";
-  Execution e;
-  const int statut = std::system(commande.c_str());
-  e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  const std::string texte = lire_fichier(d / "sortie.txt");
-  for (std::size_t debut = 0; debut < texte.size();) {
-    auto fin = texte.find('\n', debut);
-    if (fin == std::string::npos) fin = texte.size();
-    e.lignes.push_back(texte.substr(debut, fin - debut));
-    debut = fin + 1;
-  }
-  return e;
+Essai essai(const std::vector<std::string>& arguments, const fs::path& courant = ".") {
+  std::vector<std::string> tout{"--essai-restaurer"};
+  tout.insert(tout.end(), arguments.begin(), arguments.end());
+  auto e = kvt_test::executer_programme(tout, "", courant);
+  return {e.code, e.lignes()};
 }
 
 std::vector<std::string> arbre(const fs::path& dossier) {
@@ -159,7 +148,7 @@ TEST(EssaiRestaurer, RestaurationComplete) {
   const std::string t = banc.cible.chemin.string();
   auto e = essai({banc.migration.dossier.chemin.string(), t, code});
   EXPECT_EQ(e.code, 0);
-  ASSERT_EQ(e.lignes.size(), 14u) << ::testing::PrintToString(e.lignes);
+  ASSERT_EQ(e.lignes.size(), 15u) << ::testing::PrintToString(e.lignes);
   const std::vector<std::string> attendues = {
       "  Fichiers — Documents : 2 fichier(s) copié(s) dans " + t + "/Documents",
       "  Google Chrome : 1 fichier(s) restauré(s)",
@@ -181,8 +170,17 @@ TEST(EssaiRestaurer, RestaurationComplete) {
                                  "/Korvanet-mots-de-passe-[0-9a-f]{6}/Mots de passe Google Chrome\\.csv");
   EXPECT_TRUE(std::regex_match(e.lignes[12], mots_de_passe)) << e.lignes[12];
   const std::string total = taille_lisible(banc.migration.octets);
+  const fs::path a = banc.migration.dossier.chemin;
+  EXPECT_EQ(e.lignes[13], "  rapport : " + (a / "rapport-essai.html").string());
   // The refused Wi-Fi profile is the one journal line.
-  EXPECT_EQ(e.lignes[13], fmt::format("  {} / {} — 1 erreur(s)", total, total));
+  EXPECT_EQ(e.lignes[14], fmt::format("  {} / {} — 1 erreur(s)", total, total));
+  // Both pages beside the data, with the customer's name escaped.
+  for (const char* page : {"rapport-essai.html", "fiche-essai.html"}) {
+    const std::string html = lire_fichier(a / page);
+    EXPECT_NE(html.find("Client &amp; Fils &lt;b&gt;"), std::string::npos) << page;
+    EXPECT_EQ(html.find("Fils <b>"), std::string::npos) << page;
+  }
+  EXPECT_NE(lire_fichier(a / "rapport-essai.html").find("Imprimante « Salon » (10.0.0.5)"), std::string::npos);
   // The profiles reach netsh decrypted, and their temporary folder is gone.
   EXPECT_EQ(lire_fichier(banc.sorties / "netsh_ajoutes/Wi-Fi-Maison.xml"), "<WLANProfile><name>Wi-Fi-Maison</name></WLANProfile>");
   EXPECT_EQ(banc.appels("netsh").size(), 3u);
@@ -249,4 +247,17 @@ TEST(EssaiRestaurer, SansManifeste) {
     EXPECT_TRUE(e.lignes.empty()) << ::testing::PrintToString(e.lignes);
   }
   EXPECT_FALSE(fs::exists(vide / "cible"));
+}
+
+// Only the folder: the target is the empty path (the current folder) and no code is given.
+TEST(EssaiRestaurer, DossierSeul) {
+  Banc banc;
+  auto e = essai({banc.migration.dossier.chemin.string()}, banc.cible.chemin);
+  EXPECT_EQ(e.code, 0);
+  ASSERT_FALSE(e.lignes.empty());
+  EXPECT_EQ(e.lignes[0], "  Fichiers — Documents : 2 fichier(s) copié(s) dans Documents");
+  EXPECT_EQ(lire_fichier(banc.cible / "Documents/lettre.txt"), "Bonjour");
+  EXPECT_NE(std::find(e.lignes.begin(), e.lignes.end(),
+                      "  À FAIRE : Mots de passe des sites : code de protection non fourni, import impossible."),
+            e.lignes.end());
 }

@@ -325,6 +325,16 @@ TEST(Copie, ElementAnnule) {
   EXPECT_TRUE(noms(b.cible.chemin).empty());
 }
 
+TEST(Copie, ElementAnnuleAvantLeListage) {
+  // The listing stops on the raised flag before any file copy sees it: still a cancelled element.
+  Banc b;
+  b.source("fichiers/Documents/a.txt", "a");
+  b.progression.annuler = true;
+  auto bilan = copier_element(b.contexte, "fichiers/Documents", b.cible / "Documents", false);
+  EXPECT_TRUE(bilan.annule);
+  EXPECT_EQ(bilan.copies, 0u);
+}
+
 TEST(Copie, CheminsDuDossier) {
   DossierTemporaire d;
   ecrire_fichier(d / "a", "");

@@ -44,6 +44,10 @@ TEST(FichierReg, ClesHorsUtilisateur) {
       {"[ HKEY_CURRENT_USER\\a]", {" HKEY_CURRENT_USER\\a"}, " HKEY_CURRENT_USER\\a"},
       {"[HKEY_CURRENT_USER\\a", {"HKEY_CURRENT_USER\\a"}, std::nullopt},
       {"\"pas de cle\"=\"1\"", {}, std::nullopt},
+      // A header behind a NUL, a byte-order mark or bytes that were not text is still a header.
+      {std::string("\"a\"=\"1\"") + '\0' + "[HKEY_LOCAL_MACHINE\\x]", {"HKEY_LOCAL_MACHINE\\x"}, "HKEY_LOCAL_MACHINE\\x"},
+      {"\xEF\xBB\xBF[HKEY_CLASSES_ROOT\\x]", {"HKEY_CLASSES_ROOT\\x"}, "HKEY_CLASSES_ROOT\\x"},
+      {decoder_fichier_reg(std::string("\xFE\xFF\0[\0H", 6)), {""}, ""},
   };
   for (const auto& c : cas) {
     EXPECT_EQ(cles_fichier_reg(c.texte), c.cles) << c.texte;

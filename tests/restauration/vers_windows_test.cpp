@@ -467,13 +467,35 @@ TEST(VersWindows, MotsDePasse) {
   }
 }
 
-TEST(VersWindows, WifiSansCode) {
-  Banc banc;
-  banc.element("reglages.wifi");
-  auto bilan = banc.restaurer();
-  ASSERT_TRUE(bilan);
-  EXPECT_EQ(detail(*bilan, "Réseaux Wi-Fi"), "non restaurés (code de protection manquant)");
-  EXPECT_EQ(bilan->a_faire, std::vector<std::string>{"Réseaux Wi-Fi : code de protection non fourni, à ajouter à la main."});
+// Without a code only plain profiles are added; with one, the sealed folder is used when it exists.
+TEST(VersWindows, WifiSelonLeCode) {
+  struct Cas {
+    bool clair, scelle;
+    std::optional<std::string> code;
+    std::string detail;
+    std::vector<std::string> a_faire;
+  };
+  std::vector<Cas> cas = {
+      {false, true, std::nullopt, "non restaurés (code de protection manquant)",
+       {"Réseaux Wi-Fi : code de protection non fourni, à ajouter à la main."}},
+      {true, true, std::nullopt, "1 réseau(x) ajouté(s) : Maison.xml", {}},
+      {true, true, "ABCD-2345", "1 réseau(x) ajouté(s) : Fi-Bureau", {}},
+      {true, false, "ABCD-2345", "1 réseau(x) ajouté(s) : Maison.xml", {}},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    if (c.clair) banc.fichier("reglages/wifi/Maison.xml", "<WLANProfile/>");
+    if (c.scelle) {
+      const std::string xml = "<WLANProfile/>";
+      auto s = sceller("ABCD-2345", std::span(reinterpret_cast<const unsigned char*>(xml.data()), xml.size()));
+      banc.fichier("secrets/wifi/Wi-Fi-Bureau.xml.chiffre", std::string(s->begin(), s->end()));
+    }
+    banc.element("reglages.wifi");
+    auto bilan = banc.restaurer(false, c.code);
+    ASSERT_TRUE(bilan);
+    EXPECT_EQ(detail(*bilan, "Réseaux Wi-Fi"), c.detail);
+    EXPECT_EQ(bilan->a_faire, c.a_faire);
+  }
 }
 
 TEST(VersWindows, FondDEcranCopie) {

@@ -1,0 +1,135 @@
+#include "main/essai_linux.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "commun/chemins.h"
+#include "commun/progression.h"
+#include "main/essai.h"
+#include "main/essai_modes.h"
+#include "logiciels/inventaire_logiciels.h"
+#include "paquets_linux/verification.h"
+#include "plateforme/environnement.h"
+#include "plateforme/heure_locale.h"
+#include "rapports/identite_rapport.h"
+#include "rapports/rapport_html.h"
+#include "vers_linux/vers_linux.h"
+#include "win/profils.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool restaure_seulement_avec_tout(std::string_view id) {
+  return id == "reglages.wifi" || id == "reglages.imprimantes" || id == "reglages.fond" || id == "office.polices";
+}
+
+// The decrypted site-password files of a test run: nobody imports them, so they do not outlive it.
+// Each is overwritten with zeros, then deleted, then its folder when empty.
+void effacer_mots_de_passe(const std::vector<FichierMotsDePasse>& fichiers) {
+  std::vector<fs::path> dossiers;
+  for (const auto& f : fichiers) {
+    std::error_code e;
+    const auto taille = fs::file_size(f.chemin, e);
+    if (!e) {
+      std::string zeros(static_cast<std::size_t>(taille), '\0');
+      if (FILE* flux = std::fopen(f.chemin.c_str(), "r+b")) {
+        std::fwrite(zeros.data(), 1, zeros.size(), flux);
+        std::fflush(flux);
+        std::fclose(flux);
+      }
+    }
+    fs::remove(f.chemin, e);
+    if (std::find(dossiers.begin(), dossiers.end(), f.chemin.parent_path()) == dossiers.end())
+      dossiers.push_back(f.chemin.parent_path());
+  }
+  for (const auto& d : dossiers) {
+    std::error_code e;
+    fs::remove(d, e);  // only when empty
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> ids_essai_linux(const std::vector<ManElement>& elements, bool tout) {
+  std::vector<std::string> ids;
+  for (const auto& e : elements)
+    if (tout || !restaure_seulement_avec_tout(e.id)) ids.push_back(e.id);
+  return ids;
+}
+
+std::vector<std::string> ids_essai_linux(const std::vector<ManElement>& elements) {
+  return ids_essai_linux(elements, variable_environnement("KVT_TOUT").has_value());
+}
+
+std::vector<std::string> lignes_plan_essai(const PlanLinux& plan, const std::vector<std::string>& installes) {
+  const auto& d = plan.distribution;
+  std::vector<std::string> lignes{
+      fmt::format("Distribution : {} ({}) ; déjà installés : {}", d.nom,
+                  optionnel_debogage(d.famille.empty() ? std::nullopt : std::optional<std::string>(d.famille)),
+                  liste_debogage(installes))};
+  for (const auto& e : plan.natifs)
+    lignes.push_back(fmt::format("  paquet {} ({}) pour {}", e.paquet, e.libelle, e.windows));
+  for (const auto& e : plan.flatpaks) lignes.push_back(fmt::format("  flatpak {} pour {}", e.cible, e.windows));
+  const std::pair<const char*, const std::vector<EntreePlan>*> autres[] = {
+      {"manuel", &plan.a_telecharger},
+      {"introuvable", &plan.absents_depots},
+      {"web", &plan.version_web},
+      {"aucun", &plan.sans_equivalent},
+  };
+  for (const auto& [etiquette, liste] : autres)
+    for (const auto& e : *liste) lignes.push_back(fmt::format("  {} : {} pour {}", etiquette, e.libelle, e.windows));
+  return lignes;
+}
+
+std::vector<std::string> lignes_restauration_essai(const BilanRestauration& bilan) {
+  std::vector<std::string> lignes;
+  for (const auto& f : bilan.faits) lignes.push_back(fmt::format("  {} : {}", f.titre, f.detail));
+  for (const auto& l : bilan.a_faire) lignes.push_back(fmt::format("  À FAIRE : {}", l));
+  lignes.push_back(
+      fmt::format("  abîmés : {} ; erreurs : {}", liste_debogage(bilan.abimes), liste_debogage(bilan.journal)));
+  return lignes;
+}
+
+bool essai_linux_vers(const std::vector<std::string>& arguments, std::FILE* sortie) {
+  auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
+  const fs::path dossier = chemin_utf8(argument(1));
+  auto manifeste = lire_manifeste(dossier);
+  if (!manifeste) return false;
+
+  const auto ids = ids_essai_linux(manifeste->elements);
+  Progression progression;
+  progression.total = taille_selection_linux(dossier, manifeste->elements, ids);
+
+  const auto correspondances = plan_linux(dossier);
+  PlanLinux plan = construire_plan_paquets(correspondances, detecter_distribution());
+  const auto installes = verifier_paquet(plan, correspondances);
+  for (const auto& l : lignes_plan_essai(plan, installes)) afficher_ligne(l, sortie);
+
+  const std::optional<std::string> code = arguments.size() >= 4 ? std::optional(arguments[3]) : std::nullopt;
+  auto bilan = restaurer_vers_linux(dossier, *manifeste, ids, chemin_utf8(argument(2)), code, progression);
+  if (!bilan) {
+    afficher_ligne("annulé", sortie);
+    return true;
+  }
+  for (const auto& l : lignes_restauration_essai(*bilan)) afficher_ligne(l, sortie);
+
+  bilan->plan_paquets = std::move(plan);
+  const InventaireLogiciels inventaire = lire_logiciels(dossier);
+  const IdentiteRapport identite{manifeste->client, manifeste->tech, "1234", argument(2),
+                                 heure_locale("%Y-%m-%d %H:%M")};
+  const std::string page = rapport_html(*bilan, *manifeste, identite, inventaire.manuels, {});
+  {
+    std::ofstream f(dossier / "rapport-linux-essai.html", std::ios::binary | std::ios::trunc);
+    f << page;  // a page that cannot be written is left out
+  }
+  effacer_mots_de_passe(bilan->mots_de_passe);
+  return true;
+}
+
+bool essai_linux(const std::vector<std::string>& arguments) { return essai_linux_vers(arguments, stdout); }

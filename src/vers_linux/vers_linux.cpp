@@ -1,0 +1,450 @@
+#include "vers_linux/vers_linux.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include <fmt/format.h>
+#include <sodium.h>
+
+#include "commun/chemins.h"
+#include "commun/commandes.h"
+#include "commun/lecture.h"
+#include "commun/machine.h"
+#include "commun/texte.h"
+#include "elements/controle.h"
+#include "elements/liste_fichiers.h"
+#include "elements/navigateurs.h"
+#include "plateforme/dossier_prive.h"
+#include "plateforme/environnement.h"
+#include "plateforme/fichier_exclusif.h"
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+#include "reglages/comptes_courriel.h"
+#include "restauration/copie.h"
+#include "restauration/mots_de_passe.h"
+#include "restauration/validation.h"
+#include "restauration/vers_windows.h"
+#include "secret/scelle.h"
+#include "vers_linux/favoris.h"
+#include "vers_linux/imprimantes_linux.h"
+#include "vers_linux/maison.h"
+#include "vers_linux/profils_linux.h"
+#include "vers_linux/wifi_linux.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t delai_fc_cache = 120;
+constexpr std::uint64_t delai_readpst = 1800;
+
+bool selectionne(const std::vector<std::string>& elements, std::string_view id) {
+  return std::find(elements.begin(), elements.end(), id) != elements.end();
+}
+
+std::string joindre(const std::vector<std::string>& textes, std::string_view separateur) {
+  std::string r;
+  for (std::size_t i = 0; i < textes.size(); ++i) {
+    if (i) r += separateur;
+    r += textes[i];
+  }
+  return r;
+}
+
+// The non-empty pieces of a Windows or '/' path text.
+std::vector<std::string> morceaux_chemin(std::string_view texte) {
+  std::vector<std::string> morceaux;
+  std::size_t debut = 0;
+  while (debut <= texte.size()) {
+    std::size_t fin = texte.find_first_of("\\/", debut);
+    if (fin == std::string_view::npos) fin = texte.size();
+    if (fin > debut) morceaux.emplace_back(texte.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return morceaux;
+}
+
+std::string_view sans_separateurs_finaux(std::string_view texte) {
+  while (!texte.empty() && (texte.back() == '\\' || texte.back() == '/')) texte.remove_suffix(1);
+  return texte;
+}
+
+// Every trailing `suffixe` removed.
+std::string sans_suffixe(std::string texte, std::string_view suffixe) {
+  while (texte.size() >= suffixe.size() && std::string_view(texte).ends_with(suffixe))
+    texte.resize(texte.size() - suffixe.size());
+  return texte;
+}
+
+// One restore run: the copy context and the result being built.
+struct Restauration {
+  const fs::path& dossier;
+  const Manifeste& manifeste;
+  const fs::path& maison;
+  const std::optional<std::string>& code;
+  Progression& progression;
+  ContexteCopie contexte;
+  BilanRestauration bilan;
+  fs::path base;
+  fs::path outlook;
+  bool annule = false;
+
+  std::string montrer(const fs::path& chemin) const { return afficher_chemin_maison(maison, chemin); }
+  void fait(std::string titre, std::string detail) {
+    bilan.faits.push_back(ElementFait{std::move(titre), std::move(detail)});
+  }
+  void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
+
+  // One element path of the migration folder into `destination`; the files copied. Raises `annule`.
+  std::uint64_t copier(std::string_view relatif, const fs::path& destination, bool ecraser) {
+    auto r = copier_element(contexte, relatif, destination, ecraser);
+    if (r.annule) annule = true;
+    return r.copies;
+  }
+
+  void fichiers(const ManElement& element);
+  void autre(const ManElement& element);
+  void navigateur(const ManElement& element);
+  void chromium(const Navigateur& nav);
+  void firefox(const Navigateur& nav);
+  void thunderbird();
+  void outlook_pst();
+  void copie_simple(const ManElement& element);
+  void comptes();
+  void audit_linux();
+  void fond();
+  void wifi();
+  void mots_de_passe();
+  void element(const ManElement& element);
+};
+
+void Restauration::fichiers(const ManElement& element) {
+  std::string_view label = std::string_view(element.id).substr(9);
+  while (label.starts_with("od.")) label.remove_prefix(3);
+  const fs::path cible = dossier_xdg(maison, label);
+  const auto n = copier(fmt::format("fichiers/{}", label), cible, false);
+  if (annule) return;
+  fait(fmt::format("Fichiers — {}", label), fmt::format("{} fichier(s) copié(s) dans {}", n, montrer(cible)));
+}
+
+void Restauration::autre(const ManElement& element) {
+  if (element.prefixes.empty()) return;
+  const fs::path cible = cible_autre_dossier_linux(element, manifeste.profil, maison);
+  const auto n = copier(element.prefixes.front(), cible, false);
+  if (annule) return;
+  fait(fmt::format("Dossier — {}", chemin_texte(cible)), fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
+}
+
+void Restauration::navigateur(const ManElement& element) {
+  const Navigateur* nav = navigateur_par_cle(std::string_view(element.id).substr(4));
+  if (!nav) return;
+  if (nav->chromium)
+    chromium(*nav);
+  else
+    firefox(*nav);
+}
+
+void Restauration::chromium(const Navigateur& nav) {
+  auto dossier_element = joindre_chemin_relatif(dossier, "navigateurs/" + nav.cle);
+  if (!dossier_element) return;
+  std::vector<fs::path> candidats{*dossier_element};
+  if (auto listing = ouvrir_listing(*dossier_element)) {
+    while (auto chemin = chemins_du_dossier(*listing)) {
+      // Like the copies, a link is never entered.
+      if (est_dossier(*chemin)) candidats.push_back(*chemin);
+    }
+  }
+  std::sort(candidats.begin() + 1, candidats.end());
+
+  const fs::path favoris = base / "Favoris";
+  std::uint64_t liens = 0;
+  std::uint64_t pages = 0;
+  for (const auto& c : candidats) {
+    std::optional<std::string> sous_dossier;
+    if (&c != &candidats.front()) sous_dossier = texte_chemin(c.filename());
+    const fs::path page = favoris / nom_page_favoris(nav.nom, sous_dossier);
+    if (auto n = ecrire_page_favoris(c / "Bookmarks", page)) {
+      liens += *n;
+      ++pages;
+    }
+  }
+  if (pages == 0) {
+    fait(nav.nom, "aucun favori trouvé");
+    return;
+  }
+  a_faire(
+      fmt::format("{} : importer les favoris de ~/{}/Favoris (Firefox : Marque-pages > Gérer > Importer depuis "
+                  "un fichier HTML ; Chrome : Favoris > Importer).",
+                  nav.nom, dossier_base_linux));
+  fait(nav.nom, fmt::format("{} lien(s) favori(s) en HTML dans ~/{}/Favoris", liens, dossier_base_linux));
+}
+
+void Restauration::firefox(const Navigateur& nav) {
+  const fs::path racine = racine_profil_linux(maison, nav.cle);
+  const auto de_cote = mettre_de_cote(racine);
+  const auto n = copier("navigateurs/" + nav.cle, racine, true);
+  if (annule) return;
+  const bool repare = reparer_profiles_ini(racine);
+  fait(nav.nom, fmt::format("{} fichier(s) dans {}{}{}", n, montrer(racine), repare ? "" : " (profiles.ini absent)",
+                            de_cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(*de_cote)) : ""));
+  const std::string texte_racine = texte_chemin(racine);
+  if (!chercher_dans_path(nav.cle) && texte_racine.find("/.var/app/") == std::string::npos &&
+      texte_racine.find("/snap/") == std::string::npos)
+    a_faire(fmt::format("{} : l'installer, le profil restauré sera repris à son premier lancement.", nav.nom));
+}
+
+void Restauration::thunderbird() {
+  const fs::path racine = racine_profil_linux(maison, "thunderbird");
+  const auto de_cote = mettre_de_cote(racine);
+  const auto n = copier("courriel/thunderbird", racine, true);
+  if (annule) return;
+  reparer_profiles_ini(racine);
+  fait("Thunderbird",
+       fmt::format("{} fichier(s) dans {}{}", n, montrer(racine), de_cote ? " (ancien profil mis de côté)" : ""));
+}
+
+void Restauration::outlook_pst() {
+  const auto n = copier("courriel/outlook", outlook, false);
+  if (annule) return;
+  const bool readpst = chercher_dans_path("readpst");
+  std::uint64_t convertis = 0;
+  if (readpst) {
+    const fs::path sortie_mbox = outlook / "Pour Thunderbird (mbox)";
+    for (const auto& f : lister_fichiers(outlook, {})) {
+      if (!minuscules(f.rel).ends_with(".pst")) continue;
+      fixer_statut_partage(progression, fmt::format("Conversion de {}", f.rel));
+      fs::path sortie = sortie_mbox;
+      for (const auto& morceau : morceaux_chemin(sans_suffixe(sans_suffixe(f.rel, ".pst"), ".PST"))) sortie /= morceau;
+      (void)creer_dossier(sortie);
+      auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", sortie.string(), f.chemin.string()}, delai_readpst);
+      if (r.code == 0) ++convertis;
+    }
+  }
+  const bool avec_conversion = readpst && convertis > 0;
+  fait("Outlook (.pst)",
+       fmt::format("{} fichier(s) dans {}{}", n, montrer(outlook),
+                   avec_conversion ? fmt::format(" ; {} converti(s) pour Thunderbird", convertis) : ""));
+  if (avec_conversion)
+    a_faire(
+        "Courriels Outlook : dans Thunderbird, module ImportExportTools NG > Importer un dossier mbox, depuis "
+        "~/Migration Windows/Outlook/Pour Thunderbird (mbox).");
+  else
+    a_faire(
+        "Courriels Outlook (.pst) : installer « pst-utils » (readpst) puis relancer la restauration de cet "
+        "élément pour les convertir, ou les ouvrir avec Outlook sur le web.");
+}
+
+void Restauration::copie_simple(const ManElement& element) {
+  const std::string& id = element.id;
+  if (id == "courriel.ost") {
+    const fs::path cible = outlook / "Copie de secours (OST)";
+    const auto n = copier("courriel/ost", cible, false);
+    if (!annule) fait("Outlook (.ost, secours)", fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
+  } else if (id == "courriel.signatures") {
+    const fs::path cible = outlook / "Signatures";
+    const auto n = copier("courriel/signatures", cible, false);
+    if (!annule) fait("Signatures Outlook", fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
+  } else if (id == "office.dictionnaire") {
+    const fs::path cible = base / "Dictionnaire personnel";
+    auto n = copier("office/uproof", cible, false);
+    if (annule) return;
+    n += copier("office/proof", cible, false);
+    if (!annule) fait("Dictionnaire personnel", fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
+  } else if (id == "office.modeles") {
+    const fs::path cible = base / "Modèles Office";
+    const auto n = copier("office/modeles", cible, false);
+    if (!annule)
+      fait("Modèles Office", fmt::format("{} fichier(s) dans {} (s'ouvrent avec LibreOffice)", n, montrer(cible)));
+  } else if (id == "office.polices") {
+    const fs::path cible = maison / ".local" / "share" / "fonts" / "Windows";
+    const auto n = copier("office/polices", cible, false);
+    if (annule) return;
+    if (n > 0) (void)executer_avec_delai({"fc-cache", "-f", cible.string()}, delai_fc_cache);
+    fait("Polices", fmt::format("{} police(s) installée(s)", n));
+  }
+}
+
+void Restauration::comptes() {
+  bilan.comptes = lire_comptes_courriel(dossier);
+  fait("Comptes de courriel", fmt::format("{} compte(s), liste au rapport", bilan.comptes.size()));
+  if (!bilan.comptes.empty())
+    a_faire(
+        "Thunderbird : ajouter les comptes de la liste du rapport (adresse et mot de passe suffisent le plus "
+        "souvent).");
+}
+
+void Restauration::audit_linux() {
+  const fs::path page = dossier / "Passage a Linux - audit.html";
+  if (!est_fichier_regulier(page)) return;
+  std::error_code e;
+  fs::create_directories(base, e);
+  fs::copy_file(page, base / "Passage à Linux - audit.html", fs::copy_options::overwrite_existing, e);
+  fait("Audit Linux", fmt::format("rapport copié dans {}", montrer(base)));
+}
+
+void Restauration::fond() {
+  auto listing = ouvrir_listing(dossier / "reglages" / "fond");
+  if (!listing) return;
+  auto image = chemins_du_dossier(*listing);
+  if (!image) return;
+  const fs::path cible = dossier_xdg(maison, "Images") / "Fond d'écran (migration)";
+  std::error_code e;
+  fs::create_directories(cible, e);
+  const fs::path copie = cible / image->filename();
+  fs::copy_file(*image, copie, fs::copy_options::overwrite_existing, e);
+  const bool applique = appliquer_fond_linux(copie);
+  fait("Fond d'écran", applique ? std::string("appliqué") : fmt::format("copié dans {}", montrer(cible)));
+}
+
+void Restauration::wifi() {
+  const fs::path scelles = dossier / "secrets" / "wifi";
+  const fs::path clairs = dossier / "reglages" / "wifi";
+  std::string detail;
+  if (code && est_dossier(scelles)) {
+    detail = restaurer_wifi_linux(scelles, code, progression, bilan.a_faire);
+  } else if (est_dossier(clairs)) {
+    detail = restaurer_wifi_linux(clairs, std::nullopt, progression, bilan.a_faire);
+  } else if (!code) {
+    a_faire("Réseaux Wi-Fi : code de protection non fourni, à ajouter à la main.");
+    detail = "non restaurés (code de protection manquant)";
+  } else {
+    detail = "aucun réseau dans le dossier de migration";
+  }
+  fait("Réseaux Wi-Fi", std::move(detail));
+}
+
+void Restauration::mots_de_passe() {
+  if (manifeste.mots_de_passe.empty()) return;
+  if (!code) {
+    a_faire("Mots de passe des sites : code de protection non fourni, import impossible.");
+    return;
+  }
+  auto dechiffres = dechiffrer_mots_de_passe(dossier, manifeste.mots_de_passe, *code, progression);
+  if (dechiffres.a_faire) a_faire(std::move(*dechiffres.a_faire));
+  bilan.mots_de_passe = std::move(dechiffres.fichiers);
+  if (bilan.mots_de_passe.empty()) return;
+  a_faire(
+      "Mots de passe des sites : les importer dans le navigateur (Firefox : about:logins > ⋯ > Importer depuis un "
+      "fichier ; Chrome : Gestionnaire de mots de passe > Paramètres > Importer), puis effacer les fichiers.");
+}
+
+void Restauration::element(const ManElement& element) {
+  const std::string& id = element.id;
+  if (id.size() >= 9 && id.starts_with("fichiers."))
+    fichiers(element);
+  else if (id.size() >= 6 && id.starts_with("autre."))
+    autre(element);
+  else if (id.size() >= 4 && id.starts_with("nav."))
+    navigateur(element);
+  else if (id == "courriel.ost" || id == "courriel.signatures" || id == "office.dictionnaire" ||
+           id == "office.modeles" || id == "office.polices")
+    copie_simple(element);
+  else if (id == "courriel.thunderbird")
+    thunderbird();
+  else if (id == "courriel.outlook")
+    outlook_pst();
+  else if (id == "courriel.comptes")
+    comptes();
+  else if (id == "reglages.auditlinux")
+    audit_linux();
+  else if (id == "reglages.fond")
+    fond();
+  else if (id == "reglages.wifi")
+    wifi();
+  else if (id == "reglages.imprimantes")
+    fait("Imprimantes", restaurer_imprimantes_linux(dossier, progression, bilan.a_faire));
+}
+
+}  // namespace
+
+bool id_propre_windows(std::string_view id) {
+  return id.starts_with("appdata.") || id == "office.blocs" || id == "office.pensebetes" || id == "office.autocomplete";
+}
+
+std::vector<std::string> cles_applicables_linux(const std::vector<std::string>& elements) {
+  std::vector<std::string> cles;
+  for (const auto& id : elements)
+    if (!id_propre_windows(id)) cles.push_back(id);
+  return cles;
+}
+
+std::vector<const ManElement*> elements_applicables_linux(const std::vector<ManElement>& elements_manifeste,
+                                                          const std::vector<std::string>& elements) {
+  std::vector<const ManElement*> liste;
+  for (const auto& e : elements_manifeste)
+    if (!id_propre_windows(e.id) && selectionne(elements, e.id)) liste.push_back(&e);
+  return liste;
+}
+
+std::vector<std::string> elements_propres_windows(const std::vector<ManElement>& elements_manifeste,
+                                                  const std::vector<std::string>& elements) {
+  std::vector<std::string> noms;
+  for (const auto& e : elements_manifeste)
+    if (id_propre_windows(e.id) && selectionne(elements, e.id)) noms.push_back(e.nom);
+  return noms;
+}
+
+std::uint64_t taille_selection_linux(const fs::path& dossier, const std::vector<ManElement>& elements_manifeste,
+                                     const std::vector<std::string>& elements) {
+  const auto cles = cles_applicables_linux(elements);
+  if (cles.empty()) return 0;
+  return taille_selection(dossier, elements_manifeste, cles);
+}
+
+fs::path cible_autre_dossier_linux(const ManElement& element, std::string_view ancien_profil, const fs::path& maison) {
+  const std::string_view origine = element.origine ? std::string_view(*element.origine) : std::string_view();
+  const std::string_view profil = sans_separateurs_finaux(ancien_profil);
+  if (!origine.empty() && !profil.empty() && origine.size() > profil.size() &&
+      minuscules(origine.substr(0, profil.size())) == minuscules(profil) &&
+      (origine[profil.size()] == '\\' || origine[profil.size()] == '/')) {
+    fs::path cible = maison;
+    for (const auto& morceau : morceaux_chemin(origine.substr(profil.size()))) cible /= morceau;
+    return cible;
+  }
+  const fs::path base = maison / dossier_base_linux;
+  const auto morceaux = morceaux_chemin(sans_separateurs_finaux(origine));
+  if (!morceaux.empty() && !morceaux.back().ends_with(':')) return base / morceaux.back();
+  if (!element.prefixes.empty()) {
+    std::string_view prefixe = element.prefixes.front();
+    auto dernier = prefixe.substr(prefixe.rfind('/') == std::string_view::npos ? 0 : prefixe.rfind('/') + 1);
+    if (!dernier.empty()) return base / dernier;
+  }
+  return base / "dossier";
+}
+
+std::optional<BilanRestauration> restaurer_vers_linux(const fs::path& dossier, const Manifeste& manifeste,
+                                                      const std::vector<std::string>& elements, const fs::path& maison,
+                                                      const std::optional<std::string>& code,
+                                                      Progression& progression) {
+  // The folder is outside input: refused entries leave the restore and become follow-ups.
+  ManifesteValide valide = valider_manifeste(manifeste);
+  const std::optional<std::string> code_donne = code && !code->empty() ? code : std::nullopt;
+  const Controle controle = lire_controle(dossier).value_or(Controle{});
+
+  Restauration r{dossier, valide.manifeste, maison, code_donne, progression, {}, {}, {}, {}};
+  r.contexte.dossier = dossier;
+  r.contexte.controle = &controle;
+  r.contexte.progression = &progression;
+  r.bilan.a_faire = std::move(valide.a_faire);
+  r.base = maison / dossier_base_linux;
+  r.outlook = r.base / "Outlook";
+
+  for (const ManElement* element : elements_applicables_linux(valide.manifeste.elements, elements)) {
+    fixer_texte_partage(progression, element->nom);
+    r.element(*element);
+    if (r.annule) return std::nullopt;
+  }
+  r.mots_de_passe();
+
+  if (auto noms = elements_propres_windows(valide.manifeste.elements, elements); !noms.empty())
+    r.fait("Propre à Windows, non restauré", joindre(noms, ", "));
+  r.bilan.abimes = std::move(r.contexte.abimes);
+  r.bilan.journal = progression.journal.lire();
+  return std::move(r.bilan);
+}
+
+std::optional<BilanRestauration> restaurer_vers_linux(const DemandeRestauration& demande, Progression& progression) {
+  return restaurer_vers_linux(demande.dossier, demande.manifeste, demande.elements, demande.profil, demande.code,
+                              progression);
+}

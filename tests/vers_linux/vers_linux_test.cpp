@@ -1,0 +1,629 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commun/progression.h"
+#include "support/migration_essai.h"
+#include "support/support.h"
+#include "vers_linux/vers_linux.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::FauxProgrammes;
+using kvt_test::lire_fichier;
+using kvt_test::MigrationEssai;
+using kvt_test::VariableTemporaire;
+
+const std::string code = "482913";
+
+const std::string favoris_avec_lien = R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[
+  {"type":"url","name":"Exemple","url":"https://example.org/"},
+  {"type":"url","name":"Autre","url":"https://example.net/"}]}}})";
+const std::string favoris_vides = R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[]}}})";
+
+// A migration folder, a home, fakes first on PATH with their canned answers, a private TMPDIR.
+struct Banc {
+  FauxProgrammes faux;
+  MigrationEssai m;
+  DossierTemporaire maison, temp, sorties;
+  VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", sorties.chemin.string()};
+  VariableTemporaire var_temp{"TMPDIR", temp.chemin.string()};
+  VariableTemporaire bureau{"XDG_CURRENT_DESKTOP", "GNOME"};
+  Progression progression;
+
+  std::optional<BilanRestauration> restaurer(const std::optional<std::string>& c = std::nullopt,
+                                             std::optional<std::vector<std::string>> ids = std::nullopt) {
+    m.ecrire();
+    return restaurer_vers_linux(m.dossier.chemin, m.manifeste, ids.value_or(m.ids()), maison.chemin, c, progression);
+  }
+  fs::path h(const std::string& rel) const { return maison / rel; }
+};
+
+const ElementFait* ligne(const BilanRestauration& b, const std::string& titre) {
+  for (const auto& f : b.faits)
+    if (f.titre == titre) return &f;
+  return nullptr;
+}
+
+std::string detail(const BilanRestauration& b, const std::string& titre) {
+  const ElementFait* f = ligne(b, titre);
+  EXPECT_TRUE(f) << titre;
+  return f ? f->detail : std::string();
+}
+
+bool contient(const std::vector<std::string>& lignes, const std::string& texte) {
+  return std::find(lignes.begin(), lignes.end(), texte) != lignes.end();
+}
+
+std::size_t commencant_par(const std::vector<std::string>& lignes, const std::string& debut) {
+  return std::count_if(lignes.begin(), lignes.end(), [&](const std::string& l) { return l.starts_with(debut); });
+}
+
+unsigned mode_de(const fs::path& chemin) {
+  struct stat s {};
+  EXPECT_EQ(::lstat(chemin.c_str(), &s), 0) << chemin;
+  return s.st_mode & 07777;
+}
+
+std::vector<fs::path> entrees(const fs::path& dossier) {
+  std::vector<fs::path> r;
+  std::error_code e;
+  for (auto it = fs::directory_iterator(dossier, e); !e && it != fs::directory_iterator(); it.increment(e))
+    r.push_back(it->path());
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+TEST(VersLinux, ElementsPropresAWindows) {
+  Banc b;
+  b.m.fichier("appdata/roaming/Foo/a.ini", "abc");
+  b.m.element("appdata.R.Foo", "Foo", {"appdata/roaming/Foo"});
+  b.m.fichier("office/blocs/b.dotx", "12345");
+  b.m.element("office.blocs", "Blocs de construction", {"office/blocs"});
+  b.m.element("office.pensebetes", "Pense-bêtes", {"office/pensebetes"});
+  b.m.element("office.autocomplete", "Saisie semi-automatique", {"office/autocomplete"});
+  b.m.fichier("fichiers/Documents/a.txt", "1234567");
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+
+  std::vector<std::string> seuls_windows{"appdata.R.Foo", "office.blocs", "office.pensebetes",
+                                         "office.autocomplete"};
+  EXPECT_TRUE(cles_applicables_linux(seuls_windows).empty());
+  EXPECT_EQ(taille_selection_linux(b.m.dossier.chemin, b.m.manifeste.elements, seuls_windows), 0u);
+  EXPECT_EQ(taille_selection_linux(b.m.dossier.chemin, b.m.manifeste.elements, b.m.ids()), 7u);
+  EXPECT_TRUE(elements_applicables_linux(b.m.manifeste.elements, seuls_windows).empty());
+  EXPECT_TRUE(elements_applicables_linux(b.m.manifeste.elements, {}).empty());
+
+  auto r = b.restaurer(std::nullopt, seuls_windows);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->faits.size(), 1u);
+  EXPECT_EQ(r->faits[0].titre, "Propre à Windows, non restauré");
+  EXPECT_EQ(r->faits[0].detail, "Foo, Blocs de construction, Pense-bêtes, Saisie semi-automatique");
+  EXPECT_TRUE(r->a_faire.empty());
+  EXPECT_FALSE(fs::exists(b.h("Migration Windows")));
+}
+
+TEST(VersLinux, DossiersPersonnelsXdg) {
+  Banc b;
+  ecrire_fichier(b.h(".config/user-dirs.dirs"),
+                 "# commentaire\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\nXDG_DOCUMENTS_DIR=\"$HOME/\"\n");
+  b.m.fichier("fichiers/Images/vacances/photo.jpg", "jpeg");
+  b.m.element("fichiers.od.Images", "Images (OneDrive)", {"fichiers/Images"});
+  b.m.fichier("fichiers/Documents/lettre.odt", "odt");
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  b.m.fichier("fichiers/Favoris/lien.url", "url");
+  b.m.element("fichiers.Favoris", "Favoris", {"fichiers/Favoris"});
+  // A file of the user in the way keeps its content; the restored one takes a free name.
+  ecrire_fichier(b.h("Documents/lettre.odt"), "à moi");
+
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(lire_fichier(b.h("Bilder/vacances/photo.jpg")), "jpeg");
+  EXPECT_EQ(lire_fichier(b.h("Documents/lettre.odt")), "à moi");
+  EXPECT_EQ(lire_fichier(b.h("Documents/lettre (migré).odt")), "odt");
+  EXPECT_EQ(lire_fichier(b.h("Migration Windows/Favoris/lien.url")), "url");
+  EXPECT_EQ(detail(*r, "Fichiers — Images"), "1 fichier(s) copié(s) dans ~/Bilder");
+  EXPECT_EQ(detail(*r, "Fichiers — Documents"), "1 fichier(s) copié(s) dans ~/Documents");
+  EXPECT_EQ(detail(*r, "Fichiers — Favoris"), "1 fichier(s) copié(s) dans ~/Migration Windows/Favoris");
+  EXPECT_EQ(b.progression.fait.load(), 10u);
+  EXPECT_TRUE(r->abimes.empty());
+
+  // A second run finds everything in place.
+  auto encore = b.restaurer();
+  ASSERT_TRUE(encore);
+  EXPECT_EQ(detail(*encore, "Fichiers — Images"), "0 fichier(s) copié(s) dans ~/Bilder");
+}
+
+TEST(VersLinux, CibleDesAutresDossiers) {
+  const fs::path h = "/home/client";
+  struct Cas {
+    std::optional<std::string> origine;
+    std::vector<std::string> prefixes;
+    std::string profil;
+    fs::path attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"C:\\Users\\Client\\Projets\\2023", {"autres/2023"}, "C:\\Users\\Client", h / "Projets" / "2023"},
+      {"c:\\users\\CLIENT\\Projets\\", {"autres/Projets"}, "C:\\Users\\Client\\", h / "Projets"},
+      {"C:\\Users\\Clientele\\X", {"autres/X"}, "C:\\Users\\Client", h / "Migration Windows" / "X"},
+      {"D:\\", {"autres/D"}, "C:\\Users\\Client", h / "Migration Windows" / "D"},
+      {"D:\\Photos\\", {"autres/Photos"}, "C:\\Users\\Client", h / "Migration Windows" / "Photos"},
+      {std::nullopt, {"autres/sans/Dernier"}, "C:\\Users\\Client", h / "Migration Windows" / "Dernier"},
+      {"D:\\Photos", {"autres/P"}, "", h / "Migration Windows" / "Photos"},
+      {std::nullopt, {}, "C:\\Users\\Client", h / "Migration Windows" / "dossier"},
+  };
+  for (const auto& c : cas) {
+    ManElement e;
+    e.id = "autre.x";
+    e.origine = c.origine;
+    e.prefixes = c.prefixes;
+    EXPECT_EQ(cible_autre_dossier_linux(e, c.profil, h), c.attendu) << c.origine.value_or("(aucune)");
+  }
+}
+
+TEST(VersLinux, AutresDossiers) {
+  Banc b;
+  b.m.fichier("autres/2023/plan.txt", "plan");
+  b.m.element("autre.projets", "Projets 2023", {"autres/2023"}, "C:\\Users\\Client\\Projets\\2023");
+  b.m.fichier("autres/D/racine.txt", "racine");
+  b.m.element("autre.d", "Lecteur D", {"autres/D"}, "D:\\");
+  b.m.element("autre.vide", "Sans source", {}, "D:\\Vide");
+
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(lire_fichier(b.h("Projets/2023/plan.txt")), "plan");
+  EXPECT_EQ(lire_fichier(b.h("Migration Windows/D/racine.txt")), "racine");
+  EXPECT_EQ(detail(*r, "Dossier — 2023"), "1 fichier(s) dans ~/Projets/2023");
+  EXPECT_EQ(detail(*r, "Dossier — D"), "1 fichier(s) dans ~/Migration Windows/D");
+  EXPECT_EQ(r->faits.size(), 2u);  // the element without a source gives no line
+}
+
+TEST(VersLinux, FavorisChromium) {
+  Banc b;
+  b.m.fichier("navigateurs/chrome/Default/Bookmarks", favoris_avec_lien);
+  b.m.fichier("navigateurs/chrome/Profile 1/Bookmarks", favoris_vides);
+  b.m.fichier("navigateurs/chrome/Profile 1/Preferences", "{}");
+  b.m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
+  b.m.fichier("navigateurs/edge/Default/Bookmarks", favoris_vides);
+  b.m.element("nav.edge", "Microsoft Edge", {"navigateurs/edge"});
+  // A link inside the element folder is not followed.
+  DossierTemporaire ailleurs;
+  ecrire_fichier(ailleurs / "Bookmarks", favoris_avec_lien);
+  b.m.ecrire();
+  fs::create_directory_symlink(ailleurs.chemin, b.m / "navigateurs/chrome/Lien");
+
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(entrees(b.h("Migration Windows/Favoris")),
+            std::vector<fs::path>{b.h("Migration Windows/Favoris/Google Chrome - Default.html")});
+  EXPECT_NE(lire_fichier(b.h("Migration Windows/Favoris/Google Chrome - Default.html")).find("https://example.org/"),
+            std::string::npos);
+  EXPECT_EQ(detail(*r, "Google Chrome"), "2 lien(s) favori(s) en HTML dans ~/Migration Windows/Favoris");
+  EXPECT_EQ(detail(*r, "Microsoft Edge"), "aucun favori trouvé");
+  EXPECT_EQ(r->a_faire, std::vector<std::string>{
+                            "Google Chrome : importer les favoris de ~/Migration Windows/Favoris (Firefox : "
+                            "Marque-pages > Gérer > Importer depuis un fichier HTML ; Chrome : Favoris > Importer)."});
+  // The profile itself is not copied into the home.
+  EXPECT_FALSE(fs::exists(b.h(".config/google-chrome")));
+}
+
+TEST(VersLinux, FavorisDuDossierDeLElementLuiMeme) {
+  Banc b;
+  b.m.fichier("navigateurs/brave/Bookmarks", favoris_avec_lien);
+  b.m.element("nav.brave", "Brave", {"navigateurs/brave"});
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(fs::is_regular_file(b.h("Migration Windows/Favoris/Brave.html")));
+  EXPECT_EQ(detail(*r, "Brave"), "2 lien(s) favori(s) en HTML dans ~/Migration Windows/Favoris");
+}
+
+const std::string profiles_ini_windows =
+    "[Install308046B0AF4A39CB]\r\nDefault=Profiles/abcd.default-release\r\nLocked=1\r\n\r\n"
+    "[Profile0]\r\nName=default-release\r\nIsRelative=1\r\nPath=Profiles/abcd.default-release\r\n\r\n"
+    "[General]\r\nStartWithLastProfile=1\r\nVersion=2\r\n";
+
+TEST(VersLinux, ProfilFirefox) {
+  struct Cas {
+    const char* nom;
+    bool flatpak;
+    fs::path racine;
+    bool suivi;
+  };
+  const Cas cas[] = {
+      {"natif", false, ".mozilla/firefox", true},
+      {"flatpak", true, ".var/app/org.mozilla.firefox/.mozilla/firefox", false},
+  };
+  for (const auto& c : cas) {
+    Banc b;
+    b.m.fichier("navigateurs/firefox/profiles.ini", profiles_ini_windows);
+    b.m.fichier("navigateurs/firefox/installs.ini", "[308046B0AF4A39CB]\r\nDefault=Profiles/abcd\r\n");
+    b.m.fichier("navigateurs/firefox/Profiles/abcd.default-release/prefs.js", "user_pref();");
+    b.m.element("nav.firefox", "Mozilla Firefox", {"navigateurs/firefox"});
+    if (c.flatpak) fs::create_directories(b.h(".var/app/org.mozilla.firefox"));
+    const fs::path racine = b.h(c.racine.string());
+    ecrire_fichier(racine / "ancien.default/prefs.js", "ancien");
+
+    auto r = b.restaurer();
+    ASSERT_TRUE(r) << c.nom;
+    EXPECT_EQ(lire_fichier(racine / "Profiles/abcd.default-release/prefs.js"), "user_pref();") << c.nom;
+    const std::string ini = lire_fichier(racine / "profiles.ini");
+    EXPECT_NE(ini.find("Path=Profiles/abcd.default-release"), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("[Install"), std::string::npos) << ini;
+    EXPECT_FALSE(fs::exists(racine / "installs.ini")) << c.nom;
+    EXPECT_FALSE(fs::exists(racine / "ancien.default")) << c.nom;
+
+    std::vector<fs::path> de_cote;
+    for (const auto& p : entrees(racine.parent_path()))
+      if (p.filename().string().starts_with("firefox.avant-migration-")) de_cote.push_back(p);
+    ASSERT_EQ(de_cote.size(), 1u) << c.nom;
+    EXPECT_EQ(lire_fichier(de_cote[0] / "ancien.default/prefs.js"), "ancien");
+    EXPECT_EQ(detail(*r, "Mozilla Firefox"),
+              "3 fichier(s) dans ~/" + c.racine.string() + " ; ancien profil gardé dans " +
+                  de_cote[0].filename().string())
+        << c.nom;
+    EXPECT_EQ(contient(r->a_faire,
+                       "Mozilla Firefox : l'installer, le profil restauré sera repris à son premier lancement."),
+              c.suivi)
+        << c.nom;
+  }
+}
+
+TEST(VersLinux, ProfilFirefoxSansProfilesIni) {
+  Banc b;
+  b.m.fichier("navigateurs/librewolf/Profiles/x/prefs.js", "p");
+  b.m.element("nav.librewolf", "LibreWolf", {"navigateurs/librewolf"});
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(detail(*r, "LibreWolf"), "1 fichier(s) dans ~/.librewolf (profiles.ini absent)");
+}
+
+TEST(VersLinux, Thunderbird) {
+  for (bool ancien : {false, true}) {
+    Banc b;
+    b.m.fichier("courriel/thunderbird/profiles.ini", profiles_ini_windows);
+    b.m.fichier("courriel/thunderbird/Profiles/abcd.default-release/prefs.js", "tb");
+    b.m.element("courriel.thunderbird", "Thunderbird", {"courriel/thunderbird"});
+    if (ancien) ecrire_fichier(b.h(".thunderbird/vieux/prefs.js"), "vieux");
+    auto r = b.restaurer();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(lire_fichier(b.h(".thunderbird/Profiles/abcd.default-release/prefs.js")), "tb");
+    EXPECT_EQ(detail(*r, "Thunderbird"),
+              std::string("2 fichier(s) dans ~/.thunderbird") + (ancien ? " (ancien profil mis de côté)" : ""));
+    EXPECT_FALSE(fs::exists(b.h(".thunderbird/vieux")));
+  }
+}
+
+TEST(VersLinux, OutlookEtReadpst) {
+  const std::string suivi_converti =
+      "Courriels Outlook : dans Thunderbird, module ImportExportTools NG > Importer un dossier mbox, depuis "
+      "~/Migration Windows/Outlook/Pour Thunderbird (mbox).";
+  const std::string suivi_pst_utils =
+      "Courriels Outlook (.pst) : installer « pst-utils » (readpst) puis relancer la restauration de cet élément "
+      "pour les convertir, ou les ouvrir avec Outlook sur le web.";
+  struct Cas {
+    const char* nom;
+    bool readpst;
+    int code;
+    std::string detail;
+    std::string suivi;
+  };
+  const Cas cas[] = {
+      {"converti", true, 0, "3 fichier(s) dans ~/Migration Windows/Outlook ; 2 converti(s) pour Thunderbird",
+       suivi_converti},
+      {"refusé", true, 1, "3 fichier(s) dans ~/Migration Windows/Outlook", suivi_pst_utils},
+      {"absent", false, 0, "3 fichier(s) dans ~/Migration Windows/Outlook", suivi_pst_utils},
+  };
+  for (const auto& c : cas) {
+    Banc b;
+    std::optional<VariableTemporaire> sans_faux;
+    if (!c.readpst) sans_faux.emplace("PATH", b.temp.chemin.string());
+    ecrire_fichier(b.sorties / "readpst.code", std::to_string(c.code));
+    b.m.fichier("courriel/outlook/Archive.pst", "pst1");
+    b.m.fichier("courriel/outlook/ancien/Vieux.PST", "pst2");
+    b.m.fichier("courriel/outlook/notes.txt", "txt");
+    b.m.element("courriel.outlook", "Outlook", {"courriel/outlook"});
+    auto r = b.restaurer();
+    ASSERT_TRUE(r) << c.nom;
+    EXPECT_EQ(detail(*r, "Outlook (.pst)"), c.detail) << c.nom;
+    EXPECT_EQ(r->a_faire, std::vector<std::string>{c.suivi}) << c.nom;
+    const fs::path o = b.h("Migration Windows/Outlook");
+    EXPECT_EQ(lire_fichier(o / "Archive.pst"), "pst1");
+    if (c.readpst) {
+      const auto appels = b.faux.appels();
+      EXPECT_TRUE(contient(appels, "readpst|-q|-r|-o|" + (o / "Pour Thunderbird (mbox)/Archive").string() + "|" +
+                                       (o / "Archive.pst").string()))
+          << c.nom;
+      EXPECT_TRUE(contient(appels, "readpst|-q|-r|-o|" + (o / "Pour Thunderbird (mbox)/ancien/Vieux").string() +
+                                       "|" + (o / "ancien/Vieux.PST").string()))
+          << c.nom;
+      EXPECT_EQ(commencant_par(appels, "readpst|"), 2u) << c.nom;
+    }
+    if (c.code == 0 && c.readpst) {
+      EXPECT_TRUE(fs::is_regular_file(o / "Pour Thunderbird (mbox)/Archive/Boîte de réception.mbox"));
+    }
+  }
+}
+
+TEST(VersLinux, CopiesSimplesEtPolices) {
+  Banc b;
+  b.m.fichier("courriel/ost/boite.ost", "ost");
+  b.m.element("courriel.ost", "OST", {"courriel/ost"});
+  b.m.fichier("courriel/signatures/Pro.htm", "sig");
+  b.m.fichier("courriel/signatures/Pro.txt", "sig");
+  b.m.element("courriel.signatures", "Signatures", {"courriel/signatures"});
+  b.m.fichier("office/uproof/CUSTOM.DIC", "mots");
+  b.m.fichier("office/proof/autre.dic", "mots2");
+  b.m.element("office.dictionnaire", "Dictionnaire", {"office/uproof", "office/proof"});
+  b.m.fichier("office/modeles/Normal.dotm", "dotm");
+  b.m.element("office.modeles", "Modèles", {"office/modeles"});
+  b.m.fichier("office/polices/belle.ttf", "ttf");
+  b.m.fichier("office/polices/grasse.otf", "otf");
+  b.m.element("office.polices", "Polices", {"office/polices"});
+  b.m.element("reglages.logiciels", "Logiciels", {"reglages/logiciels.json"});
+
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  const std::vector<ElementFait> attendus = {
+      {"Outlook (.ost, secours)", "1 fichier(s) dans ~/Migration Windows/Outlook/Copie de secours (OST)"},
+      {"Signatures Outlook", "2 fichier(s) dans ~/Migration Windows/Outlook/Signatures"},
+      {"Dictionnaire personnel", "2 fichier(s) dans ~/Migration Windows/Dictionnaire personnel"},
+      {"Modèles Office", "1 fichier(s) dans ~/Migration Windows/Modèles Office (s'ouvrent avec LibreOffice)"},
+      {"Polices", "2 police(s) installée(s)"},
+  };
+  EXPECT_EQ(r->faits, attendus);
+  EXPECT_EQ(lire_fichier(b.h(".local/share/fonts/Windows/belle.ttf")), "ttf");
+  EXPECT_EQ(lire_fichier(b.h("Migration Windows/Dictionnaire personnel/autre.dic")), "mots2");
+  EXPECT_TRUE(contient(b.faux.appels(), "fc-cache|-f|" + b.h(".local/share/fonts/Windows").string()));
+
+  // Nothing copied the second time: the font cache is left alone.
+  fs::remove(b.faux.fichier_journal());
+  auto encore = b.restaurer();
+  ASSERT_TRUE(encore);
+  EXPECT_EQ(detail(*encore, "Polices"), "0 police(s) installée(s)");
+  EXPECT_EQ(commencant_par(b.faux.appels(), "fc-cache|"), 0u);
+}
+
+TEST(VersLinux, ComptesAuditEtFondDEcran) {
+  struct Cas {
+    const char* nom;
+    int code_gsettings;
+    std::string fond;
+  };
+  const Cas cas[] = {
+      {"appliqué", 0, "appliqué"},
+      {"refusé", 1, "copié dans ~/Pictures/Fond d'écran (migration)"},
+  };
+  for (const auto& c : cas) {
+    Banc b;
+    ecrire_fichier(b.sorties / "gsettings.code", std::to_string(c.code_gsettings));
+    b.m.fichier("reglages/comptes-courriel.json",
+                R"([{"profil":"Outlook","nom":"Pro","courriel":"a@b.fr","genre":"IMAP","serveur":"imap.b.fr"},
+                    ["Outlook","Perso","c@d.fr","POP","pop.d.fr"]])");
+    b.m.element("courriel.comptes", "Comptes", {"reglages/comptes-courriel.json"});
+    b.m.fichier("Passage a Linux - audit.html", "<html>audit</html>");
+    b.m.element("reglages.auditlinux", "Audit Linux", {"Passage a Linux - audit.html"});
+    b.m.fichier("reglages/fond/fond_ecran.jpg", "image");
+    b.m.element("reglages.fond", "Fond d'écran", {"reglages/fond"});
+
+    auto r = b.restaurer();
+    ASSERT_TRUE(r) << c.nom;
+    ASSERT_EQ(r->comptes.size(), 2u);
+    EXPECT_EQ(r->comptes[1].courriel, "c@d.fr");
+    EXPECT_EQ(detail(*r, "Comptes de courriel"), "2 compte(s), liste au rapport");
+    EXPECT_TRUE(contient(r->a_faire, "Thunderbird : ajouter les comptes de la liste du rapport (adresse et mot de "
+                                     "passe suffisent le plus souvent)."));
+    EXPECT_EQ(detail(*r, "Audit Linux"), "rapport copié dans ~/Migration Windows");
+    EXPECT_EQ(lire_fichier(b.h("Migration Windows/Passage à Linux - audit.html")), "<html>audit</html>");
+    const fs::path image = b.h("Pictures/Fond d'écran (migration)/fond_ecran.jpg");
+    EXPECT_EQ(lire_fichier(image), "image");
+    EXPECT_EQ(detail(*r, "Fond d'écran"), c.fond) << c.nom;
+    EXPECT_TRUE(contient(b.faux.appels(), "gsettings|set|org.gnome.desktop.background|picture-uri|file://" +
+                                              image.string()));
+  }
+}
+
+TEST(VersLinux, SansComptesNiPageNiImage) {
+  Banc b;
+  b.m.element("courriel.comptes", "Comptes");
+  b.m.element("reglages.auditlinux", "Audit Linux");
+  b.m.element("reglages.fond", "Fond d'écran");
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->faits, (std::vector<ElementFait>{{"Comptes de courriel", "0 compte(s), liste au rapport"}}));
+  EXPECT_TRUE(r->a_faire.empty());
+}
+
+TEST(VersLinux, WifiSansCode) {
+  Banc b;
+  b.m.scelle("secrets/wifi/Wi-Fi-Maison.xml.chiffre", code, "<WLANProfile/>");
+  b.m.element("reglages.wifi", "Wi-Fi", {"secrets/wifi"});
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(detail(*r, "Réseaux Wi-Fi"), "non restaurés (code de protection manquant)");
+  EXPECT_EQ(r->a_faire,
+            (std::vector<std::string>{"Réseaux Wi-Fi : code de protection non fourni, à ajouter à la main."}));
+  EXPECT_EQ(commencant_par(b.faux.appels(), "nmcli|"), 0u);
+
+  // An empty code counts as none.
+  auto vide = b.restaurer(std::string());
+  ASSERT_TRUE(vide);
+  EXPECT_EQ(detail(*vide, "Réseaux Wi-Fi"), "non restaurés (code de protection manquant)");
+}
+
+TEST(VersLinux, WifiAvecCode) {
+  Banc b;
+  const std::string profil =
+      "<WLANProfile><name>Maison</name><SSIDConfig><SSID><name>Maison</name></SSID></SSIDConfig>"
+      "<MSM><security><authEncryption><authentication>WPA2PSK</authentication></authEncryption>"
+      "<sharedKey><keyMaterial>motdepasse123</keyMaterial></sharedKey></security></MSM></WLANProfile>";
+  b.m.scelle("secrets/wifi/Wi-Fi-Maison.xml.chiffre", code, profil);
+  b.m.element("reglages.wifi", "Wi-Fi", {"secrets/wifi"});
+  auto r = b.restaurer(code);
+  ASSERT_TRUE(r);
+  EXPECT_NE(detail(*r, "Réseaux Wi-Fi").find("Maison"), std::string::npos) << detail(*r, "Réseaux Wi-Fi");
+  for (const auto& appel : b.faux.appels()) EXPECT_EQ(appel.find("motdepasse123"), std::string::npos) << appel;
+
+  // With a code but no Wi-Fi folder at all.
+  Banc sans;
+  sans.m.element("reglages.wifi", "Wi-Fi");
+  auto r2 = sans.restaurer(code);
+  ASSERT_TRUE(r2);
+  EXPECT_EQ(detail(*r2, "Réseaux Wi-Fi"), "aucun réseau dans le dossier de migration");
+  EXPECT_TRUE(r2->a_faire.empty());
+}
+
+TEST(VersLinux, Imprimantes) {
+  Banc b;
+  b.m.fichier("reglages/imprimantes.json", R"([{"nom":"Bureau","ip":"192.0.2.10","defaut":true}])");
+  b.m.element("reglages.imprimantes", "Imprimantes", {"reglages/imprimantes.json"});
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(detail(*r, "Imprimantes"), "1 ajoutée(s) sur 1 : Bureau");
+  EXPECT_EQ(commencant_par(b.faux.appels(), "lpadmin|"), 1u);
+}
+
+const std::string csv_chrome = "name,url,username,password\nex,https://example.org,moi,secret\n";
+const std::string suivi_import =
+    "Mots de passe des sites : les importer dans le navigateur (Firefox : about:logins > ⋯ > Importer depuis un "
+    "fichier ; Chrome : Gestionnaire de mots de passe > Paramètres > Importer), puis effacer les fichiers.";
+
+TEST(VersLinux, MotsDePasseDansUnDossierPrive) {
+  Banc b;
+  b.m.scelle("secrets/motsdepasse/chrome.csv.chiffre", code, csv_chrome);
+  b.m.scelle("secrets/motsdepasse/firefox.csv.chiffre", code, "url,username,password\n");
+  b.m.manifeste.mots_de_passe = {"chrome", "firefox", "edge"};  // edge's file is missing
+  auto r = b.restaurer(code);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->mots_de_passe.size(), 2u);
+  const fs::path dossier = r->mots_de_passe[0].chemin.parent_path();
+  EXPECT_EQ(dossier.parent_path(), b.temp.chemin);
+  EXPECT_TRUE(dossier.filename().string().starts_with("Korvanet-mots-de-passe-"));
+  EXPECT_EQ(dossier.filename().string().size(), std::string("Korvanet-mots-de-passe-").size() + 6);
+  EXPECT_EQ(mode_de(dossier), 0700u);
+  EXPECT_EQ(r->mots_de_passe[0].navigateur, "chrome");
+  EXPECT_EQ(r->mots_de_passe[0].chemin, dossier / "Mots de passe Google Chrome.csv");
+  EXPECT_EQ(r->mots_de_passe[1].chemin, dossier / "Mots de passe Mozilla Firefox.csv");
+  EXPECT_EQ(lire_fichier(r->mots_de_passe[0].chemin), csv_chrome);
+  for (const auto& f : r->mots_de_passe) EXPECT_EQ(mode_de(f.chemin), 0600u);
+  EXPECT_EQ(r->a_faire, std::vector<std::string>{suivi_import});
+  ASSERT_EQ(r->journal.size(), 1u);
+  EXPECT_TRUE(r->journal[0].starts_with("Mots de passe edge : No such file or directory (os error 2)"))
+      << r->journal[0];
+}
+
+TEST(VersLinux, MotsDePasseRefuses) {
+  struct Cas {
+    const char* nom;
+    std::optional<std::string> code;
+    std::vector<std::string> cles;
+    bool tmpdir_inutilisable;
+    std::vector<std::string> a_faire;
+    std::vector<std::string> journal;
+  };
+  const Cas cas[] = {
+      {"sans code", std::nullopt, {"chrome"}, false,
+       {"Mots de passe des sites : code de protection non fourni, import impossible."}, {}},
+      {"liste vide avec code", code, {}, false, {}, {}},
+      {"liste vide sans code", std::nullopt, {}, false, {}, {}},
+      {"mauvais code", "000000", {"chrome"}, false, {}, {"Mots de passe chrome : code de protection incorrect"}},
+      {"dossier impossible", code, {"chrome"}, true, {"DOSSIER"}, {}},
+  };
+  for (const auto& c : cas) {
+    Banc b;
+    b.m.scelle("secrets/motsdepasse/chrome.csv.chiffre", code, csv_chrome);
+    b.m.manifeste.mots_de_passe = c.cles;
+    std::optional<VariableTemporaire> tmpdir;
+    if (c.tmpdir_inutilisable) tmpdir.emplace("TMPDIR", (b.temp / "absent/encore").string());
+    auto r = b.restaurer(c.code);
+    ASSERT_TRUE(r) << c.nom;
+    EXPECT_TRUE(r->mots_de_passe.empty()) << c.nom;
+    EXPECT_EQ(r->journal, c.journal) << c.nom;
+    if (c.tmpdir_inutilisable) {
+      ASSERT_EQ(r->a_faire.size(), 1u);
+      EXPECT_TRUE(r->a_faire[0].starts_with("Mots de passe des sites : rien n'a été déchiffré, le dossier protégé "
+                                            "n'a pas pu être créé (Impossible de créer "))
+          << r->a_faire[0];
+    } else {
+      EXPECT_EQ(r->a_faire, c.a_faire) << c.nom;
+    }
+    // No decrypted file and no folder left behind.
+    EXPECT_TRUE(entrees(b.temp.chemin).empty()) << c.nom;
+  }
+}
+
+TEST(VersLinux, ManifesteVerifie) {
+  Banc b;
+  b.m.fichier("fichiers/Documents/a.txt", "a");
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  b.m.element("autre.evasion", "Évasion", {"../../etc"}, "D:\\Evasion");
+  b.m.element("fichiers...", "Points", {"fichiers/.."});
+  b.m.scelle("secrets/motsdepasse/chrome.csv.chiffre", code, csv_chrome);
+  b.m.manifeste.mots_de_passe = {"../chrome"};
+  auto r = b.restaurer(code);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->faits,
+            (std::vector<ElementFait>{{"Fichiers — Documents", "1 fichier(s) copié(s) dans ~/Documents"}}));
+  ASSERT_EQ(r->a_faire.size(), 3u);
+  EXPECT_TRUE(r->a_faire[0].starts_with("Élément « Évasion » non restauré : dossier de migration invalide"))
+      << r->a_faire[0];
+  EXPECT_TRUE(r->a_faire[1].starts_with("Élément « Points » non restauré")) << r->a_faire[1];
+  EXPECT_TRUE(r->a_faire[2].starts_with("Mots de passe « ../chrome » non déchiffrés")) << r->a_faire[2];
+  EXPECT_TRUE(r->mots_de_passe.empty());
+  EXPECT_FALSE(fs::exists(b.maison.chemin.parent_path() / "etc"));
+}
+
+TEST(VersLinux, FichiersAbimes) {
+  Banc b;
+  b.m.fichier("fichiers/Documents/bon.txt", "bon");
+  b.m.fichier("fichiers/Documents/mauvais.txt", "mauvais", std::string(64, '0'));
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->abimes, std::vector<std::string>{"fichiers/Documents/mauvais.txt"});
+  EXPECT_EQ(detail(*r, "Fichiers — Documents"), "2 fichier(s) copié(s) dans ~/Documents");
+}
+
+TEST(VersLinux, Annulation) {
+  // A cancel raised before a copy: no record at all, not even the lines already made.
+  Banc b;
+  b.m.element("courriel.comptes", "Comptes");
+  b.m.fichier("fichiers/Documents/a.txt", "a");
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  b.progression.annuler.store(true);
+  EXPECT_FALSE(b.restaurer());
+  EXPECT_FALSE(fs::exists(b.h("Documents/a.txt")));
+
+  // When no element copies anything, the restore ends normally.
+  Banc sans_copie;
+  sans_copie.m.element("courriel.comptes", "Comptes");
+  sans_copie.progression.annuler.store(true);
+  EXPECT_TRUE(sans_copie.restaurer());
+}
+
+TEST(VersLinux, OrdreEtIdsInconnus) {
+  Banc b;
+  b.m.fichier("fichiers/Musique/m.mp3", "m");
+  b.m.element("reglages.logiciels", "Logiciels");
+  b.m.element("appdata.L.Bar", "Bar");
+  b.m.element("fichiers.Musique", "Musique", {"fichiers/Musique"});
+  b.m.element("nav.inconnu", "Inconnu", {"navigateurs/inconnu"});
+  b.m.element("courriel.comptes", "Comptes");
+  auto r = b.restaurer(std::nullopt, std::vector<std::string>{"courriel.comptes", "appdata.L.Bar", "fichiers.Musique",
+                                                              "nav.inconnu", "reglages.logiciels", "absent"});
+  ASSERT_TRUE(r);
+  std::vector<std::string> titres;
+  for (const auto& f : r->faits) titres.push_back(f.titre);
+  EXPECT_EQ(titres, (std::vector<std::string>{"Fichiers — Musique", "Comptes de courriel",
+                                              "Propre à Windows, non restauré"}));
+  EXPECT_EQ(b.progression.etape.lire(), "Comptes");
+}
+
+}  // namespace
