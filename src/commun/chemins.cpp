@@ -14,18 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Outside input shown in a message: valid UTF-8, control characters replaced by U+FFFD.
-std::string affichable(std::string_view octets) {
-  std::string sortie;
-  for (char c : utf8_avec_remplacement(octets)) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      sortie.append("\xEF\xBF\xBD");
-    else
-      sortie.push_back(c);
-  }
-  return sortie;
-}
-
 std::string sans_separateurs_finaux(std::string texte, std::string_view separateurs) {
   while (!texte.empty() && separateurs.find(texte.back()) != std::string_view::npos) texte.pop_back();
   return texte;
@@ -36,11 +24,11 @@ std::optional<std::string> raison_refus(std::string_view composant) {
   if (composant == "..") return std::string("le composant « .. » remonte hors du dossier");
   if (composant.find('\0') != std::string_view::npos) return std::string("caractère nul dans un nom");
   if (composant.find(':') != std::string_view::npos)
-    return fmt::format("nom de lecteur dans « {} »", affichable(composant));
+    return fmt::format("nom de lecteur dans « {} »", texte_affichable(composant));
   if (composant.find('\\') != std::string_view::npos)
-    return fmt::format("barre oblique inverse dans « {} »", affichable(composant));
+    return fmt::format("barre oblique inverse dans « {} »", texte_affichable(composant));
   if (fs::path(std::string(composant)).has_root_path())
-    return fmt::format("composant absolu « {} »", affichable(composant));
+    return fmt::format("composant absolu « {} »", texte_affichable(composant));
   return std::nullopt;
 }
 
@@ -101,7 +89,7 @@ Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view
     const std::string_view composant =
         relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     if (auto raison = raison_refus(composant))
-      return Erreur{fmt::format("Chemin relatif refusé : « {} » ({}).", affichable(relatif), *raison)};
+      return Erreur{fmt::format("Chemin relatif refusé : « {} » ({}).", texte_affichable(relatif), *raison)};
     // An empty component adds at most one separator.
     chemin /= fs::path(std::string(composant));
     if (fin == std::string_view::npos) break;

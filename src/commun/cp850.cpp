@@ -1,5 +1,6 @@
 #include "commun/cp850.h"
 
+#include "commun/texte.h"
 
 // clang-format off
 const std::array<char32_t, 128> cp850_haut = {
@@ -31,21 +32,6 @@ const std::array<char32_t, 128> cp850_haut = {
 // clang-format on
 
 namespace {
-
-void ajouter_utf8(std::string& texte, char32_t point) {
-  auto octet = [&](unsigned v) { texte.push_back(static_cast<char>(v)); };
-  if (point < 0x80) {
-    octet(point);
-  } else if (point < 0x800) {
-    octet(0xC0 | (point >> 6));
-    octet(0x80 | (point & 0x3F));
-  } else {
-    // The table holds nothing past U+FFFF.
-    octet(0xE0 | (point >> 12));
-    octet(0x80 | ((point >> 6) & 0x3F));
-    octet(0x80 | (point & 0x3F));
-  }
-}
 
 }  // namespace
 

@@ -15,9 +15,25 @@ namespace {
 
 constexpr std::size_t taille_bloc = 1 << 20;
 
+// The C library picks its SIMD variant on first use through a plain global; make that first use happen
+// once, inside the thread-safe start of a local static, before threads hash side by side.
+void choisir_variante_blake3() {
+  static const bool choisie = [] {
+    blake3_hasher h;
+    blake3_hasher_init(&h);
+    unsigned char sortie[1];
+    blake3_hasher_finalize(&h, sortie, sizeof sortie);
+    return true;
+  }();
+  (void)choisie;
+}
+
 }  // namespace
 
-HacheurBlake3::HacheurBlake3() { blake3_hasher_init(&etat_); }
+HacheurBlake3::HacheurBlake3() {
+  choisir_variante_blake3();
+  blake3_hasher_init(&etat_);
+}
 
 HacheurBlake3 HacheurBlake3::pour_derivation(std::string_view contexte) {
   HacheurBlake3 h;

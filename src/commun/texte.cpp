@@ -132,3 +132,53 @@ bool ordre_sans_casse(std::string_view a, std::string_view b) {
 bool ordre_noms_sans_casse(const std::filesystem::directory_entry& a, const std::filesystem::directory_entry& b) {
   return ordre_sans_casse(texte_chemin(a.path().filename()), texte_chemin(b.path().filename()));
 }
+
+void ajouter_utf8(std::string& texte, char32_t point) {
+  auto octet = [&](char32_t v) { texte.push_back(static_cast<char>(v)); };
+  if (point < 0x80) {
+    octet(point);
+  } else if (point < 0x800) {
+    octet(0xC0 | (point >> 6));
+    octet(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    octet(0xE0 | (point >> 12));
+    octet(0x80 | ((point >> 6) & 0x3F));
+    octet(0x80 | (point & 0x3F));
+  } else {
+    octet(0xF0 | (point >> 18));
+    octet(0x80 | ((point >> 12) & 0x3F));
+    octet(0x80 | ((point >> 6) & 0x3F));
+    octet(0x80 | (point & 0x3F));
+  }
+}
+
+std::string utf16le_vers_utf8(std::string_view octets) {
+  std::string texte;
+  const std::size_t n = octets.size() / 2;
+  auto unite = [&](std::size_t i) -> char32_t {
+    return static_cast<unsigned char>(octets[2 * i]) | (static_cast<unsigned char>(octets[2 * i + 1]) << 8);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t u = unite(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unite(i + 1) >= 0xDC00 && unite(i + 1) <= 0xDFFF) {
+      ajouter_utf8(texte, 0x10000 + ((u - 0xD800) << 10) + (unite(i + 1) - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      ajouter_utf8(texte, 0xFFFD);
+    } else {
+      ajouter_utf8(texte, u);
+    }
+  }
+  return texte;
+}
+
+std::string texte_affichable(std::string_view octets) {
+  std::string sortie;
+  for (char c : utf8_avec_remplacement(octets)) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+      sortie.append("\xEF\xBF\xBD");
+    else
+      sortie.push_back(c);
+  }
+  return sortie;
+}

@@ -10,6 +10,12 @@
 bool utf8_valide(std::string_view octets);
 // The bytes as UTF-8 text, each invalid part replaced by U+FFFD.
 std::string utf8_avec_remplacement(std::string_view octets);
+// Appends one code point as UTF-8.
+void ajouter_utf8(std::string& texte, char32_t point);
+// UTF-16 little-endian bytes as UTF-8, each invalid part replaced by U+FFFD; an odd last byte is dropped.
+std::string utf16le_vers_utf8(std::string_view octets);
+// Outside input shown in a message: valid UTF-8, control characters replaced by U+FFFD.
+std::string texte_affichable(std::string_view octets);
 // Full Unicode lower-casing of UTF-8 text.
 std::string minuscules(std::string_view texte);
 std::string en_slug(std::string_view texte);

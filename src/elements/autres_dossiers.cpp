@@ -1,11 +1,12 @@
 #include "elements/autres_dossiers.h"
 
+#include "commun/empreinte.h"
+
 #include <algorithm>
 #include <array>
 #include <optional>
 #include <system_error>
 
-#include <blake3.h>
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
@@ -39,16 +40,8 @@ bool non_vide(const fs::path& dossier) {
   return !e && it != fs::directory_iterator();
 }
 
-std::string hash_court(std::string_view texte) {
-  blake3_hasher h;
-  blake3_hasher_init(&h);
-  blake3_hasher_update(&h, texte.data(), texte.size());
-  std::array<unsigned char, 5> octets{};
-  blake3_hasher_finalize(&h, octets.data(), octets.size());
-  std::string hex;
-  for (unsigned char o : octets) hex += fmt::format("{:02x}", o);
-  return hex;
-}
+// The first 5 bytes of the BLAKE3 digest, in hexadecimal.
+std::string hash_court(std::string_view texte) { return empreinte_hex(texte).substr(0, 10); }
 
 std::string texte_parent(const fs::path& dossier) {
   fs::path p = dossier;

@@ -19,9 +19,9 @@ std::span<const ModeEssai> modes_essai() {
 
       {"--essai-capture", essai_capture},
 
-      {"--essai-envoyer", nullptr},
+      {"--essai-envoyer", essai_envoyer},
 
-      {"--essai-recevoir", nullptr},
+      {"--essai-recevoir", essai_recevoir},
 
       {"--essai-restaurer", essai_restaurer},
   }};
@@ -115,24 +115,6 @@ char32_t point_suivant(std::string_view t, std::size_t& i) {
   }
   i += suite + 1;
   return point;
-}
-
-void ajouter_utf8(std::string& s, char32_t p) {
-  if (p < 0x80) {
-    s += static_cast<char>(p);
-  } else if (p < 0x800) {
-    s += static_cast<char>(0xC0 | (p >> 6));
-    s += static_cast<char>(0x80 | (p & 0x3F));
-  } else if (p < 0x10000) {
-    s += static_cast<char>(0xE0 | (p >> 12));
-    s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (p & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (p >> 18));
-    s += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (p & 0x3F));
-  }
 }
 
 }  // namespace

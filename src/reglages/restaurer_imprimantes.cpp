@@ -66,7 +66,7 @@ std::string ajout_impossible(const ImprimanteSauvee& i) {
 
 }  // namespace
 
-std::vector<ImprimanteSauvee> lire_imprimantes_windows(const fs::path& dossier) {
+std::vector<ImprimanteSauvee> lire_imprimantes_sauvees(const fs::path& dossier) {
   std::vector<ImprimanteSauvee> liste;
   auto texte = lire_fichier_entier(dossier / "reglages" / "imprimantes.json");
   if (!texte) return liste;
@@ -105,7 +105,7 @@ std::string script_imprimante_defaut(const ImprimanteSauvee& i) {
 }
 
 std::string restaurer_imprimantes(const fs::path& dossier, Progression& progression, std::vector<std::string>& a_faire) {
-  const std::vector<ImprimanteSauvee> imprimantes = lire_imprimantes_windows(dossier);
+  const std::vector<ImprimanteSauvee> imprimantes = lire_imprimantes_sauvees(dossier);
   std::vector<std::string> installees;
 
   for (const ImprimanteSauvee& i : imprimantes) {

@@ -21,8 +21,8 @@ struct ImprimanteSauvee {
 };
 
 // The printers of "reglages/imprimantes.json" (an array, or one object); none when the file is missing,
-// unreadable or of another shape.
-std::vector<ImprimanteSauvee> lire_imprimantes_windows(const std::filesystem::path& dossier);
+// unreadable or of another shape. Read by the Windows and the Linux restores.
+std::vector<ImprimanteSauvee> lire_imprimantes_sauvees(const std::filesystem::path& dossier);
 
 // The scripts run for one printer, every value quoted with `texte_powershell`.
 std::string script_imprimante_partagee(const ImprimanteSauvee& imprimante);

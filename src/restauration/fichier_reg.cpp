@@ -5,44 +5,6 @@
 
 namespace {
 
-void ajouter_utf8(std::string& s, char32_t p) {
-  if (p < 0x80) {
-    s += static_cast<char>(p);
-  } else if (p < 0x800) {
-    s += static_cast<char>(0xC0 | (p >> 6));
-    s += static_cast<char>(0x80 | (p & 0x3F));
-  } else if (p < 0x10000) {
-    s += static_cast<char>(0xE0 | (p >> 12));
-    s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (p & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (p >> 18));
-    s += static_cast<char>(0x80 | ((p >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((p >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (p & 0x3F));
-  }
-}
-
-std::string utf16le_en_utf8(std::string_view octets) {
-  std::string texte;
-  const std::size_t n = octets.size() / 2;
-  auto unite = [&](std::size_t i) -> char32_t {
-    return static_cast<unsigned char>(octets[2 * i]) | (static_cast<unsigned char>(octets[2 * i + 1]) << 8);
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t u = unite(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unite(i + 1) >= 0xDC00 && unite(i + 1) <= 0xDFFF) {
-      ajouter_utf8(texte, 0x10000 + ((u - 0xD800) << 10) + (unite(i + 1) - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      ajouter_utf8(texte, 0xFFFD);
-    } else {
-      ajouter_utf8(texte, u);
-    }
-  }
-  return texte;
-}
-
 // Code points of valid UTF-8 text.
 std::vector<char32_t> points(std::string_view t) {
   std::vector<char32_t> p;
@@ -77,7 +39,7 @@ std::string doubler_barres(std::string_view texte) {
 std::string decoder_fichier_reg(std::string_view octets) {
   std::string texte = octets.size() >= 2 && static_cast<unsigned char>(octets[0]) == 0xFF &&
                               static_cast<unsigned char>(octets[1]) == 0xFE
-                          ? utf16le_en_utf8(octets.substr(2))
+                          ? utf16le_vers_utf8(octets.substr(2))
                           : utf8_avec_remplacement(octets);
   std::string_view vue = texte;
   while (vue.starts_with(bom_utf8)) vue.remove_prefix(bom_utf8.size());

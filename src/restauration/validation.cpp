@@ -10,18 +10,6 @@
 
 namespace {
 
-// Outside input inside a message: valid UTF-8, control characters replaced by U+FFFD.
-std::string affichable(std::string_view octets) {
-  std::string sortie;
-  for (char c : utf8_avec_remplacement(octets)) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      sortie.append("\xEF\xBF\xBD");
-    else
-      sortie.push_back(c);
-  }
-  return sortie;
-}
-
 bool a_controle(std::string_view texte) {
   for (char c : texte)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
@@ -47,8 +35,8 @@ bool lettre_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 std::optional<std::string> refus_composant(std::string_view composant) {
   if (composant.empty()) return std::string("nom vide");
   if (composant == "." || composant == "..") return fmt::format("le nom « {} » désigne un dossier relatif", composant);
-  if (!utf8_valide(composant)) return fmt::format("« {} » n'est pas un texte valide", affichable(composant));
-  if (a_controle(composant)) return fmt::format("caractère de contrôle dans « {} »", affichable(composant));
+  if (!utf8_valide(composant)) return fmt::format("« {} » n'est pas un texte valide", texte_affichable(composant));
+  if (a_controle(composant)) return fmt::format("caractère de contrôle dans « {} »", texte_affichable(composant));
   if (composant.find('/') != std::string_view::npos || composant.find('\\') != std::string_view::npos)
     return fmt::format("séparateur dans le nom « {} »", composant);
   if (composant.find(':') != std::string_view::npos) return fmt::format("nom de lecteur dans « {} »", composant);
@@ -66,7 +54,7 @@ std::optional<std::string> refus_chemin_relatif(std::string_view relatif) {
     const std::size_t fin = relatif.find('/', debut);
     auto composant = relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     if (auto raison = refus_composant(composant))
-      return fmt::format("chemin « {} » : {}", affichable(relatif), *raison);
+      return fmt::format("chemin « {} » : {}", texte_affichable(relatif), *raison);
     if (fin == std::string_view::npos) return std::nullopt;
     debut = fin + 1;
   }
@@ -85,7 +73,7 @@ std::optional<std::string> refus_origine(std::string_view origine) {
   else if (origine[0] == '\\' || origine[0] == '/')
     reste = origine.substr(1);
   else
-    return fmt::format("origine « {} » sans lecteur ni racine", affichable(origine));
+    return fmt::format("origine « {} » sans lecteur ni racine", texte_affichable(origine));
   std::size_t debut = 0;
   while (debut <= reste.size()) {
     std::size_t fin = reste.find_first_of("\\/", debut);
@@ -93,7 +81,7 @@ std::optional<std::string> refus_origine(std::string_view origine) {
     auto morceau = reste.substr(debut, fin - debut);
     if (!morceau.empty()) {
       if (auto raison = refus_composant(morceau))
-        return fmt::format("origine « {} » : {}", affichable(origine), *raison);
+        return fmt::format("origine « {} » : {}", texte_affichable(origine), *raison);
     }
     debut = fin + 1;
   }
@@ -103,7 +91,7 @@ std::optional<std::string> refus_origine(std::string_view origine) {
 std::optional<std::string> refus_id_element(std::string_view id) {
   if (id.empty()) return std::string("identifiant vide");
   if (!utf8_valide(id) || a_controle(id) || id.find_first_of("/\\:") != std::string_view::npos)
-    return fmt::format("identifiant « {} » invalide", affichable(id));
+    return fmt::format("identifiant « {} » invalide", texte_affichable(id));
   std::optional<std::string_view> morceau;
   if (id.starts_with("fichiers.")) {
     auto label = id.substr(9);
@@ -118,7 +106,7 @@ std::optional<std::string> refus_id_element(std::string_view id) {
     if (point != std::string_view::npos) morceau = reste.substr(point + 1);
   }
   if (morceau) {
-    if (auto raison = refus_composant(*morceau)) return fmt::format("identifiant « {} » : {}", affichable(id), *raison);
+    if (auto raison = refus_composant(*morceau)) return fmt::format("identifiant « {} » : {}", texte_affichable(id), *raison);
   }
   return std::nullopt;
 }
@@ -142,7 +130,7 @@ ManifesteValide valider_manifeste(Manifeste manifeste) {
   for (auto& element : manifeste.elements) {
     if (auto raison = refus_element(element)) {
       valide.a_faire.push_back(
-          fmt::format("Élément « {} » non restauré : dossier de migration invalide ({}).", affichable(element.nom.empty() ? element.id : element.nom), *raison));
+          fmt::format("Élément « {} » non restauré : dossier de migration invalide ({}).", texte_affichable(element.nom.empty() ? element.id : element.nom), *raison));
       continue;
     }
     acceptes.push_back(std::move(element));
@@ -152,7 +140,7 @@ ManifesteValide valider_manifeste(Manifeste manifeste) {
   for (auto& cle : manifeste.mots_de_passe) {
     if (!cle_mots_de_passe_valide(cle)) {
       valide.a_faire.push_back(fmt::format(
-          "Mots de passe « {} » non déchiffrés : navigateur inconnu dans le dossier de migration.", affichable(cle)));
+          "Mots de passe « {} » non déchiffrés : navigateur inconnu dans le dossier de migration.", texte_affichable(cle)));
       continue;
     }
     cles.push_back(std::move(cle));

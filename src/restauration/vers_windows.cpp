@@ -27,6 +27,7 @@
 #include "reglages/restaurer_wifi.h"
 #include "restauration/copie.h"
 #include "restauration/fichier_reg.h"
+#include "restauration/mots_de_passe.h"
 #include "restauration/validation.h"
 #include "secret/scelle.h"
 #include "vers_linux/maison.h"
@@ -48,18 +49,6 @@ int groupe(std::string_view id) {
   return 0;
 }
 
-// Outside input shown in a line: valid UTF-8, control characters replaced.
-std::string affichable(std::string_view octets) {
-  std::string sortie;
-  for (char c : utf8_avec_remplacement(octets)) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-      sortie.append("\xEF\xBF\xBD");
-    else
-      sortie.push_back(c);
-  }
-  return sortie;
-}
-
 std::string rogner(std::string_view t) {
   const auto blanc = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
   while (!t.empty() && blanc(t.front())) t.remove_prefix(1);
@@ -79,18 +68,6 @@ Resultat<std::string> lire_octets(const fs::path& chemin) {
   if (flux.bad()) return Erreur{texte_derniere_erreur()};
   octets.resize(static_cast<std::size_t>(flux.gcount()));
   return octets;
-}
-
-// A fresh folder of the temporary folder, readable by its owner only; an existing name is never reused.
-std::optional<fs::path> creer_dossier_prive(std::string_view prefixe, std::size_t octets_aleatoires) {
-  for (int essai = 0; essai < 8; ++essai) {
-    fs::path chemin = dossier_temporaire() / fmt::format("{}{}", prefixe, hex_aleatoire(octets_aleatoires));
-    std::error_code e;
-    if (!fs::create_directory(chemin, e) || e) continue;
-    fs::permissions(chemin, fs::perms::owner_all, fs::perm_options::replace, e);
-    return chemin;
-  }
-  return std::nullopt;
 }
 
 struct Restauration {
@@ -333,7 +310,7 @@ bool Restauration::application(const ManElement& e) {
   ++appdata;
   for (const auto& [cle, relatif] : e.registre) {
     if (!profil_courant)
-      a_faire(fmt::format("Registre {} : à importer depuis la session de l'utilisateur ({}).", affichable(cle), relatif));
+      a_faire(fmt::format("Registre {} : à importer depuis la session de l'utilisateur ({}).", texte_affichable(cle), relatif));
     else
       registre(cle, relatif);
   }
@@ -343,7 +320,7 @@ bool Restauration::application(const ManElement& e) {
 // Imports one registry file into the running user's registry, only when it is the file the capture wrote
 // and it touches nothing outside HKEY_CURRENT_USER.
 void Restauration::registre(const std::string& cle, const std::string& relatif) {
-  const std::string cle_affichee = affichable(cle);
+  const std::string cle_affichee = texte_affichable(cle);
   auto chemin = joindre_chemin_relatif(dossier, relatif);
   if (!chemin) {
     journal(fmt::format("Registre {} : {}", cle_affichee, chemin.texte_erreur()));
@@ -365,7 +342,7 @@ void Restauration::registre(const std::string& cle, const std::string& relatif) 
     texte = deplacer_profil_reg(texte, manifeste.profil, texte_chemin(profil));
   if (auto hors = cle_hors_utilisateur(texte)) {
     a_faire(fmt::format("Registre {} : non importé, le fichier {} touche la clé {} hors de HKEY_CURRENT_USER.",
-                        cle_affichee, relatif, affichable(*hors)));
+                        cle_affichee, relatif, texte_affichable(*hors)));
     return;
   }
   const fs::path temporaire = dossier_temporaire() / fmt::format("kvt_reg_{}.reg", hex_aleatoire(4));
@@ -385,32 +362,9 @@ void Restauration::mots_de_passe() {
     a_faire("Mots de passe des sites : code de protection non fourni, import impossible.");
     return;
   }
-  const auto dossier_mdp = creer_dossier_prive("Korvanet-mots-de-passe-", 3);
-  for (const auto& cle : manifeste.mots_de_passe) {
-    auto chemin = joindre_chemin_relatif(dossier, fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle));
-    if (!chemin) {
-      journal(fmt::format("Mots de passe {} : {}", cle, chemin.texte_erreur()));
-      continue;
-    }
-    auto scelle = lire_octets(*chemin);
-    if (!scelle) {
-      journal(fmt::format("Mots de passe {} : {}", cle, scelle.texte_erreur()));
-      continue;
-    }
-    auto clair = ouvrir_scelle(*code, std::span(reinterpret_cast<const unsigned char*>(scelle->data()), scelle->size()));
-    if (!clair) {
-      journal(fmt::format("Mots de passe {} : {}", cle, clair.texte_erreur()));
-      continue;
-    }
-    if (dossier_mdp) {
-      const Navigateur* ligne = navigateur_par_cle(cle);
-      const fs::path fichier = *dossier_mdp / chemin_utf8(fmt::format("Mots de passe {}.csv", ligne ? ligne->nom : cle));
-      auto ecrit = creer_fichier_exclusif(
-          fichier, std::string_view(reinterpret_cast<const char*>(clair->data()), clair->size()));
-      if (ecrit) bilan.mots_de_passe.push_back({cle, fichier});
-    }
-    sodium_memzero(clair->data(), clair->size());
-  }
+  auto dechiffres = dechiffrer_mots_de_passe(dossier, manifeste.mots_de_passe, *code, progression);
+  if (dechiffres.a_faire) a_faire(std::move(*dechiffres.a_faire));
+  bilan.mots_de_passe = std::move(dechiffres.fichiers);
   if (!bilan.mots_de_passe.empty())
     a_faire(
         "Mots de passe des sites : les importer dans chaque navigateur (boutons de la fin de la migration), puis "

@@ -18,22 +18,6 @@ constexpr std::size_t longueur_journal = 120;
 constexpr std::size_t longueur_file = 60;
 constexpr std::string_view base_pilotes = "https://www.openprinting.org/printers";
 
-std::string texte_de(const nlohmann::ordered_json& objet, const char* cle) {
-  auto it = objet.find(cle);
-  if (it == objet.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
-ImprimanteLue imprimante_de(const nlohmann::ordered_json& valeur) {
-  ImprimanteLue i;
-  if (!valeur.is_object()) return i;
-  i.nom = texte_de(valeur, "nom");
-  i.ip = texte_de(valeur, "ip");
-  auto d = valeur.find("defaut");
-  i.defaut = d != valeur.end() && d->is_boolean() && d->get<bool>();
-  return i;
-}
-
 // Length of the UTF-8 sequence that starts with this byte (1 for a stray byte).
 std::size_t longueur_caractere(unsigned char o) {
   if (o >= 0xF0 && o <= 0xF4) return 4;
@@ -43,22 +27,6 @@ std::size_t longueur_caractere(unsigned char o) {
 }
 
 }  // namespace
-
-std::vector<ImprimanteLue> lire_imprimantes(const std::filesystem::path& dossier) {
-  auto chemin = joindre_chemin_relatif(dossier, "reglages/imprimantes.json");
-  if (!chemin) return {};
-  auto texte = lire_fichier_entier(*chemin);
-  if (!texte) return {};
-  auto valeur = lire_json<nlohmann::ordered_json>(*texte);
-  if (!valeur) return {};
-  std::vector<ImprimanteLue> liste;
-  if (valeur->is_array()) {
-    for (const auto& v : *valeur) liste.push_back(imprimante_de(v));
-  } else if (valeur->is_object()) {
-    liste.push_back(imprimante_de(*valeur));
-  }
-  return liste;
-}
 
 std::string nom_file_impression(std::string_view nom) {
   std::string r;
@@ -77,7 +45,7 @@ std::string nom_file_impression(std::string_view nom) {
 
 std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Progression& progression,
                                         std::vector<std::string>& a_faire) {
-  const auto imprimantes = lire_imprimantes(dossier);
+  const auto imprimantes = lire_imprimantes_sauvees(dossier);
   const bool lpadmin = chercher_dans_path("lpadmin");
   std::vector<std::string> ajoutees;
 

@@ -7,17 +7,8 @@
 #include <vector>
 
 #include "commun/progression.h"
+#include "reglages/restaurer_imprimantes.h"
 
-// One printer of "reglages/imprimantes.json": a missing or non-text "nom" or "ip" reads as empty,
-// `defaut` only for the JSON value true.
-struct ImprimanteLue {
-  std::string nom;
-  std::string ip;
-  bool defaut = false;
-};
-
-// The printers of a migration folder: an array, or a single object; nothing for anything else.
-std::vector<ImprimanteLue> lire_imprimantes(const std::filesystem::path& dossier);
 // The CUPS queue name of a printer name: ASCII letters, digits and '-' kept, every other character '_',
 // '_' trimmed at both ends, at most 60 characters.
 std::string nom_file_impression(std::string_view nom);

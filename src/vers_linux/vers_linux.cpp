@@ -22,6 +22,7 @@
 #include "plateforme/systeme.h"
 #include "reglages/comptes_courriel.h"
 #include "restauration/copie.h"
+#include "restauration/mots_de_passe.h"
 #include "restauration/validation.h"
 #include "restauration/vers_windows.h"
 #include "secret/scelle.h"
@@ -319,42 +320,10 @@ void Restauration::mots_de_passe() {
     a_faire("Mots de passe des sites : code de protection non fourni, import impossible.");
     return;
   }
-  const fs::path prive = dossier_temporaire() / fmt::format("Korvanet-mots-de-passe-{}", hex_aleatoire(3));
-  if (auto cree = creer_dossier_prive(prive); !cree) {
-    a_faire(
-        fmt::format("Mots de passe des sites : rien n'a été déchiffré, le dossier protégé n'a pas pu être créé "
-                    "({}).",
-                    cree.texte_erreur()));
-    return;
-  }
-  for (const auto& cle : manifeste.mots_de_passe) {
-    const fs::path scelle = dossier / "secrets" / "motsdepasse" / (cle + ".csv.chiffre");
-    auto octets = lire_fichier_entier(scelle);
-    if (!octets) {
-      std::error_code e;
-      (void)fs::file_size(scelle, e);
-      ajouter_journal(progression,
-                      fmt::format("Mots de passe {} : {}", cle, e ? erreur_systeme(e) : "lecture impossible"));
-      continue;
-    }
-    auto clair =
-        ouvrir_scelle(*code, std::span(reinterpret_cast<const unsigned char*>(octets->data()), octets->size()));
-    if (!clair) {
-      ajouter_journal(progression, fmt::format("Mots de passe {} : {}", cle, clair.texte_erreur()));
-      continue;
-    }
-    const Navigateur* nav = navigateur_par_cle(cle);
-    const fs::path fichier = prive / fmt::format("Mots de passe {}.csv", nav ? nav->nom : cle);
-    auto ecrit =
-        creer_fichier_exclusif(fichier, std::string_view(reinterpret_cast<const char*>(clair->data()), clair->size()));
-    sodium_memzero(clair->data(), clair->size());
-    if (ecrit) bilan.mots_de_passe.push_back(FichierMotsDePasse{cle, fichier});
-  }
-  if (bilan.mots_de_passe.empty()) {
-    std::error_code e;
-    fs::remove(prive, e);  // only when empty
-    return;
-  }
+  auto dechiffres = dechiffrer_mots_de_passe(dossier, manifeste.mots_de_passe, *code, progression);
+  if (dechiffres.a_faire) a_faire(std::move(*dechiffres.a_faire));
+  bilan.mots_de_passe = std::move(dechiffres.fichiers);
+  if (bilan.mots_de_passe.empty()) return;
   a_faire(
       "Mots de passe des sites : les importer dans le navigateur (Firefox : about:logins > ⋯ > Importer depuis un "
       "fichier ; Chrome : Gestionnaire de mots de passe > Paramètres > Importer), puis effacer les fichiers.");

@@ -132,3 +132,23 @@ TEST(Texte, Utf8) {
     EXPECT_EQ(utf8_avec_remplacement(c.octets), c.remplace) << c.octets;
   }
 }
+
+TEST(Texte, Utf16VersUtf8) {
+  struct Cas {
+    std::string octets;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas = {
+      {std::string("a\0\xE9\0", 4), "aé"},
+      {std::string("=\xD8\0\xDE", 4), "\xF0\x9F\x98\x80"},  // a surrogate pair
+      {std::string("=\xD8" "a\0", 4), "\xEF\xBF\xBD" "a"},   // a lone high surrogate
+      {std::string("\0\xDE", 2), "\xEF\xBF\xBD"},            // a lone low surrogate
+      {std::string("a\0b", 3), "a"},                         // odd last byte dropped
+  };
+  for (const auto& c : cas) EXPECT_EQ(utf16le_vers_utf8(c.octets), c.attendu);
+}
+
+TEST(Texte, TexteAffichable) {
+  EXPECT_EQ(texte_affichable("Élodie"), "Élodie");
+  EXPECT_EQ(texte_affichable(std::string("a\nb\x7f\xff", 5)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+}

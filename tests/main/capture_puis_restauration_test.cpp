@@ -20,30 +20,17 @@ namespace {
 
 constexpr double date_profil = 1600000000.5;
 
-struct Execution {
+
+struct Lancement {
   int code = -1;
   std::vector<std::string> lignes;
 };
-
-Execution lancer(const std::vector<std::string>& arguments) {
-  DossierTemporaire d;
-  std::string commande = "'" + kvt_test::executable().string() + "'";
-  for (const auto& a : arguments) commande += " '" + a + "'";
-  commande += " > '" + (d / "sortie.txt").string() + "' </dev/null";
-  Execution e;
-  const int statut = std::system(commande.c_str());
-  e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  const std::string texte = lire_fichier(d / "sortie.txt");
-  for (std::size_t debut = 0; debut < texte.size();) {
-    auto fin = texte.find('\n', debut);
-    if (fin == std::string::npos) fin = texte.size();
-    e.lignes.push_back(texte.substr(debut, fin - debut));
-    debut = fin + 1;
-  }
-  return e;
+Lancement lancer(const std::vector<std::string>& arguments) {
+  auto e = kvt_test::executer_programme(arguments);
+  return {e.code, e.lignes()};
 }
 
-bool a_la_ligne(const Execution& e, const std::string& ligne) {
+bool a_la_ligne(const Lancement& e, const std::string& ligne) {
   return std::find(e.lignes.begin(), e.lignes.end(), ligne) != e.lignes.end();
 }
 
@@ -80,7 +67,7 @@ TEST(CaptureRestauration, DossierDUneCaptureDEssai) {
   auto restauration = lancer({"--essai-restaurer", a.string(), nouveau.string(), "ABCD-EFGH"});
   ASSERT_EQ(restauration.code, 0);
   const std::string n = nouveau.string();
-  for (const std::string ligne : {"  Fichiers — Bureau : 1 fichier(s) copié(s) dans " + n + "/Desktop",
+  for (const std::string& ligne : {"  Fichiers — Bureau : 1 fichier(s) copié(s) dans " + n + "/Desktop",
                                   "  Fichiers — Documents : 2 fichier(s) copié(s) dans " + n + "/Documents",
                                   "  Fichiers — Images : 1 fichier(s) copié(s) dans " + n + "/Pictures",
                                   std::string("  abîmés : [\"fichiers/Documents/Compta/2024.csv\"]"),

@@ -21,21 +21,9 @@ namespace {
 
 // Runs the program itself; its standard output as lines.
 std::vector<std::string> programme(const std::vector<std::string>& arguments, int& code) {
-  DossierTemporaire d;
-  std::string commande = "'" + kvt_test::executable().string() + "'";
-  for (const auto& a : arguments) commande += " '" + a + "'";
-  commande += " > '" + (d / "sortie.txt").string() + "' </dev/null";
-  const int statut = std::system(commande.c_str());
-  code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  std::vector<std::string> lignes;
-  const std::string texte = lire_fichier(d / "sortie.txt");
-  for (std::size_t debut = 0; debut < texte.size();) {
-    auto fin = texte.find('\n', debut);
-    if (fin == std::string::npos) fin = texte.size();
-    lignes.push_back(texte.substr(debut, fin - debut));
-    debut = fin + 1;
-  }
-  return lignes;
+  auto e = kvt_test::executer_programme(arguments);
+  code = e.code;
+  return e.lignes();
 }
 
 bool contient(const std::vector<std::string>& lignes, const std::string& ligne) {

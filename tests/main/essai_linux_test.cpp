@@ -42,28 +42,17 @@ EntreePlan entree(std::string cible, std::string paquet, std::string libelle, st
   return e;
 }
 
-struct Execution {
+
+// Runs the program itself with "--essai-linux" and the arguments.
+struct Essai {
   int code = -1;
   std::vector<std::string> lignes;
 };
-
-// Runs the program itself with "--essai-linux" and the arguments.
-Execution essai(const std::vector<std::string>& arguments) {
-  DossierTemporaire d;
-  std::string commande = "'" + kvt_test::executable().string() + "' --essai-linux";
-  for (const auto& a : arguments) commande += " '" + a + "'";
-  commande += " > '" + (d / "sortie.txt").string() + "' </dev/null";
-  Execution e;
-  const int statut = std::system(commande.c_str());
-  e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  const std::string texte = lire_fichier(d / "sortie.txt");
-  for (std::size_t debut = 0; debut < texte.size();) {
-    auto fin = texte.find('\n', debut);
-    if (fin == std::string::npos) fin = texte.size();
-    e.lignes.push_back(texte.substr(debut, fin - debut));
-    debut = fin + 1;
-  }
-  return e;
+Essai essai(const std::vector<std::string>& arguments) {
+  std::vector<std::string> tout{"--essai-linux"};
+  tout.insert(tout.end(), arguments.begin(), arguments.end());
+  auto e = kvt_test::executer_programme(tout);
+  return {e.code, e.lignes()};
 }
 
 const std::string favoris = R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[

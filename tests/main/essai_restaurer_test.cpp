@@ -98,28 +98,17 @@ struct Migration {
   }
 };
 
-struct Execution {
+
+// Runs the program itself with the given arguments after "--essai-restaurer".
+struct Essai {
   int code = -1;
   std::vector<std::string> lignes;
 };
-
-// Runs the program itself with the given arguments after "--essai-restaurer".
-Execution essai(const std::vector<std::string>& arguments, const fs::path& courant = ".") {
-  DossierTemporaire d;
-  std::string commande = "cd '" + courant.string() + "' && '" + kvt_test::executable().string() + "' --essai-restaurer";
-  for (const auto& a : arguments) commande += " '" + a + "'";
-  commande += " > '" + (d / "sortie.txt").string() + "' </dev/null";
-  Execution e;
-  const int statut = std::system(commande.c_str());
-  e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  const std::string texte = lire_fichier(d / "sortie.txt");
-  for (std::size_t debut = 0; debut < texte.size();) {
-    auto fin = texte.find('\n', debut);
-    if (fin == std::string::npos) fin = texte.size();
-    e.lignes.push_back(texte.substr(debut, fin - debut));
-    debut = fin + 1;
-  }
-  return e;
+Essai essai(const std::vector<std::string>& arguments, const fs::path& courant = ".") {
+  std::vector<std::string> tout{"--essai-restaurer"};
+  tout.insert(tout.end(), arguments.begin(), arguments.end());
+  auto e = kvt_test::executer_programme(tout, "", courant);
+  return {e.code, e.lignes()};
 }
 
 std::vector<std::string> arbre(const fs::path& dossier) {

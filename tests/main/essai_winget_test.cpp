@@ -65,12 +65,9 @@ std::string essai_en_memoire(int& pauses) {
 
 // Runs the program itself with "--essai-winget"; its standard output.
 std::string essai_executable(int& code) {
-  kvt_test::DossierTemporaire d;
-  std::string commande =
-      "'" + kvt_test::executable().string() + "' --essai-winget > '" + (d / "sortie.txt").string() + "' </dev/null";
-  int statut = std::system(commande.c_str());
-  code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  return kvt_test::lire_fichier(d / "sortie.txt");
+  auto e = kvt_test::executer_programme({"--essai-winget"});
+  code = e.code;
+  return e.sortie;
 }
 
 }  // namespace

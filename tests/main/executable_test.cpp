@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -7,46 +6,22 @@
 
 #include "support/support.h"
 
+using kvt_test::Execution;
+
 namespace {
-
-struct Execution {
-  int code = -1;
-  std::string sortie;
-  std::string erreurs;
-};
-
-std::string cite(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
-
-// Runs `prefixe` (a command such as "env -u DISPLAY") followed by the executable and its arguments.
-Execution executer(const std::string& prefixe, const std::vector<std::string>& arguments) {
-  kvt_test::DossierTemporaire d;
-  std::string commande = prefixe + " " + cite(kvt_test::executable().string());
-  for (const auto& a : arguments) commande += " " + cite(a);
-  commande += " >" + cite((d / "sortie").string()) + " 2>" + cite((d / "erreurs").string()) + " </dev/null";
-  int statut = std::system(commande.c_str());
-  Execution e;
-  e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  e.sortie = kvt_test::lire_fichier(d / "sortie");
-  e.erreurs = kvt_test::lire_fichier(d / "erreurs");
-  return e;
-}
 
 // Under a virtual X server for 5 s: 124 means the window was still up when time ran out. The program's
 // own exit code is written to a file, so a hiccup of xvfb-run while it cleans up does not count.
 Execution executer_fenetre(const std::vector<std::string>& arguments, const std::string& taille = "") {
   kvt_test::DossierTemporaire d;
   std::string interieur = "env";
-  interieur += taille.empty() ? " -u KVT_TAILLE" : " KVT_TAILLE=" + cite(taille);
-  interieur += " timeout 5 \"$0\" \"$@\"; echo $? > " + cite((d / "code").string());
-  std::string prefixe = "xvfb-run -a sh -c " + cite(interieur);
+  interieur += taille.empty() ? " -u KVT_TAILLE" : " KVT_TAILLE=" + kvt_test::citer_shell(taille);
+  interieur += " timeout 5 \"$0\" \"$@\"; echo $? > " + kvt_test::citer_shell((d / "code").string());
+  std::string prefixe = "xvfb-run -a sh -c " + kvt_test::citer_shell(interieur);
   Execution e;
   // Two servers started at once may race for a display number; try again.
   for (int essai = 0; essai < 3; ++essai) {
-    e = executer(prefixe, arguments);
+    e = kvt_test::executer_programme(arguments, prefixe);
     std::string code = kvt_test::lire_fichier(d / "code");
     if (!code.empty()) {
       e.code = std::stoi(code);
@@ -63,7 +38,7 @@ TEST(Executable, EssaiSansModeNeDitRien) {
       {"--essai-inconnu"}, {"--essai"}, {"--essai-"}, {"--essai-Linux", "A", "B"}, {"--essaiX"},
   };
   for (const auto& arguments : cas) {
-    Execution e = executer("env -u DISPLAY -u WAYLAND_DISPLAY", arguments);
+    Execution e = kvt_test::executer_programme(arguments, "env -u DISPLAY -u WAYLAND_DISPLAY");
     EXPECT_EQ(e.code, 1) << arguments[0];
     EXPECT_EQ(e.sortie, "") << arguments[0];
     EXPECT_EQ(e.erreurs, "") << arguments[0];
@@ -72,7 +47,7 @@ TEST(Executable, EssaiSansModeNeDitRien) {
 
 TEST(Executable, FenetreSansAffichage) {
   // No window system: the shell's failure text and a new line on stderr, code 1.
-  Execution e = executer("env -u DISPLAY -u WAYLAND_DISPLAY", {});
+  Execution e = kvt_test::executer_programme({}, "env -u DISPLAY -u WAYLAND_DISPLAY");
   EXPECT_EQ(e.code, 1);
   EXPECT_EQ(e.sortie, "");
   ASSERT_FALSE(e.erreurs.empty());

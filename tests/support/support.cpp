@@ -1,5 +1,7 @@
 #include "support/support.h"
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -72,6 +74,41 @@ void ecrire_fichier(const std::filesystem::path& chemin, const std::string& cont
   if (chemin.has_parent_path()) std::filesystem::create_directories(chemin.parent_path());
   std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
   f << contenu;
+}
+
+std::string citer_shell(const std::string& texte) {
+  std::string r = "'";
+  for (char c : texte) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+std::vector<std::string> Execution::lignes() const {
+  std::vector<std::string> r;
+  for (std::size_t debut = 0; debut < sortie.size();) {
+    auto fin = sortie.find('\n', debut);
+    if (fin == std::string::npos) fin = sortie.size();
+    r.push_back(sortie.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return r;
+}
+
+Execution executer_programme(const std::vector<std::string>& arguments, const std::string& prefixe,
+                             const std::filesystem::path& courant) {
+  DossierTemporaire d;
+  std::string commande;
+  if (!courant.empty()) commande = "cd " + citer_shell(courant.string()) + " && ";
+  if (!prefixe.empty()) commande += prefixe + " ";
+  commande += citer_shell(executable().string());
+  for (const auto& a : arguments) commande += " " + citer_shell(a);
+  commande += " >" + citer_shell((d / "sortie").string()) + " 2>" + citer_shell((d / "erreurs").string()) +
+              " </dev/null";
+  const int statut = std::system(commande.c_str());
+  Execution e;
+  e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  e.sortie = lire_fichier(d / "sortie");
+  e.erreurs = lire_fichier(d / "erreurs");
+  return e;
 }
 
 std::filesystem::path executable() { return KVT_EXECUTABLE; }

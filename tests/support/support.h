@@ -39,6 +39,20 @@ struct FauxProgrammes {
 };
 
 std::string lire_fichier(const std::filesystem::path& chemin);
+// The text between single quotes for /bin/sh.
+std::string citer_shell(const std::string& texte);
+
+// One run of the program's executable: exit code and both outputs.
+struct Execution {
+  int code = -1;
+  std::string sortie;
+  std::string erreurs;
+  std::vector<std::string> lignes() const;  // standard output, line by line
+};
+// Runs the executable with the arguments, standard input on /dev/null; `prefixe` is put before it (a command
+// such as "env -u DISPLAY"), and the run starts in `courant` when given.
+Execution executer_programme(const std::vector<std::string>& arguments, const std::string& prefixe = "",
+                             const std::filesystem::path& courant = {});
 void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu);
 
 // Path of the program's executable and of tests/faux, set by the build.

@@ -104,7 +104,7 @@ TEST(ImprimantesLinux, LectureDesChamps) {
   DossierTemporaire migration;
   ecrire_fichier(migration / "reglages/imprimantes.json",
                  R"([{"nom":42,"ip":"1.2.3.4","defaut":1},{"ip":null,"defaut":true},"texte"])");
-  auto liste = lire_imprimantes(migration.chemin);
+  auto liste = lire_imprimantes_sauvees(migration.chemin);
   ASSERT_EQ(liste.size(), 3u);
   EXPECT_EQ(liste[0].nom, "");
   EXPECT_EQ(liste[0].ip, "1.2.3.4");

@@ -1,0 +1,75 @@
+#!/bin/bash
+# Transfer benchmark, inside a network namespace of its own holding only the loopback interface:
+# "--essai-envoyer" to "--essai-recevoir" over 127.0.0.1 against "--essai-capture" of the same tree into
+# a folder, on two trees made here (A = 4 files of 512 MiB, B = 20,000 files of 8 KiB in 200 folders).
+# Prints the times, the ratio (time until the receiver has finished / time of the folder capture) and
+# the peak memory of each side. Never fails on the figures.
+# Usage (as root): bench/reseau.sh [executable] [work folder]
+set -euo pipefail
+if [ -z "${KVT_BENCH_ISOLE:-}" ]; then
+  exec unshare --net env KVT_BENCH_ISOLE=1 sh -c 'ip link set lo up && exec bash "$0" "$@"' "$0" "$@"
+fi
+exe="${1:-build-rel/korvanet-migration}"
+travail="${2:-${TMPDIR:-/tmp}/kvt_bench_reseau}"
+exe=$(readlink -f "$exe")
+rm -rf "$travail"
+mkdir -p "$travail"
+trap 'rm -rf "$travail"' EXIT
+
+arbre_a() {
+  mkdir -p "$1"
+  for i in 1 2 3 4; do head -c $((512 * 1024 * 1024)) /dev/urandom > "$1/gros_$i.bin"; done
+}
+arbre_b() {
+  mkdir -p "$1"
+  head -c $((20000 * 8192)) /dev/urandom > "$travail/source_b.bin"
+  for d in $(seq -w 1 200); do
+    mkdir -p "$1/dossier_$d"
+    for f in $(seq -w 1 100); do
+      n=$(( (10#$d - 1) * 100 + 10#$f - 1 ))
+      dd if="$travail/source_b.bin" of="$1/dossier_$d/f_$f.dat" bs=8192 skip=$n count=1 status=none
+    done
+  done
+  rm -f "$travail/source_b.bin"
+}
+
+maintenant() { date +%s.%N; }
+
+for nom in A B; do
+  profil="$travail/profil_$nom"
+  arbre_"${nom,,}" "$profil/Documents/arbre"
+  find "$profil" -type f -exec cat {} + > /dev/null  # warm cache
+
+  sync
+  debut=$(maintenant)
+  /usr/bin/time -f "%M" -o "$travail/mem_capture" "$exe" --essai-capture "$profil" "$travail/capture_$nom" \
+    > "$travail/sortie_capture" 2>&1 || true
+  t_cap=$(echo "$(maintenant) - $debut" | bc)
+  grep -q "Capture terminée" "$travail/sortie_capture" || { echo "capture $nom en échec :"; cat "$travail/sortie_capture"; }
+  rm -rf "$travail/capture_$nom"
+
+  sync
+  fifo="$travail/recepteur"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  /usr/bin/time -f "%M" -o "$travail/mem_recevoir" "$exe" --essai-recevoir "$travail/recu_$nom" > "$fifo" 2>&1 &
+  recepteur=$!
+  exec 3< "$fifo"
+  read -r _ code <&3
+  debut=$(maintenant)
+  /usr/bin/time -f "%M" -o "$travail/mem_envoyer" "$exe" --essai-envoyer "$profil" 127.0.0.1 "$code" \
+    > "$travail/sortie_envoi" 2>&1 || true
+  grep -q "Envoi terminé" "$travail/sortie_envoi" || kill "$recepteur" 2> /dev/null || true
+  cat <&3 > "$travail/sortie_reception"
+  wait "$recepteur" || true
+  t_net=$(echo "$(maintenant) - $debut" | bc)
+  exec 3<&-
+  grep -q "Envoi terminé" "$travail/sortie_envoi" || { echo "envoi $nom en échec :"; cat "$travail/sortie_envoi"; }
+  grep -q "Réception terminée : None" "$travail/sortie_reception" || { echo "réception $nom en échec :"; cat "$travail/sortie_reception"; }
+
+  ratio=$(echo "scale=2; $t_net / $t_cap" | bc)
+  printf 'Arbre %s : capture dossier %.2f s ; transfert %.2f s (rapport %s) ; mémoire max envoi %s Mio, réception %s Mio\n' \
+    "$nom" "$t_cap" "$t_net" "$ratio" "$(( $(tail -1 "$travail/mem_envoyer") / 1024 ))" \
+    "$(( $(tail -1 "$travail/mem_recevoir") / 1024 ))"
+  rm -rf "$profil" "$travail/recu_$nom"
+done

@@ -1,0 +1,65 @@
+// "--essai-envoyer <profil> <adresse> <code>": capture of the ticked elements of a profile sent to a
+// receiving PC; the pairing code is also the protection code of the capture.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "capture/capture.h"
+#include "elements/catalogue.h"
+#include "main/essai.h"
+#include "main/essai_envoyer.h"
+#include "main/essai_modes.h"
+#include "reseau/destination_reseau.h"
+#include "reseau/envoi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path chemin_argument(const std::string& texte) { return fs::path(std::u8string(texte.begin(), texte.end())); }
+
+}  // namespace
+
+Resultat<BilanCapture> capturer_et_envoyer_essai(const std::vector<Element>& elements, Progression& progression,
+                                                 const fs::path& profil, const std::vector<std::string>& arguments,
+                                                 std::unique_ptr<DestinationReseau> destination) {
+  std::optional<std::string> code;
+  if (arguments.size() >= 4) code = arguments[3];
+  // The destination is released by the capture: connection closed, keys zeroed.
+  return executer_capture(elements, std::move(destination), progression, profil, false, options_capture_essai(code));
+}
+
+bool essai_envoyer(const std::vector<std::string>& arguments) {
+  auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
+  const fs::path profil = chemin_argument(argument(1));
+
+  std::vector<Element> elements;
+  for (auto& e : catalogue_elements(profil, false, false))
+    if (e.coche) elements.push_back(std::move(e));
+  const std::atomic<bool> jamais{false};
+  std::uint64_t total = 0;
+  for (auto& e : elements) {
+    mesurer_element(e, &jamais);
+    total += e.taille.value_or(0);
+  }
+  Progression progression;
+  progression.total = total;
+
+  auto canal = connecter_nouveau_pc(argument(2), argument(3), total);
+  if (!canal) {
+    afficher_bilan_essai(progression);
+    afficher_ligne(fmt::format("Échec : {}", canal.texte_erreur()));
+    return true;
+  }
+  auto bilan = capturer_et_envoyer_essai(elements, progression, profil, arguments,
+                                         std::make_unique<DestinationReseau>(std::move(*canal)));
+  afficher_bilan_essai(progression);
+  if (!bilan)
+    afficher_ligne(fmt::format("Échec : {}", bilan.texte_erreur()));
+  else
+    afficher_ligne(fmt::format("Envoi terminé : {} élément(s), {} abîmé(s)", bilan->manifeste.elements.size(),
+                               bilan->abimes.size()));
+  return true;
+}

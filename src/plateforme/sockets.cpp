@@ -1,0 +1,293 @@
+#include "plateforme/sockets.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "plateforme/systeme.h"
+
+namespace {
+
+Erreur erreur_errno() { return Erreur{texte_derniere_erreur()}; }
+
+struct AdresseSys {
+  sockaddr_storage stockage{};
+  socklen_t taille = 0;
+  const sockaddr* sa() const { return reinterpret_cast<const sockaddr*>(&stockage); }
+};
+
+std::optional<AdresseSys> vers_sys(const AdresseSocket& adresse) {
+  AdresseSys a;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&a.stockage);
+  if (inet_pton(AF_INET, adresse.ip.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(adresse.port);
+    a.taille = sizeof(sockaddr_in);
+    return a;
+  }
+  a.stockage = {};
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&a.stockage);
+  if (inet_pton(AF_INET6, adresse.ip.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(adresse.port);
+    a.taille = sizeof(sockaddr_in6);
+    return a;
+  }
+  return std::nullopt;
+}
+
+// The IP text of a system address; empty for another family.
+std::string ip_de(const sockaddr_storage& s) {
+  char texte[INET6_ADDRSTRLEN] = {};
+  if (s.ss_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&s)->sin_addr, texte, sizeof texte);
+  } else if (s.ss_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&s)->sin6_addr, texte, sizeof texte);
+  }
+  return texte;
+}
+
+Erreur adresse_invalide(const AdresseSocket& adresse) {
+  return Erreur{erreur_systeme(EINVAL) + fmt::format(" [{}]", adresse.ip)};
+}
+
+Resultat<Socket> nouvelle_socket(int famille, int type) {
+  int fd = ::socket(famille, type | SOCK_CLOEXEC, 0);
+  if (fd < 0) return erreur_errno();
+  return Socket(fd);
+}
+
+}  // namespace
+
+Socket& Socket::operator=(Socket&& autre) noexcept {
+  if (this != &autre) {
+    fermer();
+    fd_ = std::exchange(autre.fd_, -1);
+  }
+  return *this;
+}
+
+void Socket::fermer() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+std::optional<AdresseSocket> lire_adresse_socket(std::string_view texte) {
+  std::string_view ip;
+  std::string_view port;
+  if (!texte.empty() && texte.front() == '[') {
+    auto fin = texte.find("]:");
+    if (fin == std::string_view::npos) return std::nullopt;
+    ip = texte.substr(1, fin - 1);
+    port = texte.substr(fin + 2);
+  } else {
+    auto deux_points = texte.find(':');
+    if (deux_points == std::string_view::npos || texte.find(':', deux_points + 1) != std::string_view::npos)
+      return std::nullopt;
+    ip = texte.substr(0, deux_points);
+    port = texte.substr(deux_points + 1);
+  }
+  if (port.empty() || port.size() > 5) return std::nullopt;
+  std::uint32_t numero = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return std::nullopt;
+    numero = numero * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (numero > 65535) return std::nullopt;
+  AdresseSocket adresse{std::string(ip), static_cast<std::uint16_t>(numero)};
+  auto sys = vers_sys(adresse);
+  if (!sys) return std::nullopt;
+  // An IPv6 address must come in brackets and an IPv4 one without.
+  if ((sys->stockage.ss_family == AF_INET6) != (texte.front() == '[')) return std::nullopt;
+  return adresse;
+}
+
+std::string texte_adresse_socket(const AdresseSocket& adresse) {
+  if (adresse.ip.find(':') != std::string::npos) return fmt::format("[{}]:{}", adresse.ip, adresse.port);
+  return fmt::format("{}:{}", adresse.ip, adresse.port);
+}
+
+Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms) {
+  auto sys = vers_sys(adresse);
+  if (!sys) return adresse_invalide(adresse);
+  auto s = nouvelle_socket(sys->stockage.ss_family, SOCK_STREAM | SOCK_NONBLOCK);
+  if (!s) return s.erreur();
+  Socket socket = std::move(*s);
+  if (::connect(socket.descripteur(), sys->sa(), sys->taille) != 0) {
+    if (errno != EINPROGRESS) return erreur_errno();
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(delai_ms);
+    for (;;) {
+      auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+      if (reste.count() <= 0) return Erreur{erreur_systeme(ETIMEDOUT)};
+      pollfd p{socket.descripteur(), POLLOUT, 0};
+      int n = ::poll(&p, 1, static_cast<int>(reste.count()));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return erreur_errno();
+      }
+      if (n > 0) break;
+    }
+    int erreur = 0;
+    socklen_t taille = sizeof erreur;
+    if (::getsockopt(socket.descripteur(), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0) return erreur_errno();
+    if (erreur != 0) return Erreur{erreur_systeme(erreur)};
+  }
+  if (auto r = mode_non_bloquant(socket, false); !r) return r.erreur();
+  return socket;
+}
+
+Resultat<Socket> ecouter_tcp(const AdresseSocket& adresse, int file_attente) {
+  auto sys = vers_sys(adresse);
+  if (!sys) return adresse_invalide(adresse);
+  auto s = nouvelle_socket(sys->stockage.ss_family, SOCK_STREAM);
+  if (!s) return s.erreur();
+  int oui = 1;
+  ::setsockopt(s->descripteur(), SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+  if (::bind(s->descripteur(), sys->sa(), sys->taille) != 0) return erreur_errno();
+  if (::listen(s->descripteur(), file_attente) != 0) return erreur_errno();
+  return s;
+}
+
+Resultat<std::uint16_t> port_local(const Socket& socket) {
+  sockaddr_storage s{};
+  socklen_t taille = sizeof s;
+  if (::getsockname(socket.descripteur(), reinterpret_cast<sockaddr*>(&s), &taille) != 0) return erreur_errno();
+  if (s.ss_family == AF_INET) return static_cast<std::uint16_t>(ntohs(reinterpret_cast<sockaddr_in*>(&s)->sin_port));
+  if (s.ss_family == AF_INET6)
+    return static_cast<std::uint16_t>(ntohs(reinterpret_cast<sockaddr_in6*>(&s)->sin6_port));
+  return Erreur{erreur_systeme(EAFNOSUPPORT)};
+}
+
+Resultat<void> mode_non_bloquant(Socket& socket, bool non_bloquant) {
+  int drapeaux = ::fcntl(socket.descripteur(), F_GETFL);
+  if (drapeaux < 0) return erreur_errno();
+  drapeaux = non_bloquant ? (drapeaux | O_NONBLOCK) : (drapeaux & ~O_NONBLOCK);
+  if (::fcntl(socket.descripteur(), F_SETFL, drapeaux) != 0) return erreur_errno();
+  return succes();
+}
+
+Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur) {
+  sockaddr_storage s{};
+  socklen_t taille = sizeof s;
+  int fd = ::accept4(ecouteur.descripteur(), reinterpret_cast<sockaddr*>(&s), &taille, SOCK_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<ConnexionAcceptee>{};
+    return erreur_errno();
+  }
+  ConnexionAcceptee connexion{Socket(fd), ip_de(s)};
+  // accept4 without SOCK_NONBLOCK gives a blocking socket on Linux whatever the listener's mode.
+  return std::optional<ConnexionAcceptee>(std::move(connexion));
+}
+
+Resultat<void> fixer_delai_reception(Socket& socket, int delai_ms) {
+  timeval t{};
+  t.tv_sec = delai_ms / 1000;
+  t.tv_usec = (delai_ms % 1000) * 1000;
+  if (::setsockopt(socket.descripteur(), SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0) return erreur_errno();
+  return succes();
+}
+
+Resultat<void> sans_delai_envoi(Socket& socket) {
+  int oui = 1;
+  if (::setsockopt(socket.descripteur(), IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui) != 0) return erreur_errno();
+  return succes();
+}
+
+Resultat<void> envoyer_tout(Socket& socket, std::span<const unsigned char> octets) {
+  std::size_t fait = 0;
+  while (fait < octets.size()) {
+    ssize_t n = ::send(socket.descripteur(), octets.data() + fait, octets.size() - fait, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return erreur_errno();
+    }
+    fait += static_cast<std::size_t>(n);
+  }
+  return succes();
+}
+
+Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
+  std::size_t fait = 0;
+  while (fait < tampon.size()) {
+    ssize_t n = ::recv(socket.descripteur(), tampon.data() + fait, tampon.size() - fait, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return erreur_errno();
+    }
+    if (n == 0) return Erreur{texte_connexion_fermee};
+    fait += static_cast<std::size_t>(n);
+  }
+  return succes();
+}
+
+Resultat<std::pair<Socket, Socket>> paire_sockets() {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return erreur_errno();
+  return std::pair<Socket, Socket>(Socket(fds[0]), Socket(fds[1]));
+}
+
+Resultat<Socket> ouvrir_udp(const AdresseSocket& adresse) {
+  auto sys = vers_sys(adresse);
+  if (!sys) return adresse_invalide(adresse);
+  auto s = nouvelle_socket(sys->stockage.ss_family, SOCK_DGRAM);
+  if (!s) return s.erreur();
+  if (::bind(s->descripteur(), sys->sa(), sys->taille) != 0) return erreur_errno();
+  return s;
+}
+
+Resultat<void> autoriser_diffusion(Socket& socket) {
+  int oui = 1;
+  if (::setsockopt(socket.descripteur(), SOL_SOCKET, SO_BROADCAST, &oui, sizeof oui) != 0) return erreur_errno();
+  return succes();
+}
+
+Resultat<void> envoyer_datagramme(Socket& socket, const AdresseSocket& destination,
+                                  std::span<const unsigned char> octets) {
+  auto sys = vers_sys(destination);
+  if (!sys) return adresse_invalide(destination);
+  if (::sendto(socket.descripteur(), octets.data(), octets.size(), MSG_NOSIGNAL, sys->sa(), sys->taille) < 0)
+    return erreur_errno();
+  return succes();
+}
+
+Resultat<Datagramme> recevoir_datagramme(Socket& socket, std::size_t taille_max) {
+  Datagramme d;
+  d.octets.resize(taille_max);
+  sockaddr_storage s{};
+  for (;;) {
+    socklen_t taille = sizeof s;
+    ssize_t n = ::recvfrom(socket.descripteur(), d.octets.data(), d.octets.size(), MSG_TRUNC,
+                           reinterpret_cast<sockaddr*>(&s), &taille);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return erreur_errno();
+    }
+    if (static_cast<std::size_t>(n) > taille_max) return Erreur{erreur_systeme(EMSGSIZE)};
+    d.octets.resize(static_cast<std::size_t>(n));
+    break;
+  }
+  d.ip = ip_de(s);
+  return d;
+}
+
+std::size_t octets_en_attente(Socket& socket) {
+  int n = 0;
+  if (::ioctl(socket.descripteur(), FIONREAD, &n) != 0 || n < 0) return 0;
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t apercu(Socket& socket, std::span<unsigned char> tampon) {
+  ssize_t n = ::recv(socket.descripteur(), tampon.data(), tampon.size(), MSG_PEEK | MSG_DONTWAIT);
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}

@@ -1,0 +1,89 @@
+// TCP and UDP sockets: connections and listeners with time-outs in milliseconds, datagrams and
+// broadcasts. Failures carry the system's error text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commun/resultat.h"
+
+inline constexpr std::uint16_t port_transfert = 47290;
+inline constexpr std::uint16_t port_decouverte = 47291;
+
+// Text of a stream that ended before the bytes awaited.
+inline constexpr const char* texte_connexion_fermee = "connexion fermée par l'autre PC";
+
+// Owns one socket and closes it when it goes away.
+class Socket {
+ public:
+  Socket() = default;
+  explicit Socket(int descripteur) : fd_(descripteur) {}
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  Socket(Socket&& autre) noexcept : fd_(std::exchange(autre.fd_, -1)) {}
+  Socket& operator=(Socket&& autre) noexcept;
+  ~Socket() { fermer(); }
+
+  bool valide() const { return fd_ >= 0; }
+  int descripteur() const { return fd_; }
+  void fermer();
+
+ private:
+  int fd_ = -1;
+};
+
+// An IP address written as the system writes it (IPv4 dotted, IPv6 without brackets) and a port.
+struct AdresseSocket {
+  std::string ip;
+  std::uint16_t port = 0;
+};
+
+// "a.b.c.d:port" or "[v6]:port"; absent for anything else (host names are not looked up).
+std::optional<AdresseSocket> lire_adresse_socket(std::string_view texte);
+// The same forms, back to text.
+std::string texte_adresse_socket(const AdresseSocket& adresse);
+
+// TCP.
+Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms = 10'000);
+Resultat<Socket> ecouter_tcp(const AdresseSocket& adresse = {"0.0.0.0", port_transfert}, int file_attente = 128);
+// The port a socket is bound to (useful after binding port 0).
+Resultat<std::uint16_t> port_local(const Socket& socket);
+Resultat<void> mode_non_bloquant(Socket& socket, bool non_bloquant);
+// A pending connection with the peer's IP address, or absent when none waits; never blocks when the
+// listener is non-blocking. The connection comes back in blocking mode.
+struct ConnexionAcceptee {
+  Socket socket;
+  std::string ip;
+};
+Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur);
+// A time-out of 0 waits forever.
+Resultat<void> fixer_delai_reception(Socket& socket, int delai_ms);
+Resultat<void> sans_delai_envoi(Socket& socket);  // TCP_NODELAY
+Resultat<void> envoyer_tout(Socket& socket, std::span<const unsigned char> octets);
+// Fills the buffer; a stream that ends first fails with texte_connexion_fermee.
+Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon);
+// Two connected stream sockets of this process (a local pipe in both directions).
+Resultat<std::pair<Socket, Socket>> paire_sockets();
+
+// UDP.
+Resultat<Socket> ouvrir_udp(const AdresseSocket& adresse = {"0.0.0.0", 0});
+Resultat<void> autoriser_diffusion(Socket& socket);
+Resultat<void> envoyer_datagramme(Socket& socket, const AdresseSocket& destination,
+                                  std::span<const unsigned char> octets);
+struct Datagramme {
+  std::vector<unsigned char> octets;
+  std::string ip;  // sender's address, without port
+};
+// One datagram of at most taille_max bytes; a longer one is consumed and fails.
+Resultat<Datagramme> recevoir_datagramme(Socket& socket, std::size_t taille_max);
+
+// Bytes already received and waiting to be read, without blocking (0 when none or on failure).
+std::size_t octets_en_attente(Socket& socket);
+// Copies the first bytes waiting into the buffer without taking them; never blocks. The number copied.
+std::size_t apercu(Socket& socket, std::span<unsigned char> tampon);

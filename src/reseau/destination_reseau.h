@@ -1,0 +1,30 @@
+// The network destination of a capture: the old PC's end of the encrypted channel, paired with the new
+// PC; every file goes over it, nothing is skipped, and the end exchanges "fin" and "recu".
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "capture/destination.h"
+#include "reseau/canal.h"
+#include "reseau/envoi.h"
+
+class DestinationReseau final : public DestinationCapture {
+ public:
+  explicit DestinationReseau(CanalChiffre canal_, ReglagesEnvoi reglages_ = {})
+      : canal(std::move(canal_)), reglages(reglages_) {}
+
+  ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille, double mtime,
+                                Progression& progression) override;
+  Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override;
+  Resultat<std::vector<std::string>> terminer_envoi() override;
+  // Over the network every file is sent.
+  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime) override;
+
+  CanalChiffre canal;  // released with the destination: socket closed, keys zeroed
+  ReglagesEnvoi reglages;
+};

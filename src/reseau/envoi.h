@@ -1,0 +1,47 @@
+// Sending to the new PC: connection and pairing with the typed code, then the end of the transfer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "commun/progression.h"
+#include "commun/resultat.h"
+#include "reseau/canal.h"
+
+struct ReglagesEnvoi {
+  int delai_connexion_ms = 10'000;
+  int delai_reception_ms = 60'000;   // each receive
+  int delai_recu_ms = 600'000;       // the wait for "recu"
+};
+
+// Connects to "ip" (port 47290) or "ip:port" ("[v6]:port"), checks the hello, pairs with the digits of
+// the code and exchanges "bonjour" and "ok". The channel, or the text to show.
+Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::string_view code, std::uint64_t total,
+                                            const ReglagesEnvoi& reglages = {});
+
+// Sends "fin" and waits for "recu": the relative paths that the new PC reported damaged.
+Resultat<std::vector<std::string>> terminer_envoi_canal(CanalChiffre& canal, const ReglagesEnvoi& reglages = {});
+
+// One read of a file being sent: the number of bytes put in the buffer (0 at the end of the source), or
+// the text of the read failure as the capture journals it.
+using LectureSource = std::function<Resultat<std::size_t>(std::span<unsigned char>)>;
+
+struct EchecEnvoiFichier {
+  enum class Genre { Source, Fatale, Annule };
+  Genre genre = Genre::Source;
+  std::string texte;  // empty for Annule
+};
+// The digest (64 lower-case hexadecimal digits) of the bytes sent, or the failure.
+using IssueEnvoiFichier = std::variant<std::string, EchecEnvoiFichier>;
+
+// "fichier", the data frames of the bytes read (one per read, reads of at most 1 MiB) and "fin_fichier".
+// `annuler` is looked at before the first read and after each frame; the bytes sent are added to `fait`.
+IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
+                                        std::uint64_t taille, double mtime, Progression& progression);
+// Bytes built in memory sent as a file (time 0) outside the job's progress and cancel flag.
+Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, std::span<const unsigned char> octets);

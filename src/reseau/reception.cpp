@@ -1,0 +1,305 @@
+#include "reseau/reception.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "commun/chemins.h"
+#include "commun/empreinte.h"
+#include "commun/machine.h"
+#include "plateforme/systeme.h"
+#include "reseau/appairage.h"
+#include "reseau/canal.h"
+#include "reseau/messages.h"
+#include "reseau/spake2.h"
+#include "reseau/trame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void dormir(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Sleeps in short steps, waking early when `arret` goes up.
+void dormir_sauf_arret(const std::atomic<bool>& arret, int ms) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!arret.load() && std::chrono::steady_clock::now() < fin) dormir(std::min(ms, 50));
+}
+
+std::span<const unsigned char> octets(std::string_view t) {
+  return {reinterpret_cast<const unsigned char*>(t.data()), t.size()};
+}
+
+std::string texte_ou(const nlohmann::json& objet, const char* cle, std::string defaut) {
+  if (!objet.is_object()) return defaut;
+  auto it = objet.find(cle);
+  return it != objet.end() && it->is_string() ? it->get<std::string>() : defaut;
+}
+
+enum class IssueAppairage { Appaire, CodeFaux, Abandon };
+
+struct Appairage {
+  IssueAppairage issue = IssueAppairage::Abandon;
+  std::optional<CanalChiffre> canal;
+  nlohmann::json bonjour;
+};
+
+// Steps from the hello to "ok" on one accepted connection.
+Appairage appairer(Socket socket, const std::string& code, const ReglagesReception& reglages) {
+  Appairage a;
+  (void)mode_non_bloquant(socket, false);
+  (void)fixer_delai_reception(socket, reglages.delai_appairage_ms);
+  (void)sans_delai_envoi(socket);
+
+  auto salut = ecrire_json_compact(MessageSalut{nom_application, nom_machine()});
+  if (!salut || !ecrire_trame(socket, octets(*salut))) return a;
+  auto message_pair = lire_trame(socket);
+  if (!message_pair) return a;
+  auto debut = debut_spake2(code);
+  if (!debut || !ecrire_trame(socket, debut->message)) return a;
+  auto cle = fin_spake2(debut->etat, *message_pair);
+  if (!cle) return a;
+
+  CanalChiffre canal = ouvrir_canal_nouveau_pc(std::move(socket), *cle);
+  auto bonjour = recevoir_message(canal);
+  if (!bonjour) {
+    if (est_code_incorrect(bonjour.erreur())) a.issue = IssueAppairage::CodeFaux;
+    return a;
+  }
+  if (texte_ou(*bonjour, "t", "") != "bonjour") return a;
+  if (!envoyer_message(canal, MessageSimple{"ok"})) return a;
+  a.issue = IssueAppairage::Appaire;
+  a.bonjour = std::move(*bonjour);
+  a.canal = std::move(canal);
+  return a;
+}
+
+// True for a name that Windows keeps for a device, with or without an extension.
+bool nom_reserve(std::string_view composant) {
+  std::string base(composant.substr(0, composant.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (auto& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+         base[3] <= '9';
+}
+
+// Writes the damaged list, lines joined by CR LF; a failure is ignored.
+void ecrire_incomplets(const fs::path& dossier, const std::vector<std::string>& abimes) {
+  if (abimes.empty()) return;
+  std::string texte;
+  for (std::size_t i = 0; i < abimes.size(); ++i) {
+    if (i) texte += "\r\n";
+    texte += abimes[i];
+  }
+  std::ofstream f(dossier / nom_fichiers_incomplets, std::ios::binary | std::ios::trunc);
+  f.write(texte.data(), static_cast<std::streamsize>(texte.size()));
+}
+
+// A file opened for writing through the C library, closed when it goes away.
+struct FichierEcrit {
+  std::FILE* f = nullptr;
+  FichierEcrit() = default;
+  FichierEcrit(const FichierEcrit&) = delete;
+  FichierEcrit& operator=(const FichierEcrit&) = delete;
+  ~FichierEcrit() {
+    if (f) std::fclose(f);
+  }
+  // The system's text of the failure, or nothing.
+  std::optional<std::string> fermer() {
+    std::FILE* g = std::exchange(f, nullptr);
+    if (g && std::fclose(g) != 0) return erreur_systeme(errno);
+    return std::nullopt;
+  }
+};
+
+struct Transfert {
+  CanalChiffre& canal;
+  fs::path dossier;
+  Progression& progression;
+  std::vector<std::string> abimes;
+};
+
+// One file, from its "fichier" message to its closing message. A failure ends the transfer.
+Resultat<void> recevoir_fichier(Transfert& t, const nlohmann::json& annonce) {
+  const std::string rel = texte_ou(annonce, "rel", "");
+  double mtime = 0;
+  if (auto it = annonce.find("mtime"); it != annonce.end() && it->is_number()) mtime = it->get<double>();
+
+  auto cible = chemin_recu(t.dossier, rel);
+  if (!cible) return Erreur{fmt::format("Chemin refusé : {}", rel)};
+  t.progression.detail.ecrire(rel);
+  std::error_code ec;
+  fs::create_directories(cible->parent_path(), ec);
+  if (ec) return Erreur{erreur_systeme(ec)};
+
+  fs::path partiel = *cible;
+  partiel += ".kvtpart";
+  FichierEcrit fichier;
+  fichier.f = std::fopen(partiel.c_str(), "wb");
+  if (!fichier.f) return Erreur{fmt::format("{} : {}", rel, erreur_systeme(errno))};
+
+  HacheurBlake3 hacheur;
+  nlohmann::json cloture;
+  for (;;) {
+    auto trame = recevoir_trame_chiffree(t.canal);
+    if (!trame) {
+      t.abimes.push_back(rel);
+      return Erreur{fmt::format("Transfert interrompu : {}", trame.texte_erreur())};
+    }
+    if (trame->genre != static_cast<std::uint8_t>(GenreTrame::Donnees)) {
+      auto lu = lire_json<nlohmann::json>(
+          std::string_view(reinterpret_cast<const char*>(trame->donnees.data()), trame->donnees.size()));
+      if (lu) cloture = std::move(*lu);
+      break;
+    }
+    hacheur.ajouter(trame->donnees);
+    if (!trame->donnees.empty() &&
+        std::fwrite(trame->donnees.data(), 1, trame->donnees.size(), fichier.f) != trame->donnees.size()) {
+      t.abimes.push_back(rel);
+      return Erreur{fmt::format("Écriture impossible ({}) : {}", rel, erreur_systeme(errno))};
+    }
+    t.progression.fait.fetch_add(trame->donnees.size());
+  }
+  // Data that did not reach the disk must not be taken as intact.
+  if (auto echec = fichier.fermer()) {
+    t.abimes.push_back(rel);
+    return Erreur{fmt::format("Écriture impossible ({}) : {}", rel, *echec)};
+  }
+
+  const bool complet = cloture.is_object() && cloture.contains("complet") && cloture["complet"] == true;
+  const bool intact = complet && texte_ou(cloture, "hash", "") == hacheur.empreinte_hex();
+  if (!intact) {
+    fs::remove(partiel, ec);
+    t.abimes.push_back(rel);
+    return succes();
+  }
+  fs::rename(partiel, *cible, ec);
+  if (ec) return Erreur{fmt::format("{} : {}", rel, erreur_systeme(ec))};
+  fixer_date_modif(*cible, mtime);
+  // Sent again intact (a retry through a shadow copy): no longer damaged.
+  std::erase(t.abimes, rel);
+  return succes();
+}
+
+// Everything after "ok": absent on success, else the failure text.
+std::optional<std::string> recevoir_transfert(Transfert& t) {
+  std::error_code ec;
+  fs::create_directories(t.dossier, ec);
+  if (ec) return erreur_systeme(ec);
+  for (;;) {
+    auto message = recevoir_message(t.canal);
+    if (!message) return fmt::format("Transfert interrompu : {}", message.texte_erreur());
+    const std::string genre = texte_ou(*message, "t", "");
+    if (genre == "fichier") {
+      if (auto r = recevoir_fichier(t, *message); !r) return r.texte_erreur();
+    } else if (genre == "fin") {
+      if (auto r = envoyer_message(t.canal, MessageRecu{t.abimes, "recu"}); !r)
+        return fmt::format("Transfert interrompu : {}", r.texte_erreur());
+      return std::nullopt;
+    } else {
+      return std::string("Message inattendu de l'ancien PC.");
+    }
+  }
+}
+
+void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arret, Socket ecouteur,
+                       std::shared_ptr<Partage<std::string>> code_courant, std::shared_ptr<Expediteur> expediteur,
+                       ProgressionPartagee progression, std::shared_ptr<std::atomic<std::uint32_t>> codes_faux,
+                       ReglagesReception reglages) {
+  std::optional<CanalChiffre> canal;
+  nlohmann::json bonjour;
+  std::string ip;
+  for (;;) {
+    if (arret->load()) return;
+    auto acceptee = accepter_connexion(ecouteur);
+    if (!acceptee || !acceptee->has_value()) {
+      dormir(reglages.pause_attente_ms);
+      continue;
+    }
+    if ((*acceptee)->ip.empty()) {  // neither IPv4 nor IPv6
+      dormir(reglages.pause_attente_ms);
+      continue;
+    }
+    const std::string code = code_courant->lire();
+    Appairage a = appairer(std::move((*acceptee)->socket), code, reglages);
+    if (a.issue == IssueAppairage::Appaire) {
+      canal = std::move(a.canal);
+      bonjour = std::move(a.bonjour);
+      ip = (*acceptee)->ip;
+      break;
+    }
+    if (a.issue == IssueAppairage::CodeFaux) {
+      if (codes_faux->fetch_add(1) >= 4) {
+        code_courant->ecrire(code_appairage());
+        codes_faux->store(0);
+      }
+      dormir_sauf_arret(*arret, reglages.pause_code_faux_ms);
+    }
+  }
+
+  delai_reception_transfert(canal->socket, reglages.delai_transfert_ms);
+  std::uint64_t total = 0;
+  if (auto it = bonjour.find("total"); it != bonjour.end() && it->is_number_unsigned()) total = it->get<std::uint64_t>();
+  expediteur->ecrire(fmt::format("{} ({})", texte_ou(bonjour, "pc", "?"), ip));
+  progression->total.store(total);
+
+  Transfert t{*canal, dossier, *progression, {}};
+  auto issue = recevoir_transfert(t);
+  ecrire_incomplets(dossier, t.abimes);
+  canal.reset();  // closes the connection and zeroes both keys
+  terminer_progression(*progression, std::move(issue));
+}
+
+}  // namespace
+
+void delai_reception_transfert(Socket& socket, int delai_ms) { (void)fixer_delai_reception(socket, delai_ms); }
+
+std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view rel) {
+  fs::path chemin = dossier;
+  bool un_composant = false;
+  std::size_t debut = 0;
+  while (debut <= rel.size()) {
+    std::size_t fin = rel.find_first_of("\\/", debut);
+    if (fin == std::string_view::npos) fin = rel.size();
+    const std::string_view composant = rel.substr(debut, fin - debut);
+    debut = fin + 1;
+    if (composant.empty() || composant == ".") continue;
+    if (composant == ".." || composant.find(':') != std::string_view::npos) return std::nullopt;
+    if (composant.back() == '.' || composant.back() == ' ' || nom_reserve(composant)) return std::nullopt;
+    chemin /= fs::path(std::u8string(reinterpret_cast<const char8_t*>(composant.data()), composant.size()));
+    un_composant = true;
+  }
+  if (!un_composant) return std::nullopt;
+  return chemin;
+}
+
+Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, ProgressionPartagee progression,
+                                             ReglagesReception reglages) {
+  auto ecouteur = ecouter_tcp(reglages.adresse, 128);
+  if (!ecouteur)
+    return Erreur{fmt::format("Impossible d'ouvrir le port {} : {}", reglages.adresse.port, ecouteur.texte_erreur())};
+  (void)mode_non_bloquant(*ecouteur, true);
+
+  ReceptionReseau r;
+  r.dossier = dossier;
+  r.code_courant = std::make_shared<Partage<std::string>>();
+  r.code_courant->ecrire(code_appairage());
+  r.codes_faux = std::make_shared<std::atomic<std::uint32_t>>(0);
+  r.expediteur = std::make_shared<Expediteur>();
+  r.arret = std::make_shared<std::atomic<bool>>(false);
+
+  if (reglages.avec_balise)
+    std::thread(balise_decouverte, r.arret, r.expediteur, reglages.balise).detach();
+  std::thread(reception_directe, dossier, r.arret, std::move(*ecouteur), r.code_courant, r.expediteur,
+              std::move(progression), r.codes_faux, reglages)
+      .detach();
+  return r;
+}

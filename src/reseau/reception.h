@@ -1,0 +1,53 @@
+// Reception on the new PC: a listener on the transfer port, the pairing code in force, a beacon, and a
+// thread that pairs with one old PC and writes what it sends into the destination folder.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commun/progression.h"
+#include "commun/resultat.h"
+#include "plateforme/sockets.h"
+#include "reseau/decouverte.h"
+
+struct ReglagesReception {
+  AdresseSocket adresse{"0.0.0.0", port_transfert};
+  bool avec_balise = true;
+  ReglagesBalise balise;
+  int delai_appairage_ms = 30'000;    // each receive until "ok" is sent
+  int delai_transfert_ms = 300'000;   // each receive afterwards
+  int pause_attente_ms = 200;         // between two looks for a connection
+  int pause_code_faux_ms = 2'000;     // after a wrong code, before the next connection
+};
+
+// The caller's handle; the shared records are also held by the threads.
+struct ReceptionReseau {
+  std::filesystem::path dossier;
+  std::shared_ptr<Partage<std::string>> code_courant;
+  std::shared_ptr<std::atomic<std::uint32_t>> codes_faux;
+  std::shared_ptr<Expediteur> expediteur;  // "{pc} ({ip})" once paired
+  std::shared_ptr<std::atomic<bool>> arret;
+};
+
+// Opens the listener, draws the first code and starts the beacon and the reception thread (never
+// joined). "Impossible d'ouvrir le port {} : {}" when the listener cannot be opened.
+Resultat<ReceptionReseau> demarrer_reception(const std::filesystem::path& dossier, ProgressionPartagee progression,
+                                             ReglagesReception reglages = {});
+
+// Receive time-out of the transfer connection; a failure is ignored.
+void delai_reception_transfert(Socket& socket, int delai_ms = 300'000);
+
+// The local path of a received "rel" under the destination folder, or absent when it is refused:
+// a ".." component, a ':' anywhere, a name that Windows reserves (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, with or without an extension), a component ending in a dot or a space, or nothing left
+// once empty and "." components are skipped. '\' and '/' both separate.
+std::optional<std::filesystem::path> chemin_recu(const std::filesystem::path& dossier, std::string_view rel);
+
+// Name of the list of damaged files left in the destination folder.
+inline constexpr const char* nom_fichiers_incomplets = "fichiers-incomplets.txt";

@@ -1,0 +1,21 @@
+// Plain frames of the transfer connection: a 4-byte big-endian length, then the payload.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "commun/resultat.h"
+#include "plateforme/sockets.h"
+
+// Largest payload a reader accepts (room for 1 MiB of file data, its kind byte and tag).
+inline constexpr std::size_t taille_trame_max = 0x101000;
+
+inline constexpr const char* texte_trame_invalide = "trame invalide";
+
+// One frame; a length above taille_trame_max fails with "trame invalide" before any payload byte is read.
+Resultat<std::vector<unsigned char>> lire_trame(Socket& socket);
+// The same into a buffer kept from frame to frame (it only grows): the payload's length.
+Resultat<std::size_t> lire_trame_dans(Socket& socket, std::vector<unsigned char>& tampon);
+// Sends the length then the payload; the size is not checked here.
+Resultat<void> ecrire_trame(Socket& socket, std::span<const unsigned char> octets);

@@ -1,0 +1,67 @@
+#include "restauration/mots_de_passe.h"
+
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include <fmt/format.h>
+#include <sodium.h>
+
+#include "commun/chemins.h"
+#include "commun/lecture.h"
+#include "commun/machine.h"
+#include "elements/navigateurs.h"
+#include "plateforme/dossier_prive.h"
+#include "plateforme/environnement.h"
+#include "plateforme/fichier_exclusif.h"
+#include "plateforme/systeme.h"
+#include "secret/scelle.h"
+#include "win/profils.h"
+
+namespace fs = std::filesystem;
+
+MotsDePasseDechiffres dechiffrer_mots_de_passe(const fs::path& dossier, const std::vector<std::string>& cles,
+                                               const std::string& code, Progression& progression) {
+  MotsDePasseDechiffres resultat;
+  const fs::path prive = dossier_temporaire() / fmt::format("Korvanet-mots-de-passe-{}", hex_aleatoire(3));
+  if (auto cree = creer_dossier_prive(prive); !cree) {
+    resultat.a_faire =
+        fmt::format("Mots de passe des sites : rien n'a été déchiffré, le dossier protégé n'a pas pu être créé ({}).",
+                    cree.texte_erreur());
+    return resultat;
+  }
+  for (const auto& cle : cles) {
+    auto scelle = joindre_chemin_relatif(dossier, fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle));
+    if (!scelle) {
+      ajouter_journal(progression, fmt::format("Mots de passe {} : {}", cle, scelle.texte_erreur()));
+      continue;
+    }
+    auto octets = lire_fichier_entier(*scelle);
+    if (!octets) {
+      std::error_code e;
+      (void)fs::file_size(*scelle, e);
+      ajouter_journal(progression,
+                      fmt::format("Mots de passe {} : {}", cle, e ? erreur_systeme(e) : "lecture impossible"));
+      continue;
+    }
+    auto clair = ouvrir_scelle(code, std::span(reinterpret_cast<const unsigned char*>(octets->data()), octets->size()));
+    if (!clair) {
+      ajouter_journal(progression, fmt::format("Mots de passe {} : {}", cle, clair.texte_erreur()));
+      continue;
+    }
+    const Navigateur* nav = navigateur_par_cle(cle);
+    const fs::path fichier = prive / chemin_utf8(fmt::format("Mots de passe {}.csv", nav ? nav->nom : cle));
+    auto ecrit =
+        creer_fichier_exclusif(fichier, std::string_view(reinterpret_cast<const char*>(clair->data()), clair->size()));
+    sodium_memzero(clair->data(), clair->size());
+    if (ecrit)
+      resultat.fichiers.push_back(FichierMotsDePasse{cle, fichier});
+    else
+      ajouter_journal(progression, fmt::format("Mots de passe {} : {}", cle, ecrit.texte_erreur()));
+  }
+  if (resultat.fichiers.empty()) {
+    std::error_code e;
+    fs::remove(prive, e);  // only when empty
+  }
+  return resultat;
+}

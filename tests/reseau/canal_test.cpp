@@ -1,0 +1,285 @@
+#include "reseau/canal.h"
+
+#include <array>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include "reseau/messages.h"
+#include "reseau/spake2.h"
+#include "reseau/trame.h"
+
+namespace {
+
+std::vector<unsigned char> octets(std::string_view t) { return {t.begin(), t.end()}; }
+std::vector<unsigned char> copie(std::span<const unsigned char> s) { return {s.begin(), s.end()}; }
+
+CleSecrete cle_de(unsigned char valeur) {
+  CleSecrete c;
+  c.octets.fill(valeur);
+  return c;
+}
+
+// Both ends of a channel over a local socket pair: the old PC's and the new PC's.
+struct DeuxBouts {
+  CanalChiffre ancien;
+  CanalChiffre nouveau;
+};
+
+DeuxBouts deux_bouts(const CleSecrete& cle_ancien, const CleSecrete& cle_nouveau) {
+  auto paire = paire_sockets();
+  EXPECT_TRUE(paire.ok());
+  return {ouvrir_canal(std::move(paire->first), cle_ancien), ouvrir_canal_nouveau_pc(std::move(paire->second), cle_nouveau)};
+}
+
+TEST(Canal, ClesDeDirection) {
+  auto cle = cle_de(7);
+  auto b = deux_bouts(cle, cle);
+  EXPECT_EQ(b.ancien.cle_envoi.octets, b.nouveau.cle_reception.octets);
+  EXPECT_EQ(b.ancien.cle_reception.octets, b.nouveau.cle_envoi.octets);
+  EXPECT_NE(b.ancien.cle_envoi.octets, b.ancien.cle_reception.octets);
+  EXPECT_NE(b.ancien.cle_envoi.octets, cle.octets);
+  EXPECT_EQ(b.ancien.compteur_envoi, 0u);
+  EXPECT_EQ(b.nouveau.compteur_reception, 0u);
+}
+
+TEST(Canal, TramesDansLesDeuxSens) {
+  auto cle = cle_de(9);
+  auto b = deux_bouts(cle, cle);
+  struct Cas {
+    GenreTrame genre;
+    std::vector<unsigned char> donnees;
+  };
+  std::vector<unsigned char> grand(taille_donnees_max);
+  for (std::size_t i = 0; i < grand.size(); ++i) grand[i] = static_cast<unsigned char>(i % 251);
+  const std::vector<Cas> cas = {
+      {GenreTrame::Message, octets("{\"t\":\"ok\"}")}, {GenreTrame::Donnees, {}}, {GenreTrame::Donnees, grand}};
+  std::uint64_t n = 0;
+  for (const auto& c : cas) {
+    std::thread t([&] { ASSERT_TRUE(envoyer_trame_chiffree(b.ancien, c.genre, c.donnees).ok()); });
+    auto recue = recevoir_trame_chiffree(b.nouveau);
+    t.join();
+    ASSERT_TRUE(recue.ok()) << recue.texte_erreur();
+    EXPECT_EQ(recue->genre, static_cast<std::uint8_t>(c.genre));
+    EXPECT_EQ(copie(recue->donnees), c.donnees);
+    ++n;
+    EXPECT_EQ(b.ancien.compteur_envoi, n);
+    EXPECT_EQ(b.nouveau.compteur_reception, n);
+  }
+  ASSERT_TRUE(envoyer_trame_chiffree(b.nouveau, GenreTrame::Message, octets("{}")).ok());
+  auto retour = recevoir_trame_chiffree(b.ancien);
+  ASSERT_TRUE(retour.ok());
+  EXPECT_EQ(copie(retour->donnees), octets("{}"));
+}
+
+TEST(Canal, TrameNonAuthentifiee) {
+  // Each case feeds the new PC's end raw payloads written on the old PC's socket.
+  struct Cas {
+    std::string nom;
+    bool autre_cle;
+    bool rejouer;
+    bool alterer;
+    bool vide;
+  };
+  const std::vector<Cas> cas = {
+      {"autre code", true, false, false, false},
+      {"trame rejouée", false, true, false, false},
+      {"octet modifié", false, false, true, false},
+      {"trame de longueur nulle", false, false, false, true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto b = deux_bouts(cle_de(1), cle_de(c.autre_cle ? 2 : 1));
+    // Capture the old PC's frames by encrypting them on a private pair, then write them by hand.
+    auto capture = paire_sockets();
+    ASSERT_TRUE(capture.ok());
+    CanalChiffre emetteur;
+    emetteur.socket = std::move(capture->first);
+    emetteur.cle_envoi.octets = b.ancien.cle_envoi.octets;
+    ASSERT_TRUE(envoyer_trame_chiffree(emetteur, GenreTrame::Message, octets("{\"t\":\"bonjour\"}")).ok());
+    ASSERT_TRUE(envoyer_trame_chiffree(emetteur, GenreTrame::Message, octets("{\"t\":\"fin\"}")).ok());
+    auto premiere = lire_trame(capture->second);
+    auto seconde = lire_trame(capture->second);
+    ASSERT_TRUE(premiere.ok() && seconde.ok());
+
+    if (c.vide) {
+      ASSERT_TRUE(ecrire_trame(b.ancien.socket, std::vector<unsigned char>{}).ok());
+    } else if (c.rejouer) {
+      ASSERT_TRUE(ecrire_trame(b.ancien.socket, *premiere).ok());
+      ASSERT_TRUE(ecrire_trame(b.ancien.socket, *premiere).ok());
+      auto une = recevoir_trame_chiffree(b.nouveau);
+      ASSERT_TRUE(une.ok());
+    } else {
+      auto trame = *premiere;
+      if (c.alterer) trame[3] ^= 0x20;
+      ASSERT_TRUE(ecrire_trame(b.ancien.socket, trame).ok());
+    }
+    const auto avant = b.nouveau.compteur_reception;
+    auto recue = recevoir_trame_chiffree(b.nouveau);
+    ASSERT_FALSE(recue.ok());
+    EXPECT_EQ(recue.texte_erreur(), "code incorrect ou données modifiées");
+    EXPECT_TRUE(est_code_incorrect(recue.erreur()));
+    EXPECT_EQ(b.nouveau.compteur_reception, avant);
+    if (c.rejouer) {
+      // The frame that really comes next still authenticates: the counter did not move.
+      ASSERT_TRUE(ecrire_trame(b.ancien.socket, *seconde).ok());
+      auto suite = recevoir_trame_chiffree(b.nouveau);
+      ASSERT_TRUE(suite.ok()) << suite.texte_erreur();
+      EXPECT_EQ(copie(suite->donnees), octets("{\"t\":\"fin\"}"));
+    }
+  }
+}
+
+// Frames that have all arrived before the first is read are decrypted side by side; the outcome must
+// be the one of reading them one at a time.
+TEST(Canal, TramesDejaArriveesCommeUneAUne) {
+  // Small frames are decrypted one after the other, large ones each on a thread of its own.
+  for (std::size_t bourrage : {std::size_t{0}, std::size_t{300'000}}) {
+  SCOPED_TRACE(bourrage);
+  auto cle = cle_de(6);
+  auto b = deux_bouts(cle, cle);
+  // The old PC's frames 0 to 5, captured on a private pair.
+  auto capture = paire_sockets();
+  ASSERT_TRUE(capture.ok());
+  CanalChiffre emetteur;
+  emetteur.socket = std::move(capture->first);
+  emetteur.cle_envoi.octets = b.ancien.cle_envoi.octets;
+  std::vector<std::vector<unsigned char>> trames;
+  std::thread chiffrement([&] {
+    for (int i = 0; i < 6; ++i)
+      EXPECT_TRUE(envoyer_trame_chiffree(emetteur, i % 2 ? GenreTrame::Donnees : GenreTrame::Message,
+                                         octets("trame " + std::to_string(i) + std::string(bourrage, 'z')))
+                      .ok());
+  });
+  for (int i = 0; i < 6; ++i) trames.push_back(*lire_trame(capture->second));
+  chiffrement.join();
+  auto alteree = trames[1];
+  alteree[5] ^= 0x40;
+  // 0, 1 altered, 1, 1 again (a replay), 2, 3, 4, 5, written in one go (small ones have all arrived
+  // before the first is read).
+  std::thread ecriture([&] {
+    for (const auto* t :
+         {&trames[0], &alteree, &trames[1], &trames[1], &trames[2], &trames[3], &trames[4], &trames[5]})
+      EXPECT_TRUE(ecrire_trame(b.ancien.socket, *t).ok());
+  });
+  struct Attendu {
+    bool ok;
+    std::string donnees;
+    std::uint64_t compteur_apres;
+  };
+  const std::vector<Attendu> attendus = {
+      {true, "trame 0", 1}, {false, "", 1}, {true, "trame 1", 2}, {false, "", 2},
+      {true, "trame 2", 3}, {true, "trame 3", 4}, {true, "trame 4", 5}, {true, "trame 5", 6},
+  };
+  for (std::size_t i = 0; i < attendus.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto recue = recevoir_trame_chiffree(b.nouveau);
+    EXPECT_EQ(recue.ok(), attendus[i].ok);
+    if (recue.ok() != attendus[i].ok) continue;
+    if (recue) {
+      EXPECT_EQ(std::string(recue->donnees.begin(), recue->donnees.end()),
+                attendus[i].donnees + std::string(bourrage, 'z'));
+      EXPECT_EQ(recue->genre, attendus[i].donnees.back() % 2 ? 1 : 0);
+    } else {
+      EXPECT_EQ(recue.texte_erreur(), "code incorrect ou données modifiées");
+    }
+    EXPECT_EQ(b.nouveau.compteur_reception, attendus[i].compteur_apres);
+  }
+  ecriture.join();
+  }
+}
+
+TEST(Canal, TrameSansOctetDeGenre) {
+  auto cle = cle_de(3);
+  auto b = deux_bouts(cle, cle);
+  // Only the tag travels: the encryption of an empty plaintext under the first nonce.
+  std::vector<unsigned char> tag_seul(taille_tag);
+  const std::array<unsigned char, 12> nonce{};
+  unsigned long long n = 0;
+  ASSERT_EQ(crypto_aead_chacha20poly1305_ietf_encrypt(tag_seul.data(), &n, nullptr, 0, nullptr, 0, nullptr,
+                                                      nonce.data(), b.ancien.cle_envoi.data()),
+            0);
+  ASSERT_TRUE(ecrire_trame(b.ancien.socket, tag_seul).ok());
+  auto recue = recevoir_trame_chiffree(b.nouveau);
+  ASSERT_FALSE(recue.ok());
+  EXPECT_EQ(recue.texte_erreur(), "trame vide");
+  EXPECT_EQ(b.nouveau.compteur_reception, 1u);
+}
+
+TEST(Canal, TailleDesTrames) {
+  auto paire = paire_sockets();
+  ASSERT_TRUE(paire.ok());
+  CanalChiffre canal = ouvrir_canal(std::move(paire->first), cle_de(4));
+  std::vector<unsigned char> grand(taille_donnees_max, 0x55);
+  std::thread t([&] { ASSERT_TRUE(envoyer_trame_chiffree(canal, GenreTrame::Donnees, grand).ok()); });
+  auto lue = lire_trame(paire->second);
+  t.join();
+  ASSERT_TRUE(lue.ok());
+  EXPECT_EQ(lue->size(), 1'048'593u);
+  ASSERT_TRUE(envoyer_trame_chiffree(canal, GenreTrame::Message, octets("abc")).ok());
+  lue = lire_trame(paire->second);
+  ASSERT_TRUE(lue.ok());
+  EXPECT_EQ(lue->size(), 3u + 17u);
+}
+
+TEST(Canal, Messages) {
+  auto cle = cle_de(5);
+  auto b = deux_bouts(cle, cle);
+  // Every message is one compact line with its keys in byte order.
+  struct Cas {
+    std::string nom;
+    std::function<Resultat<void>(CanalChiffre&)> envoyer;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"bonjour", [](CanalChiffre& c) { return envoyer_message(c, MessageBonjour{"PC-ANCIEN", "bonjour", 1234}); },
+       R"({"pc":"PC-ANCIEN","t":"bonjour","total":1234})"},
+      {"ok", [](CanalChiffre& c) { return envoyer_message(c, MessageSimple{"ok"}); }, R"({"t":"ok"})"},
+      {"fichier",
+       [](CanalChiffre& c) { return envoyer_message(c, MessageFichier{1700000000.5, "Documents/é.txt", "fichier", 42}); },
+       R"({"mtime":1700000000.5,"rel":"Documents/é.txt","t":"fichier","taille":42})"},
+      {"fichier sans date",
+       [](CanalChiffre& c) { return envoyer_message(c, MessageFichier{std::nullopt, "a", "fichier", 0}); },
+       R"({"mtime":null,"rel":"a","t":"fichier","taille":0})"},
+      {"fin_fichier",
+       [](CanalChiffre& c) { return envoyer_message(c, MessageFinFichier{true, std::string(64, 'a'), "fin_fichier"}); },
+       R"({"complet":true,"hash":")" + std::string(64, 'a') + R"(","t":"fin_fichier"})"},
+      {"recu", [](CanalChiffre& c) { return envoyer_message(c, MessageRecu{{"a", "b/c"}, "recu"}); },
+       R"({"abimes":["a","b/c"],"t":"recu"})"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    ASSERT_TRUE(c.envoyer(b.ancien).ok());
+    auto trame = recevoir_trame_chiffree(b.nouveau);
+    ASSERT_TRUE(trame.ok());
+    EXPECT_EQ(trame->genre, 0);
+    EXPECT_EQ(std::string(trame->donnees.begin(), trame->donnees.end()), c.attendu);
+  }
+  auto salut = ecrire_json_compact(MessageSalut{"kvt-migration-3", "NOUVEAU"});
+  ASSERT_TRUE(salut.ok());
+  EXPECT_EQ(*salut, R"({"app":"kvt-migration-3","pc":"NOUVEAU"})");
+
+  // Reading: a JSON value; another kind of frame or data that is not JSON fails.
+  ASSERT_TRUE(envoyer_message(b.ancien, MessageBonjour{"X", "bonjour", 5}).ok());
+  auto lu = recevoir_message(b.nouveau);
+  ASSERT_TRUE(lu.ok());
+  EXPECT_EQ((*lu)["t"], "bonjour");
+  EXPECT_EQ((*lu)["total"], 5);
+
+  ASSERT_TRUE(envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, octets("{}")).ok());
+  lu = recevoir_message(b.nouveau);
+  ASSERT_FALSE(lu.ok());
+  EXPECT_EQ(lu.texte_erreur(), "message inattendu");
+
+  ASSERT_TRUE(envoyer_texte_message(b.ancien, "{\"t\":").ok());
+  lu = recevoir_message(b.nouveau);
+  ASSERT_FALSE(lu.ok());
+  EXPECT_NE(lu.texte_erreur().find("line 1 column"), std::string::npos) << lu.texte_erreur();
+  EXPECT_FALSE(est_code_incorrect(lu.erreur()));
+}
+
+}  // namespace

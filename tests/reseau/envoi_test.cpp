@@ -1,0 +1,337 @@
+#include "reseau/envoi.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "commun/empreinte.h"
+#include "reseau/spake2.h"
+#include "reseau/trame.h"
+
+namespace {
+
+CleSecrete cle_de(unsigned char valeur) {
+  CleSecrete c;
+  c.octets.fill(valeur);
+  return c;
+}
+
+// The new PC's end of a socket pair, writing down every frame it receives until the stream ends:
+// a JSON message as its text, a data frame as "données <n>".
+struct Journal {
+  CanalChiffre nouveau;
+  std::vector<std::string> trames;
+  std::thread fil;
+  explicit Journal(Socket socket) : nouveau(ouvrir_canal_nouveau_pc(std::move(socket), cle_de(8))) {
+    fil = std::thread([this] {
+      for (;;) {
+        auto t = recevoir_trame_chiffree(nouveau);
+        if (!t) return;
+        if (t->genre == 0)
+          trames.emplace_back(t->donnees.begin(), t->donnees.end());
+        else
+          trames.push_back("données " + std::to_string(t->donnees.size()));
+      }
+    });
+  }
+  std::vector<std::string> fin() {
+    fil.join();
+    return trames;
+  }
+};
+
+// A source that gives its bytes in reads of the given sizes, then fails or ends.
+LectureSource source(const std::string& contenu, std::vector<std::size_t> morceaux, std::optional<std::string> echec) {
+  auto position = std::make_shared<std::size_t>(0);
+  auto rang = std::make_shared<std::size_t>(0);
+  return [=](std::span<unsigned char> tampon) -> Resultat<std::size_t> {
+    if (*rang >= morceaux.size() || *position >= contenu.size()) {
+      if (echec) return Erreur{*echec};
+      return std::size_t{0};
+    }
+    std::size_t n = std::min({morceaux[(*rang)++], tampon.size(), contenu.size() - *position});
+    std::copy_n(contenu.begin() + static_cast<std::ptrdiff_t>(*position), n, tampon.begin());
+    *position += n;
+    return n;
+  };
+}
+
+TEST(EnvoiFichier, MessagesEtIssues) {
+  const std::string gros(taille_donnees_max + 10, 'g');
+  struct Cas {
+    std::string nom;
+    std::string contenu;
+    std::vector<std::size_t> morceaux;
+    std::optional<std::string> echec;
+    double mtime;
+    bool annuler_avant;
+    bool annuler_pendant;
+    std::vector<std::string> attendu;
+    std::string issue;  // digest, or "Source:<texte>", "Annule"
+    std::uint64_t fait;
+  };
+  auto fin_fichier = [](bool complet, std::string_view octets) {
+    return fmt::format(R"({{"complet":{},"hash":"{}","t":"fin_fichier"}})", complet, empreinte_hex(octets));
+  };
+  const std::vector<Cas> cas = {
+      {"deux lectures", "abcdefgh", {3, 100}, std::nullopt, 1.5, false, false,
+       {R"({"mtime":1.5,"rel":"Documents/a.txt","t":"fichier","taille":8})", "données 3", "données 5",
+        fin_fichier(true, "abcdefgh")},
+       empreinte_hex(std::string_view("abcdefgh")), 8},
+      {"neuf lectures, plus que les trames chiffrées ensemble", "abcdefghi", {1, 1, 1, 1, 1, 1, 1, 1, 1},
+       std::nullopt, 2.0, false, false,
+       {R"({"mtime":2.0,"rel":"Documents/a.txt","t":"fichier","taille":9})", "données 1", "données 1", "données 1",
+        "données 1", "données 1", "données 1", "données 1", "données 1", "données 1", fin_fichier(true, "abcdefghi")},
+       empreinte_hex(std::string_view("abcdefghi")), 9},
+      {"vide", "", {}, std::nullopt, 0, false, false,
+       {R"({"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":0})", fin_fichier(true, "")},
+       empreinte_hex(std::string_view("")), 0},
+      {"date qui n'est pas un nombre fini", "x", {1}, std::nullopt, std::numeric_limits<double>::quiet_NaN(), false,
+       false,
+       {R"({"mtime":null,"rel":"Documents/a.txt","t":"fichier","taille":1})", "données 1", fin_fichier(true, "x")},
+       empreinte_hex(std::string_view("x")), 1},
+      {"plus d'un Mio par lecture demandée", gros, {gros.size(), gros.size()}, std::nullopt, 0, false, false,
+       {fmt::format(R"({{"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":{}}})", gros.size()),
+        "données 1048576", "données 10", fin_fichier(true, gros)},
+       empreinte_hex(std::string_view(gros)), gros.size()},
+      {"lecture qui échoue", "abcdef", {4}, "VERROU:fichier ouvert (os error 32)", 0, false, false,
+       {R"({"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":6})", "données 4", fin_fichier(false, "abcd")},
+       "Source:VERROU:fichier ouvert (os error 32)", 4},
+      {"annulé avant", "abc", {3}, std::nullopt, 0, true, false,
+       {R"({"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":3})"}, "Annule", 0},
+      {"annulé pendant", "abcdef", {2, 2, 2}, std::nullopt, 0, false, true,
+       {R"({"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":6})", "données 2"}, "Annule", 0},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto paire = paire_sockets();
+    ASSERT_TRUE(paire.ok());
+    CanalChiffre ancien = ouvrir_canal(std::move(paire->first), cle_de(8));
+    Journal journal(std::move(paire->second));
+    Progression p;
+    p.annuler = c.annuler_avant;
+    LectureSource lire = source(c.contenu, c.morceaux, c.echec);
+    if (c.annuler_pendant) {
+      lire = [&p, l = lire](std::span<unsigned char> t) {
+        auto r = l(t);
+        p.annuler = true;
+        return r;
+      };
+    }
+    auto issue = envoyer_fichier_canal(ancien, "Documents/a.txt", lire, c.contenu.size(), c.mtime, p);
+    ancien.socket.fermer();
+    EXPECT_EQ(journal.fin(), c.attendu);
+    std::string texte;
+    if (auto* e = std::get_if<std::string>(&issue)) texte = *e;
+    else {
+      auto& echec = std::get<EchecEnvoiFichier>(issue);
+      texte = echec.genre == EchecEnvoiFichier::Genre::Annule ? "Annule" : "Source:" + echec.texte;
+      EXPECT_NE(echec.genre, EchecEnvoiFichier::Genre::Fatale);
+    }
+    EXPECT_EQ(texte, c.issue);
+    EXPECT_EQ(p.fait.load(), c.fait);
+  }
+}
+
+TEST(EnvoiFichier, ConnexionPerdue) {
+  auto paire = paire_sockets();
+  ASSERT_TRUE(paire.ok());
+  CanalChiffre ancien = ouvrir_canal(std::move(paire->first), cle_de(8));
+  paire->second.fermer();
+  Progression p;
+  auto issue = envoyer_fichier_canal(ancien, "a", source("abc", {3}, std::nullopt), 3, 0, p);
+  auto* echec = std::get_if<EchecEnvoiFichier>(&issue);
+  ASSERT_NE(echec, nullptr);
+  EXPECT_EQ(echec->genre, EchecEnvoiFichier::Genre::Fatale);
+  EXPECT_EQ(echec->texte, "Transfert interrompu : Broken pipe (os error 32)");
+  // Bytes built in memory: the same failure text.
+  auto r = envoyer_octets_canal(ancien, "manifest.json", std::vector<unsigned char>{'{', '}'});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.texte_erreur(), "Transfert interrompu : Broken pipe (os error 32)");
+}
+
+TEST(EnvoiFichier, OctetsEnMemoire) {
+  auto paire = paire_sockets();
+  ASSERT_TRUE(paire.ok());
+  CanalChiffre ancien = ouvrir_canal(std::move(paire->first), cle_de(8));
+  Journal journal(std::move(paire->second));
+  const std::string json = R"({"version":3})";
+  ASSERT_TRUE(envoyer_octets_canal(ancien, "manifest.json", std::vector<unsigned char>(json.begin(), json.end())).ok());
+  ancien.socket.fermer();
+  EXPECT_EQ(journal.fin(),
+            (std::vector<std::string>{R"({"mtime":0.0,"rel":"manifest.json","t":"fichier","taille":13})", "données 13",
+                                      fmt::format(R"({{"complet":true,"hash":"{}","t":"fin_fichier"}})",
+                                                  empreinte_hex(std::string_view(json)))}));
+}
+
+// A server on an ephemeral loopback port that plays a scripted new PC for one connection.
+struct FauxNouveauPc {
+  Socket ecouteur = ecouter_tcp({"127.0.0.1", 0}).valeur();
+  std::uint16_t port = port_local(ecouteur).valeur();
+  std::thread fil;
+  explicit FauxNouveauPc(std::function<void(Socket&)> script) {
+    fil = std::thread([this, script] {
+      auto c = accepter_connexion(ecouteur);
+      if (c && *c) script((*c)->socket);
+    });
+  }
+  ~FauxNouveauPc() { attendre(); }
+  void attendre() {
+    if (fil.joinable()) fil.join();
+  }
+  std::string adresse() const { return "127.0.0.1:" + std::to_string(port); }
+};
+
+void salut(Socket& s, std::string texte = R"({"app":"kvt-migration-3","pc":"NOUVEAU"})") {
+  (void)ecrire_trame(s, std::vector<unsigned char>(texte.begin(), texte.end()));
+}
+
+ReglagesEnvoi reglages_courts() {
+  ReglagesEnvoi r;
+  r.delai_connexion_ms = 2000;
+  r.delai_reception_ms = 3000;
+  r.delai_recu_ms = 3000;
+  return r;
+}
+
+TEST(ConnexionNouveauPc, Echecs) {
+  struct Cas {
+    std::string nom;
+    std::function<void(Socket&)> script;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"autre programme", [](Socket& s) { salut(s, R"({"app":"autre","pc":"X"})"); },
+       "Ce PC n'attend pas une migration (ou utilise une autre version de Korvanet Migration)."},
+      {"salut qui n'est pas du JSON", [](Socket& s) { salut(s, "kvt-migration-3"); },
+       "Ce PC n'attend pas une migration (ou utilise une autre version de Korvanet Migration)."},
+      {"pas de salut", [](Socket& s) { s.fermer(); },
+       std::string("Pas de réponse du nouveau PC : ") + texte_connexion_fermee},
+      {"salut trop long", [](Socket& s) { (void)envoyer_tout(s, std::vector<unsigned char>{0xff, 0, 0, 0}); },
+       "Pas de réponse du nouveau PC : trame invalide"},
+      {"pas de message d'échange", [](Socket& s) {
+         salut(s);
+         (void)lire_trame(s);
+       },
+       std::string("Connexion refusée : ") + texte_connexion_fermee},
+      {"message d'échange invalide", [](Socket& s) {
+         salut(s);
+         (void)lire_trame(s);
+         std::vector<unsigned char> m(33, 0);
+         m[0] = 'S';
+         (void)ecrire_trame(s, m);
+       },
+       "Échange de clés impossible."},
+      {"code différent", [](Socket& s) {
+         salut(s);
+         auto pair = lire_trame(s);
+         auto debut = debut_spake2("999999");
+         (void)ecrire_trame(s, debut->message);
+         (void)lire_trame(s);  // "bonjour", which this side cannot read: it closes
+       },
+       "Code refusé par le nouveau PC. Vérifie les 6 chiffres affichés sur son écran."},
+      {"réponse autre que ok", [](Socket& s) {
+         salut(s);
+         auto pair = lire_trame(s);
+         auto debut = debut_spake2("123456");
+         (void)ecrire_trame(s, debut->message);
+         auto cle = fin_spake2(debut->etat, *pair);
+         CanalChiffre c = ouvrir_canal_nouveau_pc(std::move(s), *cle);
+         (void)recevoir_message(c);
+         (void)envoyer_texte_message(c, R"({"t":"non"})");
+       },
+       "Code refusé par le nouveau PC. Vérifie les 6 chiffres affichés sur son écran."},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    FauxNouveauPc faux(c.script);
+    auto canal = connecter_nouveau_pc(faux.adresse(), "123456", 0, reglages_courts());
+    ASSERT_FALSE(canal.ok());
+    EXPECT_EQ(canal.texte_erreur(), c.attendu);
+  }
+}
+
+TEST(ConnexionNouveauPc, Adresses) {
+  // A port just released: nothing listens there.
+  std::uint16_t libre = 0;
+  {
+    auto e = ecouter_tcp({"127.0.0.1", 0});
+    libre = *port_local(*e);
+  }
+  struct Cas {
+    std::string adresse;
+    std::string attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"::1", "Adresse invalide : ::1"},
+      {"nouveau-pc", "Adresse invalide : nouveau-pc"},
+      {"", "Adresse invalide : "},
+      {"127.0.0.1:99999", "Adresse invalide : 127.0.0.1:99999"},
+      {"127.0.0.1:" + std::to_string(libre),
+       "Impossible de joindre le nouveau PC (127.0.0.1:" + std::to_string(libre) +
+           ") : Connection refused (os error 111)"},
+  };
+  for (const auto& c : cas) {
+    auto canal = connecter_nouveau_pc(c.adresse, "123456", 0, reglages_courts());
+    ASSERT_FALSE(canal.ok()) << c.adresse;
+    EXPECT_EQ(canal.texte_erreur(), c.attendu);
+  }
+}
+
+TEST(ConnexionNouveauPc, AppairageEtFin) {
+  struct Cas {
+    std::string nom;
+    std::string reponse;  // empty: the connection closes
+    bool ok;
+    std::vector<std::string> abimes;
+    std::string erreur;
+  };
+  const std::vector<Cas> cas = {
+      {"abimés", R"({"t":"recu","abimes":[1,"a",null,"b/c"]})", true, {"a", "b/c"}, ""},
+      {"sans liste", R"({"t":"recu"})", true, {}, ""},
+      {"liste qui n'en est pas une", R"({"t":"recu","abimes":"a"})", true, {}, ""},
+      {"autre réponse", R"({"t":"ok"})", false, {}, "Le nouveau PC n'a pas confirmé la réception."},
+      {"fermée", "", false, {},
+       std::string("Le nouveau PC n'a pas confirmé la réception : ") + texte_connexion_fermee},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::string bonjour;
+    std::string fin;
+    FauxNouveauPc faux([&](Socket& s) {
+      salut(s);
+      auto pair = lire_trame(s);
+      auto debut = debut_spake2("012345");
+      (void)ecrire_trame(s, debut->message);
+      auto cle = fin_spake2(debut->etat, *pair);
+      CanalChiffre canal = ouvrir_canal_nouveau_pc(std::move(s), *cle);
+      auto b = recevoir_trame_chiffree(canal);
+      if (!b) return;
+      bonjour.assign(b->donnees.begin(), b->donnees.end());
+      (void)envoyer_texte_message(canal, R"({"t":"ok"})");
+      auto f = recevoir_trame_chiffree(canal);
+      if (!f) return;
+      fin.assign(f->donnees.begin(), f->donnees.end());
+      if (!c.reponse.empty()) (void)envoyer_texte_message(canal, c.reponse);
+    });
+    auto canal = connecter_nouveau_pc(faux.adresse(), " 012 345 ", 98765, reglages_courts());
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    EXPECT_EQ(canal->compteur_envoi, 1u);
+    EXPECT_EQ(canal->compteur_reception, 1u);
+    auto abimes = terminer_envoi_canal(*canal, reglages_courts());
+    EXPECT_EQ(abimes.ok(), c.ok);
+    if (abimes) EXPECT_EQ(*abimes, c.abimes);
+    else EXPECT_EQ(abimes.texte_erreur(), c.erreur);
+    faux.attendre();
+    EXPECT_EQ(fin, R"({"t":"fin"})");
+    EXPECT_EQ(bonjour.substr(0, 6), R"({"pc":)");
+    EXPECT_NE(bonjour.find(R"(,"t":"bonjour","total":98765})"), std::string::npos) << bonjour;
+  }
+}
+
+}  // namespace

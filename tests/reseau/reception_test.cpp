@@ -1,0 +1,446 @@
+#include "reseau/reception.h"
+
+#include <sys/socket.h>
+
+#include <cctype>
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "commun/empreinte.h"
+#include "commun/machine.h"
+#include "plateforme/fichiers.h"
+#include "reseau/canal.h"
+#include "reseau/envoi.h"
+#include "reseau/espace_isole.h"
+#include "reseau/messages.h"
+#include "reseau/spake2.h"
+#include "reseau/trame.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<unsigned char> octets(std::string_view t) { return {t.begin(), t.end()}; }
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+TEST(CheminRecu, CheminsAcceptesEtRefuses) {
+  const fs::path d = "/dest";
+  struct Cas {
+    std::string rel;
+    std::optional<fs::path> attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"Documents/a.txt", d / "Documents" / "a.txt"},
+      {"Documents\\sous\\b.txt", d / "Documents" / "sous" / "b.txt"},
+      {"./nom//second", d / "nom" / "second"},  // a single dot, a name, an empty component, a second name
+      {"/racine/x", d / "racine" / "x"},
+      {"a..b/c.d", d / "a..b" / "c.d"},
+      {"CONSOLE/COM10/LPT0.txt/conx", d / "CONSOLE" / "COM10" / "LPT0.txt" / "conx"},
+      {"../x", std::nullopt},
+      {"a/../../x", std::nullopt},
+      {"a\\..\\x", std::nullopt},
+      {"a:b", std::nullopt},
+      {"C:/Windows", std::nullopt},
+      {"dossier/fichier.txt:flux", std::nullopt},
+      {"", std::nullopt},
+      {"///", std::nullopt},
+      {"./.", std::nullopt},
+      {"CON", std::nullopt},
+      {"docs/con.txt", std::nullopt},
+      {"Nul.tar.gz", std::nullopt},
+      {"aux", std::nullopt},
+      {"PRN/x", std::nullopt},
+      {"COM1", std::nullopt},
+      {"lpt9.log", std::nullopt},
+      {"CON .txt", std::nullopt},
+      {"fin.", std::nullopt},
+      {"fin /x", std::nullopt},
+      {"a/...", std::nullopt},
+  };
+  for (const auto& c : cas) EXPECT_EQ(chemin_recu(d, c.rel), c.attendu) << c.rel;
+}
+
+TEST(Reception, DansUnEspaceReseauIsole) {
+  if (kvt_test::dans_espace_isole()) GTEST_SKIP();
+  EXPECT_EQ(kvt_test::executer_dans_espace_isole("ReceptionIsolee.*"), 0);
+}
+
+ReglagesReception reglages_test() {
+  ReglagesReception r;
+  r.avec_balise = false;
+  r.delai_appairage_ms = 2'000;
+  r.delai_transfert_ms = 5'000;
+  r.pause_attente_ms = 20;
+  r.pause_code_faux_ms = 50;
+  return r;
+}
+
+ReglagesEnvoi envoi_test() {
+  ReglagesEnvoi r;
+  r.delai_connexion_ms = 2'000;
+  r.delai_reception_ms = 5'000;
+  r.delai_recu_ms = 5'000;
+  return r;
+}
+
+// Until nothing listens on the transfer port any more (the reception thread has ended).
+void attendre_port_ferme() {
+  for (int i = 0; i < 500; ++i) {
+    if (!connecter_tcp({"127.0.0.1", port_transfert}, 1000)) return;
+    pause_ms(20);
+  }
+  ADD_FAILURE() << "le port de transfert écoute encore";
+}
+
+// A reception on the transfer port, stopped and waited for at the end of the test.
+struct Recepteur {
+  kvt_test::DossierTemporaire tmp;
+  fs::path dossier = tmp / "Reception";
+  ProgressionPartagee progression = std::make_shared<Progression>();
+  std::optional<ReceptionReseau> r;
+
+  explicit Recepteur(ReglagesReception reglages = reglages_test()) {
+    auto d = demarrer_reception(dossier, progression, reglages);
+    if (!d) ADD_FAILURE() << d.texte_erreur();
+    else r = std::move(*d);
+  }
+  ~Recepteur() {
+    if (r) r->arret->store(true);
+    attendre_port_ferme();
+  }
+  std::string code() const { return r->code_courant->lire(); }
+  // The outcome once the reception thread has finished.
+  std::optional<std::string> issue() {
+    for (int i = 0; i < 1000 && !progression->termine.load(); ++i) pause_ms(20);
+    EXPECT_TRUE(progression->termine.load());
+    return progression->issue.lire();
+  }
+};
+
+// One file as the old PC sends it.
+void envoyer(CanalChiffre& c, const std::string& rel, const std::string& contenu, std::optional<double> mtime = 0,
+             bool complet = true, std::optional<std::string> hash = std::nullopt) {
+  ASSERT_TRUE(envoyer_message(c, MessageFichier{mtime, rel, "fichier", contenu.size()}).ok());
+  for (std::size_t i = 0; i < contenu.size(); i += 4) {
+    auto morceau = octets(std::string_view(contenu).substr(i, 4));
+    ASSERT_TRUE(envoyer_trame_chiffree(c, GenreTrame::Donnees, morceau).ok());
+  }
+  ASSERT_TRUE(
+      envoyer_message(c, MessageFinFichier{complet, hash.value_or(empreinte_hex(std::string_view(contenu))), "fin_fichier"})
+          .ok());
+}
+
+// The same where the new PC may close in the middle: the sends may fail.
+void envoyer_sans_verifier(CanalChiffre& c, const std::string& rel, const std::string& contenu) {
+  if (!envoyer_message(c, MessageFichier{0.0, rel, "fichier", contenu.size()})) return;
+  if (!envoyer_trame_chiffree(c, GenreTrame::Donnees, octets(contenu))) return;
+  (void)envoyer_message(c, MessageFinFichier{true, empreinte_hex(std::string_view(contenu)), "fin_fichier"});
+}
+
+TEST(ReceptionIsolee, TransfertCompletAvecFichiersAbimes) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  const std::string code = recepteur.code();
+  ASSERT_EQ(code.size(), 6u);
+  EXPECT_FALSE(recepteur.r->expediteur->lire().has_value());
+
+  // The code typed with spaces pairs all the same.
+  const std::string tape = code.substr(0, 3) + " " + code.substr(3);
+  auto canal = connecter_nouveau_pc("127.0.0.1", tape, 1234, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+
+  const std::string contenu = "contenu du fichier, plus long que quelques trames";
+  envoyer(*canal, "Documents/lettre.txt", contenu, 1'600'000'000.25);
+  envoyer(*canal, "./Images//photo.jpg", "", std::nullopt);            // empty file, no time
+  envoyer(*canal, "a", "abc", 0, false);                                // incomplete source
+  envoyer(*canal, "b", "abc", 0, true, std::string(64, '0'));           // digest differs
+  auto majuscules = empreinte_hex(std::string_view("xyz"));
+  for (auto& ch : majuscules) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  envoyer(*canal, "c", "xyz", 0, true, majuscules);                     // digest in capitals
+  envoyer(*canal, "retente.pst", "verrou", 0, false);                   // held open, then sent again
+  envoyer(*canal, "retente.pst", "copie du cliché", 0, true);
+  // The closing message of a file need not be JSON: it then counts as one without keys.
+  ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, "d", "fichier", 1}).ok());
+  ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees, octets("z")).ok());
+  ASSERT_TRUE(envoyer_texte_message(*canal, "pas du JSON").ok());
+
+  auto abimes = terminer_envoi_canal(*canal, envoi_test());
+  ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
+  EXPECT_EQ(*abimes, (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  EXPECT_EQ(recepteur.r->expediteur->lire(), nom_machine() + " (127.0.0.1)");
+  EXPECT_EQ(recepteur.progression->total.load(), 1234u);
+
+  const fs::path& d = recepteur.dossier;
+  EXPECT_EQ(kvt_test::lire_fichier(d / "Documents" / "lettre.txt"), contenu);
+  EXPECT_NEAR(attributs_fichier(d / "Documents" / "lettre.txt")->mtime, 1'600'000'000.25, 1e-3);
+  EXPECT_TRUE(fs::exists(d / "Images" / "photo.jpg"));
+  EXPECT_EQ(fs::file_size(d / "Images" / "photo.jpg"), 0u);
+  EXPECT_GT(attributs_fichier(d / "Images" / "photo.jpg")->mtime, 1'700'000'000.0);  // time of writing
+  EXPECT_EQ(kvt_test::lire_fichier(d / "retente.pst"), "copie du cliché");
+  for (const char* absent : {"a", "b", "c", "d", "a.kvtpart", "b.kvtpart", "retente.pst.kvtpart"})
+    EXPECT_FALSE(fs::exists(d / absent)) << absent;
+  EXPECT_EQ(kvt_test::lire_fichier(d / "fichiers-incomplets.txt"), "a\r\nb\r\nc\r\nd");
+  EXPECT_EQ(recepteur.progression->fait.load(),
+            contenu.size() + 3 + 3 + 3 + 6 + std::string("copie du cliché").size() + 1);
+}
+
+TEST(ReceptionIsolee, SansFichierAbime) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  auto canal = connecter_nouveau_pc("127.0.0.1:47290", recepteur.code(), 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  auto abimes = terminer_envoi_canal(*canal, envoi_test());
+  ASSERT_TRUE(abimes.ok());
+  EXPECT_TRUE(abimes->empty());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  EXPECT_TRUE(fs::is_directory(recepteur.dossier));
+  EXPECT_FALSE(fs::exists(recepteur.dossier / "fichiers-incomplets.txt"));
+}
+
+// The old PC's side by hand up to the channel, so that "bonjour" can be any text.
+struct AncienALaMain {
+  std::optional<CanalChiffre> canal;
+  std::string salut;
+  AncienALaMain(const std::string& code) {
+    auto s = connecter_tcp({"127.0.0.1", port_transfert}, 2000);
+    if (!s) {
+      ADD_FAILURE() << s.texte_erreur();
+      return;
+    }
+    (void)fixer_delai_reception(*s, 5000);
+    auto t = lire_trame(*s);
+    if (!t) return;
+    salut.assign(t->begin(), t->end());
+    auto debut = debut_spake2(code);
+    if (!ecrire_trame(*s, debut->message)) return;
+    auto pair = lire_trame(*s);
+    if (!pair) return;
+    auto cle = fin_spake2(debut->etat, *pair);
+    if (!cle) return;
+    canal = ouvrir_canal(std::move(*s), *cle);
+  }
+};
+
+TEST(ReceptionIsolee, BonjourSansNomNiTotal) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  AncienALaMain ancien(recepteur.code());
+  ASSERT_TRUE(ancien.canal.has_value());
+  EXPECT_EQ(ancien.salut, R"({"app":"kvt-migration-3","pc":")" + nom_machine() + R"("})");
+  ASSERT_TRUE(envoyer_texte_message(*ancien.canal, R"({"t":"bonjour","total":-5})").ok());
+  auto ok = recevoir_message(*ancien.canal);
+  ASSERT_TRUE(ok.ok()) << ok.texte_erreur();
+  EXPECT_EQ(ok->dump(), R"({"t":"ok"})");
+  ASSERT_TRUE(envoyer_texte_message(*ancien.canal, R"({"t":"quoi"})").ok());
+  EXPECT_EQ(recepteur.issue(), "Message inattendu de l'ancien PC.");
+  EXPECT_EQ(recepteur.r->expediteur->lire(), "? (127.0.0.1)");
+  EXPECT_EQ(recepteur.progression->total.load(), 0u);
+}
+
+TEST(ReceptionIsolee, CinqCodesFauxTirentUnNouveauCode) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  const std::string premier = recepteur.code();
+  const std::string faux = premier == "000000" ? "111111" : "000000";
+  for (std::uint32_t i = 1; i <= 5; ++i) {
+    auto canal = connecter_nouveau_pc("127.0.0.1", faux, 0, envoi_test());
+    ASSERT_FALSE(canal.ok());
+    EXPECT_EQ(canal.texte_erreur(),
+              "Code refusé par le nouveau PC. Vérifie les 6 chiffres affichés sur son écran.");
+    // The count is raised once the new PC has seen the frame; wait for it.
+    const std::uint32_t attendu = i % 5;
+    for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() != attendu; ++k) pause_ms(10);
+    EXPECT_EQ(recepteur.r->codes_faux->load(), attendu) << i;
+    if (i < 5) EXPECT_EQ(recepteur.code(), premier);
+  }
+  const std::string nouveau = recepteur.code();
+  // (A new draw may give the same six digits: one chance in a million.)
+  auto ancien_code = connecter_nouveau_pc("127.0.0.1", premier, 0, envoi_test());
+  if (nouveau != premier) EXPECT_FALSE(ancien_code.ok());
+  auto bon = connecter_nouveau_pc("127.0.0.1", nouveau, 0, envoi_test());
+  ASSERT_TRUE(bon.ok()) << bon.texte_erreur();
+  EXPECT_TRUE(terminer_envoi_canal(*bon, envoi_test()).ok());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+}
+
+TEST(ReceptionIsolee, ConnexionsQuiNeComptentPas) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_appairage_ms = 300;
+  Recepteur recepteur(reglages);
+  const std::string code = recepteur.code();
+  struct Cas {
+    std::string nom;
+    std::function<void(Socket&)> faire;
+  };
+  const std::vector<Cas> cas = {
+      {"fermée aussitôt", [](Socket& s) { s.fermer(); }},
+      {"silencieuse", [](Socket& s) {
+         (void)fixer_delai_reception(s, 3000);
+         (void)lire_trame(s);  // the hello
+         (void)lire_trame(s);  // nothing more: the new PC gives up and closes
+       }},
+      {"message d'échange mal formé", [](Socket& s) {
+         (void)lire_trame(s);
+         std::vector<unsigned char> m(33, 0x41);
+         (void)ecrire_trame(s, m);
+         (void)fixer_delai_reception(s, 3000);
+         (void)lire_trame(s);
+       }},
+      {"trame trop longue à la place de bonjour", [&](Socket& s) {
+         (void)lire_trame(s);
+         auto debut = debut_spake2(code);
+         (void)ecrire_trame(s, debut->message);
+         (void)lire_trame(s);
+         const std::vector<unsigned char> entete{0x00, 0x10, 0x10, 0x01};
+         (void)envoyer_tout(s, entete);
+         (void)fixer_delai_reception(s, 3000);
+         std::vector<unsigned char> un(1);
+         (void)recevoir_exact(s, un);
+       }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto s = connecter_tcp({"127.0.0.1", port_transfert}, 2000);
+    ASSERT_TRUE(s.ok());
+    c.faire(*s);
+  }
+  // A frame that does not authenticate always counts, whatever it holds.
+  AncienALaMain autre_cle("999999" == code ? "888888" : "999999");
+  ASSERT_TRUE(autre_cle.canal.has_value());
+  ASSERT_TRUE(envoyer_texte_message(*autre_cle.canal, R"({"t":"bonjour"})").ok());
+  for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
+  // A right code whose first message is not "bonjour": not counted either.
+  AncienALaMain autre_message(code);
+  ASSERT_TRUE(autre_message.canal.has_value());
+  ASSERT_TRUE(envoyer_message(*autre_message.canal, MessageSimple{"fin"}).ok());
+  EXPECT_FALSE(recevoir_message(*autre_message.canal).ok());
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
+  EXPECT_FALSE(recepteur.progression->termine.load());
+}
+
+TEST(ReceptionIsolee, CheminRefuseArreteLeTransfert) {
+  KVT_SEULEMENT_ISOLE();
+  for (std::string rel : {"../x", "a:b", "CON", ""}) {
+    SCOPED_TRACE(rel);
+    Recepteur recepteur;
+    auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    envoyer(*canal, "avant.txt", "ok");
+    envoyer_sans_verifier(*canal, rel, "contenu");
+    EXPECT_EQ(recepteur.issue(), "Chemin refusé : " + rel);
+    EXPECT_TRUE(fs::exists(recepteur.dossier / "avant.txt"));
+    EXPECT_FALSE(fs::exists(recepteur.dossier.parent_path() / "x"));
+    // The new PC closed without answering.
+    EXPECT_FALSE(terminer_envoi_canal(*canal, envoi_test()).ok());
+  }
+}
+
+TEST(ReceptionIsolee, ConnexionCoupeeAuMilieuDUnFichier) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  envoyer(*canal, "entier.txt", "entier");
+  ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, "Documents/gros.bin", "fichier", 100}).ok());
+  ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees, octets("début")).ok());
+  canal->socket.fermer();
+  auto issue = recepteur.issue();
+  ASSERT_TRUE(issue.has_value());
+  EXPECT_EQ(*issue, std::string("Transfert interrompu : ") + texte_connexion_fermee);
+  const fs::path& d = recepteur.dossier;
+  EXPECT_FALSE(fs::exists(d / "Documents" / "gros.bin"));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "Documents" / "gros.bin.kvtpart"), "début");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "fichiers-incomplets.txt"), "Documents/gros.bin");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "entier.txt"), "entier");
+}
+
+// Relays one connection to the reception, changing one byte of the n-th frame from the old PC.
+struct Relais {
+  Socket ecouteur;
+  std::uint16_t port = 0;
+  std::thread fil;
+  explicit Relais(int trame_alteree) {
+    ecouteur = ecouter_tcp({"127.0.0.1", 0}).valeur();
+    port = *port_local(ecouteur);
+    fil = std::thread([this, trame_alteree] {
+      std::optional<ConnexionAcceptee> client;
+      while (!client) client = accepter_connexion(ecouteur).valeur();
+      auto serveur = connecter_tcp({"127.0.0.1", port_transfert}, 2000);
+      if (!serveur) return;
+      // New PC to old PC: bytes as they come.
+      std::thread retour([&] {
+        std::vector<unsigned char> un(1);
+        while (recevoir_exact(*serveur, un) && envoyer_tout(client->socket, un)) {
+        }
+        ::shutdown(client->socket.descripteur(), SHUT_RDWR);
+      });
+      for (int n = 1;; ++n) {
+        auto trame = lire_trame(client->socket);
+        if (!trame) break;
+        if (n == trame_alteree && !trame->empty()) (*trame)[trame->size() / 2] ^= 0x01;
+        if (!ecrire_trame(*serveur, *trame)) break;
+      }
+      ::shutdown(serveur->descripteur(), SHUT_RDWR);
+      retour.join();
+    });
+  }
+  ~Relais() { fil.join(); }
+};
+
+TEST(ReceptionIsolee, TrameAltereeParUnRelais) {
+  KVT_SEULEMENT_ISOLE();
+  {
+    // The third frame of the old PC is its first file message: the reception ends cleanly.
+    Recepteur recepteur;
+    Relais relais(3);
+    auto canal = connecter_nouveau_pc("127.0.0.1:" + std::to_string(relais.port), recepteur.code(), 0, envoi_test());
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    envoyer_sans_verifier(*canal, "a.txt", "contenu");
+    EXPECT_EQ(recepteur.issue(), "Transfert interrompu : code incorrect ou données modifiées");
+    EXPECT_FALSE(fs::exists(recepteur.dossier / "a.txt"));
+    canal->socket.fermer();
+  }
+  {
+    // The second is "bonjour": taken for a wrong code.
+    Recepteur recepteur;
+    Relais relais(2);
+    auto canal = connecter_nouveau_pc("127.0.0.1:" + std::to_string(relais.port), recepteur.code(), 0, envoi_test());
+    EXPECT_FALSE(canal.ok());
+    for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
+    EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
+  }
+}
+
+TEST(ReceptionIsolee, PortDejaPris) {
+  KVT_SEULEMENT_ISOLE();
+  auto occupe = ecouter_tcp({"0.0.0.0", port_transfert});
+  ASSERT_TRUE(occupe.ok());
+  auto p = std::make_shared<Progression>();
+  auto r = demarrer_reception("/nulle-part", p);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.texte_erreur(), "Impossible d'ouvrir le port 47290 : Address already in use (os error 98)");
+}
+
+TEST(ReceptionIsolee, ArretPendantLAttente) {
+  KVT_SEULEMENT_ISOLE();
+  auto p = std::make_shared<Progression>();
+  kvt_test::DossierTemporaire tmp;
+  auto r = demarrer_reception(tmp / "jamais", p, reglages_test());
+  ASSERT_TRUE(r.ok());
+  r->arret->store(true);
+  attendre_port_ferme();
+  EXPECT_FALSE(p->termine.load());
+  EXPECT_FALSE(fs::exists(tmp / "jamais"));
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "plateforme/sockets.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<unsigned char> octets(std::string_view t) { return {t.begin(), t.end()}; }
+
+TEST(Sockets, LectureDAdresse) {
+  struct Cas {
+    std::string texte;
+    bool valide;
+    std::string ip;
+    std::uint16_t port;
+  };
+  const std::vector<Cas> cas = {
+      {"192.168.1.20:47290", true, "192.168.1.20", 47290},
+      {"127.0.0.1:5000", true, "127.0.0.1", 5000},
+      {"[::1]:47290", true, "::1", 47290},
+      {"[fe80::1]:0", true, "fe80::1", 0},
+      {"::1", false, "", 0},              // IPv6 without brackets and port
+      {"fe80::1:80", false, "", 0},
+      {"[127.0.0.1]:80", false, "", 0},   // IPv4 in brackets
+      {"192.168.1.20", false, "", 0},
+      {"192.168.1.20:", false, "", 0},
+      {"192.168.1.20:65536", false, "", 0},
+      {"192.168.1.20:-1", false, "", 0},
+      {"192.168.1.20:80a", false, "", 0},
+      {"nouveau-pc:47290", false, "", 0},  // names are not looked up
+      {"256.1.1.1:80", false, "", 0},
+      {"", false, "", 0},
+  };
+  for (const auto& c : cas) {
+    auto a = lire_adresse_socket(c.texte);
+    ASSERT_EQ(a.has_value(), c.valide) << c.texte;
+    if (!a) continue;
+    EXPECT_EQ(a->ip, c.ip) << c.texte;
+    EXPECT_EQ(a->port, c.port) << c.texte;
+    EXPECT_EQ(texte_adresse_socket(*a), c.texte);
+  }
+}
+
+TEST(Sockets, ConnexionTcpEnBoucleLocale) {
+  auto ecouteur = ecouter_tcp({"127.0.0.1", 0});
+  ASSERT_TRUE(ecouteur.ok()) << ecouteur.texte_erreur();
+  auto port = port_local(*ecouteur);
+  ASSERT_TRUE(port.ok());
+  ASSERT_TRUE(mode_non_bloquant(*ecouteur, true).ok());
+
+  auto rien = accepter_connexion(*ecouteur);
+  ASSERT_TRUE(rien.ok());
+  EXPECT_FALSE(rien->has_value());
+
+  auto client = connecter_tcp({"127.0.0.1", *port}, 2000);
+  ASSERT_TRUE(client.ok()) << client.texte_erreur();
+  ASSERT_TRUE(sans_delai_envoi(*client).ok());
+  std::optional<ConnexionAcceptee> acceptee;
+  while (!acceptee) {
+    auto a = accepter_connexion(*ecouteur);
+    ASSERT_TRUE(a.ok());
+    acceptee = std::move(*a);
+  }
+  EXPECT_EQ(acceptee->ip, "127.0.0.1");
+  ASSERT_TRUE(envoyer_tout(*client, octets("bonjour")).ok());
+  std::vector<unsigned char> recu(7);
+  // The accepted connection blocks even though the listener does not.
+  ASSERT_TRUE(fixer_delai_reception(acceptee->socket, 2000).ok());
+  ASSERT_TRUE(recevoir_exact(acceptee->socket, recu).ok());
+  EXPECT_EQ(recu, octets("bonjour"));
+
+  // The peer going away: reading ends, writing fails without killing the process.
+  client->fermer();
+  auto fin = recevoir_exact(acceptee->socket, recu);
+  ASSERT_FALSE(fin.ok());
+  EXPECT_EQ(fin.texte_erreur(), texte_connexion_fermee);
+  std::vector<unsigned char> gros(1 << 20);
+  bool echec = false;
+  for (int i = 0; i < 20 && !echec; ++i) echec = !envoyer_tout(acceptee->socket, gros).ok();
+  EXPECT_TRUE(echec);
+}
+
+TEST(Sockets, ConnexionRefusee) {
+  // A port just released: nothing listens there.
+  std::uint16_t libre = 0;
+  {
+    auto e = ecouter_tcp({"127.0.0.1", 0});
+    ASSERT_TRUE(e.ok());
+    libre = *port_local(*e);
+  }
+  auto c = connecter_tcp({"127.0.0.1", libre}, 2000);
+  ASSERT_FALSE(c.ok());
+  EXPECT_NE(c.texte_erreur().find("(os error 111)"), std::string::npos) << c.texte_erreur();
+  EXPECT_FALSE(connecter_tcp({"pas une adresse", 1}, 100).ok());
+}
+
+TEST(Sockets, Datagrammes) {
+  auto recepteur = ouvrir_udp({"127.0.0.1", 0});
+  ASSERT_TRUE(recepteur.ok()) << recepteur.texte_erreur();
+  auto port = port_local(*recepteur);
+  ASSERT_TRUE(port.ok());
+  ASSERT_TRUE(fixer_delai_reception(*recepteur, 2000).ok());
+  auto emetteur = ouvrir_udp();
+  ASSERT_TRUE(emetteur.ok());
+  EXPECT_TRUE(autoriser_diffusion(*emetteur).ok());
+
+  struct Cas {
+    std::size_t taille;
+    bool recu;
+  };
+  const std::vector<Cas> cas = {{0, true}, {10, true}, {2048, true}, {2049, false}, {5, true}};
+  for (const auto& c : cas) {
+    std::vector<unsigned char> d(c.taille, 'x');
+    ASSERT_TRUE(envoyer_datagramme(*emetteur, {"127.0.0.1", *port}, d).ok());
+    auto r = recevoir_datagramme(*recepteur, 2048);
+    ASSERT_EQ(r.ok(), c.recu) << c.taille;
+    if (!r) continue;
+    EXPECT_EQ(r->octets, d);
+    EXPECT_EQ(r->ip, "127.0.0.1");
+  }
+  ASSERT_TRUE(fixer_delai_reception(*recepteur, 30).ok());
+  EXPECT_FALSE(recevoir_datagramme(*recepteur, 2048).ok());
+}
+
+}  // namespace
