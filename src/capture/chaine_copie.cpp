@@ -12,7 +12,7 @@ ChaineCopie::~ChaineCopie() {
   fil_.join();
 }
 
-void ChaineCopie::commencer(blake3_hasher& hacheur) {
+void ChaineCopie::commencer(HacheurBlake3& hacheur) {
   std::lock_guard<std::mutex> g(verrou_);
   hacheur_ = &hacheur;
 }
@@ -45,9 +45,9 @@ void ChaineCopie::hacher_blocs() {
     if (haches_ == deposes_) return;
     const std::size_t taille = tailles_[haches_ % nb_tampons];
     const unsigned char* octets = tampons_.get() + (haches_ % nb_tampons) * taille_tampon;
-    blake3_hasher* hacheur = hacheur_;
+    HacheurBlake3* hacheur = hacheur_;
     l.unlock();
-    blake3_hasher_update(hacheur, octets, taille);
+    hacheur->ajouter(std::span<const unsigned char>(octets, taille));
     l.lock();
     ++haches_;
     signal_.notify_all();

@@ -2,14 +2,14 @@
 // buffers and writes it, while a hashing thread hashes the same buffers in order.
 #pragma once
 
-#include <blake3.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "commun/empreinte.h"
 
 class ChaineCopie {
  public:
@@ -24,7 +24,7 @@ class ChaineCopie {
 
   // Start of a file: the hasher stays the caller's; the thread touches it only between deposer and
   // the end of terminer.
-  void commencer(blake3_hasher& hacheur);
+  void commencer(HacheurBlake3& hacheur);
   // The buffer for the next block, once the hashing thread is done with it. With nothing handed
   // over, the caller may also hash a block of it itself.
   unsigned char* tampon_libre();
@@ -43,7 +43,7 @@ class ChaineCopie {
   std::condition_variable signal_;
   std::uint64_t deposes_ = 0;
   std::uint64_t haches_ = 0;
-  blake3_hasher* hacheur_ = nullptr;
+  HacheurBlake3* hacheur_ = nullptr;
   bool arret_ = false;
   std::thread fil_;  // last: started once the fields above exist
 };

@@ -1,6 +1,5 @@
 #include "capture/destination_dossier.h"
 
-#include <blake3.h>
 
 #include <cmath>
 #include <memory>
@@ -9,24 +8,13 @@
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
+#include "commun/empreinte.h"
 #include "plateforme/systeme.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string hex_hacheur(const blake3_hasher& hacheur) {
-  unsigned char sortie[BLAKE3_OUT_LEN];
-  blake3_hasher_finalize(&hacheur, sortie, sizeof sortie);
-  static constexpr char chiffres[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * sizeof sortie);
-  for (unsigned char o : sortie) {
-    hex.push_back(chiffres[o >> 4]);
-    hex.push_back(chiffres[o & 0x0f]);
-  }
-  return hex;
-}
 
 // Deletes the partial file when it goes out of scope, unless told to keep it. Declared before the
 // open file, so that the file is closed first.
@@ -90,8 +78,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   }
   auto& fichier = std::get<FichierEcriture>(ouverture);
 
-  blake3_hasher hacheur;
-  blake3_hasher_init(&hacheur);
+  HacheurBlake3 hacheur;
   ChaineCopie& chaine = this->chaine();
   chaine.commencer(hacheur);
   // Every way out waits for the thread to be done with the hasher and the buffers (declared after
@@ -117,7 +104,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
     if (en_chaine)
       chaine.deposer(lu.lus);
     else
-      blake3_hasher_update(&hacheur, bloc.data(), bloc.size());
+      hacheur.ajouter(bloc);
     if (auto erreur = fichier.ecrire(bloc)) {
       // Left in place: the next capture into this folder truncates it.
       partiel.garder = true;
@@ -140,7 +127,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   partiel.garder = true;  // it is the target now
   // After the rename: a file system that writes cached data at close could move an earlier time.
   fixer_date_modif(*cible, mtime);
-  return hex_hacheur(hacheur);
+  return hacheur.empreinte_hex();
 }
 
 Resultat<void> DestinationDossier::envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) {
@@ -175,13 +162,12 @@ std::optional<std::string> DestinationDossier::empreinte_existante(std::string_v
   auto ouverture = ouvrir_lecture_partagee(*cible);
   auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture);
   if (!source) return std::nullopt;
-  blake3_hasher hacheur;
-  blake3_hasher_init(&hacheur);
+  HacheurBlake3 hacheur;
   unsigned char* tampon = this->tampon();
   for (;;) {
     const LectureBloc lu = (*source)->lire(std::span<unsigned char>(tampon, taille_bloc_copie));
     if (lu.erreur) return std::nullopt;
-    if (lu.lus == 0) return hex_hacheur(hacheur);
-    blake3_hasher_update(&hacheur, tampon, lu.lus);
+    if (lu.lus == 0) return hacheur.empreinte_hex();
+    hacheur.ajouter(std::span<const unsigned char>(tampon, lu.lus));
   }
 }

@@ -185,7 +185,9 @@ TEST(DestinationDossier, EchecsAuMilieuDeLaChaine) {
     EXPECT_EQ(p.fait.load(), c.fait);
     EXPECT_FALSE(fs::exists(t / "x/gros.bin"));
     EXPECT_EQ(fs::is_symlink(t / "x/gros.bin.kvtpart"), c.disque_plein);
-    if (!c.disque_plein) EXPECT_TRUE(partiels(t.chemin).empty());
+    if (!c.disque_plein) {
+      EXPECT_TRUE(partiels(t.chemin).empty());
+    }
   }
 }
 
