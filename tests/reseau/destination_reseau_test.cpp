@@ -79,9 +79,10 @@ TEST(DestinationReseau, FinDEnvoiEtConnexionPerdue) {
   CanalChiffre nouveau = ouvrir_canal_nouveau_pc(std::move(paire->second), cle_de(3));
   ASSERT_TRUE(destination.envoyer_octets("manifest.json", std::vector<unsigned char>{'{', '}'}).ok());
   std::thread nouveau_pc([&] {
-    for (;;) {
+    // The file's data frame is no message: read on until "fin" (a few frames at most).
+    for (int i = 0; i < 10; ++i) {
       auto m = recevoir_message(nouveau);
-      if (!m || (*m)["t"] == "fin") break;
+      if (m && (*m)["t"] == "fin") break;
     }
     (void)envoyer_texte_message(nouveau, R"({"abimes":["x"],"t":"recu"})");
     nouveau.socket.fermer();
