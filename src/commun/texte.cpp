@@ -182,3 +182,8 @@ std::string texte_affichable(std::string_view octets) {
   }
   return sortie;
 }
+
+bool egal_sans_casse_ascii(std::string_view a, std::string_view b) {
+  auto bas = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return bas(x) == bas(y); });
+}

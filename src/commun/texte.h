@@ -16,6 +16,8 @@ void ajouter_utf8(std::string& texte, char32_t point);
 std::string utf16le_vers_utf8(std::string_view octets);
 // Outside input shown in a message: valid UTF-8, control characters replaced by U+FFFD.
 std::string texte_affichable(std::string_view octets);
+// Equal texts when ASCII letters are compared without case (other bytes as they are).
+bool egal_sans_casse_ascii(std::string_view a, std::string_view b);
 // Full Unicode lower-casing of UTF-8 text.
 std::string minuscules(std::string_view texte);
 std::string en_slug(std::string_view texte);

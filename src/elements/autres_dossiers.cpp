@@ -1,7 +1,5 @@
 #include "elements/autres_dossiers.h"
 
-#include "commun/empreinte.h"
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
+#include "commun/empreinte.h"
 #include "commun/texte.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/environnement.h"
@@ -48,17 +47,6 @@ std::string texte_parent(const fs::path& dossier) {
   if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
   if (!p.has_relative_path()) return {};
   return texte_chemin(p.parent_path());
-}
-
-bool egal_sans_casse_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -39,13 +39,6 @@ std::optional<std::string_view> colonne_du_mot(std::string_view mot_minuscule) {
   return std::nullopt;
 }
 
-bool egal_sans_casse_ascii(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto bas = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return bas(x) == bas(y);
-  });
-}
-
 bool est_entete(std::string_view ligne) {
   auto mots = mots_unicode(ligne);
   if (mots.size() < 2) return false;

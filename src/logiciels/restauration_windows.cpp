@@ -19,15 +19,6 @@ constexpr std::size_t longueur_max_echec = 160;
 // How long one wait for winget's output lasts before the cancel flag is looked at again.
 constexpr int attente_sortie_ms = 100;
 
-bool egal_sans_casse_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto bas = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (bas(a[i]) != bas(b[i])) return false;
-  }
-  return true;
-}
-
 ResultatLogiciel resultat(const Paquet& p, std::uint8_t statut, std::string detail) {
   return ResultatLogiciel{p.nom, p.id, p.version, p.source, statut, std::move(detail)};
 }

@@ -7,6 +7,7 @@
 #include "commun/commandes.h"
 #include "commun/json.h"
 #include "commun/lecture.h"
+#include "commun/texte.h"
 #include "logiciels/texte_utf8.h"
 #include "reglages/texte_powershell.h"
 
@@ -33,15 +34,6 @@ ImprimanteSauvee imprimante_de(const Json& valeur) {
   auto it = valeur.find("defaut");
   i.defaut = it != valeur.end() && it->is_boolean() && it->get<bool>();
   return i;
-}
-
-bool egal_sans_casse_ascii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto bas = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (bas(a[i]) != bas(b[i])) return false;
-  }
-  return true;
 }
 
 // The script printed the marker on a line of its own. A name echoed inside an error message (a printer

@@ -229,7 +229,9 @@ TEST(EssaiRestaurer, CodeFauxOuAbsent) {
     auto e = essai(arguments);
     EXPECT_EQ(e.code, 0);
     for (const auto& l : e.lignes) EXPECT_FALSE(l.starts_with("  mots de passe ")) << l;
-    if (!c.ligne.empty()) EXPECT_NE(std::find(e.lignes.begin(), e.lignes.end(), c.ligne), e.lignes.end());
+    if (!c.ligne.empty()) {
+      EXPECT_NE(std::find(e.lignes.begin(), e.lignes.end(), c.ligne), e.lignes.end());
+    }
     ASSERT_FALSE(e.lignes.empty());
     EXPECT_TRUE(e.lignes.back().ends_with(c.bilan)) << e.lignes.back();
   }
