@@ -1,3 +1,5 @@
+#include "main/essai_capture.h"
+
 #include <fmt/format.h>
 
 #include <atomic>
@@ -10,34 +12,35 @@
 #include "elements/catalogue.h"
 #include "main/essai.h"
 #include "main/essai_modes.h"
+#include "win/profils.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path chemin_argument(const std::string& texte) { return fs::path(std::u8string(texte.begin(), texte.end())); }
-
-}  // namespace
-
-// "--essai-capture" profile folder, destination folder, protection code (absent when missing).
-bool essai_capture(const std::vector<std::string>& arguments) {
-  auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
-  const fs::path profil = chemin_argument(argument(1));
-  const fs::path dossier = chemin_argument(argument(2));
-  std::optional<std::string> code;
-  if (arguments.size() >= 4) code = arguments[3];
-
+std::vector<Element> elements_essai(const fs::path& profil, bool afficher, std::uint64_t& total) {
   std::vector<Element> elements;
   for (auto& e : catalogue_elements(profil, false, false))
     if (e.coche) elements.push_back(std::move(e));
   const std::atomic<bool> jamais{false};
-  std::uint64_t total = 0;
+  total = 0;
   for (auto& e : elements) {
     mesurer_element(e, &jamais);
     const std::uint64_t taille = e.taille.value_or(0);
     total += taille;
-    afficher_ligne(fmt::format("  [{}] {} — {}", e.cat, e.nom, taille_lisible(taille)));
+    if (afficher) afficher_ligne(fmt::format("  [{}] {} — {}", e.cat, e.nom, taille_lisible(taille)));
   }
+  return elements;
+}
+
+// "--essai-capture" profile folder, destination folder, protection code (absent when missing).
+bool essai_capture(const std::vector<std::string>& arguments) {
+  auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
+  const fs::path profil = chemin_utf8(argument(1));
+  const fs::path dossier = chemin_utf8(argument(2));
+  std::optional<std::string> code;
+  if (arguments.size() >= 4) code = arguments[3];
+
+  std::uint64_t total = 0;
+  const std::vector<Element> elements = elements_essai(profil, true, total);
 
   Progression progression;
   progression.total = total;

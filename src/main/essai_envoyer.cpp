@@ -9,18 +9,14 @@
 #include "capture/capture.h"
 #include "elements/catalogue.h"
 #include "main/essai.h"
+#include "main/essai_capture.h"
 #include "main/essai_envoyer.h"
 #include "main/essai_modes.h"
 #include "reseau/destination_reseau.h"
 #include "reseau/envoi.h"
+#include "win/profils.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-fs::path chemin_argument(const std::string& texte) { return fs::path(std::u8string(texte.begin(), texte.end())); }
-
-}  // namespace
 
 Resultat<BilanCapture> capturer_et_envoyer_essai(const std::vector<Element>& elements, Progression& progression,
                                                  const fs::path& profil, const std::vector<std::string>& arguments,
@@ -33,17 +29,10 @@ Resultat<BilanCapture> capturer_et_envoyer_essai(const std::vector<Element>& ele
 
 bool essai_envoyer(const std::vector<std::string>& arguments) {
   auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
-  const fs::path profil = chemin_argument(argument(1));
+  const fs::path profil = chemin_utf8(argument(1));
 
-  std::vector<Element> elements;
-  for (auto& e : catalogue_elements(profil, false, false))
-    if (e.coche) elements.push_back(std::move(e));
-  const std::atomic<bool> jamais{false};
   std::uint64_t total = 0;
-  for (auto& e : elements) {
-    mesurer_element(e, &jamais);
-    total += e.taille.value_or(0);
-  }
+  const std::vector<Element> elements = elements_essai(profil, false, total);
   Progression progression;
   progression.total = total;
 
