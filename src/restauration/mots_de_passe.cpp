@@ -21,8 +21,13 @@
 namespace fs = std::filesystem;
 
 MotsDePasseDechiffres dechiffrer_mots_de_passe(const fs::path& dossier, const std::vector<std::string>& cles,
-                                               const std::string& code, Progression& progression) {
+                                               const std::optional<std::string>& code, Progression& progression) {
   MotsDePasseDechiffres resultat;
+  if (cles.empty()) return resultat;
+  if (!code) {
+    resultat.a_faire = "Mots de passe des sites : code de protection non fourni, import impossible.";
+    return resultat;
+  }
   const fs::path prive = dossier_temporaire() / fmt::format("Korvanet-mots-de-passe-{}", hex_aleatoire(3));
   if (auto cree = creer_dossier_prive(prive); !cree) {
     resultat.a_faire =
@@ -44,7 +49,7 @@ MotsDePasseDechiffres dechiffrer_mots_de_passe(const fs::path& dossier, const st
                       fmt::format("Mots de passe {} : {}", cle, e ? erreur_systeme(e) : "lecture impossible"));
       continue;
     }
-    auto clair = ouvrir_scelle(code, std::span(reinterpret_cast<const unsigned char*>(octets->data()), octets->size()));
+    auto clair = ouvrir_scelle(*code, std::span(reinterpret_cast<const unsigned char*>(octets->data()), octets->size()));
     if (!clair) {
       ajouter_journal(progression, fmt::format("Mots de passe {} : {}", cle, clair.texte_erreur()));
       continue;

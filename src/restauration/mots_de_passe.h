@@ -12,11 +12,12 @@
 
 struct MotsDePasseDechiffres {
   std::vector<FichierMotsDePasse> fichiers;
-  std::optional<std::string> a_faire;  // why nothing was decrypted, when the private folder could not be made
+  std::optional<std::string> a_faire;  // why nothing was decrypted (no code, no private folder)
 };
 
-// `cles` are browser keys already checked against the known browsers. A file that does not open is a
-// journal line; the plain bytes are zeroed once written. An empty private folder is removed.
+// `cles` are browser keys already checked against the known browsers; nothing to do when empty. A file
+// that does not open is a journal line; the plain bytes are zeroed once written. An empty private folder
+// is removed.
 MotsDePasseDechiffres dechiffrer_mots_de_passe(const std::filesystem::path& dossier,
-                                               const std::vector<std::string>& cles, const std::string& code,
-                                               Progression& progression);
+                                               const std::vector<std::string>& cles,
+                                               const std::optional<std::string>& code, Progression& progression);

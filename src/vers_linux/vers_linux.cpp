@@ -315,12 +315,7 @@ void Restauration::wifi() {
 }
 
 void Restauration::mots_de_passe() {
-  if (manifeste.mots_de_passe.empty()) return;
-  if (!code) {
-    a_faire("Mots de passe des sites : code de protection non fourni, import impossible.");
-    return;
-  }
-  auto dechiffres = dechiffrer_mots_de_passe(dossier, manifeste.mots_de_passe, *code, progression);
+  auto dechiffres = dechiffrer_mots_de_passe(dossier, manifeste.mots_de_passe, code, progression);
   if (dechiffres.a_faire) a_faire(std::move(*dechiffres.a_faire));
   bilan.mots_de_passe = std::move(dechiffres.fichiers);
   if (bilan.mots_de_passe.empty()) return;
