@@ -1,5 +1,6 @@
 // Hashing of a large file's blocks beside its copy: the caller reads each block into a ring of
-// buffers and writes it, while a hashing thread hashes the same buffers in order.
+// buffers and writes it, or has the system copy it, while a hashing thread hashes the same buffers
+// (or the copied pieces, read back from the written file through them) in order.
 #pragma once
 
 #include <condition_variable>
