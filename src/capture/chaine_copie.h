@@ -1,5 +1,6 @@
 // Hashing of a large file's blocks beside its copy: the caller reads each block into a ring of
-// buffers and writes it, while a hashing thread hashes the same buffers in order.
+// buffers and writes it, or has the system copy it, while a hashing thread hashes the same buffers
+// (or the copied pieces, read back from the written file through them) in order.
 #pragma once
 
 #include <condition_variable>
@@ -7,9 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "commun/empreinte.h"
+#include "plateforme/flux_fichier.h"
 
 class ChaineCopie {
  public:
@@ -31,14 +34,24 @@ class ChaineCopie {
   // Hands over the buffer last given by tampon_libre, holding n bytes, to be hashed. The caller may
   // still read it (to write it), never change it.
   void deposer(std::size_t n);
+  // Hands over n bytes already written to `fichier` at `position` (copied there by the system): the
+  // thread reads them back from the file into the buffer given by tampon_libre and hashes them. The
+  // file stays open until terminer.
+  void deposer_ecrits(const FichierEcriture& fichier, std::uint64_t position, std::size_t n);
   // Waits until every block handed over is hashed.
   void terminer();
+  // After terminer: the failure of a read back, if any (the digest is then not to be used).
+  std::optional<ErreurSysteme> erreur_relecture() const { return erreur_; }
 
  private:
   void hacher_blocs();
 
   std::unique_ptr<unsigned char[]> tampons_;
   std::size_t tailles_[nb_tampons] = {};
+  // For a block copied by the system: the file to read it back from and its position there.
+  const FichierEcriture* fichiers_[nb_tampons] = {};
+  std::uint64_t positions_[nb_tampons] = {};
+  std::optional<ErreurSysteme> erreur_;
   std::mutex verrou_;
   std::condition_variable signal_;
   std::uint64_t deposes_ = 0;

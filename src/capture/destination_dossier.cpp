@@ -45,7 +45,7 @@ std::string texte_echec_lecture(const ErreurSysteme& erreur) {
   return erreur.texte;
 }
 
-ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t,
+ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille,
                                                   double mtime, Progression& progression) {
   auto cible = joindre_chemin_relatif(dossier, rel);
   // A name that cannot lie in a migration folder is a fault of that one source file.
@@ -93,8 +93,39 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   // Each block is written here before the next read. Small blocks are hashed here too; from the
   // first large block on, the blocks are hashed by the chain's thread, while they are written and
   // while the next ones are read, from the same buffers.
+  // A large regular file is copied by the system instead, and its pieces hashed as read back from
+  // the partial file; a file system that cannot copy so goes back to the blocks.
+  bool noyau = taille >= seuil_copie_en_chaine && source.descripteur_fichier().has_value();
+  std::uint64_t ecrits = 0;
   bool en_chaine = false;
   for (;;) {
+    if (noyau) {
+      (void)chaine.tampon_libre();  // at most as many pieces ahead of the hashing as buffers
+      const CopieNoyau copie = fichier.copier_depuis(source, taille_bloc_noyau);
+      if (copie.etat == CopieNoyau::Etat::indisponible) {
+        noyau = false;
+        continue;
+      }
+      if (copie.etat == CopieNoyau::Etat::erreur_source) return echec_source(texte_echec_lecture(*copie.erreur));
+      if (copie.etat == CopieNoyau::Etat::erreur_destination) {
+        partiel.garder = true;
+        return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, copie.erreur->texte));
+      }
+      if (copie.copies == 0) {
+        // Nothing at the start of a file said to hold data: the plain reads tell the truth.
+        if (ecrits == 0) {
+          noyau = false;
+          continue;
+        }
+        break;
+      }
+      chaine.deposer_ecrits(fichier, ecrits, copie.copies);
+      ecrits += copie.copies;
+      en_chaine = true;
+      if (!progression.annuler.load()) progression.fait.fetch_add(copie.copies);
+      if (progression.annuler.load()) return envoi_annule();
+      continue;
+    }
     unsigned char* tampon = chaine.tampon_libre();
     const LectureBloc lu = source.lire(std::span<unsigned char>(tampon, taille_bloc_copie));
     if (lu.erreur) return echec_source(texte_echec_lecture(*lu.erreur));
@@ -110,10 +141,15 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
       partiel.garder = true;
       return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
     }
+    ecrits += lu.lus;
     if (!progression.annuler.load()) progression.fait.fetch_add(lu.lus);
     if (progression.annuler.load()) return envoi_annule();
   }
   chaine.terminer();
+  if (auto erreur = chaine.erreur_relecture()) {
+    partiel.garder = true;
+    return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
+  }
   if (auto erreur = fichier.fermer()) {
     partiel.garder = true;
     return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));

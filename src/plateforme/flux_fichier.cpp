@@ -15,7 +15,10 @@ ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, false, erreur_sys
 
 class FichierLu final : public SourceOctets {
  public:
-  explicit FichierLu(int fd) : fd_(fd) {}
+  explicit FichierLu(int fd) : fd_(fd) {
+    struct stat st {};
+    reguliere_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  }
   ~FichierLu() override { ::close(fd_); }
   FichierLu(const FichierLu&) = delete;
   FichierLu& operator=(const FichierLu&) = delete;
@@ -29,8 +32,14 @@ class FichierLu final : public SourceOctets {
     }
   }
 
+  std::optional<int> descripteur_fichier() const override {
+    if (!reguliere_) return std::nullopt;
+    return fd_;
+  }
+
  private:
   int fd_;
+  bool reguliere_ = false;
 };
 
 }  // namespace
@@ -62,7 +71,7 @@ GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f) {
 std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::filesystem::path& chemin) {
   int fd;
   do {
-    fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return erreur_de(errno);
   return FichierEcriture(fd);
@@ -92,6 +101,52 @@ std::optional<ErreurSysteme> FichierEcriture::ecrire(std::span<const unsigned ch
       return erreur_de(errno);
     }
     if (n == 0) return erreur_de(ENOSPC);
+    fait += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+CopieNoyau FichierEcriture::copier_depuis(SourceOctets& source, std::size_t max) {
+  const auto entree = source.descripteur_fichier();
+  if (!entree || poignee_ < 0) return CopieNoyau{CopieNoyau::Etat::indisponible, 0, std::nullopt};
+  for (;;) {
+    const ssize_t n = ::copy_file_range(*entree, nullptr, static_cast<int>(poignee_), nullptr, max, 0);
+    if (n >= 0) return CopieNoyau{CopieNoyau::Etat::faite, static_cast<std::size_t>(n), std::nullopt};
+    const int code = errno;
+    switch (code) {
+      case EINTR:
+        continue;
+      case EXDEV:
+      case EINVAL:
+      case ENOSYS:
+      case EOPNOTSUPP:
+#if EOPNOTSUPP != ENOTSUP
+      case ENOTSUP:
+#endif
+      case EPERM:
+        return CopieNoyau{CopieNoyau::Etat::indisponible, 0, std::nullopt};
+      case ENOSPC:
+      case EDQUOT:
+      case EFBIG:
+      case EROFS:
+        return CopieNoyau{CopieNoyau::Etat::erreur_destination, 0, erreur_de(code)};
+      default:
+        return CopieNoyau{CopieNoyau::Etat::erreur_source, 0, erreur_de(code)};
+    }
+  }
+}
+
+std::optional<ErreurSysteme> FichierEcriture::relire(std::uint64_t position, std::span<unsigned char> tampon) const {
+  if (poignee_ < 0) return erreur_de(EBADF);
+  const int fd = static_cast<int>(poignee_);
+  std::size_t fait = 0;
+  while (fait < tampon.size()) {
+    const ssize_t n = ::pread(fd, tampon.data() + fait, tampon.size() - fait, static_cast<off_t>(position + fait));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return erreur_de(errno);
+    }
+    if (n == 0) return erreur_de(EIO);  // shorter than what was written
     fait += static_cast<std::size_t>(n);
   }
   return std::nullopt;

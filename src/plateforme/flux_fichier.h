@@ -33,7 +33,18 @@ class SourceOctets {
  public:
   virtual ~SourceOctets() = default;
   virtual LectureBloc lire(std::span<unsigned char> tampon) = 0;
+  // The regular file behind the stream, read from its current position, for a copy inside the
+  // system; absent for any other stream.
+  virtual std::optional<int> descripteur_fichier() const { return std::nullopt; }
 };
+
+// The answer of one copy inside the system: the bytes copied (0 at the end of the data), or why not.
+struct CopieNoyau {
+  enum class Etat { faite, indisponible, erreur_source, erreur_destination };
+  Etat etat = Etat::faite;
+  std::size_t copies = 0;
+  std::optional<ErreurSysteme> erreur;
+}; 
 
 using OuvertureLecture = std::variant<std::unique_ptr<SourceOctets>, ErreurSysteme>;
 
@@ -58,6 +69,11 @@ class FichierEcriture {
 
   // Writes every byte; an interrupted write is retried, a write that accepts nothing is a failure.
   std::optional<ErreurSysteme> ecrire(std::span<const unsigned char> octets);
+  // Copies up to `max` bytes from the source's position to the end written so far, without passing
+  // them through this process ("indisponible" when the source or the file systems cannot).
+  CopieNoyau copier_depuis(SourceOctets& source, std::size_t max);
+  // Reads back exactly the written bytes at `position`; may run on another thread than the writes.
+  std::optional<ErreurSysteme> relire(std::uint64_t position, std::span<unsigned char> tampon) const;
   // Closes the file; the failure of the close itself (data not written) is reported.
   std::optional<ErreurSysteme> fermer();
 

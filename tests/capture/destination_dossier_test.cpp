@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "capture/destination_dossier.h"
 #include "capture/outils_capture.h"
@@ -385,4 +386,136 @@ TEST(DestinationDossier, ErreurDeLectureSansVerrouSousLinux) {
   EXPECT_FALSE(std::get<ErreurSysteme>(o).verrou);
   EXPECT_EQ(std::get<ErreurSysteme>(o).texte, erreur_systeme(ENOENT));
   EXPECT_EQ(texte_echec_lecture(ErreurSysteme{32, false, "tube"}), "tube");
+}
+
+namespace {
+
+// A real file, copied by the system. From the `autre_a`-th request of its descriptor on, it hands
+// out `autre` instead (a bad one, or a file the system cannot copy from); `a_chaque_appel` sees
+// each request's number.
+struct SourceFichier final : SourceOctets {
+  std::unique_ptr<SourceOctets> reelle;
+  std::optional<std::size_t> autre_a;
+  std::optional<int> autre;
+  std::function<void(std::size_t)> a_chaque_appel;
+  mutable std::size_t appels = 0;
+  std::size_t lectures = 0;
+
+  explicit SourceFichier(const fs::path& chemin) {
+    auto o = ouvrir_lecture_systeme(chemin);
+    reelle = std::move(std::get<std::unique_ptr<SourceOctets>>(o));
+  }
+  LectureBloc lire(std::span<unsigned char> tampon) override {
+    ++lectures;
+    return reelle->lire(tampon);
+  }
+  std::optional<int> descripteur_fichier() const override {
+    ++appels;
+    if (a_chaque_appel) a_chaque_appel(appels);
+    if (autre_a && appels >= *autre_a) return autre;
+    return reelle->descripteur_fichier();
+  }
+};
+
+}  // namespace
+
+TEST(DestinationDossier, CopieParLeSysteme) {
+  // Large regular files go through the system's copy: each digest is that of the written file,
+  // with pieces around the copy and buffer sizes; small ones stay on plain reads.
+  struct Cas {
+    const char* nom;
+    std::size_t taille;
+    bool par_le_systeme;
+  };
+  const std::vector<Cas> cas{
+      {"petit", 100, false},
+      {"juste sous le seuil", seuil_copie_en_chaine - 1, false},
+      {"au seuil", seuil_copie_en_chaine, true},
+      {"1 Mio moins un", Mio - 1, true},
+      {"1 Mio plus un", Mio + 1, true},
+      {"un bloc système", taille_bloc_noyau, true},
+      {"un bloc système plus un", taille_bloc_noyau + 1, true},
+      {"deux blocs système et demi", 2 * taille_bloc_noyau + taille_bloc_noyau / 2 + 3, true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire t;
+    ecrire_fichier(t / "src.bin", octets_pseudo_aleatoires(c.taille, 11));
+    DestinationDossier d(t / "dest");
+    fs::create_directories(t / "dest");
+    SourceFichier source(t / "src.bin");
+    Progression p;
+    auto r = d.envoyer_fichier("a/f.bin", source, c.taille, 1700000000.5, p);
+    ASSERT_TRUE(empreinte(r)) << echec(r)->texte;
+    const fs::path cible = t / "dest/a/f.bin";
+    EXPECT_EQ(lire_fichier(cible), lire_fichier(t / "src.bin"));
+    EXPECT_EQ(*empreinte(r), b3sum(cible));
+    EXPECT_EQ(*empreinte(r), b3sum(t / "src.bin"));
+    EXPECT_EQ(p.fait.load(), c.taille);
+    EXPECT_EQ(source.lectures == 0, c.par_le_systeme);
+    EXPECT_NEAR(taille_et_date(cible)->mtime, 1700000000.5, 1e-6);
+    EXPECT_TRUE(partiels(t.chemin).empty());
+  }
+}
+
+TEST(DestinationDossier, CopieParLeSystemeEchecAnnulationEtRepli) {
+  DossierTemporaire shm_dossier;  // only for its name
+  const fs::path autre_fs = fs::path("/dev/shm") / shm_dossier.chemin.filename();
+  ecrire_fichier(autre_fs, "ailleurs");
+  struct Retrait {
+    fs::path p;
+    ~Retrait() { fs::remove(p); }
+  } retrait{autre_fs};
+  auto ouverture_autre = ouvrir_lecture_systeme(autre_fs);
+  auto& source_autre = std::get<std::unique_ptr<SourceOctets>>(ouverture_autre);
+
+  // Requests of the descriptor: the first to choose the path, then one per piece copied.
+  struct Cas {
+    const char* nom;
+    std::optional<std::size_t> autre_a;
+    bool autre_fs;  // else a bad descriptor
+    std::optional<std::size_t> annuler_a;
+    std::optional<ErreurEnvoi::Genre> genre;
+    std::string texte;
+    std::uint64_t fait;
+  };
+  const std::size_t taille = 3 * taille_bloc_noyau + 5;
+  const std::vector<Cas> cas{
+      {"source en échec au troisième morceau", 4, false, {}, ErreurEnvoi::Genre::Source, erreur_systeme(EBADF),
+       2 * taille_bloc_noyau},
+      {"source en échec au premier morceau", 2, false, {}, ErreurEnvoi::Genre::Source, erreur_systeme(EBADF), 0},
+      {"annulé pendant le deuxième morceau", {}, false, 3, ErreurEnvoi::Genre::Annule, "", taille_bloc_noyau},
+      // A copy the system refuses half-way goes on with plain reads from where it stood.
+      {"repli au deuxième morceau", 3, true, {}, {}, "", taille},
+      {"repli dès le premier", 2, true, {}, {}, "", taille},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire t;
+    ecrire_fichier(t / "src.bin", octets_pseudo_aleatoires(taille, 13));
+    fs::create_directories(t / "dest/x");
+    ecrire_fichier(t / "dest/x/f.bin", "copie complète d'avant");
+    DestinationDossier d(t / "dest");
+    SourceFichier source(t / "src.bin");
+    source.autre_a = c.autre_a;
+    source.autre = c.autre_fs ? source_autre->descripteur_fichier() : std::optional<int>(-1);
+    Progression p;
+    source.a_chaque_appel = [&](std::size_t n) {
+      if (c.annuler_a && n == *c.annuler_a) p.annuler = true;
+    };
+    auto r = d.envoyer_fichier("x/f.bin", source, taille, 1600000000, p);
+    EXPECT_EQ(p.fait.load(), c.fait);
+    EXPECT_TRUE(partiels(t.chemin).empty());
+    if (c.genre) {
+      ASSERT_TRUE(echec(r));
+      EXPECT_EQ(echec(r)->genre, *c.genre);
+      EXPECT_EQ(echec(r)->texte, c.texte);
+      EXPECT_EQ(lire_fichier(t / "dest/x/f.bin"), "copie complète d'avant");
+    } else {
+      ASSERT_TRUE(empreinte(r)) << echec(r)->texte;
+      EXPECT_EQ(lire_fichier(t / "dest/x/f.bin"), lire_fichier(t / "src.bin"));
+      EXPECT_EQ(*empreinte(r), b3sum(t / "src.bin"));
+      EXPECT_GT(source.lectures, 0u);
+    }
+  }
 }
