@@ -12,22 +12,7 @@ rm -rf "$travail"
 mkdir -p "$travail"
 trap 'rm -rf "$travail"' EXIT
 
-arbre_a() {
-  mkdir -p "$1"
-  for i in 1 2 3 4; do head -c $((512 * 1024 * 1024)) /dev/urandom > "$1/gros_$i.bin"; done
-}
-arbre_b() {
-  mkdir -p "$1"
-  head -c $((20000 * 8192)) /dev/urandom > "$travail/source_b.bin"
-  for d in $(seq -w 1 200); do
-    mkdir -p "$1/dossier_$d"
-    for f in $(seq -w 1 100); do
-      n=$(( (10#$d - 1) * 100 + 10#$f - 1 ))
-      dd if="$travail/source_b.bin" of="$1/dossier_$d/f_$f.dat" bs=8192 skip=$n count=1 status=none
-    done
-  done
-  rm -f "$travail/source_b.bin"
-}
+source "$(dirname "$(readlink -f "$0")")/arbres.sh"
 
 # seconds and peak kilobytes of a command
 # (dirty pages of the run before are flushed first, so that no run pays for another's writes)
