@@ -1,10 +1,10 @@
 #include "plateforme/environnement.h"
 
+#include "commun/lecture.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 std::optional<std::string> variable_environnement(std::string_view nom) {
   const char* v = std::getenv(std::string(nom).c_str());
@@ -21,10 +21,5 @@ std::filesystem::path dossier_temporaire() {
 unsigned long identifiant_processus() { return static_cast<unsigned long>(::getpid()); }
 
 std::optional<std::string> lire_fichier_systeme(const std::filesystem::path& chemin) {
-  std::ifstream f(chemin, std::ios::binary);
-  if (!f) return std::nullopt;
-  std::ostringstream s;
-  s << f.rdbuf();
-  if (f.bad()) return std::nullopt;
-  return s.str();
+  return lire_fichier_entier(chemin);
 }

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include "commun/chemins.h"
 #include "commun/commandes.h"

@@ -5,19 +5,14 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <sodium.h>
 
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/lecture.h"
-#include "commun/machine.h"
 #include "commun/texte.h"
 #include "elements/controle.h"
 #include "elements/liste_fichiers.h"
 #include "elements/navigateurs.h"
-#include "plateforme/dossier_prive.h"
-#include "plateforme/environnement.h"
-#include "plateforme/fichier_exclusif.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 #include "reglages/comptes_courriel.h"
