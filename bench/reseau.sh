@@ -20,21 +20,23 @@ source "$(dirname "$(readlink -f "$0")")/arbres.sh"
 
 maintenant() { date +%s.%N; }
 
-for nom in A B; do
-  profil="$travail/profil_$nom"
-  arbre_"${nom,,}" "$profil/Documents/arbre"
-  find "$profil" -type f -exec cat {} + > /dev/null  # warm cache
-
+# One capture into a folder: sets t_cap (seconds) and writes mem_capture.
+capture() {
   sync
+  local debut
   debut=$(maintenant)
   /usr/bin/time -f "%M" -o "$travail/mem_capture" "$exe" --essai-capture "$profil" "$travail/capture_$nom" \
     > "$travail/sortie_capture" 2>&1 || true
   t_cap=$(echo "$(maintenant) - $debut" | bc)
   grep -q "Capture terminée" "$travail/sortie_capture" || { echo "capture $nom en échec :"; cat "$travail/sortie_capture"; }
   rm -rf "$travail/capture_$nom"
+}
 
+# One transfer over loopback, until the receiver has finished: sets t_net and writes mem_envoyer and
+# mem_recevoir.
+transfert() {
   sync
-  fifo="$travail/recepteur"
+  local fifo="$travail/recepteur" recepteur code debut
   rm -f "$fifo"
   mkfifo "$fifo"
   /usr/bin/time -f "%M" -o "$travail/mem_recevoir" "$exe" --essai-recevoir "$travail/recu_$nom" > "$fifo" 2>&1 &
@@ -51,10 +53,23 @@ for nom in A B; do
   exec 3<&-
   grep -q "Envoi terminé" "$travail/sortie_envoi" || { echo "envoi $nom en échec :"; cat "$travail/sortie_envoi"; }
   grep -q "Réception terminée : None" "$travail/sortie_reception" || { echo "réception $nom en échec :"; cat "$travail/sortie_reception"; }
+  rm -rf "$travail/recu_$nom"
+}
+
+for nom in A B; do
+  profil="$travail/profil_$nom"
+  arbre_"${nom,,}" "$profil/Documents/arbre"
+  find "$profil" -type f -exec cat {} + > /dev/null  # warm cache
+  # A first round, not counted: on a virtual machine, memory written for the first time costs several
+  # times more than memory used again, which would favour whichever of the two runs second.
+  capture
+  transfert
+  capture
+  transfert
 
   ratio=$(echo "scale=2; $t_net / $t_cap" | bc)
   printf 'Arbre %s : capture dossier %.2f s ; transfert %.2f s (rapport %s) ; mémoire max envoi %s Mio, réception %s Mio\n' \
     "$nom" "$t_cap" "$t_net" "$ratio" "$(( $(tail -1 "$travail/mem_envoyer") / 1024 ))" \
     "$(( $(tail -1 "$travail/mem_recevoir") / 1024 ))"
-  rm -rf "$profil" "$travail/recu_$nom"
+  rm -rf "$profil"
 done

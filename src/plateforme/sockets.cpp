@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -217,6 +218,52 @@ Resultat<void> envoyer_tout(Socket& socket, std::span<const unsigned char> octet
   return succes();
 }
 
+Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<const unsigned char>> morceaux) {
+  constexpr std::size_t max_iov = 64;
+  std::size_t premier = 0;  // first piece not wholly sent
+  std::size_t deja = 0;     // bytes of it already sent
+  while (premier < morceaux.size()) {
+    iovec iov[max_iov];
+    std::size_t n = 0;
+    for (std::size_t i = premier; i < morceaux.size() && n < max_iov; ++i) {
+      const std::size_t saut = i == premier ? deja : 0;
+      if (morceaux[i].size() == saut) continue;
+      iov[n].iov_base = const_cast<unsigned char*>(morceaux[i].data() + saut);
+      iov[n].iov_len = morceaux[i].size() - saut;
+      ++n;
+    }
+    if (n == 0) break;
+    msghdr m{};
+    m.msg_iov = iov;
+    m.msg_iovlen = n;
+    ssize_t envoyes = ::sendmsg(socket.descripteur(), &m, MSG_NOSIGNAL);
+    if (envoyes < 0) {
+      if (errno == EINTR) continue;
+      return erreur_errno();
+    }
+    auto reste = static_cast<std::size_t>(envoyes);
+    while (premier < morceaux.size() && reste >= morceaux[premier].size() - deja) {
+      reste -= morceaux[premier].size() - deja;
+      ++premier;
+      deja = 0;
+    }
+    deja += reste;
+  }
+  return succes();
+}
+
+Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned char> tampon) {
+  for (;;) {
+    ssize_t n = ::recv(socket.descripteur(), tampon.data(), tampon.size(), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return erreur_errno();
+    }
+    if (n == 0 && !tampon.empty()) return Erreur{texte_connexion_fermee};
+    return static_cast<std::size_t>(n);
+  }
+}
+
 Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
   std::size_t fait = 0;
   while (fait < tampon.size()) {
@@ -230,6 +277,14 @@ Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
   }
   return succes();
 }
+
+Resultat<Socket> dupliquer_socket(Socket& socket) {
+  const int fd = ::fcntl(socket.descripteur(), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return erreur_errno();
+  return Socket(fd);
+}
+
+void couper_reception(Socket& socket) { (void)::shutdown(socket.descripteur(), SHUT_RD); }
 
 Resultat<std::pair<Socket, Socket>> paire_sockets() {
   int fds[2];

@@ -66,8 +66,17 @@ Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur);
 Resultat<void> fixer_delai_reception(Socket& socket, int delai_ms);
 Resultat<void> sans_delai_envoi(Socket& socket);  // TCP_NODELAY
 Resultat<void> envoyer_tout(Socket& socket, std::span<const unsigned char> octets);
+// Sends the pieces one after the other in as few calls as the system allows.
+Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<const unsigned char>> morceaux);
 // Fills the buffer; a stream that ends first fails with texte_connexion_fermee.
 Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon);
+// Waits for at least one byte and takes what has arrived, up to the buffer's size: the count. A stream
+// that has ended fails with texte_connexion_fermee.
+Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned char> tampon);
+// A second handle on the same socket (closing one leaves the other open).
+Resultat<Socket> dupliquer_socket(Socket& socket);
+// Ends reception on the socket: a receive waiting on it, on any handle, returns at once.
+void couper_reception(Socket& socket);
 // Two connected stream sockets of this process (a local pipe in both directions).
 Resultat<std::pair<Socket, Socket>> paire_sockets();
 

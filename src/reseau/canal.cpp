@@ -1,6 +1,10 @@
 #include "reseau/canal.h"
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cstring>
 #include <thread>
 
@@ -50,15 +54,11 @@ namespace {
 
 constexpr std::size_t taille_trame_construite = 4 + 1 + taille_donnees_max + taille_tag;
 
-// Room for the length, the kind byte, n bytes of data and the tag.
-void reserver(std::vector<unsigned char>& tampon, std::size_t n) {
-  const std::size_t besoin = 4 + 1 + n + taille_tag;
-  if (tampon.size() < besoin) tampon.resize(besoin);
-}
-
 std::vector<unsigned char>& tampon_envoi(CanalChiffre& canal, std::size_t rang) {
   if (canal.tampons_envoi.size() <= rang) canal.tampons_envoi.resize(rang + 1);
-  return canal.tampons_envoi[rang];
+  auto& tampon = canal.tampons_envoi[rang];
+  if (tampon.size() < taille_trame_construite) tampon.resize(taille_trame_construite);
+  return tampon;
 }
 
 // Below this many bytes in all, starting threads costs more than it saves.
@@ -78,9 +78,8 @@ template <class F> void cote_a_cote(std::size_t n, std::size_t octets, F&& f) {
 }
 
 // Encrypts, in place, the kind byte and the n bytes of data of a frame buffer, then writes the length.
-bool chiffrer_tampon(std::vector<unsigned char>& tampon, GenreTrame genre, std::size_t n, std::uint64_t compteur,
+bool chiffrer_tampon(unsigned char* trame, GenreTrame genre, std::size_t n, std::uint64_t compteur,
                      const CleSecrete& cle) {
-  unsigned char* trame = tampon.data();
   trame[4] = static_cast<unsigned char>(genre);
   unsigned long long longueur = 0;
   const auto nonce_envoi = nonce(compteur);
@@ -114,85 +113,276 @@ void dechiffrer(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle) {
   lue.authentifiee = true;
 }
 
+constexpr std::size_t taille_entree = 256 * 1024;
+
+std::uint32_t longueur_lue(const unsigned char* entete) {
+  return (std::uint32_t{entete[0]} << 24) | (std::uint32_t{entete[1]} << 16) | (std::uint32_t{entete[2]} << 8) |
+         std::uint32_t{entete[3]};
+}
+
+// Takes from the socket what has arrived until the read buffer holds at least `voulu` bytes (at most
+// its size); without `attendre`, stops as soon as nothing more has arrived.
+Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu, bool attendre) {
+  if (e.octets.size() < taille_entree) e.octets.resize(taille_entree);
+  if (e.debut == e.fin) e.debut = e.fin = 0;
+  if (e.octets.size() - e.debut < voulu) {
+    std::memmove(e.octets.data(), e.octets.data() + e.debut, e.fin - e.debut);
+    e.fin -= e.debut;
+    e.debut = 0;
+  }
+  while (e.fin - e.debut < voulu) {
+    if (!attendre && octets_en_attente(socket) == 0) return succes();
+    auto lus = recevoir_disponible(socket, std::span(e.octets.data() + e.fin, e.octets.size() - e.fin));
+    if (!lus) return lus.erreur();
+    e.fin += *lus;
+  }
+  return succes();
+}
+
+// One frame's payload into `tampon` (it only grows): its length. What the read buffer holds is taken
+// first; the rest of a large frame goes straight into `tampon`.
+Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std::vector<unsigned char>& tampon) {
+  if (auto r = remplir_entree(socket, e, 4, true); !r) return r.erreur();
+  const std::uint32_t longueur = longueur_lue(e.octets.data() + e.debut);
+  if (longueur > taille_trame_max) return Erreur{texte_trame_invalide};
+  e.debut += 4;
+  if (tampon.size() < longueur) tampon.resize(longueur);
+  const std::size_t deja = std::min<std::size_t>(longueur, e.fin - e.debut);
+  if (deja) std::memcpy(tampon.data(), e.octets.data() + e.debut, deja);
+  e.debut += deja;
+  const std::size_t reste = longueur - deja;
+  if (reste == 0) return std::size_t{longueur};
+  if (reste < taille_entree / 2) {
+    if (auto r = remplir_entree(socket, e, reste, true); !r) return r.erreur();
+    std::memcpy(tampon.data() + deja, e.octets.data() + e.debut, reste);
+    e.debut += reste;
+  } else if (auto r = recevoir_exact(socket, std::span(tampon.data() + deja, reste)); !r) {
+    return r.erreur();
+  }
+  return std::size_t{longueur};
+}
+
+Resultat<std::size_t> lire_trame_canal(CanalChiffre& canal, std::vector<unsigned char>& tampon) {
+  return lire_trame_tamponnee(canal.socket, canal.entree, tampon);
+}
+
 // True when a whole frame of acceptable length has already arrived.
-bool trame_entiere_en_attente(Socket& socket) {
-  std::array<unsigned char, 4> entete{};
-  if (apercu(socket, entete) < entete.size()) return false;
-  const std::uint32_t longueur = (std::uint32_t{entete[0]} << 24) | (std::uint32_t{entete[1]} << 16) |
-                                 (std::uint32_t{entete[2]} << 8) | std::uint32_t{entete[3]};
-  return longueur <= taille_trame_max && octets_en_attente(socket) >= 4 + std::size_t{longueur};
+bool trame_entiere_en_attente(CanalChiffre& canal) {
+  EntreeTampon& e = canal.entree;
+  if (!remplir_entree(canal.socket, e, 4, false)) return false;
+  const std::size_t dans_entree = e.fin - e.debut;
+  if (dans_entree < 4) return false;
+  const std::size_t longueur = longueur_lue(e.octets.data() + e.debut);
+  if (longueur > taille_trame_max) return false;
+  return dans_entree >= 4 + longueur || dans_entree + octets_en_attente(canal.socket) >= 4 + longueur;
 }
 
 }  // namespace
 
 std::span<unsigned char> zone_donnees(CanalChiffre& canal, std::size_t rang) {
-  auto& tampon = tampon_envoi(canal, rang);
-  if (tampon.size() < taille_trame_construite) tampon.resize(taille_trame_construite);
-  return {tampon.data() + 5, taille_donnees_max};
+  return {tampon_envoi(canal, rang).data() + 5, taille_donnees_max};
 }
 
-Resultat<void> chiffrer_zones(CanalChiffre& canal, GenreTrame genre, std::span<const std::size_t> tailles) {
-  if (!sodium_pret()) return Erreur{texte_chiffrement};
-  for (std::size_t i = 0; i < tailles.size(); ++i) reserver(tampon_envoi(canal, i), tailles[i]);
-  std::vector<char> reussi(tailles.size(), 0);
+bool chiffrer_zone(CanalChiffre& canal, const ZoneTrame& zone, std::uint64_t compteur) {
+  if (!sodium_pret() || zone.rang >= canal.tampons_envoi.size() || zone.taille > taille_donnees_max) return false;
+  auto& tampon = canal.tampons_envoi[zone.rang];
+  if (tampon.size() < taille_trame_construite) return false;
+  // The list of buffers is only read here; the zone's bytes are this caller's.
+  return chiffrer_tampon(tampon.data(), zone.genre, zone.taille, compteur,
+                         canal.cle_envoi);
+}
+
+Resultat<void> envoyer_zones_chiffrees(CanalChiffre& canal, std::span<const ZoneTrame> zones) {
+  std::vector<std::span<const unsigned char>> morceaux;
+  morceaux.reserve(zones.size());
+  for (const auto& z : zones)
+    morceaux.emplace_back(canal.tampons_envoi[z.rang].data(), 4 + 1 + z.taille + taille_tag);
+  canal.compteur_envoi += zones.size();
+  return envoyer_tout_plusieurs(canal.socket, morceaux);
+}
+
+Resultat<void> envoyer_zones(CanalChiffre& canal, std::span<const ZoneTrame> zones) {
   std::size_t octets = 0;
-  for (std::size_t t : tailles) octets += t;
-  cote_a_cote(tailles.size(), octets, [&](std::size_t i) {
-    reussi[i] = chiffrer_tampon(canal.tampons_envoi[i], genre, tailles[i], canal.compteur_envoi + i, canal.cle_envoi);
-  });
+  for (const auto& z : zones) {
+    (void)tampon_envoi(canal, z.rang);
+    octets += z.taille;
+  }
+  std::vector<char> reussi(zones.size(), 0);
+  cote_a_cote(zones.size(), octets,
+              [&](std::size_t i) { reussi[i] = chiffrer_zone(canal, zones[i], canal.compteur_envoi + i); });
   for (char r : reussi)
     if (!r) return Erreur{texte_chiffrement};
-  return succes();
-}
-
-Resultat<void> envoyer_zone_chiffree(CanalChiffre& canal, std::size_t rang) {
-  const unsigned char* trame = canal.tampons_envoi[rang].data();
-  const std::size_t longueur = (std::size_t{trame[0]} << 24) | (std::size_t{trame[1]} << 16) |
-                               (std::size_t{trame[2]} << 8) | std::size_t{trame[3]};
-  ++canal.compteur_envoi;
-  return envoyer_tout(canal.socket, std::span<const unsigned char>(trame, 4 + longueur));
+  return envoyer_zones_chiffrees(canal, zones);
 }
 
 Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std::span<const unsigned char> donnees) {
-  auto& tampon = tampon_envoi(canal, 0);
-  reserver(tampon, donnees.size());
+  if (donnees.size() > taille_donnees_max) return Erreur{texte_chiffrement};
+  const auto zone = zone_donnees(canal, 0);
   // memmove: the data may already sit in the zone.
-  if (!donnees.empty()) std::memmove(tampon.data() + 5, donnees.data(), donnees.size());
-  const std::size_t taille = donnees.size();
-  if (auto r = chiffrer_zones(canal, genre, std::span(&taille, 1)); !r) return r;
-  return envoyer_zone_chiffree(canal, 0);
+  if (!donnees.empty()) std::memmove(zone.data(), donnees.data(), donnees.size());
+  const ZoneTrame z{0, genre, donnees.size()};
+  return envoyer_zones(canal, std::span(&z, 1));
 }
 
-Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
-  if (!sodium_pret()) return Erreur{texte_code_incorrect};
-  if (canal.nb_servies == canal.nb_lues) {
-    // One frame, waited for; then those that have already arrived whole, without waiting.
-    canal.nb_lues = canal.nb_servies = 0;
-    if (canal.lues.size() < trames_en_parallele) canal.lues.resize(trames_en_parallele);
-    auto taille = lire_trame_dans(canal.socket, canal.lues[0].chiffre);
-    if (!taille) return taille.erreur();
-    canal.lues[0].taille = *taille;
-    canal.nb_lues = 1;
-    while (canal.nb_lues < trames_en_parallele && trame_entiere_en_attente(canal.socket)) {
-      TrameLue& lue = canal.lues[canal.nb_lues];
-      auto t = lire_trame_dans(canal.socket, lue.chiffre);
-      if (!t) break;  // cannot happen with the bytes there; the next read reports what follows
-      lue.taille = *t;
-      ++canal.nb_lues;
-    }
-    const std::uint64_t base = canal.compteur_reception;
-    std::size_t octets = 0;
-    for (std::size_t i = 0; i < canal.nb_lues; ++i) octets += canal.lues[i].taille;
-    cote_a_cote(canal.nb_lues, octets,
-                [&](std::size_t i) { dechiffrer(canal.lues[i], base + i, canal.cle_reception); });
+namespace {
+
+// Decrypts a frame just read under the counter it will take if every frame before it authenticates:
+// a large one on a thread of its own (with its own copy of the key), a small one here.
+void lancer_dechiffrement(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle_reception) {
+  if (lue.taille < octets_pour_paralleliser) {
+    dechiffrer(lue, compteur, cle_reception);
+    return;
   }
-  TrameLue& lue = canal.lues[canal.nb_servies++];
-  // Read ahead under a counter that a failed frame before it did not take: its turn's counter now.
+  CleSecrete cle;
+  cle.octets = cle_reception.octets;
+  lue.dechiffrement = std::jthread([&lue, compteur, cle = std::move(cle)] { dechiffrer(lue, compteur, cle); });
+}
+
+// Reads the frames that have already arrived whole, without waiting, while the ring has room.
+void lire_arrivees(CanalChiffre& canal) {
+  while (canal.nb_lues - canal.nb_servies < canal.lues.size() && trame_entiere_en_attente(canal)) {
+    TrameLue& lue = canal.lues[canal.nb_lues % canal.lues.size()];
+    auto t = lire_trame_canal(canal, lue.chiffre);
+    if (!t) return;  // cannot happen with the bytes there; the next read reports what follows
+    lue.taille = *t;
+    lancer_dechiffrement(lue, canal.compteur_reception + (canal.nb_lues - canal.nb_servies), canal.cle_reception);
+    ++canal.nb_lues;
+  }
+}
+
+// The turn of a frame read ahead: decrypted again when a failed frame before it did not take the
+// counter it was tried under.
+Resultat<TrameRecue> servir(CanalChiffre& canal, TrameLue& lue) {
+  if (lue.dechiffrement.joinable()) lue.dechiffrement.join();
   if (lue.compteur_essaye != canal.compteur_reception) dechiffrer(lue, canal.compteur_reception, canal.cle_reception);
   if (!lue.authentifiee) return Erreur{texte_code_incorrect};
   ++canal.compteur_reception;
   if (lue.taille_clair == 0) return Erreur{texte_trame_vide};
   return TrameRecue{lue.clair[0], std::span<const unsigned char>(lue.clair.data() + 1, lue.taille_clair - 1)};
+}
+
+}  // namespace
+
+struct LectureContinue {
+  Socket socket;  // a second handle, so that the reading thread never uses a closed one
+  EntreeTampon entree;
+  CleSecrete cle;
+  std::uint64_t base = 0;  // the counter of the first frame read here, if all authenticate
+  std::vector<TrameLue> lues = std::vector<TrameLue>(trames_lues_en_avance);  // frame i in lues[i % size]
+  std::mutex verrou;
+  std::condition_variable signal;
+  std::uint64_t nb_lues = 0;
+  std::uint64_t nb_servies = 0;
+  std::optional<Erreur> erreur;  // what came after the last frame read
+  bool arret = false;
+  std::thread fil;
+
+  void lire() {
+    std::unique_lock<std::mutex> l(verrou);
+    for (;;) {
+      // The frame last given to the caller stays as it is until the caller asks for the next one.
+      signal.wait(l, [&] { return arret || nb_lues + 1 < nb_servies + lues.size(); });
+      if (arret) return;
+      TrameLue& lue = lues[nb_lues % lues.size()];
+      const std::uint64_t rang = nb_lues;
+      l.unlock();
+      auto taille = lire_trame_tamponnee(socket, entree, lue.chiffre);
+      if (taille) {
+        lue.taille = *taille;
+        lancer_dechiffrement(lue, base + rang, cle);
+      }
+      l.lock();
+      if (!taille) {
+        erreur = taille.erreur();
+        signal.notify_all();
+        return;
+      }
+      ++nb_lues;
+      signal.notify_all();
+    }
+  }
+
+  ~LectureContinue() {
+    {
+      std::lock_guard<std::mutex> g(verrou);
+      arret = true;
+    }
+    couper_reception(socket);
+    signal.notify_all();
+    if (fil.joinable()) fil.join();
+  }
+};
+
+void ArretLectureContinue::operator()(LectureContinue* lecture) const { delete lecture; }
+
+void lire_en_continu(CanalChiffre& canal) { canal.en_continu = true; }
+
+namespace {
+
+// Starts the reading thread once nothing is left from the reads made here.
+void demarrer_continu(CanalChiffre& canal) {
+  if (!canal.en_continu || canal.continu || canal.nb_servies != canal.nb_lues || canal.entree.debut != canal.entree.fin)
+    return;
+  auto copie = dupliquer_socket(canal.socket);
+  if (!copie) {
+    canal.en_continu = false;  // the reads go on here
+    return;
+  }
+  std::unique_ptr<LectureContinue, ArretLectureContinue> c(new LectureContinue);
+  c->socket = std::move(*copie);
+  c->cle.octets = canal.cle_reception.octets;
+  c->base = canal.compteur_reception;
+  LectureContinue* brut = c.get();
+  c->fil = std::thread([brut] { brut->lire(); });
+  canal.continu = std::move(c);
+}
+
+Resultat<TrameRecue> recevoir_en_continu(CanalChiffre& canal) {
+  LectureContinue& c = *canal.continu;
+  std::unique_lock<std::mutex> l(c.verrou);
+  c.signal.wait(l, [&] { return c.nb_lues > c.nb_servies || c.erreur; });
+  if (c.nb_lues == c.nb_servies) return *c.erreur;
+  TrameLue& lue = c.lues[c.nb_servies++ % c.lues.size()];
+  l.unlock();
+  c.signal.notify_all();
+  return servir(canal, lue);
+}
+
+}  // namespace
+
+Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
+  if (!sodium_pret()) return Erreur{texte_code_incorrect};
+  demarrer_continu(canal);
+  if (canal.continu) return recevoir_en_continu(canal);
+  if (canal.lues.size() < trames_lues_en_avance) {
+    for (auto& l : canal.lues)
+      if (l.dechiffrement.joinable()) l.dechiffrement.join();
+    canal.lues.resize(trames_lues_en_avance);
+  }
+  if (canal.nb_servies == canal.nb_lues) {
+    // Nothing read ahead: one frame, waited for.
+    TrameLue& lue = canal.lues[canal.nb_lues % canal.lues.size()];
+    auto taille = lire_trame_canal(canal, lue.chiffre);
+    if (!taille) return taille.erreur();
+    lue.taille = *taille;
+    lancer_dechiffrement(lue, canal.compteur_reception, canal.cle_reception);
+    ++canal.nb_lues;
+  }
+  // Those that have arrived since are decrypted while this one is finished and used.
+  lire_arrivees(canal);
+  return servir(canal, canal.lues[canal.nb_servies++ % canal.lues.size()]);
+}
+
+std::vector<unsigned char> prendre_trame(CanalChiffre& canal, std::vector<unsigned char> remplacant) {
+  if (canal.continu) {
+    LectureContinue& c = *canal.continu;
+    std::lock_guard<std::mutex> g(c.verrou);
+    if (c.nb_servies > 0) std::swap(c.lues[(c.nb_servies - 1) % c.lues.size()].clair, remplacant);
+    return remplacant;
+  }
+  if (canal.nb_servies == 0) return remplacant;
+  std::swap(canal.lues[(canal.nb_servies - 1) % canal.lues.size()].clair, remplacant);
+  return remplacant;
 }
 
 Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json) {

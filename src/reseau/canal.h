@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,8 +33,10 @@ inline constexpr const char* texte_chiffrement = "chiffrement";
 
 enum class GenreTrame : std::uint8_t { Message = 0, Donnees = 1 };
 
-// Frames encrypted or decrypted side by side, each on its own thread, when several are at hand.
+// Frames encrypted side by side, each on its own thread, when several are at hand.
 inline constexpr std::size_t trames_en_parallele = 4;
+// Frames read ahead of the one the caller waits for, large ones each decrypted on a thread of its own.
+inline constexpr std::size_t trames_lues_en_avance = 8;
 
 // A frame read ahead of its turn, and its plaintext when it authenticated under `compteur_essaye`.
 struct TrameLue {
@@ -42,6 +46,20 @@ struct TrameLue {
   std::size_t taille_clair = 0;
   std::uint64_t compteur_essaye = 0;
   bool authentifiee = false;
+  std::jthread dechiffrement;  // last: joined before the buffers go
+};
+
+// Frames taken from the socket by a thread of their own (see lire_en_continu).
+struct LectureContinue;
+struct ArretLectureContinue {
+  void operator()(LectureContinue* lecture) const;
+};
+
+// Bytes taken from a socket and not yet used: octets[debut, fin).
+struct EntreeTampon {
+  std::vector<unsigned char> octets;
+  std::size_t debut = 0;
+  std::size_t fin = 0;
 };
 
 // One end of the channel, used by one thread. Its socket closes and its keys turn to zeros when it
@@ -56,9 +74,14 @@ struct CanalChiffre {
   // byte, data, tag), and frames that had already arrived when one was read, decrypted side by side
   // with the counters they would take; one whose turn comes under another counter is decrypted again.
   std::vector<std::vector<unsigned char>> tampons_envoi;
-  std::vector<TrameLue> lues;
-  std::size_t nb_lues = 0;
-  std::size_t nb_servies = 0;
+  std::vector<TrameLue> lues;  // a ring; frame i in lues[i % size]
+  std::uint64_t nb_lues = 0;
+  std::uint64_t nb_servies = 0;
+  // Bytes taken from the socket ahead of the frames they belong to (small frames come many at a time).
+  EntreeTampon entree;
+  bool en_continu = false;
+  // Last: stopped before the socket closes.
+  std::unique_ptr<LectureContinue, ArretLectureContinue> continu;
 };
 
 // The old PC's end: sends with the old-to-new key, receives with the new-to-old key.
@@ -67,13 +90,24 @@ CanalChiffre ouvrir_canal(Socket socket, const CleSecrete& cle_echange);
 CanalChiffre ouvrir_canal_nouveau_pc(Socket socket, const CleSecrete& cle_echange);
 
 Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std::span<const unsigned char> donnees);
-// Where the data of a frame can be put directly (taille_donnees_max bytes; `rang` below
-// trames_en_parallele), so that a file is read straight into its frames.
-std::span<unsigned char> zone_donnees(CanalChiffre& canal, std::size_t rang = 0);
-// Encrypts the first tailles[i] bytes of zones 0, 1... side by side with the next counters; the zones
-// must then be sent in that order with `envoyer_zone_chiffree`, each adding 1 to `compteur_envoi`.
-Resultat<void> chiffrer_zones(CanalChiffre& canal, GenreTrame genre, std::span<const std::size_t> tailles);
-Resultat<void> envoyer_zone_chiffree(CanalChiffre& canal, std::size_t rang);
+
+// Frames built in the channel's buffers ("zones", numbered from 0) and sent together.
+// Where the data of zone `rang` goes: taille_donnees_max bytes. Zones already asked for keep their
+// place while others are asked for, so that another thread may fill one while this one sends others.
+std::span<unsigned char> zone_donnees(CanalChiffre& canal, std::size_t rang);
+struct ZoneTrame {
+  std::size_t rang = 0;
+  GenreTrame genre = GenreTrame::Donnees;
+  std::size_t taille = 0;  // bytes of data in the zone
+};
+// Encrypts the zones in place with the next counters, in the order given (large ones side by side),
+// then sends them all in as few calls as the system allows.
+Resultat<void> envoyer_zones(CanalChiffre& canal, std::span<const ZoneTrame> zones);
+// The same in two steps. A zone already asked for is encrypted in place under the given counter;
+// several threads may encrypt distinct zones at once. False when the encryption fails.
+bool chiffrer_zone(CanalChiffre& canal, const ZoneTrame& zone, std::uint64_t compteur);
+// Zones encrypted under the next counters, sent in this order.
+Resultat<void> envoyer_zones_chiffrees(CanalChiffre& canal, std::span<const ZoneTrame> zones);
 
 struct TrameRecue {
   std::uint8_t genre = 0;  // 0 message, 1 file data, any other value as sent
@@ -81,6 +115,13 @@ struct TrameRecue {
 };
 // A frame that fails to authenticate gives texte_code_incorrect and leaves the counter as it was.
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal);
+// For a long stream of frames on a socket whose receive time-out is set (the transfer after
+// pairing): from the next receive on, a thread takes the frames from the socket as they arrive and
+// has them decrypted side by side, ahead of the caller; a receive failure comes in its turn.
+void lire_en_continu(CanalChiffre& canal);
+// The buffer of the frame last received, its data from byte 1 on (the span given with it points there),
+// taken out of the channel; `remplacant`, any buffer, takes its place.
+std::vector<unsigned char> prendre_trame(CanalChiffre& canal, std::vector<unsigned char> remplacant);
 
 // Compact JSON text (keys in byte order) sent as a frame of kind 0.
 Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json);

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -77,6 +82,170 @@ Resultat<std::vector<std::string>> terminer_envoi_canal(CanalChiffre& canal, con
   return abimes;
 }
 
+namespace {
+
+// Zones of a file being sent: its two messages, then its data.
+constexpr std::size_t zone_fichier = 0;
+constexpr std::size_t zone_fin_fichier = 1;
+constexpr std::size_t premiere_zone_donnees = 2;
+// Files larger than a batch go through the chain, in this many zones (read ahead of the sending).
+constexpr std::uint64_t taille_en_chaine = trames_en_parallele * taille_donnees_max;
+constexpr std::size_t zones_en_chaine = 4 * trames_en_parallele;
+
+template <class T> Resultat<ZoneTrame> mettre_message(CanalChiffre& canal, std::size_t rang, const T& message) {
+  auto texte = ecrire_json_compact(message);
+  if (!texte) return texte.erreur();
+  const auto zone = zone_donnees(canal, rang);
+  if (texte->size() > zone.size()) return Erreur{texte_chiffrement};
+  std::memcpy(zone.data(), texte->data(), texte->size());
+  return ZoneTrame{rang, GenreTrame::Message, texte->size()};
+}
+
+// A large file sent through a ring of zones: a reading thread reads the blocks in order, a hashing
+// thread hashes them in order, encrypting threads each encrypt the next block hashed under its frame
+// counter (the channel's next counter when the chain starts, plus the block's rank), and the caller
+// sends the blocks in order.
+// `annuler` is looked at before each read.
+class ChaineEnvoi {
+ public:
+  ChaineEnvoi(CanalChiffre& canal, std::size_t premiere_zone, std::size_t nb_zones, const LectureSource& lire,
+              HacheurBlake3& hacheur, const std::atomic<bool>& annuler)
+      : canal_(canal), premiere_zone_(premiere_zone), base_(canal.compteur_envoi), tailles_(nb_zones),
+        chiffrees_(nb_zones, Etat::attente), lire_(lire), hacheur_(hacheur), annuler_(annuler) {
+    for (std::size_t i = 0; i < nb_zones; ++i) zones_.push_back(zone_donnees(canal, premiere_zone + i));
+    // Every zone is in place before the threads start.
+    for (std::size_t i = 0; i < trames_en_parallele; ++i) fils_.emplace_back([this] { chiffrer_blocs(); });
+    fils_.emplace_back([this] { hacher_blocs(); });
+    fils_.emplace_back([this] { lire_blocs(); });
+  }
+  ~ChaineEnvoi() {
+    {
+      std::lock_guard<std::mutex> g(verrou_);
+      arret_ = true;
+    }
+    signal_.notify_all();
+    for (auto& f : fils_) f.join();
+  }
+  ChaineEnvoi(const ChaineEnvoi&) = delete;
+  ChaineEnvoi& operator=(const ChaineEnvoi&) = delete;
+
+  // Waits for the next block to be encrypted, or for the end. The blocks encrypted in order and not
+  // yet given back (at most `max`); none at the end. Absent when an encryption failed.
+  std::optional<std::vector<ZoneTrame>> prets(std::size_t max) {
+    std::unique_lock<std::mutex> l(verrou_);
+    signal_.wait(l, [&] { return (rendus_ < lus_ && etat(rendus_) != Etat::attente) || (fin_ && rendus_ == lus_); });
+    std::vector<ZoneTrame> zones;
+    for (std::uint64_t i = rendus_; i < lus_ && zones.size() < max && etat(i) != Etat::attente; ++i) {
+      if (etat(i) == Etat::echec) return std::nullopt;
+      zones.push_back({premiere_zone_ + i % zones_.size(), GenreTrame::Donnees, tailles_[i % zones_.size()]});
+    }
+    return zones;
+  }
+  // The caller has sent the n oldest blocks: their zones take the next ones.
+  void rendre(std::size_t n) {
+    {
+      std::lock_guard<std::mutex> g(verrou_);
+      for (std::size_t i = 0; i < n; ++i) chiffrees_[(rendus_ + i) % zones_.size()] = Etat::attente;
+      rendus_ += n;
+    }
+    signal_.notify_all();
+  }
+  // Once prets has come back empty: the read failure, if any.
+  std::optional<std::string> echec() {
+    std::lock_guard<std::mutex> g(verrou_);
+    return echec_;
+  }
+
+ private:
+  enum class Etat : unsigned char { attente, chiffree, echec };
+  Etat etat(std::uint64_t i) const { return chiffrees_[i % zones_.size()]; }
+
+  void lire_blocs() {
+    for (;;) {
+      std::span<unsigned char> zone;
+      {
+        std::unique_lock<std::mutex> l(verrou_);
+        signal_.wait(l, [&] { return arret_ || lus_ - rendus_ < zones_.size(); });
+        if (arret_) return;
+        zone = zones_[lus_ % zones_.size()];
+      }
+      std::optional<std::size_t> lu;
+      std::optional<std::string> echec;
+      if (!annuler_.load()) {
+        auto r = lire_(zone);
+        if (r)
+          lu = std::min(*r, zone.size());
+        else
+          echec = r.texte_erreur();
+      }
+      const bool bloc = lu && *lu > 0;
+      {
+        std::lock_guard<std::mutex> g(verrou_);
+        if (bloc) {
+          tailles_[lus_ % zones_.size()] = *lu;
+          ++lus_;
+        } else {
+          echec_ = std::move(echec);
+          fin_ = true;
+        }
+      }
+      signal_.notify_all();
+      if (!bloc) return;
+    }
+  }
+
+  void hacher_blocs() {
+    std::unique_lock<std::mutex> l(verrou_);
+    for (;;) {
+      signal_.wait(l, [&] { return arret_ || haches_ < lus_; });
+      if (arret_) return;
+      const std::span<const unsigned char> bloc = zones_[haches_ % zones_.size()].first(tailles_[haches_ % zones_.size()]);
+      l.unlock();
+      hacheur_.ajouter(bloc);
+      l.lock();
+      ++haches_;
+      signal_.notify_all();
+    }
+  }
+
+  void chiffrer_blocs() {
+    std::unique_lock<std::mutex> l(verrou_);
+    for (;;) {
+      signal_.wait(l, [&] { return arret_ || a_chiffrer_ < haches_; });
+      if (arret_) return;
+      const std::uint64_t rang = a_chiffrer_++;
+      const ZoneTrame zone{premiere_zone_ + rang % zones_.size(), GenreTrame::Donnees, tailles_[rang % zones_.size()]};
+      l.unlock();
+      const bool reussi = chiffrer_zone(canal_, zone, base_ + rang);
+      l.lock();
+      chiffrees_[rang % zones_.size()] = reussi ? Etat::chiffree : Etat::echec;
+      signal_.notify_all();
+    }
+  }
+
+  CanalChiffre& canal_;
+  const std::size_t premiere_zone_;
+  const std::uint64_t base_;
+  std::vector<std::span<unsigned char>> zones_;
+  std::vector<std::size_t> tailles_;
+  std::vector<Etat> chiffrees_;
+  const LectureSource& lire_;
+  HacheurBlake3& hacheur_;
+  const std::atomic<bool>& annuler_;
+  std::mutex verrou_;
+  std::condition_variable signal_;
+  std::uint64_t lus_ = 0;         // blocks read
+  std::uint64_t haches_ = 0;      // blocks hashed
+  std::uint64_t a_chiffrer_ = 0;  // next block to take for encryption
+  std::uint64_t rendus_ = 0;      // blocks sent
+  bool fin_ = false;
+  bool arret_ = false;
+  std::optional<std::string> echec_;
+  std::vector<std::thread> fils_;  // last: started once the fields above exist
+};
+
+}  // namespace
+
 IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
                                         std::uint64_t taille, double mtime, Progression& progression) {
   using Genre = EchecEnvoiFichier::Genre;
@@ -84,44 +253,71 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
     return EchecEnvoiFichier{Genre::Fatale, fmt::format("Transfert interrompu : {}", e.texte)};
   };
   const std::optional<double> date = std::isfinite(mtime) ? std::optional<double>(mtime) : std::nullopt;
-  if (auto r = envoyer_message(canal, MessageFichier{date, std::string(rel), "fichier", taille}); !r)
-    return interrompu(r.erreur());
-  if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
+  auto annonce = mettre_message(canal, zone_fichier, MessageFichier{date, std::string(rel), "fichier", taille});
+  if (!annonce) return interrompu(annonce.erreur());
 
-  // The file is read straight into the channel's frame buffers, a few frames at a time, which are
-  // encrypted side by side and then sent in order.
+  // The frames go in batches: the announcement with the first blocks, a few blocks at a time
+  // (encrypted side by side), the closing message with the last ones. A large file goes through a
+  // chain of threads instead, its announcement first.
+  std::vector<ZoneTrame> lot{*annonce};
   HacheurBlake3 hacheur;
   std::optional<std::string> echec_lecture;
   bool fin_source = false;
-  std::array<std::size_t, trames_en_parallele> tailles{};
-  while (!fin_source) {
-    std::size_t nb = 0;
-    while (nb < trames_en_parallele) {
-      const std::span<unsigned char> zone = zone_donnees(canal, nb);
-      auto lu = lire(zone);
-      if (!lu) echec_lecture = lu.texte_erreur();
-      if (!lu || *lu == 0) {
-        fin_source = true;
-        break;
-      }
-      tailles[nb] = std::min(*lu, zone.size());
-      hacheur.ajouter(zone.first(tailles[nb]));
-      ++nb;
-    }
-    if (nb == 0) break;
-    if (auto r = chiffrer_zones(canal, GenreTrame::Donnees, std::span(tailles.data(), nb)); !r)
-      return interrompu(r.erreur());
-    for (std::size_t i = 0; i < nb; ++i) {
-      if (auto r = envoyer_zone_chiffree(canal, i); !r) return interrompu(r.erreur());
-      if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
-      progression.fait.fetch_add(tailles[i]);
-    }
+  std::unique_ptr<ChaineEnvoi> chaine;
+  if (taille > taille_en_chaine && !progression.annuler.load()) {
+    if (auto r = envoyer_zones(canal, lot); !r) return interrompu(r.erreur());
+    lot.clear();
+    (void)zone_donnees(canal, zone_fin_fichier);  // no zone added while the chain runs
+    chaine = std::make_unique<ChaineEnvoi>(canal, premiere_zone_donnees, zones_en_chaine, lire, hacheur,
+                                           progression.annuler);
   }
-  const std::string empreinte = hacheur.empreinte_hex();
-  if (auto r = envoyer_message(canal, MessageFinFichier{!echec_lecture, empreinte, "fin_fichier"}); !r)
-    return interrompu(r.erreur());
+  while (!fin_source || !lot.empty()) {
+    std::size_t octets = 0;
+    std::size_t blocs = 0;
+    if (chaine) {
+      auto prets = chaine->prets(trames_en_parallele);
+      if (!prets) return interrompu(Erreur{texte_chiffrement});
+      for (const auto& z : *prets) octets += z.taille;
+      blocs = prets->size();
+      if (blocs == 0) {
+        fin_source = true;
+        echec_lecture = chaine->echec();
+      } else {
+        if (auto r = envoyer_zones_chiffrees(canal, *prets); !r) return interrompu(r.erreur());
+        chaine->rendre(blocs);
+      }
+    } else {
+      while (blocs < trames_en_parallele && !progression.annuler.load()) {
+        const auto zone = zone_donnees(canal, premiere_zone_donnees + blocs);
+        auto lu = lire(zone);
+        if (!lu) echec_lecture = lu.texte_erreur();
+        if (!lu || *lu == 0) break;
+        const std::size_t n = std::min(*lu, zone.size());
+        hacheur.ajouter(zone.first(n));
+        lot.push_back({premiere_zone_donnees + blocs, GenreTrame::Donnees, n});
+        octets += n;
+        ++blocs;
+      }
+      fin_source = blocs < trames_en_parallele;
+    }
+    const bool annule = progression.annuler.load();
+    if (fin_source && !annule) {
+      chaine.reset();  // the hasher is this thread's again
+      auto cloture = mettre_message(canal, zone_fin_fichier,
+                                    MessageFinFichier{!echec_lecture, hacheur.empreinte_hex(), "fin_fichier"});
+      if (!cloture) return interrompu(cloture.erreur());
+      lot.push_back(*cloture);
+    }
+    if (!lot.empty()) {
+      if (auto r = envoyer_zones(canal, lot); !r) return interrompu(r.erreur());
+      lot.clear();
+    }
+    if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
+    progression.fait.fetch_add(octets);
+    if (annule) return EchecEnvoiFichier{Genre::Annule, {}};
+  }
   if (echec_lecture) return EchecEnvoiFichier{Genre::Source, *echec_lecture};
-  return empreinte;
+  return hacheur.empreinte_hex();
 }
 
 Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, std::span<const unsigned char> octets) {

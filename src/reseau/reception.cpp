@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <thread>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "plateforme/systeme.h"
 #include "reseau/appairage.h"
 #include "reseau/canal.h"
+#include "reseau/ecriture_recue.h"
 #include "reseau/messages.h"
 #include "reseau/spake2.h"
 #include "reseau/trame.h"
@@ -103,31 +103,15 @@ void ecrire_incomplets(const fs::path& dossier, const std::vector<std::string>& 
   f.write(texte.data(), static_cast<std::streamsize>(texte.size()));
 }
 
-// A file opened for writing through the C library, closed when it goes away.
-struct FichierEcrit {
-  std::FILE* f = nullptr;
-  FichierEcrit() = default;
-  FichierEcrit(const FichierEcrit&) = delete;
-  FichierEcrit& operator=(const FichierEcrit&) = delete;
-  ~FichierEcrit() {
-    if (f) std::fclose(f);
-  }
-  // The system's text of the failure, or nothing.
-  std::optional<std::string> fermer() {
-    std::FILE* g = std::exchange(f, nullptr);
-    if (g && std::fclose(g) != 0) return erreur_systeme(errno);
-    return std::nullopt;
-  }
-};
-
 struct Transfert {
   CanalChiffre& canal;
   fs::path dossier;
   Progression& progression;
-  std::vector<std::string> abimes;
+  EcritureRecue& ecriture;
 };
 
-// One file, from its "fichier" message to its closing message. A failure ends the transfer.
+// One file, from its "fichier" message to its closing message; its bytes go to the writing thread.
+// A failure ends the transfer.
 Resultat<void> recevoir_fichier(Transfert& t, const nlohmann::json& annonce) {
   const std::string rel = texte_ou(annonce, "rel", "");
   double mtime = 0;
@@ -136,57 +120,28 @@ Resultat<void> recevoir_fichier(Transfert& t, const nlohmann::json& annonce) {
   auto cible = chemin_recu(t.dossier, rel);
   if (!cible) return Erreur{fmt::format("Chemin refusé : {}", rel)};
   t.progression.detail.ecrire(rel);
-  std::error_code ec;
-  fs::create_directories(cible->parent_path(), ec);
-  if (ec) return Erreur{erreur_systeme(ec)};
+  t.ecriture.ouvrir(rel, std::move(*cible), mtime);
 
-  fs::path partiel = *cible;
-  partiel += ".kvtpart";
-  FichierEcrit fichier;
-  fichier.f = std::fopen(partiel.c_str(), "wb");
-  if (!fichier.f) return Erreur{fmt::format("{} : {}", rel, erreur_systeme(errno))};
-
-  HacheurBlake3 hacheur;
-  nlohmann::json cloture;
   for (;;) {
     auto trame = recevoir_trame_chiffree(t.canal);
     if (!trame) {
-      t.abimes.push_back(rel);
+      t.ecriture.interrompre();
       return Erreur{fmt::format("Transfert interrompu : {}", trame.texte_erreur())};
     }
     if (trame->genre != static_cast<std::uint8_t>(GenreTrame::Donnees)) {
+      nlohmann::json cloture;
       auto lu = lire_json<nlohmann::json>(
           std::string_view(reinterpret_cast<const char*>(trame->donnees.data()), trame->donnees.size()));
       if (lu) cloture = std::move(*lu);
-      break;
+      const bool complet = cloture.is_object() && cloture.contains("complet") && cloture["complet"] == true;
+      t.ecriture.fermer(complet, texte_ou(cloture, "hash", ""));
+      return succes();
     }
-    hacheur.ajouter(trame->donnees);
-    if (!trame->donnees.empty() &&
-        std::fwrite(trame->donnees.data(), 1, trame->donnees.size(), fichier.f) != trame->donnees.size()) {
-      t.abimes.push_back(rel);
-      return Erreur{fmt::format("Écriture impossible ({}) : {}", rel, erreur_systeme(errno))};
-    }
-    t.progression.fait.fetch_add(trame->donnees.size());
+    const std::size_t n = trame->donnees.size();
+    if (n > 0) t.ecriture.ecrire(prendre_trame(t.canal, t.ecriture.tampon_libre()), 1, n);
+    t.progression.fait.fetch_add(n);
+    if (auto echec = t.ecriture.echec()) return Erreur{*echec};
   }
-  // Data that did not reach the disk must not be taken as intact.
-  if (auto echec = fichier.fermer()) {
-    t.abimes.push_back(rel);
-    return Erreur{fmt::format("Écriture impossible ({}) : {}", rel, *echec)};
-  }
-
-  const bool complet = cloture.is_object() && cloture.contains("complet") && cloture["complet"] == true;
-  const bool intact = complet && texte_ou(cloture, "hash", "") == hacheur.empreinte_hex();
-  if (!intact) {
-    fs::remove(partiel, ec);
-    t.abimes.push_back(rel);
-    return succes();
-  }
-  fs::rename(partiel, *cible, ec);
-  if (ec) return Erreur{fmt::format("{} : {}", rel, erreur_systeme(ec))};
-  fixer_date_modif(*cible, mtime);
-  // Sent again intact (a retry through a shadow copy): no longer damaged.
-  std::erase(t.abimes, rel);
-  return succes();
 }
 
 // Everything after "ok": absent on success, else the failure text.
@@ -200,8 +155,10 @@ std::optional<std::string> recevoir_transfert(Transfert& t) {
     const std::string genre = texte_ou(*message, "t", "");
     if (genre == "fichier") {
       if (auto r = recevoir_fichier(t, *message); !r) return r.texte_erreur();
+      if (auto echec = t.ecriture.echec()) return echec;
     } else if (genre == "fin") {
-      if (auto r = envoyer_message(t.canal, MessageRecu{t.abimes, "recu"}); !r)
+      if (auto echec = t.ecriture.terminer()) return echec;
+      if (auto r = envoyer_message(t.canal, MessageRecu{t.ecriture.abimes(), "recu"}); !r)
         return fmt::format("Transfert interrompu : {}", r.texte_erreur());
       return std::nullopt;
     } else {
@@ -246,14 +203,19 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
   }
 
   delai_reception_transfert(canal->socket, reglages.delai_transfert_ms);
+  lire_en_continu(*canal);
   std::uint64_t total = 0;
   if (auto it = bonjour.find("total"); it != bonjour.end() && it->is_number_unsigned()) total = it->get<std::uint64_t>();
   expediteur->ecrire(fmt::format("{} ({})", texte_ou(bonjour, "pc", "?"), ip));
   progression->total.store(total);
 
-  Transfert t{*canal, dossier, *progression, {}};
+  EcritureRecue ecriture;
+  Transfert t{*canal, dossier, *progression, ecriture};
   auto issue = recevoir_transfert(t);
-  ecrire_incomplets(dossier, t.abimes);
+  // The files handed over are written, or found failed, before the damaged list is.
+  const auto echec_ecriture = ecriture.terminer();
+  if (!issue && echec_ecriture) issue = echec_ecriture;
+  ecrire_incomplets(dossier, ecriture.abimes());
   canal.reset();  // closes the connection and zeroes both keys
   terminer_progression(*progression, std::move(issue));
 }

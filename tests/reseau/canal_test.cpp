@@ -137,11 +137,14 @@ TEST(Canal, TrameNonAuthentifiee) {
 // Frames that have all arrived before the first is read are decrypted side by side; the outcome must
 // be the one of reading them one at a time.
 TEST(Canal, TramesDejaArriveesCommeUneAUne) {
-  // Small frames are decrypted one after the other, large ones each on a thread of its own.
+  // Small frames are decrypted one after the other, large ones each on a thread of its own; read
+  // here, or by the channel's own reading thread once asked to read on its own.
+  for (bool continu : {false, true})
   for (std::size_t bourrage : {std::size_t{0}, std::size_t{300'000}}) {
-  SCOPED_TRACE(bourrage);
+  SCOPED_TRACE(::testing::Message() << bourrage << (continu ? " en continu" : ""));
   auto cle = cle_de(6);
   auto b = deux_bouts(cle, cle);
+  if (continu) lire_en_continu(b.nouveau);
   // The old PC's frames 0 to 5, captured on a private pair.
   auto capture = paire_sockets();
   ASSERT_TRUE(capture.ok());
@@ -184,12 +187,23 @@ TEST(Canal, TramesDejaArriveesCommeUneAUne) {
       EXPECT_EQ(std::string(recue->donnees.begin(), recue->donnees.end()),
                 attendus[i].donnees + std::string(bourrage, 'z'));
       EXPECT_EQ(recue->genre, attendus[i].donnees.back() % 2 ? 1 : 0);
+      // The frame's buffer can be taken away with its data from byte 1 on.
+      const std::size_t n = recue->donnees.size();
+      auto tampon = prendre_trame(b.nouveau, {});
+      ASSERT_GE(tampon.size(), n + 1);
+      EXPECT_EQ(std::string(tampon.begin() + 1, tampon.begin() + 1 + static_cast<std::ptrdiff_t>(n)),
+                attendus[i].donnees + std::string(bourrage, 'z'));
     } else {
       EXPECT_EQ(recue.texte_erreur(), "code incorrect ou données modifiées");
     }
     EXPECT_EQ(b.nouveau.compteur_reception, attendus[i].compteur_apres);
   }
   ecriture.join();
+  // The end of the stream comes in its turn.
+  b.ancien.socket.fermer();
+  auto fin = recevoir_trame_chiffree(b.nouveau);
+  ASSERT_FALSE(fin.ok());
+  EXPECT_EQ(fin.texte_erreur(), texte_connexion_fermee);
   }
 }
 

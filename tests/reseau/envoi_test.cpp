@@ -63,6 +63,8 @@ LectureSource source(const std::string& contenu, std::vector<std::size_t> morcea
 
 TEST(EnvoiFichier, MessagesEtIssues) {
   const std::string gros(taille_donnees_max + 10, 'g');
+  std::string chaine(5 * taille_donnees_max + 3, 'c');
+  for (std::size_t i = 0; i < chaine.size(); i += 4093) chaine[i] = static_cast<char>('a' + i % 26);
   struct Cas {
     std::string nom;
     std::string contenu;
@@ -102,10 +104,26 @@ TEST(EnvoiFichier, MessagesEtIssues) {
       {"lecture qui échoue", "abcdef", {4}, "VERROU:fichier ouvert (os error 32)", 0, false, false,
        {R"({"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":6})", "données 4", fin_fichier(false, "abcd")},
        "Source:VERROU:fichier ouvert (os error 32)", 4},
+      // Files larger than four frames are read, hashed, encrypted and sent by a chain of threads.
+      {"en chaîne", chaine, std::vector<std::size_t>(6, taille_donnees_max), std::nullopt, 0, false, false,
+       {fmt::format(R"({{"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":{}}})", chaine.size()),
+        "données 1048576", "données 1048576", "données 1048576", "données 1048576", "données 1048576",
+        "données 3", fin_fichier(true, chaine)},
+       empreinte_hex(std::string_view(chaine)), chaine.size()},
+      {"en chaîne, lecture qui échoue", chaine, {taille_donnees_max, 7}, "disque illisible (os error 5)", 0, false,
+       false,
+       {fmt::format(R"({{"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":{}}})", chaine.size()),
+        "données 1048576", "données 7", fin_fichier(false, chaine.substr(0, taille_donnees_max + 7))},
+       "Source:disque illisible (os error 5)", taille_donnees_max + 7},
       {"annulé avant", "abc", {3}, std::nullopt, 0, true, false,
        {R"({"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":3})"}, "Annule", 0},
       {"annulé pendant", "abcdef", {2, 2, 2}, std::nullopt, 0, false, true,
        {R"({"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":6})", "données 2"}, "Annule", 0},
+      {"annulé pendant, en chaîne", chaine, std::vector<std::size_t>(6, taille_donnees_max), std::nullopt, 0, false,
+       true,
+       {fmt::format(R"({{"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":{}}})", chaine.size()),
+        "données 1048576"},
+       "Annule", 0},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);

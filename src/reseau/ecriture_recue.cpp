@@ -1,0 +1,262 @@
+#include "reseau/ecriture_recue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "commun/chemins.h"
+#include "commun/empreinte.h"
+#include "plateforme/flux_fichier.h"
+#include "plateforme/systeme.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Bytes of data handed over and not yet written, beyond which the receiving thread waits.
+constexpr std::size_t octets_en_file_max = 32 * 1024 * 1024;
+// Orders that wake the threads: any large one, else one in so many.
+constexpr std::size_t octets_reveil = 64 * 1024;
+constexpr std::uint64_t ordres_par_reveil = 64;
+constexpr auto attente_max = std::chrono::milliseconds(2);
+// Buffers kept for reuse.
+constexpr std::size_t tampons_libres_max = 40;
+
+void ajouter_une_fois(std::vector<std::string>& liste, const std::string& rel) {
+  if (std::find(liste.begin(), liste.end(), rel) == liste.end()) liste.push_back(rel);
+}
+
+}  // namespace
+
+struct EcritureRecue::EnCours {
+  std::string rel;
+  fs::path cible;
+  fs::path partiel;
+  double mtime = 0;
+  std::optional<FichierEcriture> fichier;
+};
+
+EcritureRecue::EcritureRecue()
+    : fil_([this] { executer_ordres(); }), fil_hachage_([this] { hacher_ordres(); }) {}
+
+EcritureRecue::~EcritureRecue() {
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    arret_ = true;
+  }
+  signal_.notify_all();
+  fil_.join();
+  fil_hachage_.join();
+}
+
+void EcritureRecue::deposer(Ordre ordre) {
+  bool reveiller = false;
+  {
+    std::unique_lock<std::mutex> l(verrou_);
+    signal_.wait(l, [&] { return octets_en_file_ < octets_en_file_max || echec_; });
+    // Small orders wake the threads a few at a time; they look for work on their own meanwhile.
+    reveiller = ordre.taille >= octets_reveil || deposes_ % ordres_par_reveil == 0;
+    octets_en_file_ += ordre.taille;
+    ordres_.push_back(std::move(ordre));
+    ++deposes_;
+  }
+  if (reveiller) signal_.notify_all();
+}
+
+void EcritureRecue::ouvrir(std::string rel, fs::path cible, double mtime) {
+  Ordre o;
+  o.genre = Ordre::Genre::Ouvrir;
+  o.rel = std::move(rel);
+  o.cible = std::move(cible);
+  o.mtime = mtime;
+  deposer(std::move(o));
+}
+
+void EcritureRecue::ecrire(std::vector<unsigned char> tampon, std::size_t debut, std::size_t taille) {
+  Ordre o;
+  o.genre = Ordre::Genre::Ecrire;
+  o.tampon = std::move(tampon);
+  o.debut = debut;
+  o.taille = taille;
+  deposer(std::move(o));
+}
+
+void EcritureRecue::fermer(bool complet, std::string empreinte) {
+  Ordre o;
+  o.genre = Ordre::Genre::Fermer;
+  o.complet = complet;
+  o.empreinte = std::move(empreinte);
+  deposer(std::move(o));
+}
+
+void EcritureRecue::interrompre() {
+  Ordre o;
+  o.genre = Ordre::Genre::Interrompre;
+  deposer(std::move(o));
+}
+
+std::vector<unsigned char> EcritureRecue::tampon_libre() {
+  std::lock_guard<std::mutex> g(verrou_);
+  if (libres_.empty()) return {};
+  auto t = std::move(libres_.back());
+  libres_.pop_back();
+  return t;
+}
+
+std::optional<std::string> EcritureRecue::terminer() {
+  signal_.notify_all();
+  std::unique_lock<std::mutex> l(verrou_);
+  signal_.wait(l, [&] { return faits_ == deposes_ && haches_ == deposes_; });
+  return echec_;
+}
+
+std::optional<std::string> EcritureRecue::echec() {
+  std::lock_guard<std::mutex> g(verrou_);
+  return echec_;
+}
+
+std::vector<std::string> EcritureRecue::abimes() {
+  std::lock_guard<std::mutex> g(verrou_);
+  return abimes_;
+}
+
+void EcritureRecue::retirer_faits() {
+  while (!ordres_.empty() && premier_ < faits_ && premier_ < haches_) {
+    Ordre& ordre = ordres_.front();
+    octets_en_file_ -= ordre.taille;
+    if (ordre.genre == Ordre::Genre::Ecrire && libres_.size() < tampons_libres_max)
+      libres_.push_back(std::move(ordre.tampon));
+    ordres_.pop_front();
+    ++premier_;
+  }
+}
+
+void EcritureRecue::executer_ordres() {
+  EnCours fichier;
+  std::unique_lock<std::mutex> l(verrou_);
+  for (;;) {
+    signal_.wait_for(l, attente_max, [&] { return arret_ || faits_ < deposes_; });
+    if (!arret_ && faits_ == deposes_) continue;
+    if (faits_ == deposes_) return;
+    // References to the orders stay valid while others are added or dropped.
+    Ordre& ordre = ordres_[faits_ - premier_];
+    // A file is closed once all its bytes are hashed.
+    if (ordre.genre == Ordre::Genre::Fermer) signal_.wait(l, [&] { return haches_ > faits_; });
+    const bool en_echec = echec_.has_value();
+    l.unlock();
+    std::optional<std::string> erreur;
+    if (!en_echec) erreur = executer(ordre, fichier);
+    l.lock();
+    if (erreur && !echec_) echec_ = std::move(erreur);
+    ++faits_;
+    retirer_faits();
+    signal_.notify_all();
+  }
+}
+
+void EcritureRecue::hacher_ordres() {
+  std::optional<HacheurBlake3> hacheur;
+  std::unique_lock<std::mutex> l(verrou_);
+  for (;;) {
+    signal_.wait_for(l, attente_max, [&] { return arret_ || haches_ < deposes_; });
+    if (!arret_ && haches_ == deposes_) continue;
+    if (haches_ == deposes_) return;
+    Ordre& ordre = ordres_[haches_ - premier_];
+    l.unlock();
+    switch (ordre.genre) {
+      case Ordre::Genre::Ouvrir:
+        hacheur.emplace();
+        break;
+      case Ordre::Genre::Ecrire:
+        if (hacheur) hacheur->ajouter(std::span<const unsigned char>(ordre.tampon.data() + ordre.debut, ordre.taille));
+        break;
+      case Ordre::Genre::Fermer:
+        if (hacheur) ordre.calculee = hacheur->empreinte_hex();
+        break;
+      case Ordre::Genre::Interrompre:
+        break;
+    }
+    l.lock();
+    ++haches_;
+    retirer_faits();
+    signal_.notify_all();
+  }
+}
+
+// Runs on the writing thread; the lists it changes are taken under the lock.
+std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
+  auto abime = [&](const std::string& rel) {
+    std::lock_guard<std::mutex> g(verrou_);
+    ajouter_une_fois(abimes_, rel);
+  };
+  switch (ordre.genre) {
+    case Ordre::Genre::Ouvrir: {
+      f.fichier.reset();
+      f.rel = std::move(ordre.rel);
+      f.cible = std::move(ordre.cible);
+      f.partiel = f.cible;
+      f.partiel += ".kvtpart";
+      f.mtime = ordre.mtime;
+      // Files come folder by folder: the folder made for the previous file usually serves again.
+      const fs::path parent = f.cible.parent_path();
+      auto creer_parent = [&]() -> std::optional<std::string> {
+        std::error_code ec;
+        fs::create_directories(parent, ec);
+        if (ec) return erreur_systeme(ec);
+        dernier_parent_ = parent;
+        return std::nullopt;
+      };
+      if (parent.native() != dernier_parent_.native())
+        if (auto e = creer_parent()) return e;
+      auto ouverture = FichierEcriture::creer(f.partiel);
+      if (std::holds_alternative<ErreurSysteme>(ouverture)) {
+        // The folder may have gone since it was made: once more after making it again.
+        if (auto e = creer_parent()) return e;
+        ouverture = FichierEcriture::creer(f.partiel);
+      }
+      if (auto* e = std::get_if<ErreurSysteme>(&ouverture)) return fmt::format("{} : {}", f.rel, e->texte);
+      f.fichier.emplace(std::move(std::get<FichierEcriture>(ouverture)));
+      return std::nullopt;
+    }
+    case Ordre::Genre::Ecrire: {
+      if (!f.fichier) return std::nullopt;
+      const std::span<const unsigned char> octets(ordre.tampon.data() + ordre.debut, ordre.taille);
+      if (auto e = f.fichier->ecrire(octets)) {
+        abime(f.rel);
+        return fmt::format("Écriture impossible ({}) : {}", f.rel, e->texte);
+      }
+      return std::nullopt;
+    }
+    case Ordre::Genre::Interrompre:
+      f.fichier.reset();
+      abime(f.rel);
+      return std::nullopt;
+    case Ordre::Genre::Fermer:
+      break;
+  }
+  if (!f.fichier) return std::nullopt;
+  // Data that did not reach the disk must not be taken as intact.
+  auto fermeture = f.fichier->fermer();
+  f.fichier.reset();
+  if (fermeture) {
+    abime(f.rel);
+    return fmt::format("Écriture impossible ({}) : {}", f.rel, fermeture->texte);
+  }
+  std::error_code ec;
+  if (!ordre.complet || ordre.empreinte != ordre.calculee) {
+    fs::remove(f.partiel, ec);
+    abime(f.rel);
+    return std::nullopt;
+  }
+  fs::rename(f.partiel, f.cible, ec);
+  if (ec) return fmt::format("{} : {}", f.rel, erreur_systeme(ec));
+  fixer_date_modif(f.cible, f.mtime);
+  // Sent again intact (a retry through a shadow copy): no longer damaged.
+  std::lock_guard<std::mutex> g(verrou_);
+  std::erase(abimes_, f.rel);
+  return std::nullopt;
+}

@@ -1,0 +1,81 @@
+// Files of a reception written on a thread of their own, in the order received, while the receiving
+// thread decrypts what follows: each file is written under a partial name, hashed on another thread
+// from the same buffers, and given its final name only when it ends complete with the digest the old
+// PC announced.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class EcritureRecue {
+ public:
+  EcritureRecue();
+  ~EcritureRecue();  // writes what was handed over, then stops
+  EcritureRecue(const EcritureRecue&) = delete;
+  EcritureRecue& operator=(const EcritureRecue&) = delete;
+
+  // A file starts; `cible` is its final path, `rel` its name in the lists.
+  void ouvrir(std::string rel, std::filesystem::path cible, double mtime);
+  // Bytes [debut, debut + taille) of the buffer, next in the file; waits while many bytes are queued.
+  void ecrire(std::vector<unsigned char> tampon, std::size_t debut, std::size_t taille);
+  // The file ends: intact when complete with this digest (else removed and listed damaged).
+  void fermer(bool complet, std::string empreinte);
+  // The transfer stopped in the middle of the file: it is listed damaged and keeps its partial name.
+  void interrompre();
+  // A buffer given back by an earlier write, or an empty one.
+  std::vector<unsigned char> tampon_libre();
+
+  // Waits until everything handed over is done. The text of the first failure, if any; after one,
+  // nothing more is written.
+  std::optional<std::string> terminer();
+  // The first failure so far, without waiting.
+  std::optional<std::string> echec();
+  // After terminer: the files listed damaged, each once, in the order they were found so.
+  std::vector<std::string> abimes();
+
+ private:
+  struct Ordre {
+    enum class Genre { Ouvrir, Ecrire, Fermer, Interrompre } genre = Genre::Ouvrir;
+    std::string rel;
+    std::filesystem::path cible;
+    double mtime = 0;
+    std::vector<unsigned char> tampon;
+    std::size_t debut = 0;
+    std::size_t taille = 0;
+    bool complet = false;
+    std::string empreinte;
+    std::string calculee;  // Fermer: the digest of the file's bytes, from the hashing thread
+  };
+  struct EnCours;
+
+  void deposer(Ordre ordre);
+  void executer_ordres();
+  void hacher_ordres();
+  // Drops the orders that both threads are done with.
+  void retirer_faits();
+  std::optional<std::string> executer(Ordre& ordre, EnCours& fichier);
+
+  std::mutex verrou_;
+  std::condition_variable signal_;
+  std::deque<Ordre> ordres_;  // orders that a thread has still to do; the first has rank `premier_`
+  std::size_t octets_en_file_ = 0;
+  std::uint64_t premier_ = 0;
+  std::uint64_t deposes_ = 0;
+  std::uint64_t faits_ = 0;    // by the writing thread
+  std::uint64_t haches_ = 0;   // by the hashing thread
+  std::vector<std::vector<unsigned char>> libres_;
+  std::optional<std::string> echec_;
+  std::vector<std::string> abimes_;
+  std::filesystem::path dernier_parent_;
+  bool arret_ = false;
+  std::thread fil_;  // last: started once the fields above exist
+  std::thread fil_hachage_;
+};

@@ -1,0 +1,115 @@
+#include "reseau/ecriture_recue.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "commun/empreinte.h"
+#include "plateforme/fichiers.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lire(const fs::path& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  std::ostringstream o;
+  o << f.rdbuf();
+  return o.str();
+}
+
+// Hands the text over in pieces of at most `morceau` bytes, each in a buffer of its own with a byte
+// in front (as a frame's buffer holds its kind byte first).
+void ecrire(EcritureRecue& e, const std::string& texte, std::size_t morceau) {
+  for (std::size_t i = 0; i < texte.size(); i += morceau) {
+    const std::string piece = texte.substr(i, morceau);
+    std::vector<unsigned char> tampon = e.tampon_libre();
+    tampon.assign(1, 0x01);
+    tampon.insert(tampon.end(), piece.begin(), piece.end());
+    e.ecrire(std::move(tampon), 1, piece.size());
+  }
+}
+
+TEST(EcritureRecue, FichiersIntactsAbimesEtInterrompus) {
+  const std::string gros(3'000'000, 'g');
+  struct Fichier {
+    std::string rel;
+    std::string contenu;
+    enum { intact, autre_empreinte, incomplet, interrompu } fin;
+  };
+  struct Cas {
+    std::string nom;
+    std::vector<Fichier> fichiers;
+    std::vector<std::string> presents;  // rel of the files that must be there, with their content
+    std::vector<std::string> abimes;
+  };
+  const std::vector<Cas> cas = {
+      {"intacts, dans des dossiers", {{"a/b.txt", "abc", Fichier::intact}, {"a/c/d.bin", gros, Fichier::intact},
+                                      {"vide.txt", "", Fichier::intact}},
+       {"a/b.txt", "a/c/d.bin", "vide.txt"}, {}},
+      {"empreinte différente", {{"x.txt", "abc", Fichier::autre_empreinte}}, {}, {"x.txt"}},
+      {"incomplet", {{"x.txt", "abc", Fichier::incomplet}}, {}, {"x.txt"}},
+      {"interrompu", {{"x.txt", "abc", Fichier::interrompu}}, {}, {"x.txt"}},
+      {"renvoyé intact ensuite", {{"x.txt", "ab", Fichier::autre_empreinte}, {"x.txt", "abc", Fichier::intact}},
+       {"x.txt"}, {}},
+      {"abîmé deux fois, listé une fois",
+       {{"x.txt", "ab", Fichier::incomplet}, {"y.txt", "y", Fichier::intact}, {"x.txt", "ab", Fichier::incomplet}},
+       {"y.txt"}, {"x.txt"}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    kvt_test::DossierTemporaire dossier;
+    EcritureRecue e;
+    for (const auto& f : c.fichiers) {
+      e.ouvrir(f.rel, dossier / f.rel, 1'600'000'000.5);
+      ecrire(e, f.contenu, 1 << 20);
+      if (f.fin == Fichier::interrompu)
+        e.interrompre();
+      else
+        e.fermer(f.fin != Fichier::incomplet,
+                 empreinte_hex(f.fin == Fichier::autre_empreinte ? f.contenu + "!" : f.contenu));
+    }
+    EXPECT_EQ(e.terminer(), std::nullopt);
+    EXPECT_EQ(e.abimes(), c.abimes);
+    for (const auto& f : c.fichiers) {
+      const bool present = std::find(c.presents.begin(), c.presents.end(), f.rel) != c.presents.end();
+      EXPECT_EQ(fs::exists(dossier / f.rel), present) << f.rel;
+      // Only a transfer cut in the middle of a file leaves its partial file.
+      EXPECT_EQ(fs::exists(dossier / (f.rel + ".kvtpart")), f.fin == Fichier::interrompu && !present) << f.rel;
+    }
+    for (const auto& rel : c.presents) {
+      const auto& dernier = *std::find_if(c.fichiers.rbegin(), c.fichiers.rend(),
+                                          [&](const Fichier& f) { return f.rel == rel; });
+      EXPECT_EQ(lire(dossier / rel), dernier.contenu) << rel;
+      auto attributs = attributs_fichier(dossier / rel);
+      ASSERT_TRUE(attributs.has_value());
+      EXPECT_DOUBLE_EQ(attributs->mtime, 1'600'000'000.5);
+    }
+  }
+}
+
+TEST(EcritureRecue, UnEchecArreteLaSuite) {
+  kvt_test::DossierTemporaire dossier;
+  { std::ofstream(dossier / "fichier") << "x"; }
+  EcritureRecue e;
+  // Its folder cannot be made: a file is in the way.
+  e.ouvrir("fichier/a.txt", dossier / "fichier" / "a.txt", 0);
+  ecrire(e, "abc", 2);
+  e.fermer(true, empreinte_hex(std::string_view("abc")));
+  e.ouvrir("b.txt", dossier / "b.txt", 0);
+  ecrire(e, "b", 1);
+  e.fermer(true, empreinte_hex(std::string_view("b")));
+  const auto echec = e.terminer();
+  ASSERT_TRUE(echec.has_value());
+  EXPECT_NE(echec->find("(os error 20)"), std::string::npos) << *echec;
+  EXPECT_EQ(e.echec(), echec);
+  EXPECT_FALSE(fs::exists(dossier / "b.txt"));
+}
+
+}  // namespace
