@@ -4,7 +4,7 @@ set -euo pipefail
 
 paquets=(
   cmake ninja-build g++ pkg-config git
-  libsodium-dev librust-blake3-dev nlohmann-json3-dev libfmt-dev libicu-dev libpcre2-dev
+  libsodium-dev libssl-dev librust-blake3-dev nlohmann-json3-dev libfmt-dev libicu-dev libpcre2-dev
   libimgui-dev libglfw3-dev librsvg2-dev libstb-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core

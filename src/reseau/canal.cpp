@@ -11,22 +11,18 @@
 #include <sodium.h>
 
 #include "commun/empreinte.h"
+#include "reseau/aead.h"
 #include "reseau/trame.h"
 
-static_assert(CleSecrete::taille == crypto_aead_chacha20poly1305_ietf_KEYBYTES);
-static_assert(taille_tag == crypto_aead_chacha20poly1305_ietf_ABYTES);
+static_assert(CleSecrete::taille == 32);
+static_assert(taille_tag == taille_tag_aead);
 static_assert(taille_donnees_max + 1 + taille_tag <= taille_trame_max);
 
 namespace {
 
-bool sodium_pret() {
-  static const bool pret = sodium_init() >= 0;
-  return pret;
-}
-
 // 4 zero bytes, then the counter big-endian.
-std::array<unsigned char, crypto_aead_chacha20poly1305_ietf_NPUBBYTES> nonce(std::uint64_t compteur) {
-  std::array<unsigned char, crypto_aead_chacha20poly1305_ietf_NPUBBYTES> n{};
+NonceAead nonce(std::uint64_t compteur) {
+  NonceAead n{};
   for (int i = 0; i < 8; ++i) n[4 + i] = static_cast<unsigned char>(compteur >> (56 - 8 * i));
   return n;
 }
@@ -81,14 +77,11 @@ template <class F> void cote_a_cote(std::size_t n, std::size_t octets, F&& f) {
 bool chiffrer_tampon(unsigned char* trame, GenreTrame genre, std::size_t n, std::uint64_t compteur,
                      const CleSecrete& cle) {
   trame[4] = static_cast<unsigned char>(genre);
-  unsigned long long longueur = 0;
-  const auto nonce_envoi = nonce(compteur);
-  if (crypto_aead_chacha20poly1305_ietf_encrypt(trame + 4, &longueur, trame + 4, 1 + n, nullptr, 0, nullptr,
-                                                nonce_envoi.data(), cle.data()) != 0) {
+  if (!chiffrer_aead(trame + 4, trame + 4, 1 + n, nonce(compteur), cle.data())) {
     sodium_memzero(trame, 4 + 1 + n + taille_tag);
     return false;
   }
-  const auto l = static_cast<std::uint32_t>(longueur);
+  const auto l = static_cast<std::uint32_t>(1 + n + taille_tag);
   trame[0] = static_cast<unsigned char>(l >> 24);
   trame[1] = static_cast<unsigned char>(l >> 16);
   trame[2] = static_cast<unsigned char>(l >> 8);
@@ -102,14 +95,10 @@ void dechiffrer(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle) {
   lue.authentifiee = false;
   if (lue.taille < taille_tag) return;
   if (lue.clair.size() < lue.taille - taille_tag) lue.clair.resize(lue.taille - taille_tag);
-  unsigned long long longueur = 0;
-  const auto n = nonce(compteur);
-  static const unsigned char rien = 0;  // libsodium wants a pointer even for an empty plaintext
-  unsigned char* sortie = lue.clair.empty() ? const_cast<unsigned char*>(&rien) : lue.clair.data();
-  if (crypto_aead_chacha20poly1305_ietf_decrypt(sortie, &longueur, nullptr, lue.chiffre.data(), lue.taille, nullptr,
-                                                0, n.data(), cle.data()) != 0)
-    return;
-  lue.taille_clair = longueur;
+  unsigned char rien = 0;  // somewhere to point for an empty plaintext
+  unsigned char* sortie = lue.clair.empty() ? &rien : lue.clair.data();
+  if (!dechiffrer_aead(sortie, lue.chiffre.data(), lue.taille, nonce(compteur), cle.data())) return;
+  lue.taille_clair = lue.taille - taille_tag;
   lue.authentifiee = true;
 }
 
@@ -184,7 +173,7 @@ std::span<unsigned char> zone_donnees(CanalChiffre& canal, std::size_t rang) {
 }
 
 bool chiffrer_zone(CanalChiffre& canal, const ZoneTrame& zone, std::uint64_t compteur) {
-  if (!sodium_pret() || zone.rang >= canal.tampons_envoi.size() || zone.taille > taille_donnees_max) return false;
+  if (zone.rang >= canal.tampons_envoi.size() || zone.taille > taille_donnees_max) return false;
   auto& tampon = canal.tampons_envoi[zone.rang];
   if (tampon.size() < taille_trame_construite) return false;
   // The list of buffers is only read here; the zone's bytes are this caller's.
@@ -269,36 +258,69 @@ struct LectureContinue {
   CleSecrete cle;
   std::uint64_t base = 0;  // the counter of the first frame read here, if all authenticate
   std::vector<TrameLue> lues = std::vector<TrameLue>(trames_lues_en_avance);  // frame i in lues[i % size]
+  std::vector<char> dechiffrees = std::vector<char>(trames_lues_en_avance, 0);
   std::mutex verrou;
-  std::condition_variable signal;
+  // One signal per kind of waiter: the reader (room in the ring), the decrypting threads (a large
+  // frame read) and the caller (its next frame decrypted, or the end).
+  std::condition_variable place;
+  std::condition_variable a_dechiffrer;
+  std::condition_variable pret;
   std::uint64_t nb_lues = 0;
+  std::uint64_t nb_prises = 0;  // frames taken by the decrypting threads (small ones count as taken)
   std::uint64_t nb_servies = 0;
   std::optional<Erreur> erreur;  // what came after the last frame read
   bool arret = false;
-  std::thread fil;
+  std::vector<std::thread> fils;  // the reader, then the decrypting threads
 
   void lire() {
     std::unique_lock<std::mutex> l(verrou);
     for (;;) {
       // The frame last given to the caller stays as it is until the caller asks for the next one.
-      signal.wait(l, [&] { return arret || nb_lues + 1 < nb_servies + lues.size(); });
+      place.wait(l, [&] { return arret || nb_lues + 1 < nb_servies + lues.size(); });
       if (arret) return;
-      TrameLue& lue = lues[nb_lues % lues.size()];
       const std::uint64_t rang = nb_lues;
+      TrameLue& lue = lues[rang % lues.size()];
+      dechiffrees[rang % lues.size()] = 0;
       l.unlock();
       auto taille = lire_trame_tamponnee(socket, entree, lue.chiffre);
-      if (taille) {
-        lue.taille = *taille;
-        lancer_dechiffrement(lue, base + rang, cle);
-      }
+      // A small frame is decrypted here: handing it over would cost more.
+      const bool ici = taille && *taille < octets_pour_paralleliser;
+      if (taille) lue.taille = *taille;
+      if (ici) dechiffrer(lue, base + rang, cle);
       l.lock();
       if (!taille) {
         erreur = taille.erreur();
-        signal.notify_all();
+        pret.notify_one();
         return;
       }
       ++nb_lues;
-      signal.notify_all();
+      if (ici) {
+        // Only when no large frame before it waits for a decrypting thread.
+        if (nb_prises + 1 == nb_lues) {
+          nb_prises = nb_lues;
+          dechiffrees[rang % lues.size()] = 1;
+          if (rang == nb_servies) pret.notify_one();
+          continue;
+        }
+      }
+      a_dechiffrer.notify_one();
+    }
+  }
+
+  void dechiffrer_trames() {
+    std::unique_lock<std::mutex> l(verrou);
+    for (;;) {
+      a_dechiffrer.wait(l, [&] { return arret || nb_prises < nb_lues; });
+      if (arret) return;
+      const std::uint64_t rang = nb_prises++;
+      TrameLue& lue = lues[rang % lues.size()];
+      const bool deja = lue.compteur_essaye == base + rang && lue.taille < octets_pour_paralleliser;
+      l.unlock();
+      // A small frame read while a large one waited was decrypted by the reader already.
+      if (!deja) dechiffrer(lue, base + rang, cle);
+      l.lock();
+      dechiffrees[rang % lues.size()] = 1;
+      if (rang == nb_servies) pret.notify_one();
     }
   }
 
@@ -308,8 +330,8 @@ struct LectureContinue {
       arret = true;
     }
     couper_reception(socket);
-    signal.notify_all();
-    if (fil.joinable()) fil.join();
+    for (auto* c : {&place, &a_dechiffrer, &pret}) c->notify_all();
+    for (auto& f : fils) f.join();
   }
 };
 
@@ -333,25 +355,28 @@ void demarrer_continu(CanalChiffre& canal) {
   c->cle.octets = canal.cle_reception.octets;
   c->base = canal.compteur_reception;
   LectureContinue* brut = c.get();
-  c->fil = std::thread([brut] { brut->lire(); });
+  c->fils.emplace_back([brut] { brut->lire(); });
+  for (std::size_t i = 0; i < trames_en_parallele; ++i) c->fils.emplace_back([brut] { brut->dechiffrer_trames(); });
   canal.continu = std::move(c);
 }
 
 Resultat<TrameRecue> recevoir_en_continu(CanalChiffre& canal) {
   LectureContinue& c = *canal.continu;
   std::unique_lock<std::mutex> l(c.verrou);
-  c.signal.wait(l, [&] { return c.nb_lues > c.nb_servies || c.erreur; });
+  c.pret.wait(l, [&] {
+    return (c.nb_lues > c.nb_servies && c.dechiffrees[c.nb_servies % c.lues.size()]) ||
+           (c.erreur && c.nb_lues == c.nb_servies);
+  });
   if (c.nb_lues == c.nb_servies) return *c.erreur;
   TrameLue& lue = c.lues[c.nb_servies++ % c.lues.size()];
   l.unlock();
-  c.signal.notify_all();
+  c.place.notify_one();
   return servir(canal, lue);
 }
 
 }  // namespace
 
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
-  if (!sodium_pret()) return Erreur{texte_code_incorrect};
   demarrer_continu(canal);
   if (canal.continu) return recevoir_en_continu(canal);
   if (canal.lues.size() < trames_lues_en_avance) {

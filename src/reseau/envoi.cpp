@@ -123,7 +123,7 @@ class ChaineEnvoi {
       std::lock_guard<std::mutex> g(verrou_);
       arret_ = true;
     }
-    signal_.notify_all();
+    for (auto* c : {&place_, &a_hacher_, &a_chiffrer_cv_, &pret_}) c->notify_all();
     for (auto& f : fils_) f.join();
   }
   ChaineEnvoi(const ChaineEnvoi&) = delete;
@@ -133,7 +133,7 @@ class ChaineEnvoi {
   // yet given back (at most `max`); none at the end. Absent when an encryption failed.
   std::optional<std::vector<ZoneTrame>> prets(std::size_t max) {
     std::unique_lock<std::mutex> l(verrou_);
-    signal_.wait(l, [&] { return (rendus_ < lus_ && etat(rendus_) != Etat::attente) || (fin_ && rendus_ == lus_); });
+    pret_.wait(l, [&] { return (rendus_ < lus_ && etat(rendus_) != Etat::attente) || (fin_ && rendus_ == lus_); });
     std::vector<ZoneTrame> zones;
     for (std::uint64_t i = rendus_; i < lus_ && zones.size() < max && etat(i) != Etat::attente; ++i) {
       if (etat(i) == Etat::echec) return std::nullopt;
@@ -148,7 +148,7 @@ class ChaineEnvoi {
       for (std::size_t i = 0; i < n; ++i) chiffrees_[(rendus_ + i) % zones_.size()] = Etat::attente;
       rendus_ += n;
     }
-    signal_.notify_all();
+    place_.notify_one();
   }
   // Once prets has come back empty: the read failure, if any.
   std::optional<std::string> echec() {
@@ -165,7 +165,7 @@ class ChaineEnvoi {
       std::span<unsigned char> zone;
       {
         std::unique_lock<std::mutex> l(verrou_);
-        signal_.wait(l, [&] { return arret_ || lus_ - rendus_ < zones_.size(); });
+        place_.wait(l, [&] { return arret_ || lus_ - rendus_ < zones_.size(); });
         if (arret_) return;
         zone = zones_[lus_ % zones_.size()];
       }
@@ -189,7 +189,10 @@ class ChaineEnvoi {
           fin_ = true;
         }
       }
-      signal_.notify_all();
+      if (bloc)
+        a_hacher_.notify_one();
+      else
+        pret_.notify_one();
       if (!bloc) return;
     }
   }
@@ -197,21 +200,21 @@ class ChaineEnvoi {
   void hacher_blocs() {
     std::unique_lock<std::mutex> l(verrou_);
     for (;;) {
-      signal_.wait(l, [&] { return arret_ || haches_ < lus_; });
+      a_hacher_.wait(l, [&] { return arret_ || haches_ < lus_; });
       if (arret_) return;
       const std::span<const unsigned char> bloc = zones_[haches_ % zones_.size()].first(tailles_[haches_ % zones_.size()]);
       l.unlock();
       hacheur_.ajouter(bloc);
       l.lock();
       ++haches_;
-      signal_.notify_all();
+      a_chiffrer_cv_.notify_one();
     }
   }
 
   void chiffrer_blocs() {
     std::unique_lock<std::mutex> l(verrou_);
     for (;;) {
-      signal_.wait(l, [&] { return arret_ || a_chiffrer_ < haches_; });
+      a_chiffrer_cv_.wait(l, [&] { return arret_ || a_chiffrer_ < haches_; });
       if (arret_) return;
       const std::uint64_t rang = a_chiffrer_++;
       const ZoneTrame zone{premiere_zone_ + rang % zones_.size(), GenreTrame::Donnees, tailles_[rang % zones_.size()]};
@@ -219,7 +222,7 @@ class ChaineEnvoi {
       const bool reussi = chiffrer_zone(canal_, zone, base_ + rang);
       l.lock();
       chiffrees_[rang % zones_.size()] = reussi ? Etat::chiffree : Etat::echec;
-      signal_.notify_all();
+      if (rang == rendus_) pret_.notify_one();
     }
   }
 
@@ -233,7 +236,12 @@ class ChaineEnvoi {
   HacheurBlake3& hacheur_;
   const std::atomic<bool>& annuler_;
   std::mutex verrou_;
-  std::condition_variable signal_;
+  // One signal per kind of waiter: the reader (room in the ring), the hasher (a block read), the
+  // encrypting threads (a block hashed) and the caller (the next block encrypted, or the end).
+  std::condition_variable place_;
+  std::condition_variable a_hacher_;
+  std::condition_variable a_chiffrer_cv_;
+  std::condition_variable pret_;
   std::uint64_t lus_ = 0;         // blocks read
   std::uint64_t haches_ = 0;      // blocks hashed
   std::uint64_t a_chiffrer_ = 0;  // next block to take for encryption

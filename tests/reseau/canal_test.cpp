@@ -140,8 +140,11 @@ TEST(Canal, TramesDejaArriveesCommeUneAUne) {
   // Small frames are decrypted one after the other, large ones each on a thread of its own; read
   // here, or by the channel's own reading thread once asked to read on its own.
   for (bool continu : {false, true})
-  for (std::size_t bourrage : {std::size_t{0}, std::size_t{300'000}}) {
-  SCOPED_TRACE(::testing::Message() << bourrage << (continu ? " en continu" : ""));
+  // Padding of frame k: none, large for all, or large for even frames only (small frames then come
+  // behind large ones still being decrypted).
+  for (int mode : {0, 1, 2}) {
+  SCOPED_TRACE(::testing::Message() << "bourrage " << mode << (continu ? " en continu" : ""));
+  auto bourrage = [mode](int k) { return std::string(mode == 1 || (mode == 2 && k % 2 == 0) ? 300'000 : 0, 'z'); };
   auto cle = cle_de(6);
   auto b = deux_bouts(cle, cle);
   if (continu) lire_en_continu(b.nouveau);
@@ -155,7 +158,7 @@ TEST(Canal, TramesDejaArriveesCommeUneAUne) {
   std::thread chiffrement([&] {
     for (int i = 0; i < 6; ++i)
       EXPECT_TRUE(envoyer_trame_chiffree(emetteur, i % 2 ? GenreTrame::Donnees : GenreTrame::Message,
-                                         octets("trame " + std::to_string(i) + std::string(bourrage, 'z')))
+                                         octets("trame " + std::to_string(i) + bourrage(i)))
                       .ok());
   });
   for (int i = 0; i < 6; ++i) trames.push_back(*lire_trame(capture->second));
@@ -185,14 +188,14 @@ TEST(Canal, TramesDejaArriveesCommeUneAUne) {
     if (recue.ok() != attendus[i].ok) continue;
     if (recue) {
       EXPECT_EQ(std::string(recue->donnees.begin(), recue->donnees.end()),
-                attendus[i].donnees + std::string(bourrage, 'z'));
+                attendus[i].donnees + bourrage(attendus[i].donnees.back() - '0'));
       EXPECT_EQ(recue->genre, attendus[i].donnees.back() % 2 ? 1 : 0);
       // The frame's buffer can be taken away with its data from byte 1 on.
       const std::size_t n = recue->donnees.size();
       auto tampon = prendre_trame(b.nouveau, {});
       ASSERT_GE(tampon.size(), n + 1);
       EXPECT_EQ(std::string(tampon.begin() + 1, tampon.begin() + 1 + static_cast<std::ptrdiff_t>(n)),
-                attendus[i].donnees + std::string(bourrage, 'z'));
+                attendus[i].donnees + bourrage(attendus[i].donnees.back() - '0'));
     } else {
       EXPECT_EQ(recue.texte_erreur(), "code incorrect ou données modifiées");
     }

@@ -1,0 +1,20 @@
+// ChaCha20-Poly1305 in its IETF form (32-byte key, 12-byte nonce, 16-byte tag after the ciphertext),
+// the frames' encryption. OpenSSL's implementation: about three times as fast as libsodium's on
+// large frames here, for the same bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+inline constexpr std::size_t taille_nonce_aead = 12;
+inline constexpr std::size_t taille_tag_aead = 16;
+using NonceAead = std::array<unsigned char, taille_nonce_aead>;
+
+// Writes the n bytes of `clair` encrypted, then the tag, into `sortie` (n + 16 bytes; it may be
+// `clair` itself). False when the encryption fails.
+bool chiffrer_aead(unsigned char* sortie, const unsigned char* clair, std::size_t n, const NonceAead& nonce,
+                   const unsigned char* cle);
+// The reverse, from n bytes of ciphertext and tag into `sortie` (n - 16 bytes). False when n is
+// shorter than a tag or the tag does not match; `sortie` then holds nothing to use.
+bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::size_t n, const NonceAead& nonce,
+                     const unsigned char* cle);
