@@ -103,6 +103,7 @@ void dechiffrer(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle) {
 }
 
 constexpr std::size_t taille_entree = 256 * 1024;
+constexpr std::size_t taille_sortie_differee = 256 * 1024;
 
 std::uint32_t longueur_lue(const unsigned char* entete) {
   return (std::uint32_t{entete[0]} << 24) | (std::uint32_t{entete[1]} << 16) | (std::uint32_t{entete[2]} << 8) |
@@ -181,13 +182,33 @@ bool chiffrer_zone(CanalChiffre& canal, const ZoneTrame& zone, std::uint64_t com
                          canal.cle_envoi);
 }
 
+void differer_envoi(CanalChiffre& canal) { canal.envoi_differe = true; }
+
+Resultat<void> vider_envoi(CanalChiffre& canal) {
+  if (canal.sortie.empty()) return succes();
+  auto r = envoyer_tout(canal.socket, canal.sortie);
+  canal.sortie.clear();
+  return r;
+}
+
 Resultat<void> envoyer_zones_chiffrees(CanalChiffre& canal, std::span<const ZoneTrame> zones) {
   std::vector<std::span<const unsigned char>> morceaux;
-  morceaux.reserve(zones.size());
-  for (const auto& z : zones)
+  morceaux.reserve(zones.size() + 1);
+  std::size_t octets = 0;
+  for (const auto& z : zones) {
     morceaux.emplace_back(canal.tampons_envoi[z.rang].data(), 4 + 1 + z.taille + taille_tag);
+    octets += morceaux.back().size();
+  }
   canal.compteur_envoi += zones.size();
-  return envoyer_tout_plusieurs(canal.socket, morceaux);
+  if (canal.envoi_differe && canal.sortie.size() + octets < taille_sortie_differee) {
+    for (const auto& m : morceaux) canal.sortie.insert(canal.sortie.end(), m.begin(), m.end());
+    return succes();
+  }
+  // What waits goes first, in the same call.
+  if (!canal.sortie.empty()) morceaux.insert(morceaux.begin(), std::span<const unsigned char>(canal.sortie));
+  auto r = envoyer_tout_plusieurs(canal.socket, morceaux);
+  canal.sortie.clear();
+  return r;
 }
 
 Resultat<void> envoyer_zones(CanalChiffre& canal, std::span<const ZoneTrame> zones) {
@@ -314,9 +335,9 @@ struct LectureContinue {
       if (arret) return;
       const std::uint64_t rang = nb_prises++;
       TrameLue& lue = lues[rang % lues.size()];
-      const bool deja = lue.compteur_essaye == base + rang && lue.taille < octets_pour_paralleliser;
+      // A small frame (read while a large one waited) was decrypted by the reader already.
+      const bool deja = lue.taille < octets_pour_paralleliser;
       l.unlock();
-      // A small frame read while a large one waited was decrypted by the reader already.
       if (!deja) dechiffrer(lue, base + rang, cle);
       l.lock();
       dechiffrees[rang % lues.size()] = 1;
@@ -377,6 +398,8 @@ Resultat<TrameRecue> recevoir_en_continu(CanalChiffre& canal) {
 }  // namespace
 
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
+  // The other end may be waiting for what waits here before it answers.
+  if (auto r = vider_envoi(canal); !r) return r.erreur();
   demarrer_continu(canal);
   if (canal.continu) return recevoir_en_continu(canal);
   if (canal.lues.size() < trames_lues_en_avance) {

@@ -80,6 +80,9 @@ struct CanalChiffre {
   // Bytes taken from the socket ahead of the frames they belong to (small frames come many at a time).
   EntreeTampon entree;
   bool en_continu = false;
+  // Small frames kept to be sent together (see differer_envoi).
+  bool envoi_differe = false;
+  std::vector<unsigned char> sortie;
   // Last: stopped before the socket closes.
   std::unique_ptr<LectureContinue, ArretLectureContinue> continu;
 };
@@ -115,6 +118,12 @@ struct TrameRecue {
 };
 // A frame that fails to authenticate gives texte_code_incorrect and leaves the counter as it was.
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal);
+// For a long stream of small frames (the files of a capture): from now on, frames wait in the channel
+// until 256 KiB are ready, a large frame goes, the channel receives, or vider_envoi is called; many
+// small files then take one system call. Frames still waiting when the channel goes are not sent.
+void differer_envoi(CanalChiffre& canal);
+// Sends the frames that wait.
+Resultat<void> vider_envoi(CanalChiffre& canal);
 // For a long stream of frames on a socket whose receive time-out is set (the transfer after
 // pairing): from the next receive on, a thread takes the frames from the socket as they arrive and
 // has them decrypted side by side, ahead of the caller; a receive failure comes in its turn.

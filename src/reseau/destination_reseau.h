@@ -16,7 +16,9 @@
 class DestinationReseau final : public DestinationCapture {
  public:
   explicit DestinationReseau(CanalChiffre canal_, ReglagesEnvoi reglages_ = {})
-      : canal(std::move(canal_)), reglages(reglages_) {}
+      : canal(std::move(canal_)), reglages(reglages_) {
+    differer_envoi(canal);  // many small files each take a fraction of a system call
+  }
 
   ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille, double mtime,
                                 Progression& progression) override;

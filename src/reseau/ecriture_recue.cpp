@@ -19,6 +19,8 @@ namespace {
 
 // Bytes of data handed over and not yet written, beyond which the receiving thread waits.
 constexpr std::size_t octets_en_file_max = 32 * 1024 * 1024;
+// Files up to this size are hashed by the writing thread itself.
+constexpr std::uint64_t taille_hachage_ici = 1024 * 1024;
 // Orders that wake the threads: any large one, else one in so many.
 constexpr std::size_t octets_reveil = 64 * 1024;
 constexpr std::uint64_t ordres_par_reveil = 64;
@@ -37,6 +39,8 @@ struct EcritureRecue::EnCours {
   fs::path cible;
   fs::path partiel;
   double mtime = 0;
+  bool hache_a_part = false;
+  std::optional<HacheurBlake3> hacheur;  // a small file's, kept by the writing thread
   std::optional<FichierEcriture> fichier;
 };
 
@@ -48,7 +52,8 @@ EcritureRecue::~EcritureRecue() {
     std::lock_guard<std::mutex> g(verrou_);
     arret_ = true;
   }
-  signal_.notify_all();
+  ecriture_.notify_all();
+  hachage_.notify_all();
   fil_.join();
   fil_hachage_.join();
 }
@@ -57,22 +62,32 @@ void EcritureRecue::deposer(Ordre ordre) {
   bool reveiller = false;
   {
     std::unique_lock<std::mutex> l(verrou_);
-    signal_.wait(l, [&] { return octets_en_file_ < octets_en_file_max || echec_; });
+    if (octets_en_file_ >= octets_en_file_max && !echec_) {
+      attente_depot_ = true;
+      ecriture_.notify_one();
+      hachage_.notify_one();
+      depot_.wait(l, [&] { return octets_en_file_ < octets_en_file_max || echec_; });
+      attente_depot_ = false;
+    }
     // Small orders wake the threads a few at a time; they look for work on their own meanwhile.
     reveiller = ordre.taille >= octets_reveil || deposes_ % ordres_par_reveil == 0;
     octets_en_file_ += ordre.taille;
     ordres_.push_back(std::move(ordre));
     ++deposes_;
   }
-  if (reveiller) signal_.notify_all();
+  if (reveiller) {
+    ecriture_.notify_one();
+    hachage_.notify_one();
+  }
 }
 
-void EcritureRecue::ouvrir(std::string rel, fs::path cible, double mtime) {
+void EcritureRecue::ouvrir(std::string rel, fs::path cible, double mtime, std::uint64_t taille) {
   Ordre o;
   o.genre = Ordre::Genre::Ouvrir;
   o.rel = std::move(rel);
   o.cible = std::move(cible);
   o.mtime = mtime;
+  o.hache_a_part = taille > taille_hachage_ici;
   deposer(std::move(o));
 }
 
@@ -108,9 +123,12 @@ std::vector<unsigned char> EcritureRecue::tampon_libre() {
 }
 
 std::optional<std::string> EcritureRecue::terminer() {
-  signal_.notify_all();
   std::unique_lock<std::mutex> l(verrou_);
-  signal_.wait(l, [&] { return faits_ == deposes_ && haches_ == deposes_; });
+  attente_depot_ = true;
+  ecriture_.notify_one();
+  hachage_.notify_one();
+  depot_.wait(l, [&] { return faits_ == deposes_ && haches_ == deposes_; });
+  attente_depot_ = false;
   return echec_;
 }
 
@@ -133,19 +151,27 @@ void EcritureRecue::retirer_faits() {
     ordres_.pop_front();
     ++premier_;
   }
+  if (attente_depot_) depot_.notify_one();
 }
 
 void EcritureRecue::executer_ordres() {
   EnCours fichier;
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
-    signal_.wait_for(l, attente_max, [&] { return arret_ || faits_ < deposes_; });
-    if (!arret_ && faits_ == deposes_) continue;
-    if (faits_ == deposes_) return;
+    ecriture_.wait_for(l, attente_max, [&] { return arret_ || faits_ < deposes_; });
+    if (faits_ == deposes_) {
+      if (arret_) return;
+      continue;
+    }
     // References to the orders stay valid while others are added or dropped.
     Ordre& ordre = ordres_[faits_ - premier_];
-    // A file is closed once all its bytes are hashed.
-    if (ordre.genre == Ordre::Genre::Fermer) signal_.wait(l, [&] { return haches_ > faits_; });
+    // A file hashed apart is closed once all its bytes are hashed.
+    if (ordre.genre == Ordre::Genre::Fermer && fichier.hache_a_part && haches_ <= faits_) {
+      attente_empreinte_ = true;
+      hachage_.notify_one();
+      ecriture_.wait(l, [&] { return haches_ > faits_; });
+      attente_empreinte_ = false;
+    }
     const bool en_echec = echec_.has_value();
     l.unlock();
     std::optional<std::string> erreur;
@@ -154,36 +180,40 @@ void EcritureRecue::executer_ordres() {
     if (erreur && !echec_) echec_ = std::move(erreur);
     ++faits_;
     retirer_faits();
-    signal_.notify_all();
   }
 }
 
 void EcritureRecue::hacher_ordres() {
   std::optional<HacheurBlake3> hacheur;
+  bool a_part = false;
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
-    signal_.wait_for(l, attente_max, [&] { return arret_ || haches_ < deposes_; });
-    if (!arret_ && haches_ == deposes_) continue;
-    if (haches_ == deposes_) return;
+    hachage_.wait_for(l, attente_max, [&] { return arret_ || haches_ < deposes_; });
+    if (haches_ == deposes_) {
+      if (arret_) return;
+      continue;
+    }
     Ordre& ordre = ordres_[haches_ - premier_];
     l.unlock();
     switch (ordre.genre) {
       case Ordre::Genre::Ouvrir:
-        hacheur.emplace();
+        a_part = ordre.hache_a_part;
+        if (a_part) hacheur.emplace();
         break;
       case Ordre::Genre::Ecrire:
-        if (hacheur) hacheur->ajouter(std::span<const unsigned char>(ordre.tampon.data() + ordre.debut, ordre.taille));
+        if (a_part && hacheur)
+          hacheur->ajouter(std::span<const unsigned char>(ordre.tampon.data() + ordre.debut, ordre.taille));
         break;
       case Ordre::Genre::Fermer:
-        if (hacheur) ordre.calculee = hacheur->empreinte_hex();
+        if (a_part && hacheur) ordre.calculee = hacheur->empreinte_hex();
         break;
       case Ordre::Genre::Interrompre:
         break;
     }
     l.lock();
     ++haches_;
+    if (attente_empreinte_ && haches_ > faits_) ecriture_.notify_one();
     retirer_faits();
-    signal_.notify_all();
   }
 }
 
@@ -201,6 +231,11 @@ std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
       f.partiel = f.cible;
       f.partiel += ".kvtpart";
       f.mtime = ordre.mtime;
+      f.hache_a_part = ordre.hache_a_part;
+      if (f.hache_a_part)
+        f.hacheur.reset();
+      else
+        f.hacheur.emplace();
       // Files come folder by folder: the folder made for the previous file usually serves again.
       const fs::path parent = f.cible.parent_path();
       auto creer_parent = [&]() -> std::optional<std::string> {
@@ -225,6 +260,7 @@ std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
     case Ordre::Genre::Ecrire: {
       if (!f.fichier) return std::nullopt;
       const std::span<const unsigned char> octets(ordre.tampon.data() + ordre.debut, ordre.taille);
+      if (f.hacheur) f.hacheur->ajouter(octets);
       if (auto e = f.fichier->ecrire(octets)) {
         abime(f.rel);
         return fmt::format("Écriture impossible ({}) : {}", f.rel, e->texte);
@@ -247,7 +283,8 @@ std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
     return fmt::format("Écriture impossible ({}) : {}", f.rel, fermeture->texte);
   }
   std::error_code ec;
-  if (!ordre.complet || ordre.empreinte != ordre.calculee) {
+  const std::string calculee = f.hacheur ? f.hacheur->empreinte_hex() : ordre.calculee;
+  if (!ordre.complet || ordre.empreinte != calculee) {
     fs::remove(f.partiel, ec);
     abime(f.rel);
     return std::nullopt;

@@ -1,7 +1,7 @@
 // Files of a reception written on a thread of their own, in the order received, while the receiving
-// thread decrypts what follows: each file is written under a partial name, hashed on another thread
-// from the same buffers, and given its final name only when it ends complete with the digest the old
-// PC announced.
+// thread decrypts what follows: each file is written under a partial name, hashed (a large one on
+// another thread, from the same buffers), and given its final name only when it ends complete with
+// the digest the old PC announced.
 #pragma once
 
 #include <condition_variable>
@@ -22,8 +22,8 @@ class EcritureRecue {
   EcritureRecue(const EcritureRecue&) = delete;
   EcritureRecue& operator=(const EcritureRecue&) = delete;
 
-  // A file starts; `cible` is its final path, `rel` its name in the lists.
-  void ouvrir(std::string rel, std::filesystem::path cible, double mtime);
+  // A file starts; `cible` is its final path, `rel` its name in the lists, `taille` the size announced.
+  void ouvrir(std::string rel, std::filesystem::path cible, double mtime, std::uint64_t taille);
   // Bytes [debut, debut + taille) of the buffer, next in the file; waits while many bytes are queued.
   void ecrire(std::vector<unsigned char> tampon, std::size_t debut, std::size_t taille);
   // The file ends: intact when complete with this digest (else removed and listed damaged).
@@ -47,6 +47,7 @@ class EcritureRecue {
     std::string rel;
     std::filesystem::path cible;
     double mtime = 0;
+    bool hache_a_part = false;  // Ouvrir: the file is hashed by the hashing thread
     std::vector<unsigned char> tampon;
     std::size_t debut = 0;
     std::size_t taille = 0;
@@ -64,7 +65,13 @@ class EcritureRecue {
   std::optional<std::string> executer(Ordre& ordre, EnCours& fichier);
 
   std::mutex verrou_;
-  std::condition_variable signal_;
+  // One signal per waiter: the writing thread (orders, or the digest of the file it closes), the
+  // hashing thread (orders) and the receiving thread (room in the queue, or the end of the work).
+  std::condition_variable ecriture_;
+  std::condition_variable hachage_;
+  std::condition_variable depot_;
+  bool attente_empreinte_ = false;
+  bool attente_depot_ = false;
   std::deque<Ordre> ordres_;  // orders that a thread has still to do; the first has rank `premier_`
   std::size_t octets_en_file_ = 0;
   std::uint64_t premier_ = 0;

@@ -71,6 +71,7 @@ Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::strin
 
 Resultat<std::vector<std::string>> terminer_envoi_canal(CanalChiffre& canal, const ReglagesEnvoi& reglages) {
   if (auto r = envoyer_message(canal, MessageSimple{"fin"}); !r) return r.erreur();
+  if (auto r = vider_envoi(canal); !r) return r.erreur();
   (void)fixer_delai_reception(canal.socket, reglages.delai_recu_ms);
   auto reponse = recevoir_message(canal);
   if (!reponse) return Erreur{fmt::format("Le nouveau PC n'a pas confirmé la réception : {}", reponse.texte_erreur())};

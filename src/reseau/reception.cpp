@@ -120,7 +120,9 @@ Resultat<void> recevoir_fichier(Transfert& t, const nlohmann::json& annonce) {
   auto cible = chemin_recu(t.dossier, rel);
   if (!cible) return Erreur{fmt::format("Chemin refusé : {}", rel)};
   t.progression.detail.ecrire(rel);
-  t.ecriture.ouvrir(rel, std::move(*cible), mtime);
+  std::uint64_t taille = 0;
+  if (auto it = annonce.find("taille"); it != annonce.end() && it->is_number_unsigned()) taille = it->get<std::uint64_t>();
+  t.ecriture.ouvrir(rel, std::move(*cible), mtime, taille);
 
   for (;;) {
     auto trame = recevoir_trame_chiffree(t.canal);

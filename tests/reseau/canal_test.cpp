@@ -300,3 +300,46 @@ TEST(Canal, Messages) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small frames wait in the channel; they go, in order, with a large frame, when the channel
+// receives, or when flushed.
+TEST(Canal, EnvoiDiffere) {
+  auto cle = cle_de(9);
+  auto b = deux_bouts(cle, cle);
+  differer_envoi(b.ancien);
+  for (const char* m : {"{\"n\":1}", "{\"n\":2}"}) ASSERT_TRUE(envoyer_texte_message(b.ancien, m).ok());
+  EXPECT_EQ(octets_en_attente(b.nouveau.socket), 0u);
+  const std::vector<unsigned char> grand(300'000, 0x42);
+  std::thread gros([&] { EXPECT_TRUE(envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, grand).ok()); });
+  for (int n : {1, 2}) {
+    auto m = recevoir_message(b.nouveau);
+    ASSERT_TRUE(m.ok()) << m.texte_erreur();
+    EXPECT_EQ((*m)["n"], n);
+  }
+  auto donnees = recevoir_trame_chiffree(b.nouveau);
+  gros.join();
+  ASSERT_TRUE(donnees.ok());
+  EXPECT_EQ(donnees->donnees.size(), grand.size());
+
+  // The new PC answers only what it has received: waiting for its answer sends what waits.
+  ASSERT_TRUE(envoyer_texte_message(b.ancien, "{\"t\":\"fin\"}").ok());
+  std::thread nouveau_pc([&] {
+    auto fin = recevoir_message(b.nouveau);
+    EXPECT_TRUE(fin.ok() && (*fin)["t"] == "fin");
+    EXPECT_TRUE(envoyer_texte_message(b.nouveau, "{\"t\":\"recu\"}").ok());
+  });
+  auto recu = recevoir_message(b.ancien);
+  nouveau_pc.join();
+  ASSERT_TRUE(recu.ok()) << recu.texte_erreur();
+  EXPECT_EQ((*recu)["t"], "recu");
+
+  ASSERT_TRUE(envoyer_texte_message(b.ancien, "{\"n\":3}").ok());
+  ASSERT_TRUE(vider_envoi(b.ancien).ok());
+  auto trois = recevoir_message(b.nouveau);
+  ASSERT_TRUE(trois.ok());
+  EXPECT_EQ((*trois)["n"], 3);
+}
+
+}  // namespace

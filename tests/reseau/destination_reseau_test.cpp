@@ -66,6 +66,9 @@ TEST(DestinationReseau, IssuesDesFichiers) {
       EXPECT_EQ(e.texte, c.texte);
     }
     EXPECT_EQ(destination.empreinte_existante("a/b.txt", 7, 0), std::nullopt);
+    // A small file waits in the channel until it is flushed.
+    EXPECT_EQ(octets_en_attente(nouveau.socket), 0u);
+    ASSERT_TRUE(vider_envoi(destination.canal).ok());
     auto annonce = recevoir_message(nouveau);
     ASSERT_TRUE(annonce.ok());
     EXPECT_EQ((*annonce)["rel"], "a/b.txt");
@@ -91,10 +94,11 @@ TEST(DestinationReseau, FinDEnvoiEtConnexionPerdue) {
   nouveau_pc.join();
   ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
   EXPECT_EQ(*abimes, std::vector<std::string>{"x"});
+  // Enough bytes to be sent at once.
   SourceEssai source;
-  source.contenu = "x";
+  source.contenu = std::string(300'000, 'x');
   Progression p;
-  auto issue = destination.envoyer_fichier("c", source, 1, 0, p);
+  auto issue = destination.envoyer_fichier("c", source, source.contenu.size(), 0, p);
   ASSERT_TRUE(std::holds_alternative<ErreurEnvoi>(issue));
   EXPECT_EQ(std::get<ErreurEnvoi>(issue).genre, ErreurEnvoi::Genre::Fatale);
   EXPECT_EQ(std::get<ErreurEnvoi>(issue).texte.rfind("Transfert interrompu : ", 0), 0u);

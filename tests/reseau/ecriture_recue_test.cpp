@@ -62,12 +62,16 @@ TEST(EcritureRecue, FichiersIntactsAbimesEtInterrompus) {
        {{"x.txt", "ab", Fichier::incomplet}, {"y.txt", "y", Fichier::intact}, {"x.txt", "ab", Fichier::incomplet}},
        {"y.txt"}, {"x.txt"}},
   };
+  // Sizes announced: the real one, then always large, then always small (the file is hashed by the
+  // hashing thread or by the writing one; an announcement that is wrong changes nothing).
+  for (int annonce : {0, 1, 2})
   for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
+    SCOPED_TRACE(::testing::Message() << c.nom << ", annonce " << annonce);
     kvt_test::DossierTemporaire dossier;
     EcritureRecue e;
     for (const auto& f : c.fichiers) {
-      e.ouvrir(f.rel, dossier / f.rel, 1'600'000'000.5);
+      const std::uint64_t taille = annonce == 0 ? f.contenu.size() : annonce == 1 ? 100'000'000 : 0;
+      e.ouvrir(f.rel, dossier / f.rel, 1'600'000'000.5, taille);
       ecrire(e, f.contenu, 1 << 20);
       if (f.fin == Fichier::interrompu)
         e.interrompre();
@@ -99,10 +103,10 @@ TEST(EcritureRecue, UnEchecArreteLaSuite) {
   { std::ofstream(dossier / "fichier") << "x"; }
   EcritureRecue e;
   // Its folder cannot be made: a file is in the way.
-  e.ouvrir("fichier/a.txt", dossier / "fichier" / "a.txt", 0);
+  e.ouvrir("fichier/a.txt", dossier / "fichier" / "a.txt", 0, 3);
   ecrire(e, "abc", 2);
   e.fermer(true, empreinte_hex(std::string_view("abc")));
-  e.ouvrir("b.txt", dossier / "b.txt", 0);
+  e.ouvrir("b.txt", dossier / "b.txt", 0, 1);
   ecrire(e, "b", 1);
   e.fermer(true, empreinte_hex(std::string_view("b")));
   const auto echec = e.terminer();
