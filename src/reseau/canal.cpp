@@ -110,9 +110,10 @@ std::uint32_t longueur_lue(const unsigned char* entete) {
          std::uint32_t{entete[3]};
 }
 
-// Takes from the socket what has arrived until the read buffer holds at least `voulu` bytes (at most
-// its size); without `attendre`, stops as soon as nothing more has arrived.
-Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu, bool attendre) {
+// Takes from the socket what has arrived until the read buffer holds at least `voulu` bytes (and at
+// most `plafond`); without `attendre`, stops as soon as nothing more has arrived.
+Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu, bool attendre,
+                              std::size_t plafond = taille_entree) {
   if (e.octets.size() < taille_entree) e.octets.resize(taille_entree);
   if (e.debut == e.fin) e.debut = e.fin = 0;
   if (e.octets.size() - e.debut < voulu) {
@@ -122,7 +123,8 @@ Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu
   }
   while (e.fin - e.debut < voulu) {
     if (!attendre && octets_en_attente(socket) == 0) return succes();
-    auto lus = recevoir_disponible(socket, std::span(e.octets.data() + e.fin, e.octets.size() - e.fin));
+    const std::size_t place = std::min(e.octets.size(), e.debut + plafond) - e.fin;
+    auto lus = recevoir_disponible(socket, std::span(e.octets.data() + e.fin, place));
     if (!lus) return lus.erreur();
     e.fin += *lus;
   }
@@ -132,9 +134,12 @@ Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu
 // One frame's payload into `tampon` (it only grows): its length. What the read buffer holds is taken
 // first; the rest of a large frame goes straight into `tampon`.
 Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std::vector<unsigned char>& tampon) {
-  if (auto r = remplir_entree(socket, e, 4, true); !r) return r.erreur();
+  // After a large frame another one most likely follows: its length alone is taken here, so that its
+  // payload goes straight into its buffer.
+  if (auto r = remplir_entree(socket, e, 4, true, e.apres_grande ? 4 : taille_entree); !r) return r.erreur();
   const std::uint32_t longueur = longueur_lue(e.octets.data() + e.debut);
   if (longueur > taille_trame_max) return Erreur{texte_trame_invalide};
+  e.apres_grande = longueur >= taille_entree / 2;
   e.debut += 4;
   if (tampon.size() < longueur) tampon.resize(longueur);
   const std::size_t deja = std::min<std::size_t>(longueur, e.fin - e.debut);

@@ -60,6 +60,7 @@ struct EntreeTampon {
   std::vector<unsigned char> octets;
   std::size_t debut = 0;
   std::size_t fin = 0;
+  bool apres_grande = false;  // the last frame read was a large one
 };
 
 // One end of the channel, used by one thread. Its socket closes and its keys turn to zeros when it
