@@ -267,7 +267,8 @@ Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned cha
 Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
   std::size_t fait = 0;
   while (fait < tampon.size()) {
-    ssize_t n = ::recv(socket.descripteur(), tampon.data() + fait, tampon.size() - fait, 0);
+    // One wake-up for the whole buffer rather than one per arrival.
+    ssize_t n = ::recv(socket.descripteur(), tampon.data() + fait, tampon.size() - fait, MSG_WAITALL);
     if (n < 0) {
       if (errno == EINTR) continue;
       return erreur_errno();
