@@ -342,8 +342,3 @@ std::size_t octets_en_attente(Socket& socket) {
   if (::ioctl(socket.descripteur(), FIONREAD, &n) != 0 || n < 0) return 0;
   return static_cast<std::size_t>(n);
 }
-
-std::size_t apercu(Socket& socket, std::span<unsigned char> tampon) {
-  ssize_t n = ::recv(socket.descripteur(), tampon.data(), tampon.size(), MSG_PEEK | MSG_DONTWAIT);
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
-}

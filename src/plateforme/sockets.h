@@ -94,5 +94,3 @@ Resultat<Datagramme> recevoir_datagramme(Socket& socket, std::size_t taille_max)
 
 // Bytes already received and waiting to be read, without blocking (0 when none or on failure).
 std::size_t octets_en_attente(Socket& socket);
-// Copies the first bytes waiting into the buffer without taking them; never blocks. The number copied.
-std::size_t apercu(Socket& socket, std::span<unsigned char> tampon);

@@ -111,9 +111,8 @@ std::uint32_t longueur_lue(const unsigned char* entete) {
 }
 
 // Takes from the socket what has arrived until the read buffer holds at least `voulu` bytes (and at
-// most `plafond`); without `attendre`, stops as soon as nothing more has arrived.
-Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu, bool attendre,
-                              std::size_t plafond = taille_entree) {
+// most `plafond`).
+Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu, std::size_t plafond = taille_entree) {
   if (e.octets.size() < taille_entree) e.octets.resize(taille_entree);
   if (e.debut == e.fin) e.debut = e.fin = 0;
   if (e.octets.size() - e.debut < voulu) {
@@ -122,7 +121,6 @@ Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu
     e.debut = 0;
   }
   while (e.fin - e.debut < voulu) {
-    if (!attendre && octets_en_attente(socket) == 0) return succes();
     const std::size_t place = std::min(e.octets.size(), e.debut + plafond) - e.fin;
     auto lus = recevoir_disponible(socket, std::span(e.octets.data() + e.fin, place));
     if (!lus) return lus.erreur();
@@ -136,7 +134,7 @@ Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu
 Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std::vector<unsigned char>& tampon) {
   // After a large frame another one most likely follows: its length alone is taken here, so that its
   // payload goes straight into its buffer.
-  if (auto r = remplir_entree(socket, e, 4, true, e.apres_grande ? 4 : taille_entree); !r) return r.erreur();
+  if (auto r = remplir_entree(socket, e, 4, e.apres_grande ? 4 : taille_entree); !r) return r.erreur();
   const std::uint32_t longueur = longueur_lue(e.octets.data() + e.debut);
   if (longueur > taille_trame_max) return Erreur{texte_trame_invalide};
   e.apres_grande = longueur >= taille_entree / 2;
@@ -148,7 +146,7 @@ Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std:
   const std::size_t reste = longueur - deja;
   if (reste == 0) return std::size_t{longueur};
   if (reste < taille_entree / 2) {
-    if (auto r = remplir_entree(socket, e, reste, true); !r) return r.erreur();
+    if (auto r = remplir_entree(socket, e, reste); !r) return r.erreur();
     std::memcpy(tampon.data() + deja, e.octets.data() + e.debut, reste);
     e.debut += reste;
   } else if (auto r = recevoir_exact(socket, std::span(tampon.data() + deja, reste)); !r) {
@@ -159,17 +157,6 @@ Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std:
 
 Resultat<std::size_t> lire_trame_canal(CanalChiffre& canal, std::vector<unsigned char>& tampon) {
   return lire_trame_tamponnee(canal.socket, canal.entree, tampon);
-}
-
-// True when a whole frame of acceptable length has already arrived.
-bool trame_entiere_en_attente(CanalChiffre& canal) {
-  EntreeTampon& e = canal.entree;
-  if (!remplir_entree(canal.socket, e, 4, false)) return false;
-  const std::size_t dans_entree = e.fin - e.debut;
-  if (dans_entree < 4) return false;
-  const std::size_t longueur = longueur_lue(e.octets.data() + e.debut);
-  if (longueur > taille_trame_max) return false;
-  return dans_entree >= 4 + longueur || dans_entree + octets_en_attente(canal.socket) >= 4 + longueur;
 }
 
 }  // namespace
@@ -241,34 +228,9 @@ Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std
 
 namespace {
 
-// Decrypts a frame just read under the counter it will take if every frame before it authenticates:
-// a large one on a thread of its own (with its own copy of the key), a small one here.
-void lancer_dechiffrement(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle_reception) {
-  if (lue.taille < octets_pour_paralleliser) {
-    dechiffrer(lue, compteur, cle_reception);
-    return;
-  }
-  CleSecrete cle;
-  cle.octets = cle_reception.octets;
-  lue.dechiffrement = std::jthread([&lue, compteur, cle = std::move(cle)] { dechiffrer(lue, compteur, cle); });
-}
-
-// Reads the frames that have already arrived whole, without waiting, while the ring has room.
-void lire_arrivees(CanalChiffre& canal) {
-  while (canal.nb_lues - canal.nb_servies < canal.lues.size() && trame_entiere_en_attente(canal)) {
-    TrameLue& lue = canal.lues[canal.nb_lues % canal.lues.size()];
-    auto t = lire_trame_canal(canal, lue.chiffre);
-    if (!t) return;  // cannot happen with the bytes there; the next read reports what follows
-    lue.taille = *t;
-    lancer_dechiffrement(lue, canal.compteur_reception + (canal.nb_lues - canal.nb_servies), canal.cle_reception);
-    ++canal.nb_lues;
-  }
-}
-
 // The turn of a frame read ahead: decrypted again when a failed frame before it did not take the
 // counter it was tried under.
 Resultat<TrameRecue> servir(CanalChiffre& canal, TrameLue& lue) {
-  if (lue.dechiffrement.joinable()) lue.dechiffrement.join();
   if (lue.compteur_essaye != canal.compteur_reception) dechiffrer(lue, canal.compteur_reception, canal.cle_reception);
   if (!lue.authentifiee) return Erreur{texte_code_incorrect};
   ++canal.compteur_reception;
@@ -367,10 +329,9 @@ void lire_en_continu(CanalChiffre& canal) { canal.en_continu = true; }
 
 namespace {
 
-// Starts the reading thread once nothing is left from the reads made here.
+// Starts the reading thread, which takes over the bytes already read here.
 void demarrer_continu(CanalChiffre& canal) {
-  if (!canal.en_continu || canal.continu || canal.nb_servies != canal.nb_lues || canal.entree.debut != canal.entree.fin)
-    return;
+  if (!canal.en_continu || canal.continu) return;
   auto copie = dupliquer_socket(canal.socket);
   if (!copie) {
     canal.en_continu = false;  // the reads go on here
@@ -378,6 +339,7 @@ void demarrer_continu(CanalChiffre& canal) {
   }
   std::unique_ptr<LectureContinue, ArretLectureContinue> c(new LectureContinue);
   c->socket = std::move(*copie);
+  c->entree = std::exchange(canal.entree, {});
   c->cle.octets = canal.cle_reception.octets;
   c->base = canal.compteur_reception;
   LectureContinue* brut = c.get();
@@ -407,23 +369,12 @@ Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
   if (auto r = vider_envoi(canal); !r) return r.erreur();
   demarrer_continu(canal);
   if (canal.continu) return recevoir_en_continu(canal);
-  if (canal.lues.size() < trames_lues_en_avance) {
-    for (auto& l : canal.lues)
-      if (l.dechiffrement.joinable()) l.dechiffrement.join();
-    canal.lues.resize(trames_lues_en_avance);
-  }
-  if (canal.nb_servies == canal.nb_lues) {
-    // Nothing read ahead: one frame, waited for.
-    TrameLue& lue = canal.lues[canal.nb_lues % canal.lues.size()];
-    auto taille = lire_trame_canal(canal, lue.chiffre);
-    if (!taille) return taille.erreur();
-    lue.taille = *taille;
-    lancer_dechiffrement(lue, canal.compteur_reception, canal.cle_reception);
-    ++canal.nb_lues;
-  }
-  // Those that have arrived since are decrypted while this one is finished and used.
-  lire_arrivees(canal);
-  return servir(canal, canal.lues[canal.nb_servies++ % canal.lues.size()]);
+  TrameLue& lue = canal.derniere;
+  auto taille = lire_trame_canal(canal, lue.chiffre);
+  if (!taille) return taille.erreur();
+  lue.taille = *taille;
+  dechiffrer(lue, canal.compteur_reception, canal.cle_reception);
+  return servir(canal, lue);
 }
 
 std::vector<unsigned char> prendre_trame(CanalChiffre& canal, std::vector<unsigned char> remplacant) {
@@ -433,8 +384,7 @@ std::vector<unsigned char> prendre_trame(CanalChiffre& canal, std::vector<unsign
     if (c.nb_servies > 0) std::swap(c.lues[(c.nb_servies - 1) % c.lues.size()].clair, remplacant);
     return remplacant;
   }
-  if (canal.nb_servies == 0) return remplacant;
-  std::swap(canal.lues[(canal.nb_servies - 1) % canal.lues.size()].clair, remplacant);
+  std::swap(canal.derniere.clair, remplacant);
   return remplacant;
 }
 

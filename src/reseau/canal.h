@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -33,12 +32,12 @@ inline constexpr const char* texte_chiffrement = "chiffrement";
 
 enum class GenreTrame : std::uint8_t { Message = 0, Donnees = 1 };
 
-// Frames encrypted side by side, each on its own thread, when several are at hand.
+// Frames encrypted, or decrypted, side by side when several are at hand.
 inline constexpr std::size_t trames_en_parallele = 4;
-// Frames read ahead of the one the caller waits for, large ones each decrypted on a thread of its own.
+// Frames read ahead of the one the caller waits for, when the channel reads on its own.
 inline constexpr std::size_t trames_lues_en_avance = 8;
 
-// A frame read ahead of its turn, and its plaintext when it authenticated under `compteur_essaye`.
+// A frame read, and its plaintext when it authenticated under `compteur_essaye`.
 struct TrameLue {
   std::vector<unsigned char> chiffre;
   std::size_t taille = 0;
@@ -46,7 +45,6 @@ struct TrameLue {
   std::size_t taille_clair = 0;
   std::uint64_t compteur_essaye = 0;
   bool authentifiee = false;
-  std::jthread dechiffrement;  // last: joined before the buffers go
 };
 
 // Frames taken from the socket by a thread of their own (see lire_en_continu).
@@ -71,13 +69,10 @@ struct CanalChiffre {
   CleSecrete cle_reception;
   std::uint64_t compteur_envoi = 0;
   std::uint64_t compteur_reception = 0;
-  // Working buffers kept from one frame to the next; they only grow. Frames being built (length, kind
-  // byte, data, tag), and frames that had already arrived when one was read, decrypted side by side
-  // with the counters they would take; one whose turn comes under another counter is decrypted again.
+  // Working buffers kept from one frame to the next; they only grow: frames being built (length, kind
+  // byte, data, tag), and the frame last received.
   std::vector<std::vector<unsigned char>> tampons_envoi;
-  std::vector<TrameLue> lues;  // a ring; frame i in lues[i % size]
-  std::uint64_t nb_lues = 0;
-  std::uint64_t nb_servies = 0;
+  TrameLue derniere;
   // Bytes taken from the socket ahead of the frames they belong to (small frames come many at a time).
   EntreeTampon entree;
   bool en_continu = false;

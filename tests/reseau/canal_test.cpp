@@ -134,11 +134,10 @@ TEST(Canal, TrameNonAuthentifiee) {
   }
 }
 
-// Frames that have all arrived before the first is read are decrypted side by side; the outcome must
-// be the one of reading them one at a time.
+// Frames that have all arrived before the first is read: read one at a time here, or read ahead by
+// the channel's own thread once asked to read on its own (large ones then decrypted side by side),
+// the outcome must be the same.
 TEST(Canal, TramesDejaArriveesCommeUneAUne) {
-  // Small frames are decrypted one after the other, large ones each on a thread of its own; read
-  // here, or by the channel's own reading thread once asked to read on its own.
   for (bool continu : {false, true})
   // Padding of frame k: none, large for all, or large for even frames only (small frames then come
   // behind large ones still being decrypted).
