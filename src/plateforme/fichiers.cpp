@@ -21,12 +21,13 @@ std::optional<AttributsFichier> attributs_fichier(const std::filesystem::path& c
   a.dossier = S_ISDIR(st.st_mode);
   a.lien = S_ISLNK(st.st_mode);
   a.taille = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  if (st.st_mtim.tv_sec >= 0) {
-    // Kept to 100 ns, as a Windows file time holds it.
-    const auto centaines = st.st_mtim.tv_nsec / 100;
-    a.mtime = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(centaines) * 100 / 1e9;
-  }
+  a.mtime = secondes_date_fichier(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   return a;
+}
+
+double secondes_date_fichier(std::int64_t secondes, std::int64_t nanosecondes) {
+  if (secondes < 0) return 0;
+  return static_cast<double>(secondes) + static_cast<double>(nanosecondes / 100) * 100 / 1e9;
 }
 
 bool est_fichier_regulier(const std::filesystem::path& chemin) {

@@ -26,6 +26,10 @@ bool est_fichier_regulier(const std::filesystem::path& chemin);
 bool est_dossier(const std::filesystem::path& chemin);
 bool est_lien(const std::filesystem::path& chemin);
 
+// A file time given as Unix seconds and nanoseconds, in seconds kept to 100 ns (as a Windows file time
+// holds it); 0 before 1970.
+double secondes_date_fichier(std::int64_t secondes, std::int64_t nanosecondes);
+
 // Sets only the last-write time of an existing file (Unix seconds, nanoseconds rounded to the nearest).
 // A time that is zero, negative, not finite or beyond the year 30828 does nothing; failures are ignored.
 void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 
 namespace {
@@ -167,10 +168,6 @@ std::optional<TailleEtDate> taille_et_date(const std::filesystem::path& chemin) 
   TailleEtDate t;
   t.fichier = S_ISREG(st.st_mode);
   t.taille = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  if (st.st_mtim.tv_sec >= 0) {
-    // Kept to 100 ns, as a Windows file time holds it (the same rule as the listing's times).
-    const auto centaines = st.st_mtim.tv_nsec / 100;
-    t.mtime = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(centaines) * 100 / 1e9;
-  }
+  t.mtime = secondes_date_fichier(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   return t;
 }
