@@ -321,9 +321,8 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
       if (auto r = envoyer_zones(canal, lot); !r) return interrompu(r.erreur());
       lot.clear();
     }
-    if (progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
+    if (annule || progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
     progression.fait.fetch_add(octets);
-    if (annule) return EchecEnvoiFichier{Genre::Annule, {}};
   }
   if (echec_lecture) return EchecEnvoiFichier{Genre::Source, *echec_lecture};
   return hacheur.empreinte_hex();
