@@ -21,4 +21,9 @@ void terminer_progression(Progression& p, std::optional<std::string> echec) {
   if (p.termine.load()) return;
   p.issue.ecrire(std::move(echec));
   p.termine.store(true, std::memory_order_seq_cst);
+  p.termine.notify_all();
+}
+
+void attendre_fin(const Progression& p) {
+  while (!p.termine.load()) p.termine.wait(false);
 }

@@ -62,3 +62,5 @@ void ajouter_journal(Progression& p, std::string ligne);
 std::size_t nombre_lignes_journal(const Progression& p);
 // Stores the outcome (absent = success), then raises `termine`.
 void terminer_progression(Progression& p, std::optional<std::string> echec);
+// Blocks until `termine` is raised by terminer_progression.
+void attendre_fin(const Progression& p);

@@ -1,8 +1,6 @@
 // "--essai-recevoir <dossier>": waits for a sending PC and receives its capture into the folder.
-#include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -16,7 +14,7 @@ bool essai_recevoir(const std::vector<std::string>& arguments) {
   auto reception = demarrer_reception(std::filesystem::path(std::u8string(dossier.begin(), dossier.end())), progression);
   if (!reception) return false;
   afficher_ligne(fmt::format("CODE {}", reception->code_courant->lire()));
-  while (!progression->termine.load()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  attendre_fin(*progression);
   afficher_ligne(fmt::format("Réception terminée : {} — reçu de {}", optionnel_debogage(progression->issue.lire()),
                              optionnel_debogage(reception->expediteur->lire())));
   afficher_bilan_essai(*progression);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -189,6 +190,22 @@ Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur) 
   ConnexionAcceptee connexion{Socket(fd), ip_de(s)};
   // accept4 without SOCK_NONBLOCK gives a blocking socket on Linux whatever the listener's mode.
   return std::optional<ConnexionAcceptee>(std::move(connexion));
+}
+
+void attendre_connexion(Socket& ecouteur, int delai_ms) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(delai_ms);
+  for (;;) {
+    auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) return;
+    pollfd p{ecouteur.descripteur(), POLLIN, 0};
+    int n = ::poll(&p, 1, static_cast<int>(reste.count()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    if (p.revents & POLLIN) return;
+    // An error on the listener: wait the whole delay so the caller does not spin.
+    std::this_thread::sleep_for(reste);
+    return;
+  }
 }
 
 Resultat<void> fixer_delai_reception(Socket& socket, int delai_ms) {

@@ -62,6 +62,8 @@ struct ConnexionAcceptee {
   std::string ip;
 };
 Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur);
+// Waits until a connection is pending on the listener or the delay has passed, whichever comes first.
+void attendre_connexion(Socket& ecouteur, int delai_ms);
 // A time-out of 0 waits forever.
 Resultat<void> fixer_delai_reception(Socket& socket, int delai_ms);
 Resultat<void> sans_delai_envoi(Socket& socket);  // TCP_NODELAY

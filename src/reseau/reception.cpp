@@ -179,8 +179,12 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
   for (;;) {
     if (arret->load()) return;
     auto acceptee = accepter_connexion(ecouteur);
-    if (!acceptee || !acceptee->has_value()) {
+    if (!acceptee) {
       dormir(reglages.pause_attente_ms);
+      continue;
+    }
+    if (!acceptee->has_value()) {
+      attendre_connexion(ecouteur, reglages.pause_attente_ms);  // wakes as soon as a sender connects
       continue;
     }
     if ((*acceptee)->ip.empty()) {  // neither IPv4 nor IPv6

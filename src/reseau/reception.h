@@ -22,7 +22,7 @@ struct ReglagesReception {
   ReglagesBalise balise;
   int delai_appairage_ms = 30'000;    // each receive until "ok" is sent
   int delai_transfert_ms = 300'000;   // each receive afterwards
-  int pause_attente_ms = 200;         // between two looks for a connection
+  int pause_attente_ms = 200;         // the longest wait between two looks for a connection
   int pause_code_faux_ms = 2'000;     // after a wrong code, before the next connection
 };
 

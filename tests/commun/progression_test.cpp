@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -41,6 +42,21 @@ TEST(Progression, Issue) {
     // A second end changes nothing.
     terminer_progression(p, "autre");
     EXPECT_EQ(p.issue.lire(), c.echec);
+  }
+}
+
+// attendre_fin returns once the end is stored, whether it came before or during the wait.
+TEST(Progression, AttendreFin) {
+  for (int delai_ms : {0, 50}) {
+    auto p = std::make_shared<Progression>();
+    std::thread ouvrier([p, delai_ms] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delai_ms));
+      terminer_progression(*p, "Transfert annulé.");
+    });
+    if (delai_ms == 0) ouvrier.join();
+    attendre_fin(*p);
+    EXPECT_EQ(p->issue.lire(), std::optional<std::string>("Transfert annulé."));
+    if (ouvrier.joinable()) ouvrier.join();
   }
 }
 

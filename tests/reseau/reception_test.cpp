@@ -205,6 +205,20 @@ TEST(ReceptionIsolee, SansFichierAbime) {
   EXPECT_FALSE(fs::exists(recepteur.dossier / "fichiers-incomplets.txt"));
 }
 
+// A sender that connects while the reception waits between two looks is taken without waiting for the
+// end of the pause (a pause of a minute would outlast the wait for the outcome).
+TEST(ReceptionIsolee, ConnexionPriseSansAttendreLaFinDeLaPause) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.pause_attente_ms = 60'000;
+  Recepteur recepteur(reglages);
+  pause_ms(100);  // the first look has found nobody
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  ASSERT_TRUE(terminer_envoi_canal(*canal, envoi_test()).ok());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+}
+
 // The old PC's side by hand up to the channel, so that "bonjour" can be any text.
 struct AncienALaMain {
   std::optional<CanalChiffre> canal;
