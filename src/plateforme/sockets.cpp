@@ -23,6 +23,20 @@ namespace {
 
 Erreur erreur_errno() { return Erreur{texte_derniere_erreur()}; }
 
+// Until the descriptor has one of the events (or an error) or the delay has passed: 1, 0 on time-out, -1
+// when poll fails (errno set). An interrupted poll goes on with what is left of the delay.
+int attendre_descripteur(int descripteur, short evenements, int delai_ms) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(delai_ms);
+  for (;;) {
+    auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) return 0;
+    pollfd p{descripteur, evenements, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(reste.count()));
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+  }
+}
+
 struct AdresseSys {
   sockaddr_storage stockage{};
   socklen_t taille = 0;
@@ -128,18 +142,9 @@ Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms) {
   Socket socket = std::move(*s);
   if (::connect(socket.descripteur(), sys->sa(), sys->taille) != 0) {
     if (errno != EINPROGRESS) return erreur_errno();
-    const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(delai_ms);
-    for (;;) {
-      auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-      if (reste.count() <= 0) return Erreur{erreur_systeme(ETIMEDOUT)};
-      pollfd p{socket.descripteur(), POLLOUT, 0};
-      int n = ::poll(&p, 1, static_cast<int>(reste.count()));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return erreur_errno();
-      }
-      if (n > 0) break;
-    }
+    const int n = attendre_descripteur(socket.descripteur(), POLLOUT, delai_ms);
+    if (n < 0) return erreur_errno();
+    if (n == 0) return Erreur{erreur_systeme(ETIMEDOUT)};
     int erreur = 0;
     socklen_t taille = sizeof erreur;
     if (::getsockopt(socket.descripteur(), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0) return erreur_errno();
@@ -193,19 +198,9 @@ Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur) 
 }
 
 void attendre_connexion(Socket& ecouteur, int delai_ms) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(delai_ms);
-  for (;;) {
-    auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-    if (reste.count() <= 0) return;
-    pollfd p{ecouteur.descripteur(), POLLIN, 0};
-    int n = ::poll(&p, 1, static_cast<int>(reste.count()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    if (p.revents & POLLIN) return;
-    // An error on the listener: wait the whole delay so the caller does not spin.
-    std::this_thread::sleep_for(reste);
-    return;
-  }
+  // When poll itself fails, the whole delay is waited so that the caller does not spin.
+  if (attendre_descripteur(ecouteur.descripteur(), POLLIN, delai_ms) < 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(delai_ms));
 }
 
 Resultat<void> fixer_delai_reception(Socket& socket, int delai_ms) {

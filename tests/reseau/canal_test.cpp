@@ -12,17 +12,14 @@
 #include "reseau/messages.h"
 #include "reseau/spake2.h"
 #include "reseau/trame.h"
+#include "support/support.h"
 
 namespace {
 
 std::vector<unsigned char> octets(std::string_view t) { return {t.begin(), t.end()}; }
 std::vector<unsigned char> copie(std::span<const unsigned char> s) { return {s.begin(), s.end()}; }
 
-CleSecrete cle_de(unsigned char valeur) {
-  CleSecrete c;
-  c.octets.fill(valeur);
-  return c;
-}
+using kvt_test::cle_de;
 
 // Both ends of a channel over a local socket pair: the old PC's and the new PC's.
 struct DeuxBouts {

@@ -7,14 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "commun/empreinte.h"
+#include "support/support.h"
 
 namespace {
 
-CleSecrete cle_de(unsigned char valeur) {
-  CleSecrete c;
-  c.octets.fill(valeur);
-  return c;
-}
+using kvt_test::cle_de;
 
 // A source that gives its bytes, then fails with the given system error when there is one.
 struct SourceEssai final : SourceOctets {

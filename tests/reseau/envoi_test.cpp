@@ -12,14 +12,11 @@
 #include "commun/empreinte.h"
 #include "reseau/spake2.h"
 #include "reseau/trame.h"
+#include "support/support.h"
 
 namespace {
 
-CleSecrete cle_de(unsigned char valeur) {
-  CleSecrete c;
-  c.octets.fill(valeur);
-  return c;
-}
+using kvt_test::cle_de;
 
 // The new PC's end of a socket pair, writing down every frame it receives until the stream ends:
 // a JSON message as its text, a data frame as "données <n>".

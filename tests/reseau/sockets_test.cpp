@@ -1,5 +1,6 @@
 #include "plateforme/sockets.h"
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,7 @@ TEST(Sockets, ConnexionTcpEnBoucleLocale) {
   ASSERT_TRUE(port.ok());
   ASSERT_TRUE(mode_non_bloquant(*ecouteur, true).ok());
 
+  attendre_connexion(*ecouteur, 20);  // nobody: returns after the delay
   auto rien = accepter_connexion(*ecouteur);
   ASSERT_TRUE(rien.ok());
   EXPECT_FALSE(rien->has_value());
@@ -58,12 +60,14 @@ TEST(Sockets, ConnexionTcpEnBoucleLocale) {
   auto client = connecter_tcp({"127.0.0.1", *port}, 2000);
   ASSERT_TRUE(client.ok()) << client.texte_erreur();
   ASSERT_TRUE(sans_delai_envoi(*client).ok());
-  std::optional<ConnexionAcceptee> acceptee;
-  while (!acceptee) {
-    auto a = accepter_connexion(*ecouteur);
-    ASSERT_TRUE(a.ok());
-    acceptee = std::move(*a);
-  }
+  // The wait ends with the connection, long before its minute has passed.
+  const auto debut = std::chrono::steady_clock::now();
+  attendre_connexion(*ecouteur, 60'000);
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(30));
+  auto a = accepter_connexion(*ecouteur);
+  ASSERT_TRUE(a.ok());
+  ASSERT_TRUE(a->has_value());
+  std::optional<ConnexionAcceptee> acceptee = std::move(*a);
   EXPECT_EQ(acceptee->ip, "127.0.0.1");
   ASSERT_TRUE(envoyer_tout(*client, octets("bonjour")).ok());
   std::vector<unsigned char> recu(7);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commun/cle_secrete.h"
+
 namespace kvt_test {
 
 // A fresh folder under the temporary folder, removed with everything in it at the end of the test.
@@ -58,5 +60,12 @@ void ecrire_fichier(const std::filesystem::path& chemin, const std::string& cont
 // Path of the program's executable and of tests/faux, set by the build.
 std::filesystem::path executable();
 std::filesystem::path dossier_faux();
+
+// A key whose 32 bytes all hold the value.
+inline CleSecrete cle_de(unsigned char valeur) {
+  CleSecrete c;
+  c.octets.fill(valeur);
+  return c;
+}
 
 }  // namespace kvt_test
