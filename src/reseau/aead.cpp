@@ -3,6 +3,7 @@
 #include <climits>
 #include <memory>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace {
@@ -43,3 +44,5 @@ bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::s
          (m == 0 || EVP_DecryptUpdate(c.get(), sortie, &lus, chiffre, static_cast<int>(m)) == 1) &&
          EVP_DecryptFinal_ex(c.get(), sortie + lus, &fin) == 1;
 }
+
+void liberer_aead_du_fil() { OPENSSL_thread_stop(); }

@@ -18,3 +18,7 @@ bool chiffrer_aead(unsigned char* sortie, const unsigned char* clair, std::size_
 // shorter than a tag or the tag does not match; `sortie` then holds nothing to use.
 bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::size_t n, const NonceAead& nonce,
                      const unsigned char* cle);
+
+// Frees what OpenSSL keeps for the calling thread, which it would otherwise free only when the thread
+// ends: for a thread whose end the process may not wait for.
+void liberer_aead_du_fil();

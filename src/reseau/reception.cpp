@@ -14,6 +14,7 @@
 #include "commun/empreinte.h"
 #include "commun/machine.h"
 #include "plateforme/systeme.h"
+#include "reseau/aead.h"
 #include "reseau/appairage.h"
 #include "reseau/canal.h"
 #include "reseau/ecriture_recue.h"
@@ -215,14 +216,20 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
   expediteur->ecrire(fmt::format("{} ({})", texte_ou(bonjour, "pc", "?"), ip));
   progression->total.store(total);
 
-  EcritureRecue ecriture;
-  Transfert t{*canal, dossier, *progression, ecriture};
-  auto issue = recevoir_transfert(t);
-  // The files handed over are written, or found failed, before the damaged list is.
-  const auto echec_ecriture = ecriture.terminer();
-  if (!issue && echec_ecriture) issue = echec_ecriture;
-  ecrire_incomplets(dossier, ecriture.abimes());
-  canal.reset();  // closes the connection and zeroes both keys
+  std::optional<std::string> issue;
+  {
+    EcritureRecue ecriture;
+    Transfert t{*canal, dossier, *progression, ecriture};
+    issue = recevoir_transfert(t);
+    // The files handed over are written, or found failed, before the damaged list is.
+    const auto echec_ecriture = ecriture.terminer();
+    if (!issue && echec_ecriture) issue = echec_ecriture;
+    ecrire_incomplets(dossier, ecriture.abimes());
+    canal.reset();  // closes the connection and zeroes both keys
+  }
+  // Once the outcome is stored, the process may end before this thread does: nothing of the transfer,
+  // its threads included, is left by then.
+  liberer_aead_du_fil();
   terminer_progression(*progression, std::move(issue));
 }
 
