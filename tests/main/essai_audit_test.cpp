@@ -120,7 +120,9 @@ TEST(EssaiAudit, CheminDeLaPage) {
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.front(), "Passage à Linux possible, avec des points d'attention.");
     EXPECT_EQ(l.back(), c.ligne_rapport);
-    if (!c.ecrite.empty()) EXPECT_TRUE(fs::is_regular_file(c.ecrite)) << c.ligne_rapport;
+    if (!c.ecrite.empty()) {
+      EXPECT_TRUE(fs::is_regular_file(c.ecrite)) << c.ligne_rapport;
+    }
   }
   EXPECT_FALSE(fs::exists(illisible.parent_path()));
 }

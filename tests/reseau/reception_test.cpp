@@ -273,12 +273,16 @@ TEST(ReceptionIsolee, CinqCodesFauxTirentUnNouveauCode) {
     const std::uint32_t attendu = i % 5;
     for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() != attendu; ++k) pause_ms(10);
     EXPECT_EQ(recepteur.r->codes_faux->load(), attendu) << i;
-    if (i < 5) EXPECT_EQ(recepteur.code(), premier);
+    if (i < 5) {
+      EXPECT_EQ(recepteur.code(), premier);
+    }
   }
   const std::string nouveau = recepteur.code();
   // (A new draw may give the same six digits: one chance in a million.)
   auto ancien_code = connecter_nouveau_pc("127.0.0.1", premier, 0, envoi_test());
-  if (nouveau != premier) EXPECT_FALSE(ancien_code.ok());
+  if (nouveau != premier) {
+    EXPECT_FALSE(ancien_code.ok());
+  }
   auto bon = connecter_nouveau_pc("127.0.0.1", nouveau, 0, envoi_test());
   ASSERT_TRUE(bon.ok()) << bon.texte_erreur();
   EXPECT_TRUE(terminer_envoi_canal(*bon, envoi_test()).ok());

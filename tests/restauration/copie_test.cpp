@@ -180,7 +180,9 @@ TEST(Copie, LectureEchoueeNeLaisseRien) {
     EXPECT_EQ(noms(b.cible.chemin),
               c.destination_existante ? std::vector<std::string>{"film.mkv"} : std::vector<std::string>{})
         << c.nom;
-    if (c.destination_existante) EXPECT_EQ(lire_fichier(b.cible / "film.mkv"), "ancien") << c.nom;
+    if (c.destination_existante) {
+      EXPECT_EQ(lire_fichier(b.cible / "film.mkv"), "ancien") << c.nom;
+    }
     EXPECT_EQ(b.contexte.abimes, std::vector<std::string>{"fichiers/Vidéos/film.mkv"}) << c.nom;
     ASSERT_EQ(b.journal().size(), 1u) << c.nom;
     EXPECT_TRUE(b.journal()[0].starts_with(src.string() + " : ")) << b.journal()[0];

@@ -575,6 +575,8 @@ TEST(VersWindows, ComptesCourriel) {
     ASSERT_EQ(bilan->comptes.size(), c.comptes);
     EXPECT_EQ(detail(*bilan, "Comptes de courriel"), fmt::format("{} compte(s) à reconfigurer, liste au rapport", c.comptes));
     EXPECT_EQ(bilan->a_faire.size(), c.a_faire);
-    if (c.comptes) EXPECT_EQ(bilan->comptes[1].courriel, "b@example.org");
+    if (c.comptes) {
+      EXPECT_EQ(bilan->comptes[1].courriel, "b@example.org");
+    }
   }
 }
