@@ -12,7 +12,7 @@ rm -rf "$travail"
 mkdir -p "$travail"
 trap 'rm -rf "$travail"' EXIT
 
-source "$(dirname "$(readlink -f "$0")")/arbres.sh"
+source "$(dirname "$(readlink -f "$0")")/commun.sh"
 
 # seconds and peak kilobytes of a command
 # (dirty pages of the run before are flushed first, so that no run pays for another's writes)
@@ -20,14 +20,6 @@ mesurer() {
   sync
   /usr/bin/time -f "%e %M" -o "$travail/mesure" "$@" > "$travail/sortie" 2>&1 || true
   cat "$travail/mesure" | tail -1
-}
-
-# Best of N alternating runs (KVT_BENCH_ESSAIS, 3 by default): a busy machine makes single runs noisy.
-essais="${KVT_BENCH_ESSAIS:-3}"
-meilleur() { printf '%s\n' "$@" | sort -g | head -1; }
-# a / b with two decimals, "-" when either is missing or b is zero
-rapport() {
-  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'
 }
 
 for nom in A B; do
@@ -54,7 +46,7 @@ for nom in A B; do
   t_cap=$(meilleur "${t_caps[@]}")
   t_rsync="-"
   [ ${#t_rsyncs[@]} -gt 0 ] && t_rsync=$(meilleur "${t_rsyncs[@]}")
-  m_cap=$(printf '%s\n' "${m_caps[@]}" | sort -g | tail -1)
+  m_cap=$(plus_grand "${m_caps[@]}")
   find "$travail/capture_$nom" -type f -printf '%i %p\n' | sort > "$travail/inodes_avant"
   read -r t_cap2 m_cap2 < <(mesurer "$exe" --essai-capture "$profil" "$travail/capture_$nom")
   find "$travail/capture_$nom" -type f -printf '%i %p\n' | sort > "$travail/inodes_apres"

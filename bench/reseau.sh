@@ -2,8 +2,9 @@
 # Transfer benchmark, inside a network namespace of its own holding only the loopback interface:
 # "--essai-envoyer" to "--essai-recevoir" over 127.0.0.1 against "--essai-capture" of the same tree into
 # a folder, on two trees made here (A = 4 files of 512 MiB, B = 20,000 files of 8 KiB in 200 folders).
-# Prints the times, the ratio (time until the receiver has finished / time of the folder capture) and
-# the peak memory of each side. Never fails on the figures.
+# Prints the times of each round and, over the rounds, the best of each and the ratio (time until the
+# receiver has finished / time of the folder capture), and the peak memory of each side. Never fails on
+# the figures.
 # Usage (as root): bench/reseau.sh [executable] [work folder]
 set -euo pipefail
 if [ -z "${KVT_BENCH_ISOLE:-}" ]; then
@@ -16,16 +17,16 @@ rm -rf "$travail"
 mkdir -p "$travail"
 trap 'rm -rf "$travail"' EXIT
 
-source "$(dirname "$(readlink -f "$0")")/arbres.sh"
+source "$(dirname "$(readlink -f "$0")")/commun.sh"
 
 maintenant() { date +%s.%N; }
 
-# One capture into a folder: sets t_cap (seconds) and writes mem_capture.
+# One capture into a folder: sets t_cap (seconds).
 capture() {
   sync
   local debut
   debut=$(maintenant)
-  /usr/bin/time -f "%M" -o "$travail/mem_capture" "$exe" --essai-capture "$profil" "$travail/capture_$nom" \
+  "$exe" --essai-capture "$profil" "$travail/capture_$nom" \
     > "$travail/sortie_capture" 2>&1 || true
   t_cap=$(echo "$(maintenant) - $debut" | bc)
   grep -q "Capture terminée" "$travail/sortie_capture" || { echo "capture $nom en échec :"; cat "$travail/sortie_capture"; }
@@ -60,16 +61,20 @@ for nom in A B; do
   profil="$travail/profil_$nom"
   arbre_"${nom,,}" "$profil/Documents/arbre"
   find "$profil" -type f -exec cat {} + > /dev/null  # warm cache
-  # A first round, not counted: on a virtual machine, memory written for the first time costs several
-  # times more than memory used again, which would favour whichever of the two runs second.
-  capture
-  transfert
-  capture
-  transfert
-
-  ratio=$(echo "scale=2; $t_net / $t_cap" | bc)
+  t_caps=() t_nets=() m_envs=() m_recs=()
+  for essai in $(seq 1 "$essais"); do
+    capture
+    transfert
+    t_caps+=("$t_cap")
+    t_nets+=("$t_net")
+    m_envs+=("$(tail -1 "$travail/mem_envoyer")")
+    m_recs+=("$(tail -1 "$travail/mem_recevoir")")
+    printf '  %s, tour %s : capture dossier %.2f s ; transfert %.2f s\n' "$nom" "$essai" "$t_cap" "$t_net"
+  done
+  t_cap=$(meilleur "${t_caps[@]}")
+  t_net=$(meilleur "${t_nets[@]}")
   printf 'Arbre %s : capture dossier %.2f s ; transfert %.2f s (rapport %s) ; mémoire max envoi %s Mio, réception %s Mio\n' \
-    "$nom" "$t_cap" "$t_net" "$ratio" "$(( $(tail -1 "$travail/mem_envoyer") / 1024 ))" \
-    "$(( $(tail -1 "$travail/mem_recevoir") / 1024 ))"
+    "$nom" "$t_cap" "$t_net" "$(rapport "$t_net" "$t_cap")" "$(( $(plus_grand "${m_envs[@]}") / 1024 ))" \
+    "$(( $(plus_grand "${m_recs[@]}") / 1024 ))"
   rm -rf "$profil"
 done

@@ -1,4 +1,5 @@
-# Trees of the benchmarks, sourced by capture.sh and reseau.sh (which set $travail):
+# Shared by capture.sh and reseau.sh (which set $travail): the trees and the reading of the figures.
+
 # A = 4 files of 512 MiB; B = 20,000 files of 8 KiB in 200 folders.
 arbre_a() {
   mkdir -p "$1"
@@ -15,4 +16,13 @@ arbre_b() {
     done
   done
   rm -f "$travail/source_b.bin"
+}
+
+# Best of N alternating runs (KVT_BENCH_ESSAIS, 3 by default): a busy machine makes single runs noisy.
+essais="${KVT_BENCH_ESSAIS:-3}"
+meilleur() { printf '%s\n' "$@" | sort -g | head -1; }
+plus_grand() { printf '%s\n' "$@" | sort -g | tail -1; }
+# a / b with two decimals, "-" when either is missing or b is zero
+rapport() {
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'
 }
