@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "plateforme/fichiers.h"
@@ -94,9 +95,12 @@ FichierEcriture::~FichierEcriture() { (void)fermer(); }
 std::optional<ErreurSysteme> FichierEcriture::ecrire(std::span<const unsigned char> octets) {
   if (poignee_ < 0) return erreur_de(EBADF);
   const int fd = static_cast<int>(poignee_);
+  // At most 256 KiB per call: for a larger write the system fills the page cache with larger blocks of
+  // memory, which proved two to four times slower to fill than 256 KiB ones.
+  constexpr std::size_t morceau_max = 256 * 1024;
   std::size_t fait = 0;
   while (fait < octets.size()) {
-    const ssize_t n = ::write(fd, octets.data() + fait, octets.size() - fait);
+    const ssize_t n = ::write(fd, octets.data() + fait, std::min(octets.size() - fait, morceau_max));
     if (n < 0) {
       if (errno == EINTR) continue;
       return erreur_de(errno);

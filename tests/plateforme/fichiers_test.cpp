@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <variant>
+#include <vector>
 
 #include "plateforme/fichiers.h"
+#include "plateforme/flux_fichier.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -89,4 +92,28 @@ TEST(Fichiers, FixerDateEcritureArrondit) {
   EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
   EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
   EXPECT_EQ(st.st_mtim.tv_nsec, 500000000);
+}
+
+// Writes of every size around the 256 KiB the system is given at a time end up whole and in order.
+TEST(Fichiers, EcritureEnMorceaux) {
+  kvt_test::DossierTemporaire tmp;
+  const fs::path chemin = tmp / "sortie.bin";
+  auto ouvert = FichierEcriture::creer(chemin);
+  ASSERT_TRUE(std::holds_alternative<FichierEcriture>(ouvert));
+  auto& f = std::get<FichierEcriture>(ouvert);
+  std::vector<unsigned char> attendu;
+  for (std::size_t taille : {std::size_t{0}, std::size_t{1}, std::size_t{256 * 1024 - 1}, std::size_t{256 * 1024},
+                             std::size_t{256 * 1024 + 1}, std::size_t{1024 * 1024 + 3}}) {
+    std::vector<unsigned char> bloc(taille);
+    for (std::size_t i = 0; i < taille; ++i) bloc[i] = static_cast<unsigned char>((i * 31 + taille) % 251);
+    ASSERT_FALSE(f.ecrire(bloc).has_value()) << taille;
+    attendu.insert(attendu.end(), bloc.begin(), bloc.end());
+  }
+  std::vector<unsigned char> relu(1024 * 1024 + 3);
+  ASSERT_FALSE(f.relire(attendu.size() - relu.size(), relu).has_value());
+  EXPECT_TRUE(std::equal(relu.begin(), relu.end(), attendu.end() - static_cast<std::ptrdiff_t>(relu.size())));
+  ASSERT_FALSE(f.fermer().has_value());
+  const std::string contenu = kvt_test::lire_fichier(chemin);
+  EXPECT_EQ(contenu.size(), attendu.size());
+  EXPECT_TRUE(contenu == std::string(attendu.begin(), attendu.end()));
 }
