@@ -69,7 +69,8 @@ for nom in A B; do
     t_nets+=("$t_net")
     m_envs+=("$(tail -1 "$travail/mem_envoyer")")
     m_recs+=("$(tail -1 "$travail/mem_recevoir")")
-    printf '  %s, tour %s : capture dossier %.2f s ; transfert %.2f s\n' "$nom" "$essai" "$t_cap" "$t_net"
+    printf '  %s, tour %s : capture dossier %.2f s ; transfert %.2f s (rapport %s)\n' "$nom" "$essai" "$t_cap" "$t_net" \
+      "$(rapport "$t_net" "$t_cap")"
   done
   t_cap=$(meilleur "${t_caps[@]}")
   t_net=$(meilleur "${t_nets[@]}")
