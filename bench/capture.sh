@@ -23,9 +23,7 @@ mesurer() {
 }
 
 for nom in A B; do
-  profil="$travail/profil_$nom"
-  arbre_"${nom,,}" "$profil/Documents/arbre"
-  find "$profil" -type f -exec cat {} + > /dev/null  # warm cache
+  preparer_profil "$nom"
   t_cps=() t_caps=() t_rsyncs=() m_caps=()
   for essai in $(seq 1 "$essais"); do
     read -r t m < <(mesurer cp -a "$profil/Documents" "$travail/cp_$nom")

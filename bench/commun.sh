@@ -18,6 +18,14 @@ arbre_b() {
   rm -f "$travail/source_b.bin"
 }
 
+# Tree $1 (A or B) made as the profile $travail/profil_$1 (set in $profil), then read once so that the
+# page cache holds it.
+preparer_profil() {
+  profil="$travail/profil_$1"
+  arbre_"${1,,}" "$profil/Documents/arbre"
+  find "$profil" -type f -exec cat {} + > /dev/null
+}
+
 # Best of N alternating runs (KVT_BENCH_ESSAIS, 3 by default): a busy machine makes single runs noisy.
 essais="${KVT_BENCH_ESSAIS:-3}"
 meilleur() { printf '%s\n' "$@" | sort -g | head -1; }

@@ -58,9 +58,7 @@ transfert() {
 }
 
 for nom in A B; do
-  profil="$travail/profil_$nom"
-  arbre_"${nom,,}" "$profil/Documents/arbre"
-  find "$profil" -type f -exec cat {} + > /dev/null  # warm cache
+  preparer_profil "$nom"
   t_caps=() t_nets=() m_envs=() m_recs=()
   for essai in $(seq 1 "$essais"); do
     capture

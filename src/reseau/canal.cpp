@@ -89,6 +89,9 @@ bool chiffrer_tampon(unsigned char* trame, GenreTrame genre, std::size_t n, std:
   return true;
 }
 
+// A frame small enough that the thread reading it decrypts it itself: handing it over would cost more.
+bool dechiffree_en_lisant(std::size_t taille) { return taille < octets_pour_paralleliser; }
+
 // Decrypts a frame read ahead with the given counter; the ciphertext stays as it was.
 void dechiffrer(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle) {
   lue.compteur_essaye = compteur;
@@ -155,10 +158,6 @@ Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std:
   return std::size_t{longueur};
 }
 
-Resultat<std::size_t> lire_trame_canal(CanalChiffre& canal, std::vector<unsigned char>& tampon) {
-  return lire_trame_tamponnee(canal.socket, canal.entree, tampon);
-}
-
 }  // namespace
 
 std::span<unsigned char> zone_donnees(CanalChiffre& canal, std::size_t rang) {
@@ -170,8 +169,7 @@ bool chiffrer_zone(CanalChiffre& canal, const ZoneTrame& zone, std::uint64_t com
   auto& tampon = canal.tampons_envoi[zone.rang];
   if (tampon.size() < taille_trame_construite) return false;
   // The list of buffers is only read here; the zone's bytes are this caller's.
-  return chiffrer_tampon(tampon.data(), zone.genre, zone.taille, compteur,
-                         canal.cle_envoi);
+  return chiffrer_tampon(tampon.data(), zone.genre, zone.taille, compteur, canal.cle_envoi);
 }
 
 void differer_envoi(CanalChiffre& canal) { canal.envoi_differe = true; }
@@ -271,8 +269,7 @@ struct LectureContinue {
       dechiffrees[rang % lues.size()] = 0;
       l.unlock();
       auto taille = lire_trame_tamponnee(socket, entree, lue.chiffre);
-      // A small frame is decrypted here: handing it over would cost more.
-      const bool ici = taille && *taille < octets_pour_paralleliser;
+      const bool ici = taille && dechiffree_en_lisant(*taille);
       if (taille) lue.taille = *taille;
       if (ici) dechiffrer(lue, base + rang, cle);
       l.lock();
@@ -303,7 +300,7 @@ struct LectureContinue {
       const std::uint64_t rang = nb_prises++;
       TrameLue& lue = lues[rang % lues.size()];
       // A small frame (read while a large one waited) was decrypted by the reader already.
-      const bool deja = lue.taille < octets_pour_paralleliser;
+      const bool deja = dechiffree_en_lisant(lue.taille);
       l.unlock();
       if (!deja) dechiffrer(lue, base + rang, cle);
       l.lock();
@@ -370,7 +367,7 @@ Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
   demarrer_continu(canal);
   if (canal.continu) return recevoir_en_continu(canal);
   TrameLue& lue = canal.derniere;
-  auto taille = lire_trame_canal(canal, lue.chiffre);
+  auto taille = lire_trame_tamponnee(canal.socket, canal.entree, lue.chiffre);
   if (!taille) return taille.erreur();
   lue.taille = *taille;
   dechiffrer(lue, canal.compteur_reception, canal.cle_reception);

@@ -154,17 +154,21 @@ void EcritureRecue::retirer_faits() {
   if (attente_depot_) depot_.notify_one();
 }
 
+EcritureRecue::Ordre* EcritureRecue::attendre_ordre(std::unique_lock<std::mutex>& l, std::condition_variable& signal,
+                                                    const std::uint64_t& faits) {
+  for (;;) {
+    signal.wait_for(l, attente_max, [&] { return arret_ || faits < deposes_; });
+    // References to the orders stay valid while others are added or dropped.
+    if (faits < deposes_) return &ordres_[faits - premier_];
+    if (arret_) return nullptr;
+  }
+}
+
 void EcritureRecue::executer_ordres() {
   EnCours fichier;
   std::unique_lock<std::mutex> l(verrou_);
-  for (;;) {
-    ecriture_.wait_for(l, attente_max, [&] { return arret_ || faits_ < deposes_; });
-    if (faits_ == deposes_) {
-      if (arret_) return;
-      continue;
-    }
-    // References to the orders stay valid while others are added or dropped.
-    Ordre& ordre = ordres_[faits_ - premier_];
+  while (Ordre* suivant = attendre_ordre(l, ecriture_, faits_)) {
+    Ordre& ordre = *suivant;
     // A file hashed apart is closed once all its bytes are hashed.
     if (ordre.genre == Ordre::Genre::Fermer && fichier.hache_a_part && haches_ <= faits_) {
       attente_empreinte_ = true;
@@ -187,13 +191,8 @@ void EcritureRecue::hacher_ordres() {
   std::optional<HacheurBlake3> hacheur;
   bool a_part = false;
   std::unique_lock<std::mutex> l(verrou_);
-  for (;;) {
-    hachage_.wait_for(l, attente_max, [&] { return arret_ || haches_ < deposes_; });
-    if (haches_ == deposes_) {
-      if (arret_) return;
-      continue;
-    }
-    Ordre& ordre = ordres_[haches_ - premier_];
+  while (Ordre* suivant = attendre_ordre(l, hachage_, haches_)) {
+    Ordre& ordre = *suivant;
     l.unlock();
     switch (ordre.genre) {
       case Ordre::Genre::Ouvrir:

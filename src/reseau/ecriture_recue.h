@@ -58,6 +58,9 @@ class EcritureRecue {
   struct EnCours;
 
   void deposer(Ordre ordre);
+  // The next order for a thread that has done `faits` of them, once there is one; absent once
+  // stopped with all done. Small orders wake nobody: the threads also look every attente_max.
+  Ordre* attendre_ordre(std::unique_lock<std::mutex>& l, std::condition_variable& signal, const std::uint64_t& faits);
   void executer_ordres();
   void hacher_ordres();
   // Drops the orders that both threads are done with.

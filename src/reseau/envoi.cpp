@@ -270,6 +270,7 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
   // chain of threads instead, its announcement first.
   std::vector<ZoneTrame> lot{*annonce};
   HacheurBlake3 hacheur;
+  std::string empreinte;  // once the source has ended
   std::optional<std::string> echec_lecture;
   bool fin_source = false;
   std::unique_ptr<ChaineEnvoi> chaine;
@@ -312,8 +313,8 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
     const bool annule = progression.annuler.load();
     if (fin_source && !annule) {
       chaine.reset();  // the hasher is this thread's again
-      auto cloture = mettre_message(canal, zone_fin_fichier,
-                                    MessageFinFichier{!echec_lecture, hacheur.empreinte_hex(), "fin_fichier"});
+      empreinte = hacheur.empreinte_hex();
+      auto cloture = mettre_message(canal, zone_fin_fichier, MessageFinFichier{!echec_lecture, empreinte, "fin_fichier"});
       if (!cloture) return interrompu(cloture.erreur());
       lot.push_back(*cloture);
     }
@@ -325,7 +326,7 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
     progression.fait.fetch_add(octets);
   }
   if (echec_lecture) return EchecEnvoiFichier{Genre::Source, *echec_lecture};
-  return hacheur.empreinte_hex();
+  return empreinte;
 }
 
 Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, std::span<const unsigned char> octets) {
