@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "commun/commandes.h"
 #include "commun/texte.h"
@@ -121,22 +122,19 @@ ResultatNettoyage resultat(const CategorieNettoyage& c, std::string texte, Statu
 
 // The folders opened down to the last file's folder, reused while the next files share them.
 struct ChaineDossiers {
-  fs::path racine;
-  std::uint64_t volume = 0;
   std::vector<std::string> noms;
-  std::vector<DossierOuvert> dossiers;  // dossiers[0]: the root; dossiers[i]: after noms[i-1]
+  // dossiers[0]: the root opened at the selection; dossiers[i]: after noms[i-1]
+  std::vector<std::shared_ptr<const DossierOuvert>> dossiers;
 };
 
+bool sur_le_montage_choisi(const InfosEntree& infos, const FichierSelectionne& f) {
+  return !infos.racine_montage && infos.volume == f.volume && infos.montage == f.montage;
+}
+
 IssueEntree atteindre_dossier(ChaineDossiers& chaine, const FichierSelectionne& f) {
-  if (chaine.dossiers.empty() || chaine.racine != f.racine || chaine.volume != f.volume) {
-    chaine = ChaineDossiers{f.racine, f.volume, {}, {}};
-    IssueEntree issue;
-    auto racine = ouvrir_dossier_sans_lien(f.racine, &issue);
-    if (!racine) return issue;
-    auto infos = infos_dossier_ouvert(*racine);
-    if (!infos || infos->volume != f.volume) return {EchecEntree::Lien, 0};
-    chaine.dossiers.push_back(std::move(*racine));
-  }
+  if (!f.dossier_racine) return {EchecEntree::Autre, 0};
+  if (chaine.dossiers.empty() || chaine.dossiers.front() != f.dossier_racine)
+    chaine = ChaineDossiers{{}, {f.dossier_racine}};
   const std::size_t profondeur = f.relatif.empty() ? 0 : f.relatif.size() - 1;
   std::size_t commun = 0;
   while (commun < chaine.noms.size() && commun < profondeur && chaine.noms[commun] == f.relatif[commun]) ++commun;
@@ -144,49 +142,59 @@ IssueEntree atteindre_dossier(ChaineDossiers& chaine, const FichierSelectionne& 
   chaine.dossiers.resize(commun + 1);
   for (std::size_t i = commun; i < profondeur; ++i) {
     IssueEntree issue;
-    auto sous = ouvrir_sous_dossier(chaine.dossiers.back(), f.relatif[i], &issue);
+    auto sous = ouvrir_sous_dossier(*chaine.dossiers.back(), f.relatif[i], &issue);
     if (!sous) return issue;
     auto infos = infos_dossier_ouvert(*sous);
-    if (!infos || infos->volume != f.volume) return {EchecEntree::Lien, 0};
+    if (!infos || !sur_le_montage_choisi(*infos, f)) return {EchecEntree::Lien, 0};
     chaine.noms.push_back(f.relatif[i]);
-    chaine.dossiers.push_back(std::move(*sous));
+    chaine.dossiers.push_back(std::make_shared<DossierOuvert>(std::move(*sous)));
   }
   return {};
 }
 
-enum class Sort : std::uint8_t { Supprime, EnUtilisation, Refuse };
+// Only a removal that took the selected file counts as removed; a file no longer found is not counted.
+enum class Sort : std::uint8_t { Supprime, Introuvable, EnUtilisation, Refuse };
+
+Sort sort_de(const IssueEntree& issue) {
+  if (issue.ok()) return Sort::Supprime;
+  if (issue.echec == EchecEntree::Absent) return Sort::Introuvable;
+  return issue.echec == EchecEntree::EnUtilisation ? Sort::EnUtilisation : Sort::Refuse;
+}
 
 Sort supprimer_selectionne(ChaineDossiers& chaine, const FichierSelectionne& f, const ContexteNettoyage& ctx) {
   if (f.relatif.empty()) return Sort::Refuse;
   IssueEntree acces = atteindre_dossier(chaine, f);
-  if (acces.echec == EchecEntree::Absent) return Sort::Supprime;  // gone already
-  if (!acces.ok()) return Sort::Refuse;  // a folder on the way became a link or left the volume: left alone
-  const DossierOuvert& dossier = chaine.dossiers.back();
+  if (acces.echec == EchecEntree::Absent) return Sort::Introuvable;  // a folder on the way is gone
+  if (!acces.ok()) return Sort::Refuse;  // a folder on the way became a link or left the mount: left alone
+  const DossierOuvert& dossier = *chaine.dossiers.back();
   const std::string& nom = f.relatif.back();
   auto infos = infos_entree(dossier, nom);
-  if (!infos) return Sort::Supprime;
-  if (infos->type != TypeEntree::Fichier || infos->volume != f.volume) return Sort::Refuse;
+  if (!infos) return Sort::Introuvable;
+  if (infos->type != TypeEntree::Fichier || !sur_le_montage_choisi(*infos, f)) return Sort::Refuse;
   // Another file now bears the name: the selected one is gone, the newcomer is not ours to remove.
-  if (infos->identite != f.identite) return Sort::Supprime;
+  if (infos->identite != f.identite) return Sort::Introuvable;
   IssueEntree issue = ctx.supprimer_fichier(dossier, nom, f.chemin);
-  if (issue.ok() || issue.echec == EchecEntree::Absent) return Sort::Supprime;
-  if (issue.echec == EchecEntree::EnUtilisation) return Sort::EnUtilisation;
-  issue = retirer_lecture_seule_dans(dossier, nom);
+  const Sort sort = sort_de(issue);
+  if (sort != Sort::Refuse || !ctx.retirer_lecture_seule) return sort;
+  // Windows refuses to remove a read-only file: that state is cleared, then one more try.
+  issue = ctx.retirer_lecture_seule(dossier, nom);
   if (issue.ok()) issue = ctx.supprimer_fichier(dossier, nom, f.chemin);
-  if (issue.ok() || issue.echec == EchecEntree::Absent) return Sort::Supprime;
-  return issue.echec == EchecEntree::EnUtilisation ? Sort::EnUtilisation : Sort::Refuse;
+  return sort_de(issue);
 }
 
 ResultatNettoyage nettoyer_fichiers(const CategorieNettoyage& c, const ContexteNettoyage& ctx,
                                     const GardeNettoyage& garde) {
   std::uint64_t supprimes = 0, octets = 0, en_utilisation = 0, refuses = 0;
+  const SelectionCibles selection = selectionner_cibles(c.emplacements, garde);
   {
     ChaineDossiers chaine;
-    for (const auto& f : fichiers_des_emplacements(c.emplacements, garde)) {
+    for (const auto& f : selection.fichiers) {
       switch (supprimer_selectionne(chaine, f, ctx)) {
         case Sort::Supprime:
           ++supprimes;
           octets += f.taille;
+          break;
+        case Sort::Introuvable:
           break;
         case Sort::EnUtilisation:
           ++en_utilisation;
@@ -198,10 +206,11 @@ ResultatNettoyage nettoyer_fichiers(const CategorieNettoyage& c, const ContexteN
     }
   }
   const std::int64_t maintenant = secondes_maintenant();
-  for (const auto& e : c.emplacements) {
-    const auto* d = std::get_if<EmplacementDossier>(&e);
-    if (!d || d->motif || !dossier_nettoyable(d->chemin, garde)) continue;
-    supprimer_dossiers_vides_cible(d->chemin, d->age_min, maintenant, d->points_en_tete);
+  // From the targets opened at the selection (the guard allowed them then), never from their paths again.
+  for (std::size_t i = 0; i < c.emplacements.size(); ++i) {
+    const auto* d = std::get_if<EmplacementDossier>(&c.emplacements[i]);
+    if (!d || d->motif || !selection.dossiers[i]) continue;
+    supprimer_dossiers_vides_dans(*selection.dossiers[i], d->age_min, maintenant, d->points_en_tete);
   }
   if (en_utilisation == 0 && refuses == 0) {
     if (supprimes > 0) return resultat(c, "Nettoyé", StatutNettoyage::Fait, supprimes, octets);
@@ -354,6 +363,10 @@ ContexteNettoyage contexte_systeme() {
   ctx.supprimer_fichier = [](const DossierOuvert& d, const std::string& nom, const fs::path&) {
     return supprimer_fichier_dans(d, nom);
   };
+  if constexpr (!sous_linux)
+    ctx.retirer_lecture_seule = [](const DossierOuvert& d, const std::string& nom) {
+      return retirer_lecture_seule_dans(d, nom);
+    };
   ctx.interroger_corbeille = [] { return interroger_corbeille(); };
   ctx.vider_corbeille = [] { return vider_corbeille(); };
   return ctx;

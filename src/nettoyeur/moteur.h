@@ -24,6 +24,9 @@ struct ContexteNettoyage {
   // Removes the file `nom` of an open folder (`chemin` is the file's full path, for reference).
   std::function<IssueEntree(const DossierOuvert&, const std::string& nom, const std::filesystem::path& chemin)>
       supprimer_fichier;
+  // Clears the read-only state of the file `nom` before a second try at a refused removal. Set on Windows
+  // only: on Linux the right to remove a file belongs to its folder, and a file's mode is left as it is.
+  std::function<IssueEntree(const DossierOuvert&, const std::string& nom)> retirer_lecture_seule;
   std::function<std::optional<EtatCorbeille>()> interroger_corbeille;
   std::function<bool()> vider_corbeille;
   // Root under which the fixed system folders (/var/cache, /var/log/journal...) are looked for.

@@ -36,18 +36,15 @@ std::u32string vers_u32(std::string_view texte) {
 
 std::int64_t plancher_1970(std::int64_t t) { return t < 0 ? 0 : t; }
 
-struct HashChemin {
-  std::size_t operator()(const fs::path& p) const { return fs::hash_value(p); }
-};
-
 // A folder of the walk: open already (the top one) or to open from its parent.
 struct DossierAParcourir {
-  std::shared_ptr<DossierOuvert> parent;
+  std::shared_ptr<const DossierOuvert> parent;
   std::string nom;
-  std::shared_ptr<DossierOuvert> ouvert;
+  std::shared_ptr<const DossierOuvert> ouvert;
   fs::path chemin;
   std::vector<std::string> relatif;
   bool haut = false;
+  std::uint64_t identite = 0;
 };
 
 bool age_suffisant(const InfosEntree& infos, std::uint64_t age_min, std::int64_t maintenant) {
@@ -58,18 +55,18 @@ bool age_suffisant(const InfosEntree& infos, std::uint64_t age_min, std::int64_t
   return age >= 0 && static_cast<std::uint64_t>(age) >= age_min;
 }
 
-void vider_dossiers(const DossierOuvert& dossier, std::uint64_t volume, std::uint64_t age_min,
+void vider_dossiers(const DossierOuvert& dossier, const InfosEntree& haut, std::uint64_t age_min,
                     std::int64_t maintenant, bool points_en_tete) {
   auto entrees = lister_dossier(dossier);
   if (!entrees) return;
   for (const auto& e : *entrees) {
     if (!points_en_tete && !e.nom.empty() && e.nom[0] == '.') continue;
-    if (!e.infos || e.infos->type != TypeEntree::Dossier || e.infos->volume != volume) continue;
+    if (!e.infos || e.infos->type != TypeEntree::Dossier || !sur_le_montage_de(haut, *e.infos)) continue;
     auto sous = ouvrir_sous_dossier(dossier, e.nom);
     if (!sous) continue;
     auto infos_sous = infos_dossier_ouvert(*sous);
-    if (!infos_sous || infos_sous->volume != volume) continue;
-    vider_dossiers(*sous, volume, age_min, maintenant, true);
+    if (!infos_sous || !sur_le_montage_de(haut, *infos_sous)) continue;
+    vider_dossiers(*sous, haut, age_min, maintenant, true);
     if (age_min > 0) {
       std::int64_t ecriture = e.infos->ecriture;
       std::int64_t age = ecriture < 0 ? maintenant : std::max<std::int64_t>(0, maintenant - ecriture);
@@ -117,22 +114,20 @@ bool correspond_motif_sans_casse(std::string_view motif, std::string_view nom) {
 
 namespace {
 
-// Walks the folder depth first through open handles; calls `choisir` for every regular file that
-// passes the pattern and the age, with the folder's path, the names below the top and the attributes.
+// Walks the open folder `haut` (at `dossier`) depth first through open handles, never leaving its
+// mount; calls `choisir` for every regular file that passes the pattern and the age, with the file's
+// folder (path, names below the top, identity), its name and attributes, and those of the top.
 template <typename Choix>
-void parcourir(const fs::path& dossier, std::uint64_t age_min, const std::optional<std::string>& motif,
-               bool points_en_tete, Choix&& choisir) {
+void parcourir(const std::shared_ptr<const DossierOuvert>& haut, const fs::path& dossier, std::uint64_t age_min,
+               const std::optional<std::string>& motif, bool points_en_tete, Choix&& choisir) {
   const std::int64_t maintenant = secondes_maintenant();
-  auto haut = ouvrir_dossier_sans_lien(dossier);
-  if (!haut) return;
   auto infos_haut = infos_dossier_ouvert(*haut);
   if (!infos_haut) return;
-  const std::uint64_t volume = infos_haut->volume;
   std::optional<std::u32string> motif_min;
   if (motif) motif_min = vers_u32(minuscules(*motif));
 
   std::vector<DossierAParcourir> pile;
-  pile.push_back({nullptr, {}, std::make_shared<DossierOuvert>(std::move(*haut)), dossier, {}, true});
+  pile.push_back({nullptr, {}, haut, dossier, {}, true, infos_haut->identite});
   while (!pile.empty()) {
     DossierAParcourir courant = std::move(pile.back());
     pile.pop_back();
@@ -140,7 +135,8 @@ void parcourir(const fs::path& dossier, std::uint64_t age_min, const std::option
       auto ouvert = ouvrir_sous_dossier(*courant.parent, courant.nom);
       if (!ouvert) continue;
       auto infos = infos_dossier_ouvert(*ouvert);
-      if (!infos || infos->volume != volume) continue;
+      if (!infos || !sur_le_montage_de(*infos_haut, *infos)) continue;
+      courant.identite = infos->identite;
       courant.ouvert = std::make_shared<DossierOuvert>(std::move(*ouvert));
       courant.parent.reset();
     }
@@ -151,20 +147,41 @@ void parcourir(const fs::path& dossier, std::uint64_t age_min, const std::option
       if (!e.infos) continue;
       const InfosEntree& infos = *e.infos;
       if (infos.type == TypeEntree::Dossier) {
-        // Another volume under the folder counts as a link: never entered.
-        if (infos.volume != volume) continue;
+        // Another volume or a mount point under the folder counts as a link: never entered.
+        if (!sur_le_montage_de(*infos_haut, infos)) continue;
         auto relatif = courant.relatif;
         relatif.push_back(e.nom);
-        pile.push_back({courant.ouvert, e.nom, nullptr, courant.chemin / e.nom, std::move(relatif), false});
+        pile.push_back({courant.ouvert, e.nom, nullptr, courant.chemin / e.nom, std::move(relatif), false, 0});
         continue;
       }
-      // Only regular files: links, devices, pipes and sockets are never taken.
-      if (infos.type != TypeEntree::Fichier || infos.volume != volume) continue;
+      // Only regular files: links, devices, pipes, sockets and files mounted over a name are never taken.
+      if (infos.type != TypeEntree::Fichier || !sur_le_montage_de(*infos_haut, infos)) continue;
       if (motif_min && !correspond_motif(*motif_min, vers_u32(minuscules(e.nom)))) continue;
       if (!age_suffisant(infos, age_min, maintenant)) continue;
-      choisir(courant.chemin, courant.relatif, e.nom, infos, volume);
+      choisir(courant.chemin, courant.relatif, e.nom, infos, *infos_haut, courant.identite);
     }
   }
+}
+
+std::shared_ptr<const DossierOuvert> ouvrir_partage(const fs::path& dossier) {
+  auto ouvert = ouvrir_dossier_sans_lien(dossier);
+  if (!ouvert) return nullptr;
+  return std::make_shared<DossierOuvert>(std::move(*ouvert));
+}
+
+// Selects the files under the open folder `haut` (at `dossier`), handing each to `ajouter`.
+template <typename Ajout>
+void selectionner_sous(const std::shared_ptr<const DossierOuvert>& haut, const fs::path& dossier,
+                       std::uint64_t age_min, const std::optional<std::string>& motif, bool points_en_tete,
+                       Ajout&& ajouter) {
+  parcourir(haut, dossier, age_min, motif, points_en_tete,
+            [&](const fs::path& chemin, const std::vector<std::string>& relatif, const std::string& nom,
+                const InfosEntree& infos, const InfosEntree& infos_haut, std::uint64_t identite_dossier) {
+              auto complet = relatif;
+              complet.push_back(nom);
+              ajouter(FichierSelectionne{chemin / nom, infos.taille, dossier, std::move(complet), infos_haut.volume,
+                                         infos.identite, haut, infos_haut.montage, identite_dossier});
+            });
 }
 
 }  // namespace
@@ -172,42 +189,45 @@ void parcourir(const fs::path& dossier, std::uint64_t age_min, const std::option
 std::vector<FichierSelectionne> parcourir_emplacement(const fs::path& dossier, std::uint64_t age_min,
                                                       const std::optional<std::string>& motif, bool points_en_tete) {
   std::vector<FichierSelectionne> choisis;
-  parcourir(dossier, age_min, motif, points_en_tete,
-            [&](const fs::path& chemin, const std::vector<std::string>& relatif, const std::string& nom,
-                const InfosEntree& infos, std::uint64_t volume) {
-              auto complet = relatif;
-              complet.push_back(nom);
-              choisis.push_back({chemin / nom, infos.taille, dossier, std::move(complet), volume, infos.identite});
-            });
+  auto haut = ouvrir_partage(dossier);
+  if (!haut) return choisis;
+  selectionner_sous(haut, dossier, age_min, motif, points_en_tete,
+                    [&](FichierSelectionne f) { choisis.push_back(std::move(f)); });
   return choisis;
+}
+
+SelectionCibles selectionner_cibles(const std::vector<EmplacementNettoyage>& emplacements,
+                                    const GardeNettoyage& garde) {
+  SelectionCibles selection;
+  // A file is known by its folder's volume and identity and its name, whatever path reached the folder.
+  std::unordered_set<std::string> vus;
+  auto ajouter = [&](FichierSelectionne f) {
+    std::string cle = std::to_string(f.volume) + ":" + std::to_string(f.dossier) + "/" + f.relatif.back();
+    if (vus.insert(std::move(cle)).second) selection.fichiers.push_back(std::move(f));
+  };
+  for (const auto& emplacement : emplacements) {
+    std::shared_ptr<const DossierOuvert> cible;
+    if (const auto* f = std::get_if<EmplacementFichier>(&emplacement)) {
+      fs::path parent = f->chemin.parent_path();
+      std::string nom = f->chemin.filename().string();
+      auto dossier = parent.empty() || nom.empty() || nom == "." || nom == ".." ? nullptr : ouvrir_partage(parent);
+      auto infos_parent = dossier ? infos_dossier_ouvert(*dossier) : std::nullopt;
+      auto infos = infos_parent ? infos_entree(*dossier, nom) : std::nullopt;
+      if (infos && infos->type == TypeEntree::Fichier && sur_le_montage_de(*infos_parent, *infos))
+        ajouter({f->chemin, infos->taille, parent, {nom}, infos_parent->volume, infos->identite, dossier,
+                 infos_parent->montage, infos_parent->identite});
+    } else if (const auto* d = std::get_if<EmplacementDossier>(&emplacement)) {
+      if (dossier_nettoyable(d->chemin, garde)) cible = ouvrir_partage(d->chemin);
+      if (cible) selectionner_sous(cible, d->chemin, d->age_min, d->motif, d->points_en_tete, ajouter);
+    }
+    selection.dossiers.push_back(std::move(cible));
+  }
+  return selection;
 }
 
 std::vector<FichierSelectionne> fichiers_des_emplacements(const std::vector<EmplacementNettoyage>& emplacements,
                                                           const GardeNettoyage& garde) {
-  std::vector<FichierSelectionne> choisis;
-  std::unordered_set<fs::path, HashChemin> vus;
-  auto ajouter = [&](FichierSelectionne f) {
-    if (vus.insert(f.chemin).second) choisis.push_back(std::move(f));
-  };
-  for (const auto& emplacement : emplacements) {
-    if (const auto* f = std::get_if<EmplacementFichier>(&emplacement)) {
-      fs::path parent = f->chemin.parent_path();
-      std::string nom = f->chemin.filename().string();
-      if (parent.empty() || nom.empty() || nom == "." || nom == "..") continue;
-      auto dossier = ouvrir_dossier_sans_lien(parent);
-      if (!dossier) continue;
-      auto infos_parent = infos_dossier_ouvert(*dossier);
-      auto infos = infos_entree(*dossier, nom);
-      if (!infos_parent || !infos || infos->type != TypeEntree::Fichier || infos->volume != infos_parent->volume)
-        continue;
-      ajouter({f->chemin, infos->taille, parent, {nom}, infos_parent->volume, infos->identite});
-    } else if (const auto* d = std::get_if<EmplacementDossier>(&emplacement)) {
-      if (!dossier_nettoyable(d->chemin, garde)) continue;
-      for (auto& fichier : parcourir_emplacement(d->chemin, d->age_min, d->motif, d->points_en_tete))
-        ajouter(std::move(fichier));
-    }
-  }
-  return choisis;
+  return selectionner_cibles(emplacements, garde).fichiers;
 }
 
 std::vector<FichierSelectionne> fichiers_des_emplacements(const std::vector<EmplacementNettoyage>& emplacements) {
@@ -216,20 +236,14 @@ std::vector<FichierSelectionne> fichiers_des_emplacements(const std::vector<Empl
 
 void supprimer_dossiers_vides(const fs::path& dossier, std::uint64_t age_min, std::int64_t maintenant) {
   auto ouvert = ouvrir_dossier_sans_lien(dossier);
-  if (!ouvert) return;
-  auto infos = infos_dossier_ouvert(*ouvert);
-  if (!infos) return;
-  vider_dossiers(*ouvert, infos->volume, age_min, maintenant, true);
+  if (ouvert) supprimer_dossiers_vides_dans(*ouvert, age_min, maintenant, true);
 }
 
-// Used by the engine: the same pass, with the target's rule for names beginning with '.'.
-void supprimer_dossiers_vides_cible(const fs::path& dossier, std::uint64_t age_min, std::int64_t maintenant,
-                                    bool points_en_tete) {
-  auto ouvert = ouvrir_dossier_sans_lien(dossier);
-  if (!ouvert) return;
-  auto infos = infos_dossier_ouvert(*ouvert);
+void supprimer_dossiers_vides_dans(const DossierOuvert& dossier, std::uint64_t age_min, std::int64_t maintenant,
+                                   bool points_en_tete) {
+  auto infos = infos_dossier_ouvert(dossier);
   if (!infos) return;
-  vider_dossiers(*ouvert, infos->volume, age_min, maintenant, points_en_tete);
+  vider_dossiers(dossier, *infos, age_min, maintenant, points_en_tete);
 }
 
 std::uint64_t taille_chemins(const std::vector<fs::path>& chemins) {
@@ -238,9 +252,11 @@ std::uint64_t taille_chemins(const std::vector<fs::path>& chemins) {
     auto suivi = infos_chemin(c, true);
     auto propre = infos_chemin(c, false);
     if (!suivi || !propre || suivi->type != TypeEntree::Dossier || propre->type != TypeEntree::Dossier) continue;
-    parcourir(c, 0, std::nullopt, true,
+    auto haut = ouvrir_partage(c);
+    if (!haut) continue;
+    parcourir(haut, c, 0, std::nullopt, true,
               [&](const fs::path&, const std::vector<std::string>&, const std::string&, const InfosEntree& infos,
-                  std::uint64_t) { total += infos.taille; });
+                  const InfosEntree&, std::uint64_t) { total += infos.taille; });
   }
   return total;
 }

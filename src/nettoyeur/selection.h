@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,11 @@
 
 #include "nettoyeur/categorie.h"
 #include "nettoyeur/garde.h"
+#include "plateforme/suppression.h"
 
-// One selected file. It is deleted later relative to `racine`, opened without following links, through
-// the folders of `relatif`, all on the volume `volume`, and only while the entry is still the file
-// selected (`identite`).
+// One selected file. It is deleted later from `dossier_racine`, the folder opened when it was selected,
+// through the folders of `relatif` opened without following links, all on the mount `montage` of the
+// volume `volume`, and only while the entry is still the file selected (`identite`).
 struct FichierSelectionne {
   std::filesystem::path chemin;
   std::uint64_t taille = 0;
@@ -22,13 +24,26 @@ struct FichierSelectionne {
   std::vector<std::string> relatif;  // folder names below `racine`, then the file name
   std::uint64_t volume = 0;
   std::uint64_t identite = 0;
+  std::shared_ptr<const DossierOuvert> dossier_racine;
+  std::uint64_t montage = 0;
+  std::uint64_t dossier = 0;  // identity (inode) of the folder holding the file
 };
 
+// The files of a list of targets, and the handle of each folder target the guard allowed (null for the
+// other targets), in target order: what is done afterwards under a target starts from that handle.
+struct SelectionCibles {
+  std::vector<FichierSelectionne> fichiers;
+  std::vector<std::shared_ptr<const DossierOuvert>> dossiers;
+};
+
+// Each file at most once, however many targets reach its folder and by whatever paths.
+SelectionCibles selectionner_cibles(const std::vector<EmplacementNettoyage>& emplacements,
+                                    const GardeNettoyage& garde);
 std::vector<FichierSelectionne> fichiers_des_emplacements(const std::vector<EmplacementNettoyage>& emplacements,
                                                           const GardeNettoyage& garde);
 std::vector<FichierSelectionne> fichiers_des_emplacements(const std::vector<EmplacementNettoyage>& emplacements);
-// Every regular file under the folder passing the pattern and the age; links and other volumes are
-// neither entered nor selected.
+// Every regular file under the folder passing the pattern and the age; links, other volumes and mount
+// points are neither entered nor selected.
 std::vector<FichierSelectionne> parcourir_emplacement(const std::filesystem::path& dossier, std::uint64_t age_min,
                                                       const std::optional<std::string>& motif, bool points_en_tete);
 // Wildcard match of '*' and '?' over characters (code points), case significant.
@@ -38,11 +53,11 @@ bool correspond_motif_sans_casse(std::string_view motif, std::string_view nom);
 // Removes the empty sub-folders under the folder, deepest first, sparing those written less than
 // `age_min` seconds before `maintenant`. Never removes the folder itself nor any file.
 void supprimer_dossiers_vides(const std::filesystem::path& dossier, std::uint64_t age_min, std::int64_t maintenant);
-// The same pass over a cleaning target: with `points_en_tete` false, names beginning with '.' directly
-// inside are left alone.
-void supprimer_dossiers_vides_cible(const std::filesystem::path& dossier, std::uint64_t age_min,
-                                    std::int64_t maintenant, bool points_en_tete);
-// Total size of the files under those paths that are folders (links and volumes not crossed).
+// The same pass from an open cleaning target: with `points_en_tete` false, names beginning with '.'
+// directly inside are left alone.
+void supprimer_dossiers_vides_dans(const DossierOuvert& dossier, std::uint64_t age_min, std::int64_t maintenant,
+                                   bool points_en_tete);
+// Total size of the files under those paths that are folders (links, volumes and mounts not crossed).
 std::uint64_t taille_chemins(const std::vector<std::filesystem::path>& chemins);
 // Free bytes available on the distinct volumes holding the existing paths.
 std::uint64_t espace_libre_volumes(const std::vector<std::filesystem::path>& chemins);

@@ -52,7 +52,7 @@ TypeEntree type_mode(unsigned mode) {
 
 std::optional<InfosEntree> infos_statx(int dossier, const char* nom, int drapeaux) {
   struct statx sx {};
-  if (::statx(dossier, nom, drapeaux | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+  if (::statx(dossier, nom, drapeaux | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME | STATX_MNT_ID, &sx) != 0)
     return std::nullopt;
   InfosEntree infos;
   infos.type = type_mode(sx.stx_mode);
@@ -61,6 +61,8 @@ std::optional<InfosEntree> infos_statx(int dossier, const char* nom, int drapeau
   if (sx.stx_mask & STATX_BTIME) infos.creation = sx.stx_btime.tv_sec;
   infos.volume = (static_cast<std::uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
   infos.identite = sx.stx_ino;
+  if (sx.stx_mask & STATX_MNT_ID) infos.montage = sx.stx_mnt_id;
+  infos.racine_montage = (sx.stx_attributes_mask & sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
   return infos;
 }
 
@@ -158,12 +160,18 @@ std::optional<InfosEntree> infos_chemin(const std::filesystem::path& chemin, boo
   return infos_statx(AT_FDCWD, chemin.c_str(), suivre_liens ? 0 : AT_SYMLINK_NOFOLLOW);
 }
 
+bool sur_le_montage_de(const InfosEntree& haut, const InfosEntree& entree) {
+  return !entree.racine_montage && entree.volume == haut.volume && entree.montage == haut.montage;
+}
+
 bool racine_de_volume(const std::filesystem::path& chemin) {
-  struct stat a {}, b {};
-  if (::stat(chemin.c_str(), &a) != 0 || ::stat((chemin / "..").c_str(), &b) != 0) return false;
+  auto a = infos_chemin(chemin, true);
+  auto b = infos_chemin(chemin / "..", true);
+  if (!a || !b) return false;
+  if (a->racine_montage) return true;
   // "/" is its own parent.
-  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return true;
-  return a.st_dev != b.st_dev;
+  if (a->volume == b->volume && a->identite == b->identite) return true;
+  return a->volume != b->volume || a->montage != b->montage;
 }
 
 std::optional<EtatCorbeille> interroger_corbeille() { return std::nullopt; }

@@ -20,7 +20,13 @@ struct InfosEntree {
   std::optional<std::int64_t> creation;  // absent when the file system does not keep it
   std::uint64_t volume = 0;              // device of the volume holding the entry
   std::uint64_t identite = 0;            // the entry's number on its volume (inode)
+  std::uint64_t montage = 0;             // the mount holding the entry (0 when the system does not say)
+  bool racine_montage = false;           // the entry is the root of a mount (a bind mount included)
 };
+
+// True when the entry lies on the mount of the folder `haut` and is not itself a mount point: a walk
+// under `haut` never crosses into another volume nor into a bind mount of the same volume.
+bool sur_le_montage_de(const InfosEntree& haut, const InfosEntree& entree);
 
 struct EntreeDossier {
   std::string nom;
@@ -76,7 +82,7 @@ IssueEntree retirer_lecture_seule_dans(const DossierOuvert& dossier, const std::
 
 // Attributes of a path, links followed or not.
 std::optional<InfosEntree> infos_chemin(const std::filesystem::path& chemin, bool suivre_liens);
-// True when the folder is the root of a volume (its parent lies on another volume, or it is "/").
+// True when the folder is the root of a volume or a mount point (a bind mount included), or "/".
 bool racine_de_volume(const std::filesystem::path& chemin);
 
 struct EtatCorbeille {

@@ -1,8 +1,17 @@
 #include "nettoyeur/moteur.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -70,6 +79,55 @@ std::set<std::string> inventaire(const fs::path& racine) {
   return r;
 }
 
+// Runs `corps` in a child process inside a private mount namespace where `source` is bound onto
+// `point`; gives back what `corps` returned, or the reason the namespace could not be made.
+struct RapportMontage {
+  bool impossible = false;  // the namespace or the bind mount could not be made
+  bool fini = false;        // the child ended normally
+  std::string texte;
+};
+RapportMontage dans_montage_lie(const fs::path& source, const fs::path& point,
+                                const std::function<std::string()>& corps) {
+  int tube[2];
+  if (::pipe(tube) != 0) return {false, false, "pipe"};
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(tube[0]);
+    ::close(tube[1]);
+    return {false, false, "fork"};
+  }
+  if (pid == 0) {
+    ::close(tube[0]);
+    std::string texte;
+    int code = 0;
+    if (::unshare(CLONE_NEWNS) != 0) {
+      texte = std::string("unshare(CLONE_NEWNS) : ") + std::strerror(errno);
+      code = 3;
+    } else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+               ::mount(source.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      texte = std::string("mount : ") + std::strerror(errno);
+      code = 3;
+    } else {
+      texte = corps();
+    }
+    for (std::size_t ecrit = 0; ecrit < texte.size();) {
+      auto n = ::write(tube[1], texte.data() + ecrit, texte.size() - ecrit);
+      if (n <= 0) break;
+      ecrit += static_cast<std::size_t>(n);
+    }
+    ::_exit(code);
+  }
+  ::close(tube[1]);
+  std::string texte;
+  char tampon[256];
+  for (ssize_t n; (n = ::read(tube[0], tampon, sizeof tampon)) > 0;) texte.append(tampon, static_cast<std::size_t>(n));
+  ::close(tube[0]);
+  int etat = 0;
+  ::waitpid(pid, &etat, 0);
+  const bool sorti = WIFEXITED(etat);
+  return {sorti && WEXITSTATUS(etat) == 3, sorti && WEXITSTATUS(etat) == 0, texte};
+}
+
 }  // namespace
 
 TEST(Moteur, ListeVideNeDonneAucunEvenement) {
@@ -125,6 +183,8 @@ TEST(Moteur, NettoyageSupprimeExactementLesFichiersChoisis) {
   }
 
   ContexteNettoyage ctx = contexte_test(garde);
+  // The second try after clearing the read-only state, as on Windows.
+  ctx.retirer_lecture_seule = retirer_lecture_seule_dans;
   bool echange_fait = false;
   std::vector<std::string> tentes;
   ctx.supprimer_fichier = [&](const DossierOuvert& dossier, const std::string& nom, const fs::path& chemin) {
@@ -230,19 +290,139 @@ TEST(Moteur, TextesDesFichiers) {
   }
 }
 
-TEST(Moteur, FichierDisparuCompteCommeSupprime) {
+// Only a file that the removal itself took counts: a file gone already, a folder gone on the way or a
+// name now holding another file is not found, and its size is not freed.
+TEST(Moteur, SeulUnFichierRetireCompte) {
+  struct Cas {
+    std::string nom;
+    std::function<void(const fs::path&)> changer;  // run on the target before the first removal
+  };
+  std::vector<Cas> cas = {
+      {"fichier disparu", [](const fs::path& c) { fs::remove(c / "x/a.tmp"); }},
+      {"dossier disparu", [](const fs::path& c) { fs::remove_all(c / "x"); }},
+      {"autre fichier sous le nom", [](const fs::path& c) {
+         ecrire_fichier(c / "x/nouveau", "nouveau");
+         fs::rename(c / "x/nouveau", c / "x/a.tmp");
+       }},
+  };
+  GardeNettoyage garde;
+  for (auto& k : cas) {
+    DossierTemporaire d;
+    ecrire_fichier(d / "c/0.tmp", "0");
+    ecrire_fichier(d / "c/x/a.tmp", std::string(7, 'a'));
+    ContexteNettoyage ctx = contexte_test(garde);
+    bool fait = false;
+    ctx.supprimer_fichier = [&](const DossierOuvert& dos, const std::string& nom, const fs::path&) {
+      if (!fait) k.changer(d / "c");
+      fait = true;
+      return supprimer_fichier_dans(dos, nom);
+    };
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(d / "c")})}, ev.rappel(), true, ctx), 1u) << k.nom;
+    ASSERT_EQ(ev.resultats.size(), 1u);
+    EXPECT_EQ(ev.resultats[0].elements, 1u) << k.nom;
+    EXPECT_EQ(ev.resultats[0].octets, 1u) << k.nom;
+    EXPECT_FALSE(fs::exists(d / "c/0.tmp"));
+    if (k.nom == "autre fichier sous le nom") {
+      EXPECT_EQ(kvt_test::lire_fichier(d / "c/x/a.tmp"), "nouveau");
+      EXPECT_EQ(ev.resultats[0].texte, "Nettoyé");
+    }
+  }
+}
+
+// The empty sub-folders go from the target opened for the files, never from what its path names
+// once a folder above it was swapped for a link.
+TEST(Moteur, DossiersVidesRetiresDepuisLaCibleOuverte) {
   DossierTemporaire d;
-  ecrire_fichier(d / "c/parti.tmp", std::string(7, 'p'));
+  ecrire_fichier(d / "parent/cible/f.tmp", "f");
+  fs::create_directories(d / "parent/cible/vide/plus_bas");
+  fs::create_directories(d / "ailleurs/cible/a_garder");
   GardeNettoyage garde;
   ContexteNettoyage ctx = contexte_test(garde);
-  ctx.supprimer_fichier = [](const DossierOuvert& dos, const std::string& nom, const fs::path& chemin) {
-    fs::remove(chemin);
+  bool fait = false;
+  ctx.supprimer_fichier = [&](const DossierOuvert& dos, const std::string& nom, const fs::path&) {
+    if (!fait) {
+      fs::rename(d / "parent", d / "parent_vieux");
+      fs::create_directory_symlink(d / "ailleurs", d / "parent");
+      fait = true;
+    }
     return supprimer_fichier_dans(dos, nom);
   };
   Evenements ev;
-  EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(d / "c")})}, ev.rappel(), true, ctx), 7u);
-  EXPECT_EQ(ev.resultats.at(0).texte, "Nettoyé");
-  EXPECT_EQ(ev.resultats.at(0).elements, 1u);
+  EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(d / "parent/cible")})}, ev.rappel(), true, ctx), 1u);
+  EXPECT_TRUE(fait);
+  EXPECT_TRUE(fs::exists(d / "ailleurs/cible/a_garder"));
+  EXPECT_TRUE(fs::exists(d / "parent_vieux/cible"));
+  EXPECT_FALSE(fs::exists(d / "parent_vieux/cible/f.tmp"));
+  EXPECT_FALSE(fs::exists(d / "parent_vieux/cible/vide"));
+}
+
+// On Linux the permission to remove belongs to the folder: a refused removal is not retried and the
+// file keeps its mode.
+TEST(Moteur, SuppressionRefuseeGardeLeModeDuFichier) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "c/lecture_seule.tmp", "l");
+  const auto mode = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(d / "c/lecture_seule.tmp", mode);
+  GardeNettoyage garde;
+  ContexteNettoyage ctx = contexte_test(garde);
+  int appels = 0;
+  ctx.supprimer_fichier = [&](const DossierOuvert&, const std::string&, const fs::path&) {
+    ++appels;
+    return IssueEntree{EchecEntree::Autre, EACCES};
+  };
+  Evenements ev;
+  EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(d / "c")})}, ev.rappel(), true, ctx), 0u);
+  EXPECT_EQ(ev.resultats.at(0).texte, "Rien supprimé — 1 accès refusé");
+  EXPECT_EQ(appels, 1);
+  EXPECT_EQ(fs::status(d / "c/lecture_seule.tmp").permissions(), mode);
+}
+
+// One folder named by two targets through two paths is counted and cleaned once.
+TEST(Moteur, DossierAtteintParDeuxCheminsCompteUneFois) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "vrai/cible/a.tmp", std::string(10, 'a'));
+  ecrire_fichier(d / "vrai/cible/s/b.tmp", std::string(5, 'b'));
+  fs::create_directory_symlink(d / "vrai", d / "lien");
+  GardeNettoyage garde;
+  auto c = fichiers("f", {cible(d / "vrai/cible"), cible(d / "lien/cible", "*.tmp"), cible(d / "lien/cible/s"),
+                          EmplacementFichier{d / "lien/cible/a.tmp"}});
+  for (bool nettoyer : {false, true}) {
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(nettoyer, {c}, ev.rappel(), true, contexte_test(garde)), 15u);
+    EXPECT_EQ(ev.resultats.at(0).elements, 2u);
+    EXPECT_EQ(ev.resultats.at(0).texte, nettoyer ? "Nettoyé" : "À nettoyer");
+  }
+  EXPECT_FALSE(fs::exists(d / "vrai/cible/a.tmp"));
+}
+
+// A protected folder bound inside a target on the same file system: the walk never enters the bind
+// mount, its point is never a target, and nothing of the protected folder goes, in either mode.
+TEST(Moteur, MontageLieDansUneCible) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "protege/precieux.txt", std::string(9, 'p'));
+  fs::create_directories(d / "protege/vide");
+  ecrire_fichier(d / "cible/a.tmp", "aa");
+  fs::create_directories(d / "cible/mnt");
+  GardeNettoyage garde = construire_garde({d / "protege"});
+  auto c = fichiers("f", {cible(d / "cible"), cible(d / "cible/mnt")});
+  auto rapport = dans_montage_lie(d / "protege", d / "cible/mnt", [&] {
+    std::string r = dossier_nettoyable(d / "cible/mnt", garde) ? "cible" : "refusé";
+    r += fmt::format("|taille {}", taille_chemins({d / "cible"}));
+    for (bool nettoyer : {false, true}) {
+      Evenements ev;
+      auto total = executer_nettoyage(nettoyer, {c}, ev.rappel(), true, contexte_test(garde));
+      r += fmt::format("|{} {} {}", ev.resultats.at(0).texte, ev.resultats.at(0).elements.value_or(0), total);
+    }
+    return r;
+  });
+  if (rapport.impossible) GTEST_SKIP() << "espace de montage privé impossible : " << rapport.texte;
+  ASSERT_TRUE(rapport.fini) << rapport.texte;
+  EXPECT_EQ(rapport.texte, "refusé|taille 2|À nettoyer 1 2|Nettoyé 1 2");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "protege/precieux.txt"), std::string(9, 'p'));
+  EXPECT_TRUE(fs::is_directory(d / "protege/vide"));
+  EXPECT_FALSE(fs::exists(d / "cible/a.tmp"));
+  EXPECT_TRUE(fs::is_directory(d / "cible/mnt"));
 }
 
 TEST(Moteur, DossierRefuseParLaGardeNeDonneRien) {
