@@ -17,7 +17,7 @@ inline constexpr std::uint64_t taille_max_texte_entrant = 64ull * 1024 * 1024;
 // waiting, with "lien symbolique refusé", "pas un fichier ordinaire" or, for a folder, the system's
 // text of EISDIR.
 OuvertureLecture ouvrir_lecture_entrante(const std::filesystem::path& chemin);
-// True for those two refusals, false for a failure of the system.
+// True for those refusals (a link, what is not a file), false for another failure of the system.
 bool lecture_refusee(const ErreurSysteme& erreur);
 
 // The file's bytes; else the text of the failure: the system's, a refusal of ouvrir_lecture_entrante, or
