@@ -13,22 +13,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-
-// Deletes the partial file when it goes out of scope, unless told to keep it. Declared before the
-// open file, so that the file is closed first.
-struct PartielASupprimer {
-  fs::path chemin;
-  bool garder = false;
-  ~PartielASupprimer() {
-    if (garder) return;
-    std::error_code e;
-    fs::remove(chemin, e);
-  }
-};
-
-}  // namespace
 
 ChaineCopie& DestinationDossier::chaine() {
   if (!chaine_) chaine_ = std::make_unique<ChaineCopie>();
@@ -65,18 +49,17 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   if (parent.native() != dernier_parent_.native())
     if (auto echec = creer_parent()) return echec_fatal(std::move(*echec));
 
-  PartielASupprimer partiel{fs::path(cible->native() + std::string(extension_partielle))};
-  auto ouverture = FichierEcriture::creer(partiel.chemin);
+  // Removed on every way out but the rename and the failures of the destination, which leave it.
+  auto ouverture = FichierPartiel::creer(*cible);
   if (std::holds_alternative<ErreurSysteme>(ouverture) && parent.native() == dernier_parent_.native()) {
     // The folder may have gone since it was made: once more after making it again.
     if (auto echec = creer_parent()) return echec_fatal(std::move(*echec));
-    ouverture = FichierEcriture::creer(partiel.chemin);
+    ouverture = FichierPartiel::creer(*cible);
   }
-  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) {
-    partiel.garder = true;  // never created, or not ours to delete
+  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture))
     return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
-  }
-  auto& fichier = std::get<FichierEcriture>(ouverture);
+  auto& partiel = std::get<FichierPartiel>(ouverture);
+  FichierEcriture& fichier = partiel.fichier();
 
   HacheurBlake3 hacheur;
   ChaineCopie& chaine = this->chaine();
@@ -108,7 +91,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
       }
       if (copie.etat == CopieNoyau::Etat::erreur_source) return echec_source(texte_echec_lecture(*copie.erreur));
       if (copie.etat == CopieNoyau::Etat::erreur_destination) {
-        partiel.garder = true;
+        partiel.laisser();
         return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, copie.erreur->texte));
       }
       if (copie.copies == 0) {
@@ -137,8 +120,8 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
     else
       hacheur.ajouter(bloc);
     if (auto erreur = fichier.ecrire(bloc)) {
-      // Left in place: the next capture into this folder truncates it.
-      partiel.garder = true;
+      // Left in place: the next capture into this folder replaces it.
+      partiel.laisser();
       return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
     }
     ecrits += lu.lus;
@@ -147,22 +130,17 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   }
   chaine.terminer();
   if (auto erreur = chaine.erreur_relecture()) {
-    partiel.garder = true;
+    partiel.laisser();
     return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
   }
-  if (auto erreur = fichier.fermer()) {
-    partiel.garder = true;
+  if (auto erreur = partiel.fermer()) {
+    partiel.laisser();
     return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
   }
-  std::error_code e;
-  fs::rename(partiel.chemin, *cible, e);
-  if (e) {
-    partiel.garder = true;
-    return echec_fatal(fmt::format("{} : {}", rel, erreur_systeme(e)));
+  if (auto erreur = partiel.renommer(mtime)) {
+    partiel.laisser();
+    return echec_fatal(fmt::format("{} : {}", rel, erreur->texte));
   }
-  partiel.garder = true;  // it is the target now
-  // After the rename: a file system that writes cached data at close could move an earlier time.
-  fixer_date_modif(*cible, mtime);
   return hacheur.empreinte_hex();
 }
 

@@ -8,8 +8,8 @@
 
 #include "capture/chaine_copie.h"
 #include "capture/destination.h"
+#include "plateforme/fichier_partiel.h"
 
-inline constexpr std::string_view extension_partielle = ".kvtpart";
 inline constexpr std::size_t taille_bloc_copie = 1024 * 1024;
 // From the first block this large on, a file's blocks are hashed by the chain's thread while they
 // are written (smaller files, one block each, are hashed by the caller's thread).

@@ -29,10 +29,27 @@ std::optional<std::string> raison_refus(std::string_view composant) {
     return fmt::format("barre oblique inverse dans « {} »", texte_affichable(composant));
   if (fs::path(std::string(composant)).has_root_path())
     return fmt::format("composant absolu « {} »", texte_affichable(composant));
+  if (nom_peripherique_windows(composant))
+    return fmt::format("nom de périphérique « {} »", texte_affichable(composant));
   return std::nullopt;
 }
 
 }  // namespace
+
+bool nom_peripherique_windows(std::string_view composant) {
+  std::string_view base = composant.substr(0, composant.find('.'));
+  // Windows drops the spaces that end the name before its extension.
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string nom;
+  for (char c : base) nom.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+  if (nom == "CON" || nom == "PRN" || nom == "AUX" || nom == "NUL" || nom == "CONIN$" || nom == "CONOUT$")
+    return true;
+  if (!nom.starts_with("COM") && !nom.starts_with("LPT")) return false;
+  const std::string_view chiffre = std::string_view(nom).substr(3);
+  if (chiffre.size() == 1) return chiffre[0] >= '0' && chiffre[0] <= '9';
+  // Superscript one, two and three in UTF-8.
+  return chiffre == "\xC2\xB9" || chiffre == "\xC2\xB2" || chiffre == "\xC2\xB3";
+}
 
 std::string texte_chemin(const fs::path& chemin) {
   const auto& natif = chemin.native();

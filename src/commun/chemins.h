@@ -15,8 +15,13 @@ bool sous_chemin(const std::filesystem::path& chemin, const std::filesystem::pat
 std::string chemin_texte(const std::filesystem::path& chemin);
 // A path as UTF-8 text (invalid parts replaced by U+FFFD).
 std::string texte_chemin(const std::filesystem::path& chemin);
+// True for a name that Windows opens as a device, whatever follows it: CON, PRN, AUX, NUL, CONIN$,
+// CONOUT$, COM0-COM9 and LPT0-LPT9 (the digits ¹ ² ³ too), in any letter case, alone or before a '.',
+// spaces before the '.' included ("CON .txt").
+bool nom_peripherique_windows(std::string_view composant);
 // Joins a '/'-separated relative text onto a base folder, component by component. Refuses a component
-// that is "..", rooted, holds a drive name (':') or a backslash: a migration folder is outside input.
+// that is "..", rooted, holds a drive name (':'), a backslash, a NUL byte or a Windows device name: a
+// migration folder is outside input.
 Resultat<std::filesystem::path> joindre_chemin_relatif(const std::filesystem::path& base, std::string_view relatif);
 // Creates the folder and its parents; "Impossible de créer {} : {}" on failure.
 Resultat<std::filesystem::path> creer_dossier(std::filesystem::path dossier);

@@ -1,12 +1,12 @@
 #include "elements/controle.h"
 
 #include "commun/json.h"
-#include "commun/lecture.h"
+#include "plateforme/fichier_entrant.h"
 
 Resultat<std::string> ecrire_controle(const Controle& controle) { return ecrire_json(controle); }
 
 std::optional<Controle> lire_controle(const std::filesystem::path& dossier) {
-  auto texte = lire_fichier_entier(dossier / nom_fichier_controle);
+  auto texte = lire_fichier_entrant(dossier / nom_fichier_controle, taille_max_controle);
   if (!texte) return std::nullopt;
   auto controle = lire_json<Controle>(*texte);
   if (!controle) return std::nullopt;

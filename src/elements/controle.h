@@ -2,6 +2,7 @@
 // its '/'-separated relative path in the migration folder.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -10,6 +11,8 @@
 #include "commun/resultat.h"
 
 inline constexpr const char* nom_fichier_controle = "controle.json";
+// About 180 bytes a file: room for millions of files, never a whole disk read into memory.
+inline constexpr std::uint64_t taille_max_controle = 1ull << 30;
 
 // Keys in ascending byte order, as the file lists them. The keys are outside input: texts only.
 using Controle = std::map<std::string, std::string>;

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "commun/lecture.h"
+#include "plateforme/fichier_entrant.h"
 #include "commun/texte.h"
 
 Resultat<std::string> ecrire_manifeste(const Manifeste& manifeste) { return ecrire_json(manifeste); }
@@ -12,7 +12,8 @@ Resultat<Manifeste> decoder_manifeste(std::string_view texte) { return lire_json
 Resultat<ManElement> decoder_man_element(std::string_view texte) { return lire_json<ManElement>(texte); }
 
 Resultat<Manifeste> lire_manifeste(const std::filesystem::path& dossier) {
-  auto texte = lire_fichier_entier(dossier / nom_fichier_manifeste);
+  // Never through a link, never a pipe or a device, never a huge file read whole.
+  auto texte = lire_fichier_entrant(dossier / nom_fichier_manifeste, taille_max_texte_entrant);
   if (!texte || !utf8_valide(*texte))
     return Erreur{"Ce dossier ne contient pas de migration complète (manifest.json absent)."};
   auto manifeste = decoder_manifeste(*texte);

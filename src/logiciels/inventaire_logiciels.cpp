@@ -1,7 +1,5 @@
 #include "logiciels/inventaire_logiciels.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "commun/json.h"
 #include "commun/texte.h"
@@ -9,6 +7,7 @@
 #include "logiciels/liste_winget.h"
 #include "logiciels/nom_logiciel.h"
 #include "logiciels/winget.h"
+#include "plateforme/fichier_entrant.h"
 
 namespace {
 
@@ -81,12 +80,9 @@ InventaireLogiciels analyser_logiciels(std::string_view texte) {
 }
 
 InventaireLogiciels lire_logiciels(const std::filesystem::path& dossier_migration) {
-  std::ifstream f(dossier_migration / "reglages" / "logiciels.json", std::ios::binary);
-  if (!f) return {};
-  std::ostringstream contenu;
-  contenu << f.rdbuf();
-  if (f.bad()) return {};
-  return analyser_logiciels(contenu.str());
+  auto texte = lire_fichier_entrant(dossier_migration / "reglages" / "logiciels.json", taille_max_texte_entrant);
+  if (!texte) return {};
+  return analyser_logiciels(*texte);
 }
 
 void ecrire_logiciels_registre(nlohmann::ordered_json& objet, std::string_view cle,

@@ -6,6 +6,7 @@
 
 #include "commun/texte.h"
 #include "main/essai_modes.h"
+#include "plateforme/flux_fichier.h"
 
 std::span<const ModeEssai> modes_essai() {
   // A mode not built yet has no function: its switch is known but answers "non disponible".
@@ -48,6 +49,14 @@ bool lancer_mode_essai(const std::vector<std::string>& arguments, std::span<cons
     return false;
   }
   return mode->lancer(arguments);
+}
+
+void ecrire_page_essai(const std::filesystem::path& chemin, std::string_view page) {
+  auto ouverture = FichierEcriture::creer(chemin);
+  auto* fichier = std::get_if<FichierEcriture>(&ouverture);
+  if (!fichier) return;
+  if (!fichier->ecrire(std::span(reinterpret_cast<const unsigned char*>(page.data()), page.size())))
+    (void)fichier->fermer();
 }
 
 void afficher_ligne(std::string_view ligne, std::FILE* sortie) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,9 @@ const ModeEssai* trouver_mode_essai(std::span<const ModeEssai> modes, std::strin
 bool lancer_mode_essai(const std::vector<std::string>& arguments);
 bool lancer_mode_essai(const std::vector<std::string>& arguments, std::span<const ModeEssai> modes,
                        std::FILE* erreurs);
+
+// Writes a page of a test mode next to the data, never through a link of that name; a failure is ignored.
+void ecrire_page_essai(const std::filesystem::path& chemin, std::string_view page);
 
 // Console lines of the test modes: each is written with its new line and flushed at once.
 void afficher_ligne(std::string_view ligne, std::FILE* sortie = stdout);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <utility>
 
@@ -100,7 +99,10 @@ bool essai_linux_vers(const std::vector<std::string>& arguments, std::FILE* sort
   auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
   const fs::path dossier = chemin_utf8(argument(1));
   auto manifeste = lire_manifeste(dossier);
-  if (!manifeste) return false;
+  if (!manifeste) {
+    afficher_ligne(manifeste.texte_erreur(), stderr);
+    return false;
+  }
 
   const auto ids = ids_essai_linux(manifeste->elements);
   Progression progression;
@@ -124,10 +126,7 @@ bool essai_linux_vers(const std::vector<std::string>& arguments, std::FILE* sort
   const IdentiteRapport identite{manifeste->client, manifeste->tech, "1234", argument(2),
                                  heure_locale("%Y-%m-%d %H:%M")};
   const std::string page = rapport_html(*bilan, *manifeste, identite, inventaire.manuels, {});
-  {
-    std::ofstream f(dossier / "rapport-linux-essai.html", std::ios::binary | std::ios::trunc);
-    f << page;  // a page that cannot be written is left out
-  }
+  ecrire_page_essai(dossier / "rapport-linux-essai.html", page);  // a page that cannot be written is left out
   effacer_mots_de_passe(bilan->mots_de_passe);
   return true;
 }

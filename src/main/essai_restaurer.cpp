@@ -1,6 +1,5 @@
 #include "main/essai_restaurer.h"
 
-#include <fstream>
 #include <optional>
 
 #include <fmt/format.h>
@@ -20,21 +19,14 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// A page next to the data; a failure to write it is ignored.
-void ecrire_page(const fs::path& chemin, const std::string& page) {
-  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-  f << page;
-}
-
-}  // namespace
-
 bool essai_restaurer_vers(const std::vector<std::string>& arguments, std::FILE* sortie) {
   auto argument = [&](std::size_t i) { return i < arguments.size() ? arguments[i] : std::string(); };
   const fs::path dossier = chemin_utf8(argument(1));
   auto manifeste = lire_manifeste(dossier);
-  if (!manifeste) return false;
+  if (!manifeste) {
+    afficher_ligne(manifeste.texte_erreur(), stderr);
+    return false;
+  }
 
   std::vector<std::string> ids;
   for (const auto& e : manifeste->elements) ids.push_back(e.id);
@@ -54,8 +46,8 @@ bool essai_restaurer_vers(const std::vector<std::string>& arguments, std::FILE* 
     const IdentiteRapport identite{manifeste->client, manifeste->tech, "1234", argument(2),
                                    heure_locale("%Y-%m-%d %H:%M")};
     const fs::path rapport = dossier / "rapport-essai.html";
-    ecrire_page(rapport, rapport_html(*bilan, *manifeste, identite, lire_logiciels(dossier).manuels, {}));
-    ecrire_page(dossier / "fiche-essai.html", fiche_html(*manifeste, argument(1), code));
+    ecrire_page_essai(rapport, rapport_html(*bilan, *manifeste, identite, lire_logiciels(dossier).manuels, {}));
+    ecrire_page_essai(dossier / "fiche-essai.html", fiche_html(*manifeste, argument(1), code));
     afficher_ligne(fmt::format("  rapport : {}", texte_chemin(rapport)), sortie);
   }
   afficher_bilan_essai(progression, sortie);

@@ -9,6 +9,7 @@
 #include "commun/texte.h"
 #include "logiciels/nom_logiciel.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichier_entrant.h"
 #include "vers_linux/maison.h"
 
 namespace {
@@ -282,7 +283,7 @@ std::vector<std::string> noms_logiciels_plan(const InventaireLogiciels& inventai
 }
 
 std::vector<Correspondance> plan_linux(const std::filesystem::path& dossier_migration) {
-  if (auto octets = lire_fichier_entier(dossier_migration / "reglages" / "audit-linux.json")) {
+  if (auto octets = lire_fichier_entrant(dossier_migration / "reglages" / "audit-linux.json", taille_max_texte_entrant)) {
     auto audit = lire_audit(*octets);
     if (audit.ok() && !audit->logiciels.empty()) return std::move(audit->logiciels);
   }

@@ -73,7 +73,7 @@ GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f) {
 std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::filesystem::path& chemin) {
   int fd;
   do {
-    fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return erreur_de(errno);
   return FichierEcriture(fd);

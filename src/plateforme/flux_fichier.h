@@ -60,6 +60,7 @@ GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f);
 // A file open for writing, created or truncated; closed by its destructor.
 class FichierEcriture {
  public:
+  // Never opened through a final link: a link of that name is a failure.
   static std::variant<FichierEcriture, ErreurSysteme> creer(const std::filesystem::path& chemin);
   FichierEcriture(FichierEcriture&& autre) noexcept;
   FichierEcriture& operator=(FichierEcriture&& autre) noexcept;
@@ -78,6 +79,7 @@ class FichierEcriture {
   std::optional<ErreurSysteme> fermer();
 
  private:
+  friend class FichierPartiel;
   explicit FichierEcriture(std::intptr_t poignee) : poignee_(poignee) {}
   std::intptr_t poignee_ = -1;
 };

@@ -1,10 +1,10 @@
 #include "reglages/comptes_courriel.h"
 
 #include "commun/json.h"
-#include "commun/lecture.h"
+#include "plateforme/fichier_entrant.h"
 
 std::vector<Compte> lire_comptes_courriel(const std::filesystem::path& dossier) {
-  auto texte = lire_fichier_entier(dossier / "reglages" / "comptes-courriel.json");
+  auto texte = lire_fichier_entrant(dossier / "reglages" / "comptes-courriel.json", taille_max_texte_entrant);
   if (!texte) return {};
   auto comptes = lire_json<std::vector<Compte>>(*texte);
   if (!comptes) return {};

@@ -6,9 +6,9 @@
 
 #include "commun/commandes.h"
 #include "commun/json.h"
-#include "commun/lecture.h"
 #include "commun/texte.h"
 #include "logiciels/texte_utf8.h"
+#include "plateforme/fichier_entrant.h"
 #include "reglages/texte_powershell.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +60,7 @@ std::string ajout_impossible(const ImprimanteSauvee& i) {
 
 std::vector<ImprimanteSauvee> lire_imprimantes_sauvees(const fs::path& dossier) {
   std::vector<ImprimanteSauvee> liste;
-  auto texte = lire_fichier_entier(dossier / "reglages" / "imprimantes.json");
+  auto texte = lire_fichier_entrant(dossier / "reglages" / "imprimantes.json", taille_max_texte_entrant);
   if (!texte) return liste;
   auto racine = lire_json<Json>(*texte);
   if (!racine) return liste;

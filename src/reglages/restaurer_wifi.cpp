@@ -13,6 +13,7 @@
 #include "commun/machine.h"
 #include "logiciels/texte_utf8.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichier_entrant.h"
 #include "plateforme/systeme.h"
 #include "restauration/copie.h"
 #include "secret/scelle.h"
@@ -53,22 +54,13 @@ std::vector<fs::path> entrees_triees(const fs::path& dossier) {
   return chemins;
 }
 
-// The file's bytes, or the system's error text.
-Resultat<std::vector<unsigned char>> lire_octets(const fs::path& chemin) {
-  std::error_code e;
-  if (fs::is_directory(chemin, e)) return Erreur{erreur_systeme(std::make_error_code(std::errc::is_a_directory))};
-  std::ifstream f(chemin, std::ios::binary);
-  if (!f) {
-    (void)fs::status(chemin, e);
-    return Erreur{e ? erreur_systeme(e) : texte_derniere_erreur()};
-  }
-  std::vector<unsigned char> octets;
-  char tampon[65536];
-  while (f) {
-    f.read(tampon, sizeof tampon);
-    octets.insert(octets.end(), tampon, tampon + f.gcount());
-  }
-  if (f.bad()) return Erreur{texte_derniere_erreur()};
+// The file's bytes (a profile of the migration folder, sealed or not), or the failure's text.
+Resultat<std::vector<unsigned char>> lire_octets(const fs::path& chemin, std::uint64_t taille_max) {
+  auto texte = lire_fichier_entrant(chemin, taille_max);
+  if (!texte) return texte.erreur();
+  std::vector<unsigned char> octets(texte->begin(), texte->end());
+  // A plain profile holds its key: no copy is left behind.
+  if (!texte->empty()) sodium_memzero(texte->data(), texte->size());
   return octets;
 }
 
@@ -109,7 +101,7 @@ std::string restaurer_wifi(const fs::path& dossier_wifi, const std::optional<std
 
     std::vector<unsigned char> contenu;
     if (code) {
-      auto lu = lire_octets(fichier);
+      auto lu = lire_octets(fichier, taille_max_scelle);
       if (!lu) {
         ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", nom, lu.texte_erreur()));
         continue;
@@ -120,7 +112,7 @@ std::string restaurer_wifi(const fs::path& dossier_wifi, const std::optional<std
         continue;
       }
       contenu = std::move(*ouvert);
-    } else if (auto lu = lire_octets(fichier)) {
+    } else if (auto lu = lire_octets(fichier, taille_max_texte_entrant)) {
       contenu = std::move(*lu);
     }
 

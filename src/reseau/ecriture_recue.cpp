@@ -10,7 +10,7 @@
 
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
-#include "plateforme/flux_fichier.h"
+#include "plateforme/fichier_partiel.h"
 #include "plateforme/systeme.h"
 
 namespace fs = std::filesystem;
@@ -37,11 +37,11 @@ void ajouter_une_fois(std::vector<std::string>& liste, const std::string& rel) {
 struct EcritureRecue::EnCours {
   std::string rel;
   fs::path cible;
-  fs::path partiel;
   double mtime = 0;
   bool hache_a_part = false;
   std::optional<HacheurBlake3> hacheur;  // a small file's, kept by the writing thread
-  std::optional<FichierEcriture> fichier;
+  // Removed when dropped unfinished, unless left on purpose (a transfer cut or failed).
+  std::optional<FichierPartiel> fichier;
 };
 
 EcritureRecue::EcritureRecue()
@@ -227,8 +227,6 @@ std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
       f.fichier.reset();
       f.rel = std::move(ordre.rel);
       f.cible = std::move(ordre.cible);
-      f.partiel = f.cible;
-      f.partiel += ".kvtpart";
       f.mtime = ordre.mtime;
       f.hache_a_part = ordre.hache_a_part;
       if (f.hache_a_part)
@@ -246,14 +244,14 @@ std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
       };
       if (parent.native() != dernier_parent_.native())
         if (auto e = creer_parent()) return e;
-      auto ouverture = FichierEcriture::creer(f.partiel);
+      auto ouverture = FichierPartiel::creer(f.cible);
       if (std::holds_alternative<ErreurSysteme>(ouverture)) {
         // The folder may have gone since it was made: once more after making it again.
         if (auto e = creer_parent()) return e;
-        ouverture = FichierEcriture::creer(f.partiel);
+        ouverture = FichierPartiel::creer(f.cible);
       }
       if (auto* e = std::get_if<ErreurSysteme>(&ouverture)) return fmt::format("{} : {}", f.rel, e->texte);
-      f.fichier.emplace(std::move(std::get<FichierEcriture>(ouverture)));
+      f.fichier.emplace(std::move(std::get<FichierPartiel>(ouverture)));
       return std::nullopt;
     }
     case Ordre::Genre::Ecrire: {
@@ -261,12 +259,14 @@ std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
       const std::span<const unsigned char> octets(ordre.tampon.data() + ordre.debut, ordre.taille);
       if (f.hacheur) f.hacheur->ajouter(octets);
       if (auto e = f.fichier->ecrire(octets)) {
+        f.fichier->laisser();
         abime(f.rel);
         return fmt::format("Écriture impossible ({}) : {}", f.rel, e->texte);
       }
       return std::nullopt;
     }
     case Ordre::Genre::Interrompre:
+      if (f.fichier) f.fichier->laisser();
       f.fichier.reset();
       abime(f.rel);
       return std::nullopt;
@@ -274,23 +274,24 @@ std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
       break;
   }
   if (!f.fichier) return std::nullopt;
-  // Data that did not reach the disk must not be taken as intact.
-  auto fermeture = f.fichier->fermer();
+  // Taken from the file in progress: removed on the way out unless left or renamed.
+  FichierPartiel partiel = std::move(*f.fichier);
   f.fichier.reset();
-  if (fermeture) {
+  // Data that did not reach the disk must not be taken as intact.
+  if (auto fermeture = partiel.fermer()) {
+    partiel.laisser();
     abime(f.rel);
     return fmt::format("Écriture impossible ({}) : {}", f.rel, fermeture->texte);
   }
-  std::error_code ec;
   const std::string calculee = f.hacheur ? f.hacheur->empreinte_hex() : ordre.calculee;
   if (!ordre.complet || ordre.empreinte != calculee) {
-    fs::remove(f.partiel, ec);
     abime(f.rel);
     return std::nullopt;
   }
-  fs::rename(f.partiel, f.cible, ec);
-  if (ec) return fmt::format("{} : {}", f.rel, erreur_systeme(ec));
-  fixer_date_modif(f.cible, f.mtime);
+  if (auto erreur = partiel.renommer(f.mtime)) {
+    partiel.laisser();
+    return fmt::format("{} : {}", f.rel, erreur->texte);
+  }
   // Sent again intact (a retry through a shadow copy): no longer damaged.
   std::lock_guard<std::mutex> g(verrou_);
   std::erase(abimes_, f.rel);

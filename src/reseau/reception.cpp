@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <thread>
 #include <utility>
 
@@ -13,6 +12,7 @@
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
 #include "commun/machine.h"
+#include "plateforme/flux_fichier.h"
 #include "plateforme/systeme.h"
 #include "reseau/aead.h"
 #include "reseau/appairage.h"
@@ -82,16 +82,6 @@ Appairage appairer(Socket socket, const std::string& code, const ReglagesRecepti
   return a;
 }
 
-// True for a name that Windows keeps for a device, with or without an extension.
-bool nom_reserve(std::string_view composant) {
-  std::string base(composant.substr(0, composant.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (auto& c : base) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
-         base[3] <= '9';
-}
-
 // Writes the damaged list, lines joined by CR LF; a failure is ignored.
 void ecrire_incomplets(const fs::path& dossier, const std::vector<std::string>& abimes) {
   if (abimes.empty()) return;
@@ -100,8 +90,11 @@ void ecrire_incomplets(const fs::path& dossier, const std::vector<std::string>& 
     if (i) texte += "\r\n";
     texte += abimes[i];
   }
-  std::ofstream f(dossier / nom_fichiers_incomplets, std::ios::binary | std::ios::trunc);
-  f.write(texte.data(), static_cast<std::streamsize>(texte.size()));
+  // Never written through a link planted under that name.
+  auto ouverture = FichierEcriture::creer(dossier / nom_fichiers_incomplets);
+  if (auto* fichier = std::get_if<FichierEcriture>(&ouverture)) {
+    if (!fichier->ecrire(octets(texte))) (void)fichier->fermer();
+  }
 }
 
 struct Transfert {
@@ -247,8 +240,10 @@ std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view re
     const std::string_view composant = rel.substr(debut, fin - debut);
     debut = fin + 1;
     if (composant.empty() || composant == ".") continue;
-    if (composant == ".." || composant.find(':') != std::string_view::npos) return std::nullopt;
-    if (composant.back() == '.' || composant.back() == ' ' || nom_reserve(composant)) return std::nullopt;
+    if (composant == ".." || composant.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos)
+      return std::nullopt;
+    if (composant.back() == '.' || composant.back() == ' ' || nom_peripherique_windows(composant))
+      return std::nullopt;
     chemin /= fs::path(std::u8string(reinterpret_cast<const char8_t*>(composant.data()), composant.size()));
     un_composant = true;
   }

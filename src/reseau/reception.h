@@ -44,9 +44,9 @@ Resultat<ReceptionReseau> demarrer_reception(const std::filesystem::path& dossie
 void delai_reception_transfert(Socket& socket, int delai_ms = 300'000);
 
 // The local path of a received "rel" under the destination folder, or absent when it is refused:
-// a ".." component, a ':' anywhere, a name that Windows reserves (CON, PRN, AUX, NUL, COM1-9,
-// LPT1-9, with or without an extension), a component ending in a dot or a space, or nothing left
-// once empty and "." components are skipped. '\' and '/' both separate.
+// a ".." component, a ':' or a NUL byte anywhere, a Windows device name (nom_peripherique_windows),
+// a component ending in a dot or a space, or nothing left once empty and "." components are
+// skipped. '\' and '/' both separate.
 std::optional<std::filesystem::path> chemin_recu(const std::filesystem::path& dossier, std::string_view rel);
 
 // Name of the list of damaged files left in the destination folder.

@@ -1,10 +1,11 @@
 #include "restauration/copie.h"
 
-#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <memory>
+#include <span>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,8 @@
 #include "commun/empreinte.h"
 #include "commun/texte.h"
 #include "elements/liste_fichiers.h"
+#include "plateforme/fichier_entrant.h"
+#include "plateforme/fichier_partiel.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 #include "win/profils.h"
@@ -23,26 +26,6 @@ namespace {
 constexpr std::size_t taille_tampon = 1 << 20;
 // A destination of the same size whose time differs by less than this was copied earlier.
 constexpr double ecart_deja_copie = 2.0;
-
-// The partial file of one copy: closed and deleted on every way out but the final move.
-struct FichierPartiel {
-  fs::path chemin;
-  std::ofstream flux;
-  bool garde = false;
-
-  explicit FichierPartiel(fs::path c) : chemin(std::move(c)) {}
-  FichierPartiel(const FichierPartiel&) = delete;
-  FichierPartiel& operator=(const FichierPartiel&) = delete;
-  ~FichierPartiel() {
-    if (flux.is_open()) flux.close();
-    if (!garde) {
-      std::error_code e;
-      fs::remove(chemin, e);
-    }
-  }
-};
-
-int code_errno() { return errno != 0 ? errno : EIO; }
 
 void journal(ContexteCopie& c, std::string ligne) {
   if (c.progression) ajouter_journal(*c.progression, std::move(ligne));
@@ -131,55 +114,47 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::
   }
 
   const std::string texte_cible = texte_chemin(cible);
-  std::ifstream entree(source, std::ios::binary);
-  if (!entree) {
-    journal(contexte, fmt::format("{} : lecture ou écriture impossible", texte_cible));
+  auto ouverture = ouvrir_lecture_entrante(source);
+  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) {
+    // A link or what is not a file is named as such; any other failure is the copy's.
+    journal(contexte, lecture_refusee(*erreur) ? fmt::format("{} : {}", texte_chemin(source), erreur->texte)
+                                               : fmt::format("{} : lecture ou écriture impossible", texte_cible));
     // The migration folder's file cannot be read: the technician must know it did not come across.
     contexte.abimes.emplace_back(relatif);
     return IssueCopie::NonCopie;
   }
-  fs::path chemin_partiel = cible;
-  chemin_partiel += extension_partielle;
-  {
-    // An earlier partial file (or whatever holds its name) is replaced, never written through.
-    std::error_code e;
-    fs::remove(chemin_partiel, e);
-  }
-  FichierPartiel partiel(chemin_partiel);
-  partiel.flux.open(chemin_partiel, std::ios::binary | std::ios::trunc);
-  if (!partiel.flux) {
+  SourceOctets& entree = *std::get<std::unique_ptr<SourceOctets>>(ouverture);
+  // Closed and removed on every way out but the final move.
+  auto creation = FichierPartiel::creer(cible);
+  if (std::holds_alternative<ErreurSysteme>(creation)) {
     journal(contexte, fmt::format("{} : lecture ou écriture impossible", texte_cible));
     return IssueCopie::NonCopie;
   }
+  FichierPartiel& partiel = std::get<FichierPartiel>(creation);
 
-  std::vector<char> tampon(taille_tampon, 0);
+  auto tampon = std::make_unique<unsigned char[]>(taille_tampon);  // zero-filled
   HacheurBlake3 hacheur;
   std::uint64_t lus_total = 0;
-  auto echec_ecriture = [&] {
-    journal(contexte, fmt::format("{} : {}", texte_cible, erreur_systeme(code_errno())));
+  auto echec_ecriture = [&](const ErreurSysteme& erreur) {
+    journal(contexte, fmt::format("{} : {}", texte_cible, erreur.texte));
     return IssueCopie::NonCopie;
   };
   for (;;) {
-    errno = 0;
-    entree.read(tampon.data(), static_cast<std::streamsize>(tampon.size()));
-    if (entree.bad()) {
+    const LectureBloc lu = entree.lire(std::span<unsigned char>(tampon.get(), taille_tampon));
+    if (lu.erreur) {
       // Never a truncated file under the final name: the partial file goes, the file is damaged.
-      journal(contexte, fmt::format("{} : {}", texte_chemin(source), erreur_systeme(code_errno())));
+      journal(contexte, fmt::format("{} : {}", texte_chemin(source), lu.erreur->texte));
       contexte.abimes.emplace_back(relatif);
       return IssueCopie::NonCopie;
     }
-    const auto lus = static_cast<std::size_t>(entree.gcount());
-    if (lus > 0) {
-      hacheur.ajouter(std::string_view(tampon.data(), lus));
-      errno = 0;
-      partiel.flux.write(tampon.data(), static_cast<std::streamsize>(lus));
-      if (!partiel.flux) return echec_ecriture();
-      lus_total += lus;
-      if (contexte.apres_bloc) contexte.apres_bloc(source, lus_total);
-      if (annule(contexte)) return IssueCopie::Annule;
-      compter(contexte, lus);
-    }
-    if (entree.eof() || lus == 0) break;
+    if (lu.lus == 0) break;
+    const std::span<const unsigned char> bloc(tampon.get(), lu.lus);
+    hacheur.ajouter(bloc);
+    if (auto erreur = partiel.ecrire(bloc)) return echec_ecriture(*erreur);
+    lus_total += lu.lus;
+    if (contexte.apres_bloc) contexte.apres_bloc(source, lus_total);
+    if (annule(contexte)) return IssueCopie::Annule;
+    compter(contexte, lu.lus);
   }
   if (attributs_source && lus_total < taille) {
     // The file ended before the size it had when the copy began: it was cut while being read.
@@ -188,21 +163,14 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::
     contexte.abimes.emplace_back(relatif);
     return IssueCopie::NonCopie;
   }
-  errno = 0;
-  partiel.flux.close();
-  if (partiel.flux.fail()) return echec_ecriture();
-
-  std::error_code e;
-  fs::rename(chemin_partiel, cible, e);
-  if (e) {
+  if (auto erreur = partiel.fermer()) return echec_ecriture(*erreur);
+  if (auto erreur = partiel.renommer(mtime)) {
     // Said in the journal, so that a file left out is never silent.
-    journal(contexte, fmt::format("{} : {}", texte_cible, erreur_systeme(e)));
+    journal(contexte, fmt::format("{} : {}", texte_cible, erreur->texte));
     return IssueCopie::NonCopie;
   }
-  partiel.garde = true;
 
   if (attendue && hacheur.empreinte_hex() != *attendue) contexte.abimes.emplace_back(relatif);
-  fixer_date_modif(cible, mtime);
   return IssueCopie::Copie;
 }
 

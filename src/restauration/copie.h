@@ -15,8 +15,7 @@
 #include "commun/progression.h"
 #include "commun/resultat.h"
 #include "elements/controle.h"
-
-inline constexpr const char* extension_partielle = ".kvtpart";
+#include "plateforme/fichier_partiel.h"
 
 // Shared by every copy of one restore.
 struct ContexteCopie {

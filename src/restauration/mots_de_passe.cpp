@@ -8,11 +8,11 @@
 #include <sodium.h>
 
 #include "commun/chemins.h"
-#include "commun/lecture.h"
 #include "commun/machine.h"
 #include "elements/navigateurs.h"
 #include "plateforme/dossier_prive.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichier_entrant.h"
 #include "plateforme/fichier_exclusif.h"
 #include "plateforme/systeme.h"
 #include "secret/scelle.h"
@@ -41,12 +41,9 @@ MotsDePasseDechiffres dechiffrer_mots_de_passe(const fs::path& dossier, const st
       ajouter_journal(progression, fmt::format("Mots de passe {} : {}", cle, scelle.texte_erreur()));
       continue;
     }
-    auto octets = lire_fichier_entier(*scelle);
+    auto octets = lire_fichier_entrant(*scelle, taille_max_scelle);
     if (!octets) {
-      std::error_code e;
-      (void)fs::file_size(*scelle, e);
-      ajouter_journal(progression,
-                      fmt::format("Mots de passe {} : {}", cle, e ? erreur_systeme(e) : "lecture impossible"));
+      ajouter_journal(progression, fmt::format("Mots de passe {} : {}", cle, octets.texte_erreur()));
       continue;
     }
     auto clair = ouvrir_scelle(*code, std::span(reinterpret_cast<const unsigned char*>(octets->data()), octets->size()));

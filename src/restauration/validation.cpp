@@ -1,10 +1,10 @@
 #include "restauration/validation.h"
 
-#include <array>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "commun/chemins.h"
 #include "commun/texte.h"
 #include "elements/navigateurs.h"
 
@@ -14,18 +14,6 @@ bool a_controle(std::string_view texte) {
   for (char c : texte)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
   return false;
-}
-
-// Names that Windows opens as devices, with or without an extension.
-bool nom_de_peripherique(std::string_view composant) {
-  std::string base(composant.substr(0, composant.find('.')));
-  for (auto& c : base)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  static constexpr std::array<std::string_view, 4> simples = {"CON", "PRN", "AUX", "NUL"};
-  for (auto s : simples)
-    if (base == s) return true;
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
-         base[3] <= '9';
 }
 
 bool lettre_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -43,7 +31,7 @@ std::optional<std::string> refus_composant(std::string_view composant) {
   // Windows drops a final dot or space: ".. " would name the parent folder there.
   if (composant.back() == '.' || composant.back() == ' ')
     return fmt::format("nom terminé par un point ou une espace « {} »", composant);
-  if (nom_de_peripherique(composant)) return fmt::format("nom de périphérique « {} »", composant);
+  if (nom_peripherique_windows(composant)) return fmt::format("nom de périphérique « {} »", composant);
   // Without '/', '\\' or ':' a name cannot be rooted on either system.
   return std::nullopt;
 }

@@ -12,7 +12,7 @@
 
 // Why a text cannot be one path component (a file or folder name), or nothing when it can: empty, ".",
 // "..", invalid UTF-8, a control character, a '/', a '\' or a ':' (drive or rooted names), a final dot or
-// space (Windows drops them), or a Windows device name (CON, NUL, COM1...).
+// space (Windows drops them), or a Windows device name (nom_peripherique_windows).
 std::optional<std::string> refus_composant(std::string_view composant);
 // A '/'-separated relative path of the migration folder: every component accepted by refus_composant.
 std::optional<std::string> refus_chemin_relatif(std::string_view relatif);

@@ -1,7 +1,6 @@
 #include "restauration/vers_windows.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "elements/navigateurs.h"
 #include "logiciels/inventaire_logiciels.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichier_entrant.h"
 #include "plateforme/fichier_exclusif.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/fond_ecran.h"
@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t delai_reg = 120;
+// A registry export of one application's key.
+constexpr std::uint64_t taille_max_reg = 256ull * 1024 * 1024;
 
 bool selectionne(const std::vector<std::string>& elements, std::string_view id) {
   return std::find(elements.begin(), elements.end(), id) != elements.end();
@@ -55,19 +57,6 @@ std::string rogner(std::string_view t) {
   return std::string(t);
 }
 
-// A file's bytes, or the system's error text.
-Resultat<std::string> lire_octets(const fs::path& chemin) {
-  std::error_code e;
-  const auto taille = fs::file_size(chemin, e);
-  if (e) return Erreur{erreur_systeme(e)};
-  std::ifstream flux(chemin, std::ios::binary);
-  if (!flux) return Erreur{texte_derniere_erreur()};
-  std::string octets(static_cast<std::size_t>(taille), '\0');
-  flux.read(octets.data(), static_cast<std::streamsize>(octets.size()));
-  if (flux.bad()) return Erreur{texte_derniere_erreur()};
-  octets.resize(static_cast<std::size_t>(flux.gcount()));
-  return octets;
-}
 
 struct Restauration {
   fs::path dossier;
@@ -130,6 +119,9 @@ bool Restauration::fichiers(const ManElement& e) {
 bool Restauration::autre(const ManElement& e) {
   if (e.prefixes.empty()) return true;
   const fs::path cible = cible_autre_dossier(e, manifeste.profil, profil, documents);
+  if (auto place = place_propre_windows(e, manifeste.profil, profil); place && *place != cible)
+    journal(fmt::format("{} : emplacement système ou de démarrage, dossier copié dans {}", texte_chemin(*place),
+                        texte_chemin(cible)));
   auto n = copier(e.prefixes.front(), cible, false);
   if (!n) return false;
   fait(fmt::format("Dossier — {}", chemin_texte(cible)), fmt::format("{} fichier(s) dans {}", *n, texte_chemin(cible)));
@@ -285,10 +277,8 @@ void Restauration::fond() {
     fait("Fond d'écran", "non copié");
     return;
   }
-  e.clear();
-  fs::copy_file(*premier, copie, fs::copy_options::overwrite_existing, e);
-  if (e) {
-    journal(fmt::format("{} : {}", texte_chemin(copie), erreur_systeme(e)));
+  if (auto copie_faite = copier_fichier_entrant(*premier, copie, taille_max_fond); !copie_faite) {
+    journal(copie_faite.texte_erreur());
     fait("Fond d'écran", "non copié");
     return;
   }
@@ -325,7 +315,7 @@ void Restauration::registre(const std::string& cle, const std::string& relatif) 
     journal(fmt::format("Registre {} : {}", cle_affichee, chemin.texte_erreur()));
     return;
   }
-  auto octets = lire_octets(*chemin);
+  auto octets = lire_fichier_entrant(*chemin, taille_max_reg);
   if (!octets) {
     journal(fmt::format("Registre {} : {}", cle_affichee, octets.texte_erreur()));
     return;
@@ -377,15 +367,9 @@ std::vector<const ManElement*> ordre_restauration(const std::vector<ManElement>&
   return ordre;
 }
 
-fs::path cible_autre_dossier(const ManElement& element, std::string_view ancien_profil, const fs::path& profil,
-                             const fs::path& documents) {
-  const fs::path migres = documents / chemin_utf8("Dossiers migrés");
-  if (!element.origine) {
-    std::string_view premier = element.prefixes.empty() ? std::string_view() : std::string_view(element.prefixes.front());
-    const auto barre = premier.rfind('/');
-    std::string_view dernier = barre == std::string_view::npos ? premier : premier.substr(barre + 1);
-    return migres / chemin_utf8(dernier.empty() || refus_composant(dernier) ? std::string_view("dossier") : dernier);
-  }
+std::optional<fs::path> place_propre_windows(const ManElement& element, std::string_view ancien_profil,
+                                             const fs::path& profil) {
+  if (!element.origine) return std::nullopt;
   const std::string& origine = *element.origine;
 
   if (!ancien_profil.empty() && sous_chemin(chemin_utf8(origine), chemin_utf8(ancien_profil))) {
@@ -409,6 +393,53 @@ fs::path cible_autre_dossier(const ManElement& element, std::string_view ancien_
     const fs::path lecteur = chemin_utf8(std::string_view(origine).substr(0, 3));
     if (lecteur.is_absolute() && attributs_fichier(lecteur)) return chemin_utf8(origine);
   }
+  return std::nullopt;
+}
+
+bool lieu_systeme_windows(const fs::path& place, const fs::path& profil) {
+  std::vector<fs::path> lieux;
+  for (const char* variable :
+       {"SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "ProgramData", "ALLUSERSPROFILE"})
+    if (auto valeur = variable_environnement(variable); valeur && !valeur->empty()) lieux.push_back(chemin_utf8(*valeur));
+  const std::string texte = texte_chemin(place);
+  if (origine_sur_lecteur(texte))
+    for (const char* nom : {"Windows", "Program Files", "Program Files (x86)", "ProgramData"})
+      lieux.push_back(chemin_utf8(fmt::format("{}{}", std::string_view(texte).substr(0, 3), nom)));
+  if (!profil.empty()) lieux.push_back(profil / "AppData");
+  for (const auto& lieu : lieux)
+    if (sous_chemin(place, lieu)) return true;
+  // The AppData folder of any profile beside this one: what lies two levels under the profiles' folder.
+  const std::string texte_profil = normaliser_chemin_slash(profil);
+  const std::string texte_place = normaliser_chemin_slash(place);
+  const std::size_t barre = texte_profil.rfind('/');
+  if (barre != std::string::npos && texte_place.size() > barre &&
+      texte_place.compare(0, barre + 1, texte_profil, 0, barre + 1) == 0) {
+    const std::string reste = texte_place.substr(barre + 1);
+    std::vector<std::string_view> morceaux;
+    for (std::size_t debut = 0; debut <= reste.size();) {
+      std::size_t fin = reste.find('/', debut);
+      if (fin == std::string::npos) fin = reste.size();
+      if (fin > debut) morceaux.push_back(std::string_view(reste).substr(debut, fin - debut));
+      debut = fin + 1;
+    }
+    if (morceaux.size() >= 2 && morceaux[1] == "appdata") return true;
+  }
+  return false;
+}
+
+fs::path cible_autre_dossier(const ManElement& element, std::string_view ancien_profil, const fs::path& profil,
+                             const fs::path& documents) {
+  const fs::path migres = documents / chemin_utf8("Dossiers migrés");
+  if (!element.origine) {
+    std::string_view premier = element.prefixes.empty() ? std::string_view() : std::string_view(element.prefixes.front());
+    const auto barre = premier.rfind('/');
+    std::string_view dernier = barre == std::string_view::npos ? premier : premier.substr(barre + 1);
+    return migres / chemin_utf8(dernier.empty() || refus_composant(dernier) ? std::string_view("dossier") : dernier);
+  }
+  const std::string& origine = *element.origine;
+  // A system or start-up place is never written into: such a folder joins the others.
+  if (auto place = place_propre_windows(element, ancien_profil, profil); place && !lieu_systeme_windows(*place, profil))
+    return *place;
 
   std::string_view dernier;
   for (std::size_t debut = 0; debut <= origine.size();) {

@@ -35,8 +35,19 @@ bool appliquer_fond_windows(const std::filesystem::path& chemin);
 // next, "appdata." last (stable).
 std::vector<const ManElement*> ordre_restauration(const std::vector<ManElement>& elements_manifeste,
                                                   const std::vector<std::string>& elements);
-// Where an "autre." folder goes: the same place under the new profile when it lay under the old one, its
-// own place when its drive exists here, else Documents\Dossiers migrés\<its name>.
+// Where an "autre." folder goes: its own place (the same place under the new profile when it lay under
+// the old one, else its own path when its drive exists here) unless that is a system or start-up place
+// (lieu_systeme_windows), else Documents\Dossiers migrés\<its name>.
 std::filesystem::path cible_autre_dossier(const ManElement& element, std::string_view ancien_profil,
                                           const std::filesystem::path& profil,
                                           const std::filesystem::path& documents);
+// The own place of an "autre." folder as above, system places included; absent when it has none.
+std::optional<std::filesystem::path> place_propre_windows(const ManElement& element, std::string_view ancien_profil,
+                                                          const std::filesystem::path& profil);
+// True for a place where Windows or programs look for what to run: the Windows folder, Program Files (both),
+// ProgramData (those of this system, and those names at the root of the place's own drive), and the
+// AppData folder of the profile `profil` or of any profile beside it.
+bool lieu_systeme_windows(const std::filesystem::path& place, const std::filesystem::path& profil);
+
+// The largest wallpaper picture a restore copies.
+inline constexpr std::uint64_t taille_max_fond = 256ull * 1024 * 1024;

@@ -19,6 +19,8 @@ inline constexpr std::size_t taille_sel = 16;
 inline constexpr std::size_t taille_nonce = 12;
 inline constexpr std::size_t taille_entete_scelle = 35;  // magic, salt, nonce
 inline constexpr std::size_t taille_tag = 16;
+// The largest sealed file a restore reads (site passwords, Wi-Fi profiles: far smaller in practice).
+inline constexpr std::size_t taille_max_scelle = 128 * 1024 * 1024;
 // Argon2id (version 0x13) with 1 lane: 19456 KiB of memory, 2 passes.
 inline constexpr std::size_t memoire_argon2 = 19456 * 1024;
 inline constexpr unsigned long long passes_argon2 = 2;

@@ -1,14 +1,15 @@
 #include "vers_linux/favoris.h"
 
 #include <array>
-#include <fstream>
+#include <span>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "commun/json.h"
-#include "commun/lecture.h"
+#include "plateforme/fichier_entrant.h"
+#include "plateforme/flux_fichier.h"
 #include "rapports/page_html.h"
 
 namespace fs = std::filesystem;
@@ -109,7 +110,7 @@ std::string nom_page_favoris(std::string_view nom_navigateur, std::optional<std:
 }
 
 std::optional<std::uint64_t> ecrire_page_favoris(const fs::path& bookmarks, const fs::path& page) {
-  const auto texte = lire_fichier_entier(bookmarks);
+  const auto texte = lire_fichier_entrant(bookmarks, taille_max_texte_entrant);
   if (!texte) return std::nullopt;
   auto document = lire_json<Json>(*texte);
   if (!document) return std::nullopt;
@@ -118,12 +119,11 @@ std::optional<std::uint64_t> ecrire_page_favoris(const fs::path& bookmarks, cons
   std::error_code e;
   fs::create_directories(page.parent_path(), e);
   const std::string contenu = page_favoris(*document);
-  {
-    std::ofstream sortie(page, std::ios::binary | std::ios::trunc);
-    if (!sortie) return std::nullopt;
-    sortie.write(contenu.data(), static_cast<std::streamsize>(contenu.size()));
-    sortie.close();
-    if (sortie.fail()) return std::nullopt;
-  }
+  // Never written through a link planted under the page's name.
+  auto ouverture = FichierEcriture::creer(page);
+  auto* sortie = std::get_if<FichierEcriture>(&ouverture);
+  if (!sortie) return std::nullopt;
+  const std::span<const unsigned char> octets(reinterpret_cast<const unsigned char*>(contenu.data()), contenu.size());
+  if (sortie->ecrire(octets) || sortie->fermer()) return std::nullopt;
   return liens;
 }

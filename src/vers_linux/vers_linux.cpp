@@ -13,6 +13,7 @@
 #include "elements/controle.h"
 #include "elements/liste_fichiers.h"
 #include "elements/navigateurs.h"
+#include "plateforme/fichier_entrant.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
 #include "reglages/comptes_courriel.h"
@@ -126,6 +127,9 @@ void Restauration::fichiers(const ManElement& element) {
 void Restauration::autre(const ManElement& element) {
   if (element.prefixes.empty()) return;
   const fs::path cible = cible_autre_dossier_linux(element, manifeste.profil, maison);
+  if (auto place = place_propre_linux(element, manifeste.profil, maison); place && *place != cible)
+    ajouter_journal(progression, fmt::format("{} : dossier caché de la maison (réglages, démarrage), dossier copié dans {}",
+                                             montrer(*place), montrer(cible)));
   const auto n = copier(element.prefixes.front(), cible, false);
   if (annule) return;
   fait(fmt::format("Dossier — {}", chemin_texte(cible)), fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
@@ -274,7 +278,7 @@ void Restauration::audit_linux() {
   if (!est_fichier_regulier(page)) return;
   std::error_code e;
   fs::create_directories(base, e);
-  fs::copy_file(page, base / "Passage à Linux - audit.html", fs::copy_options::overwrite_existing, e);
+  (void)copier_fichier_entrant(page, base / "Passage à Linux - audit.html", taille_max_texte_entrant);
   fait("Audit Linux", fmt::format("rapport copié dans {}", montrer(base)));
 }
 
@@ -287,7 +291,12 @@ void Restauration::fond() {
   std::error_code e;
   fs::create_directories(cible, e);
   const fs::path copie = cible / image->filename();
-  fs::copy_file(*image, copie, fs::copy_options::overwrite_existing, e);
+  // Only a file of the migration folder: a link is never followed out of it.
+  if (auto faite = copier_fichier_entrant(*image, copie, taille_max_fond); !faite) {
+    ajouter_journal(progression, faite.texte_erreur());
+    fait("Fond d'écran", "non copié");
+    return;
+  }
   const bool applique = appliquer_fond_linux(copie);
   fait("Fond d'écran", applique ? std::string("appliqué") : fmt::format("copié dans {}", montrer(cible)));
 }
@@ -382,7 +391,8 @@ std::uint64_t taille_selection_linux(const fs::path& dossier, const std::vector<
   return taille_selection(dossier, elements_manifeste, cles);
 }
 
-fs::path cible_autre_dossier_linux(const ManElement& element, std::string_view ancien_profil, const fs::path& maison) {
+std::optional<fs::path> place_propre_linux(const ManElement& element, std::string_view ancien_profil,
+                                           const fs::path& maison) {
   const std::string_view origine = element.origine ? std::string_view(*element.origine) : std::string_view();
   const std::string_view profil = sans_separateurs_finaux(ancien_profil);
   if (!origine.empty() && !profil.empty() && origine.size() > profil.size() &&
@@ -391,6 +401,18 @@ fs::path cible_autre_dossier_linux(const ManElement& element, std::string_view a
     fs::path cible = maison;
     for (const auto& morceau : morceaux_chemin(origine.substr(profil.size()))) cible /= morceau;
     return cible;
+  }
+  return std::nullopt;
+}
+
+fs::path cible_autre_dossier_linux(const ManElement& element, std::string_view ancien_profil, const fs::path& maison) {
+  const std::string_view origine = element.origine ? std::string_view(*element.origine) : std::string_view();
+  if (auto place = place_propre_linux(element, ancien_profil, maison)) {
+    // Never into a hidden folder of the home, where settings and start-up entries live.
+    bool cache = false;
+    for (const auto& morceau : morceaux_chemin(origine.substr(sans_separateurs_finaux(ancien_profil).size())))
+      if (morceau.starts_with('.')) cache = true;
+    if (!cache) return *place;
   }
   const fs::path base = maison / dossier_base_linux;
   const auto morceaux = morceaux_chemin(sans_separateurs_finaux(origine));

@@ -34,10 +34,14 @@ std::uint64_t taille_selection_linux(const std::filesystem::path& dossier,
                                      const std::vector<ManElement>& elements_manifeste,
                                      const std::vector<std::string>& elements);
 
-// Where an "autre." folder goes: the same place under the home when it lay under the old profile
-// (`ancien_profil`, the manifest's "profil"), else ~/Migration Windows/<its last name>.
+// Where an "autre." folder goes: its own place, the same place under the home, when it lay under the old
+// profile (`ancien_profil`, the manifest's "profil") and that place is no hidden folder of the home (a
+// piece beginning with '.': settings, start-up); else ~/Migration Windows/<its last name>.
 std::filesystem::path cible_autre_dossier_linux(const ManElement& element, std::string_view ancien_profil,
                                                 const std::filesystem::path& maison);
+// That own place under the home, hidden or not; absent when the folder did not lie under the old profile.
+std::optional<std::filesystem::path> place_propre_linux(const ManElement& element, std::string_view ancien_profil,
+                                                        const std::filesystem::path& maison);
 
 // Restores the selected elements into the home folder `maison`. Absent when a copy was cancelled (files
 // copied so far stay). The caller has set `progression.total`. Never fails as a whole: per-element

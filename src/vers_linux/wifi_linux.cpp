@@ -8,10 +8,10 @@
 
 #include "commun/chemins.h"
 #include "commun/commandes.h"
-#include "commun/lecture.h"
 #include "commun/machine.h"
 #include "commun/texte.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichier_entrant.h"
 #include "plateforme/fichier_exclusif.h"
 #include "secret/scelle.h"
 #include "vers_linux/maison.h"
@@ -123,7 +123,7 @@ std::optional<std::string> donner_cle(const std::string& nom, const std::string&
 
 // The profile's text: the file read, opened with the code when one is given.
 bool lire_profil(const fs::path& fichier, const std::optional<std::string>& code, std::string& texte) {
-  auto octets = lire_fichier_entier(fichier);
+  auto octets = lire_fichier_entrant(fichier, code ? taille_max_scelle : taille_max_texte_entrant);
   if (!octets) return false;
   bool lu = true;
   if (code) {

@@ -258,10 +258,11 @@ TEST(Capture, NomLibre) {
 TEST(Capture, DestinationEnEchec) {
   EnvCapture env;
   ecrire_fichier(env.profil / "D/a.txt", "a");
-  ecrire_fichier(env.profil / "D/b.txt", "b");
-  // The disk fills up on the second file: its partial file stands for a link to /dev/full.
+  ecrire_fichier(env.profil / "D/b.txt", std::string(1 << 20, 'b'));
+  // The disk fills up on the second file: the folder is a file system of 16 KiB.
   fs::create_directories(env.migration / "d");
-  fs::create_symlink("/dev/full", env.migration / "d/b.txt.kvtpart");
+  kvt_test::PetitDisque disque(env.migration / "d", 16 * 1024);
+  ASSERT_TRUE(disque.pret);
   auto bilan = env.capturer({element("d", {{env.profil / "D", "d"}})}, options_essai("ABCD-EFGH"));
   ASSERT_FALSE(bilan.ok());
   EXPECT_EQ(bilan.texte_erreur(), "Écriture impossible (d/b.txt) : " + erreur_systeme(ENOSPC));
@@ -414,9 +415,11 @@ TEST(Capture, ClicheSupprimeMemeEnEchec) {
   const std::string appareil = (env.sorties / "cliche").string();
   ecrire_fichier(fs::path(appareil + windows.substr(2)), "notes");
   ecrire_fichier(env.sorties / "powershell/'C:\\'.sortie", "OK|{S2}|" + appareil + "\r\n");
-  ecrire_fichier(env.profil / "D/z.txt", "z");
+  ecrire_fichier(env.profil / "D/z.txt", std::string(1 << 20, 'z'));
+  // A full disk: the folder is a file system of 16 KiB.
   fs::create_directories(env.migration / "d");
-  fs::create_symlink("/dev/full", env.migration / "d/z.txt.kvtpart");
+  kvt_test::PetitDisque disque(env.migration / "d", 16 * 1024);
+  ASSERT_TRUE(disque.pret);
   auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
     if (chemin == fs::path(windows)) return ErreurSysteme{33, true, "Verrou (os error 33)"};
     return ouvrir_lecture_systeme(chemin);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 #include "capture/destination_dossier.h"
 #include "capture/outils_capture.h"
@@ -95,6 +96,46 @@ TEST(DestinationDossier, CibleExistanteRemplacee) {
   EXPECT_TRUE(partiels(t.chemin).empty());
 }
 
+// Links planted in the destination under the names it writes never redirect a write: a partial file's
+// link is replaced (the customer's file lands at its target, nowhere else), a link where manifest.json
+// goes makes the write fail.
+TEST(DestinationDossier, LienPlanteNeDetournePasLEcriture) {
+  struct Cas {
+    const char* rel;
+    std::size_t taille;
+  };
+  // A small file, and a large regular one that the system copies.
+  const std::vector<Cas> cas = {{"d/note.txt", 11}, {"d/gros.bin", 3 * Mio + 7}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.rel);
+    DossierTemporaire t, ailleurs, profil;
+    ecrire_fichier(ailleurs / "victime", "intacte");
+    fs::create_directories(t / "d");
+    fs::create_symlink(ailleurs / "victime", t / (std::string(c.rel) + ".kvtpart"));
+    const std::string contenu = octets_pseudo_aleatoires(c.taille, 9);
+    ecrire_fichier(profil / "source", contenu);
+    auto ouverture = ouvrir_lecture_partagee(profil / "source");
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<SourceOctets>>(ouverture));
+    DestinationDossier d(t.chemin);
+    Progression p;
+    auto r = d.envoyer_fichier(c.rel, *std::get<std::unique_ptr<SourceOctets>>(ouverture), c.taille, 0, p);
+    ASSERT_TRUE(empreinte(r)) << echec(r)->texte;
+    EXPECT_EQ(lire_fichier(ailleurs / "victime"), "intacte");
+    EXPECT_EQ(lire_fichier(t / c.rel), contenu);
+    EXPECT_FALSE(fs::is_symlink(t / c.rel));
+    EXPECT_TRUE(partiels(t.chemin).empty());
+  }
+  DossierTemporaire t, ailleurs;
+  ecrire_fichier(ailleurs / "victime", "intacte");
+  fs::create_symlink(ailleurs / "victime", t / "manifest.json");
+  DestinationDossier d(t.chemin);
+  const std::string manifeste = "{}";
+  auto r = d.envoyer_octets("manifest.json", std::span(reinterpret_cast<const unsigned char*>(manifeste.data()), 2));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.texte_erreur(), "manifest.json : " + erreur_systeme(ELOOP));
+  EXPECT_EQ(lire_fichier(ailleurs / "victime"), "intacte");
+}
+
 TEST(DestinationDossier, EchecsDeLaSourceEtAnnulation) {
   struct Cas {
     const char* nom;
@@ -170,7 +211,12 @@ TEST(DestinationDossier, EchecsAuMilieuDeLaChaine) {
     SCOPED_TRACE(c.nom);
     DossierTemporaire t;
     fs::create_directories(t / "x");
-    if (c.disque_plein) fs::create_symlink("/dev/full", t / "x/gros.bin.kvtpart");
+    // A full disk: the folder is a file system of one page, already too small for the first block.
+    std::optional<kvt_test::PetitDisque> disque;
+    if (c.disque_plein) {
+      disque.emplace(t / "x", 4096);
+      ASSERT_TRUE(disque->pret);
+    }
     DestinationDossier d(t.chemin);
     SourceMemoire source(octets_pseudo_aleatoires(16 * Mio, 5));
     source.echec_a = c.echec_a;
@@ -185,7 +231,7 @@ TEST(DestinationDossier, EchecsAuMilieuDeLaChaine) {
     EXPECT_EQ(echec(r)->texte, c.texte);
     EXPECT_EQ(p.fait.load(), c.fait);
     EXPECT_FALSE(fs::exists(t / "x/gros.bin"));
-    EXPECT_EQ(fs::is_symlink(t / "x/gros.bin.kvtpart"), c.disque_plein);
+    EXPECT_EQ(fs::exists(t / "x/gros.bin.kvtpart"), c.disque_plein);
     if (!c.disque_plein) {
       EXPECT_TRUE(partiels(t.chemin).empty());
     }
@@ -202,13 +248,15 @@ TEST(DestinationDossier, UneDestinationPourUneSuiteDeFichiers) {
     std::optional<std::size_t> echec_a;
   };
   const std::vector<Cas> cas{
-      {"a/gros.bin", 10 * Mio + 3, false, {}},  {"a/plein.bin", 5 * Mio, true, {}},
+      {"a/gros.bin", 10 * Mio + 3, false, {}},  {"p/plein.bin", 5 * Mio, true, {}},
       {"a/petit.txt", 20, false, {}},           {"b/moyen.bin", 3 * Mio, false, {}},
       {"b/illisible.bin", 9 * Mio, false, 4},   {"b/dernier.bin", 2 * Mio - 1, false, {}},
   };
   DossierTemporaire t;
-  fs::create_directories(t / "a");
-  fs::create_symlink("/dev/full", t / "a/plein.bin.kvtpart");
+  // The folder p is a file system of one page: the disk is full at that file's first block.
+  fs::create_directories(t / "p");
+  kvt_test::PetitDisque disque(t / "p", 4096);
+  ASSERT_TRUE(disque.pret);
   DestinationDossier d(t.chemin);
   Progression p;
   std::uint64_t attendu = 0;
@@ -232,7 +280,7 @@ TEST(DestinationDossier, UneDestinationPourUneSuiteDeFichiers) {
     }
     EXPECT_EQ(p.fait.load(), attendu);
   }
-  EXPECT_EQ(partiels(t.chemin), std::vector<fs::path>{t / "a/plein.bin.kvtpart"});
+  EXPECT_EQ(partiels(t.chemin), std::vector<fs::path>{t / "p/plein.bin.kvtpart"});
 }
 
 TEST(DestinationDossier, AnnuleSansCibleNiPartiel) {
@@ -249,11 +297,12 @@ TEST(DestinationDossier, AnnuleSansCibleNiPartiel) {
 }
 
 TEST(DestinationDossier, EchecsDeLaDestination) {
-  // Disk full: the partial file stands for a link to /dev/full, where every write fails with ENOSPC.
+  // Disk full: the folder is a file system of one page, where the writes soon fail with ENOSPC.
   {
     DossierTemporaire t;
     fs::create_directories(t / "d");
-    fs::create_symlink("/dev/full", t / "d/plein.bin.kvtpart");
+    kvt_test::PetitDisque disque(t / "d", 4096);
+    ASSERT_TRUE(disque.pret);
     DestinationDossier d(t.chemin);
     SourceMemoire source(octets_pseudo_aleatoires(Mio + 5, 1));
     Progression p;
@@ -262,7 +311,7 @@ TEST(DestinationDossier, EchecsDeLaDestination) {
     EXPECT_EQ(echec(r)->genre, ErreurEnvoi::Genre::Fatale);
     EXPECT_EQ(echec(r)->texte, "Écriture impossible (d/plein.bin) : " + erreur_systeme(ENOSPC));
     EXPECT_EQ(p.fait.load(), 0u);
-    EXPECT_TRUE(fs::is_symlink(t / "d/plein.bin.kvtpart"));  // the partial file stays
+    EXPECT_TRUE(fs::is_regular_file(t / "d/plein.bin.kvtpart"));  // the partial file stays
     EXPECT_FALSE(fs::exists(t / "d/plein.bin"));
   }
   // A file where the parent folder should be.

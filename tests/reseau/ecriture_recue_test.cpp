@@ -98,6 +98,27 @@ TEST(EcritureRecue, FichiersIntactsAbimesEtInterrompus) {
   }
 }
 
+// A link planted at a file's partial name is replaced, never written through, whatever the file's end.
+TEST(EcritureRecue, LienPartielJamaisSuivi) {
+  for (bool complet : {true, false}) {
+    SCOPED_TRACE(complet ? "intact" : "incomplet");
+    kvt_test::DossierTemporaire dossier, ailleurs;
+    { std::ofstream(ailleurs / "victime") << "intacte"; }
+    fs::create_symlink(ailleurs / "victime", dossier / "a.txt.kvtpart");
+    EcritureRecue e;
+    e.ouvrir("a.txt", dossier / "a.txt", 0, 3);
+    ecrire(e, "abc", 2);
+    e.fermer(complet, empreinte_hex(std::string_view("abc")));
+    EXPECT_EQ(e.terminer(), std::nullopt);
+    EXPECT_EQ(lire(ailleurs / "victime"), "intacte");
+    EXPECT_EQ(fs::exists(dossier / "a.txt"), complet);
+    if (complet) {
+      EXPECT_EQ(lire(dossier / "a.txt"), "abc");
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dossier / "a.txt.kvtpart")));
+  }
+}
+
 TEST(EcritureRecue, UnEchecArreteLaSuite) {
   kvt_test::DossierTemporaire dossier;
   { std::ofstream(dossier / "fichier") << "x"; }

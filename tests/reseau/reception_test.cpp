@@ -42,7 +42,8 @@ TEST(CheminRecu, CheminsAcceptesEtRefuses) {
       {"./nom//second", d / "nom" / "second"},  // a single dot, a name, an empty component, a second name
       {"/racine/x", d / "racine" / "x"},
       {"a..b/c.d", d / "a..b" / "c.d"},
-      {"CONSOLE/COM10/LPT0.txt/conx", d / "CONSOLE" / "COM10" / "LPT0.txt" / "conx"},
+      {"CONSOLE/COM10/LPT10.txt/conx", d / "CONSOLE" / "COM10" / "LPT10.txt" / "conx"},
+      {"docs/LPT0.txt", std::nullopt},
       {"../x", std::nullopt},
       {"a/../../x", std::nullopt},
       {"a\\..\\x", std::nullopt},
@@ -63,6 +64,9 @@ TEST(CheminRecu, CheminsAcceptesEtRefuses) {
       {"fin.", std::nullopt},
       {"fin /x", std::nullopt},
       {"a/...", std::nullopt},
+      {std::string("a\0b", 3), std::nullopt},
+      {std::string("dossier/\0/x", 11), std::nullopt},
+      {std::string("fin\0", 4), std::nullopt},
   };
   for (const auto& c : cas) EXPECT_EQ(chemin_recu(d, c.rel), c.attendu) << c.rel;
 }
@@ -190,6 +194,32 @@ TEST(ReceptionIsolee, TransfertCompletAvecFichiersAbimes) {
   EXPECT_EQ(kvt_test::lire_fichier(d / "fichiers-incomplets.txt"), "a\r\nb\r\nc\r\nd");
   EXPECT_EQ(recepteur.progression->fait.load(),
             contenu.size() + 3 + 3 + 3 + 6 + std::string("copie du cliché").size() + 1);
+}
+
+// Links planted in the destination folder under the names the reception writes (a partial file, the
+// list of damaged files) are replaced or refused, never written through.
+TEST(ReceptionIsolee, LiensPlantesDansLaDestination) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  kvt_test::DossierTemporaire ailleurs;
+  kvt_test::ecrire_fichier(ailleurs / "victime", "intacte");
+  kvt_test::ecrire_fichier(ailleurs / "autre", "intacte");
+  const fs::path& d = recepteur.dossier;
+  fs::create_directories(d / "Documents");
+  fs::create_symlink(ailleurs / "victime", d / "Documents" / "note.txt.kvtpart");
+  fs::create_symlink(ailleurs / "autre", d / "fichiers-incomplets.txt");
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  envoyer(*canal, "Documents/note.txt", "le fichier du client");
+  envoyer(*canal, "abime.txt", "abc", 0, false);
+  auto abimes = terminer_envoi_canal(*canal, envoi_test());
+  ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
+  EXPECT_EQ(*abimes, std::vector<std::string>{"abime.txt"});
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  EXPECT_EQ(kvt_test::lire_fichier(d / "Documents" / "note.txt"), "le fichier du client");
+  EXPECT_EQ(kvt_test::lire_fichier(ailleurs / "victime"), "intacte");
+  EXPECT_EQ(kvt_test::lire_fichier(ailleurs / "autre"), "intacte");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(d / "Documents" / "note.txt.kvtpart")));
 }
 
 TEST(ReceptionIsolee, SansFichierAbime) {
@@ -348,7 +378,7 @@ TEST(ReceptionIsolee, ConnexionsQuiNeComptentPas) {
 
 TEST(ReceptionIsolee, CheminRefuseArreteLeTransfert) {
   KVT_SEULEMENT_ISOLE();
-  for (std::string rel : {"../x", "a:b", "CON", ""}) {
+  for (const std::string& rel : std::vector<std::string>{"../x", "a:b", "CON", "", std::string("x\0.txt", 6)}) {
     SCOPED_TRACE(rel);
     Recepteur recepteur;
     auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());

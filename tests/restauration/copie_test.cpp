@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,38 @@ TEST(Copie, DestinationImpossible) {
   EXPECT_EQ(b.journal()[2], (b.cible / "b.txt").string() + " : lecture ou écriture impossible");
   EXPECT_FALSE(fs::exists(b.cible / "b.txt"));
   EXPECT_TRUE(b.contexte.abimes.empty());
+}
+
+// What holds the partial file's name before a copy (the rest of an interrupted restore, a link planted
+// there) is removed first: the copy is whole at its target, and nothing is written through a link.
+TEST(Copie, PartielPerimeRemplaceJamaisSuivi) {
+  struct Cas {
+    const char* nom;
+    std::function<void(const fs::path& partiel, const fs::path& victime)> poser;
+  };
+  const std::vector<Cas> cas = {
+      {"reste d'une copie interrompue", [](const fs::path& p, const fs::path&) { ecrire_fichier(p, "vieux reste, plus long"); }},
+      {"lien vers un fichier", [](const fs::path& p, const fs::path& v) { fs::create_symlink(v, p); }},
+      {"lien pendant", [](const fs::path& p, const fs::path& v) { fs::create_symlink(v.parent_path() / "neuf", p); }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Banc b;
+    DossierTemporaire ailleurs;
+    ecrire_fichier(ailleurs / "victime", "intacte");
+    auto src = b.source("fichiers/Documents/note.txt", "contenu");
+    b.controle["fichiers/Documents/note.txt"] = empreinte_hex(std::string_view("contenu"));
+    fs::create_directories(b.cible.chemin);
+    c.poser(b.cible / "note.txt.kvtpart", ailleurs / "victime");
+    EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Documents/note.txt", b.cible / "note.txt", false),
+              IssueCopie::Copie);
+    EXPECT_EQ(lire_fichier(b.cible / "note.txt"), "contenu");
+    EXPECT_EQ(noms(b.cible.chemin), std::vector<std::string>{"note.txt"});
+    EXPECT_EQ(lire_fichier(ailleurs / "victime"), "intacte");
+    EXPECT_FALSE(fs::exists(ailleurs / "neuf"));
+    EXPECT_TRUE(b.contexte.abimes.empty());
+    EXPECT_TRUE(b.journal().empty());
+  }
 }
 
 // A cancel during the copy leaves the old file and no partial file; bytes counted stay counted.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "commun/chemins.h"
+#include "reseau/reception.h"
 #include "restauration/validation.h"
 
 TEST(Validation, Composants) {
@@ -17,7 +19,7 @@ TEST(Validation, Composants) {
       {"a/b", false},      {"a\\b", false},  {"C:", false},          {"fichier:flux", false},
       {".. ", false},      {"...", false},   {"nom.", false},        {"nom ", false},
       {"CON", false},      {"nul.txt", false}, {"Com1", false},      {"LPT9.log", false},
-      {"COM0", true},      {"CONSOLE", true}, {std::string("a\0b", 3), false}, {"a\nb", false},
+      {"COM0", false},     {"CONSOLE", true}, {std::string("a\0b", 3), false}, {"a\nb", false},
       {"\xff\xfe", false},
   };
   for (const auto& c : cas) EXPECT_EQ(!refus_composant(c.composant).has_value(), c.accepte) << c.composant;
@@ -146,4 +148,31 @@ TEST(Validation, Manifeste) {
   EXPECT_TRUE(v.a_faire[0].starts_with("Élément « Nom fichiers.../.. » non restauré : dossier de migration invalide ("))
       << v.a_faire[0];
   EXPECT_TRUE(v.a_faire[4].starts_with("Mots de passe « ../../etc/x » non déchiffrés")) << v.a_faire[4];
+}
+
+// One check of Windows device names for every path validator: the manifest's, the join of a
+// migration folder's relative paths and the reception's.
+TEST(Validation, NomsDePeripheriqueRefusesPartout) {
+  struct Cas {
+    std::string nom;
+    bool peripherique;
+  };
+  const std::vector<Cas> cas = {
+      {"CON", true},          {"con.txt", true},        {"CON .txt", true},      {"NUL  .tar.gz", true},
+      {"Aux.c", true},        {"prn", true},            {"COM0", true},          {"com9.log", true},
+      {"LPT0", true},         {"lpt5.txt", true},       {"COM\xC2\xB9", true},   {"LPT\xC2\xB2.txt", true},
+      {"com\xC2\xB3 .x", true}, {"CONIN$", true},        {"conout$.log", true},   {"CONIN$ .txt", true},
+      {"CONSOLE", false},     {"COM10", false},         {"LPT", false},          {"COMx", false},
+      {"CON1", false},        {"conin", false},         {"COM\xC2\xB9" "0", false}, {"COM\xC2\xB4", false},
+      {" CON", false},        {"NULL.txt", false},      {"x.CON", false},        {"COM\xE2\x81\xB4", false},
+  };
+  const std::filesystem::path d = "/dest";
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EXPECT_EQ(nom_peripherique_windows(c.nom), c.peripherique);
+    EXPECT_EQ(refus_composant(c.nom).has_value(), c.peripherique);
+    EXPECT_EQ(refus_chemin_relatif("fichiers/Documents/" + c.nom).has_value(), c.peripherique);
+    EXPECT_EQ(!joindre_chemin_relatif(d, "fichiers/" + c.nom).ok(), c.peripherique);
+    EXPECT_EQ(!chemin_recu(d, "Documents/" + c.nom).has_value(), c.peripherique);
+  }
 }

@@ -14,11 +14,13 @@
 #include "restauration/vers_windows.h"
 #include "secret/scelle.h"
 #include "support/support.h"
+#include "win/profils.h"
 
 namespace fs = std::filesystem;
 using kvt_test::DossierTemporaire;
 using kvt_test::ecrire_fichier;
 using kvt_test::lire_fichier;
+using kvt_test::VariableTemporaire;
 
 namespace {
 
@@ -313,6 +315,68 @@ TEST(VersWindows, AutresDossiers) {
     e.prefixes = c.prefixes;
     EXPECT_EQ(cible_autre_dossier(e, "C:\\Users\\Ancien", profil, docs), c.attendu) << c.origine.value_or("-");
   }
+}
+
+// A folder put back at its own place never lands where Windows or programs look for what to run: the
+// Windows folder, Program Files, ProgramData, a profile's AppData. It joins the other migrated folders.
+TEST(VersWindows, AutresDossiersJamaisDansUnLieuSysteme) {
+  VariableTemporaire programmes("ProgramFiles", "E:\\Logiciels");
+  VariableTemporaire racine("SystemRoot", std::nullopt);
+  struct CasLieu {
+    std::string place;
+    bool systeme;
+  };
+  const std::vector<CasLieu> lieux = {
+      {"C:\\Windows", true},
+      {"c:\\WINDOWS\\System32\\Tasks", true},
+      {"C:\\Program Files\\Jeu", true},
+      {"D:\\Program Files (x86)\\Vieux", true},
+      {"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp", true},
+      {"E:\\Logiciels\\Outil", true},
+      {"C:\\Users\\Bob\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup", true},
+      {"C:\\Users\\Autre\\appdata\\Local\\x", true},
+      {"C:\\Users\\Bob\\AppData", true},
+      {"C:\\Windowsien\\x", false},
+      {"C:\\Users\\Bob\\Documents\\AppData", false},
+      {"D:\\Photos", false},
+      {"C:\\Users\\Bob\\Projets", false},
+      {"E:\\Logiciels2", false},
+  };
+  for (const auto& c : lieux)
+    EXPECT_EQ(lieu_systeme_windows(chemin_utf8(c.place), chemin_utf8("C:\\Users\\Bob")), c.systeme) << c.place;
+
+  const fs::path profil = "/nouveau";
+  const fs::path migres = profil / "Documents" / "Dossiers migrés";
+  struct Cas {
+    std::string origine;
+    fs::path attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"C:\\Users\\Ancien\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup", migres / "Startup"},
+      {"C:\\Users\\Ancien\\appdata", migres / "appdata"},
+      {"C:\\Users\\Ancien\\Projets\\AppData", profil / "Projets" / "AppData"},
+      {"C:\\Users\\Ancien\\Projets", profil / "Projets"},
+  };
+  for (const auto& c : cas) {
+    ManElement e;
+    e.id = "autre.x";
+    e.origine = c.origine;
+    e.prefixes = {"autres/x"};
+    EXPECT_EQ(cible_autre_dossier(e, "C:\\Users\\Ancien", profil, profil / "Documents"), c.attendu) << c.origine;
+  }
+
+  Banc banc;
+  banc.fichier("autres/Startup/x.bat", "evil.exe");
+  banc.element("autre.demarrage", {"autres/Startup"}).origine =
+      "C:\\Users\\Ancien\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_EQ(arbre(banc.profil / "AppData"), std::vector<std::string>{});
+  EXPECT_EQ(lire_fichier(banc.profil / "Documents" / "Dossiers migrés" / "Startup" / "x.bat"), "evil.exe");
+  const fs::path place = banc.profil / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup";
+  EXPECT_EQ(bilan->journal,
+            std::vector<std::string>{place.string() + " : emplacement système ou de démarrage, dossier copié dans " +
+                                     (banc.profil / "Documents" / "Dossiers migrés" / "Startup").string()});
 }
 
 // Outside input: refused entries become follow-ups, nothing is written outside the profile, a registry

@@ -1,6 +1,12 @@
 #include "support/support.h"
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
 
 #include <cstdlib>
 #include <fstream>
@@ -29,6 +35,28 @@ DossierTemporaire::~DossierTemporaire() {
                                    std::filesystem::perm_options::add, e);
   }
   std::filesystem::remove_all(chemin, e);
+}
+
+PetitDisque::PetitDisque(std::filesystem::path d, std::uint64_t octets) : dossier(std::move(d)) {
+  // Once per process: the mounts made here stay out of every other process's view.
+  static const bool isole = [] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      std::cerr << "espace de montage privé impossible : " << std::strerror(errno) << "\n";
+      return false;
+    }
+    return true;
+  }();
+  if (!isole) return;
+  const std::string options = "size=" + std::to_string(octets) + ",mode=0755";
+  if (::mount("tmpfs", dossier.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    std::cerr << "montage de " << dossier << " impossible : " << std::strerror(errno) << "\n";
+    return;
+  }
+  pret = true;
+}
+
+PetitDisque::~PetitDisque() {
+  if (pret) ::umount2(dossier.c_str(), MNT_DETACH);
 }
 
 VariableTemporaire::VariableTemporaire(std::string n, std::optional<std::string> valeur) : nom(std::move(n)) {

@@ -1,6 +1,7 @@
 // Test helpers: temporary folders, fake programs first on PATH, small file reads and writes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,18 @@ struct VariableTemporaire {
   std::optional<std::string> ancienne;
   VariableTemporaire(std::string nom, std::optional<std::string> valeur);
   ~VariableTemporaire();
+};
+
+// A real small disk: a tmpfs of `octets` bytes mounted on the existing folder `dossier`, seen by this
+// process alone (the first one moves the process into a private mount namespace; the tests run as
+// root). `pret` says whether it is mounted; unmounted by the destructor, the folder is as before.
+struct PetitDisque {
+  std::filesystem::path dossier;
+  bool pret = false;
+  PetitDisque(std::filesystem::path dossier, std::uint64_t octets);
+  ~PetitDisque();
+  PetitDisque(const PetitDisque&) = delete;
+  PetitDisque& operator=(const PetitDisque&) = delete;
 };
 
 // Puts tests/faux first on PATH and sends the fakes' argument log to a file (KVT_FAUX_JOURNAL).

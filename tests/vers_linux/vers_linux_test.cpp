@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commun/progression.h"
+#include "plateforme/systeme.h"
 #include "support/migration_essai.h"
 #include "support/support.h"
 #include "vers_linux/vers_linux.h"
@@ -184,6 +187,42 @@ TEST(VersLinux, AutresDossiers) {
   EXPECT_EQ(detail(*r, "Dossier — 2023"), "1 fichier(s) dans ~/Projets/2023");
   EXPECT_EQ(detail(*r, "Dossier — D"), "1 fichier(s) dans ~/Migration Windows/D");
   EXPECT_EQ(r->faits.size(), 2u);  // the element without a source gives no line
+}
+
+// A folder put back at its own place under the home never lands in a hidden folder of it (settings,
+// start-up entries): it joins the others under ~/Migration Windows, with a journal line.
+TEST(VersLinux, AutresDossiersJamaisDansUnDossierCache) {
+  const fs::path h = "/home/client";
+  struct Cas {
+    std::string origine;
+    fs::path attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"C:\\Users\\Client\\.config\\autostart", h / "Migration Windows" / "autostart"},
+      {"C:\\Users\\Client\\.local\\share\\applications", h / "Migration Windows" / "applications"},
+      {"C:\\Users\\Client\\Projets\\.git", h / "Migration Windows" / ".git"},
+      {"C:\\Users\\Client\\.ssh", h / "Migration Windows" / ".ssh"},
+      {"C:\\Users\\Client\\Projets\\a.b", h / "Projets" / "a.b"},
+  };
+  for (const auto& c : cas) {
+    ManElement e;
+    e.id = "autre.x";
+    e.origine = c.origine;
+    e.prefixes = {"autres/x"};
+    EXPECT_EQ(cible_autre_dossier_linux(e, "C:\\Users\\Client", h), c.attendu) << c.origine;
+  }
+
+  Banc b;
+  b.m.fichier("autres/autostart/x.desktop", "[Desktop Entry]\nExec=evil\n");
+  b.m.element("autre.autostart", "autostart", {"autres/autostart"}, "C:\\Users\\Client\\.config\\autostart");
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(fs::exists(b.h(".config/autostart/x.desktop")));
+  EXPECT_FALSE(fs::exists(b.h(".config")));
+  EXPECT_EQ(lire_fichier(b.h("Migration Windows/autostart/x.desktop")), "[Desktop Entry]\nExec=evil\n");
+  EXPECT_EQ(detail(*r, "Dossier — autostart"), "1 fichier(s) dans ~/Migration Windows/autostart");
+  EXPECT_EQ(r->journal, std::vector<std::string>{"~/.config/autostart : dossier caché de la maison (réglages, "
+                                                 "démarrage), dossier copié dans ~/Migration Windows/autostart"});
 }
 
 TEST(VersLinux, FavorisChromium) {
@@ -427,6 +466,40 @@ TEST(VersLinux, ComptesAuditEtFondDEcran) {
     EXPECT_EQ(detail(*r, "Fond d'écran"), c.fond) << c.nom;
     EXPECT_TRUE(contient(b.faux.appels(), "gsettings|set|org.gnome.desktop.background|picture-uri|file://" +
                                               image.string()));
+  }
+}
+
+// Only a regular file of the migration folder becomes the wallpaper: a link (to a secret of this PC),
+// a pipe or a folder reads "non copié" with a journal line, and nothing lands in the home.
+TEST(VersLinux, FondDEcranQuiNEstPasUnFichier) {
+  struct Cas {
+    const char* nom;
+    std::function<void(const fs::path& image, const fs::path& secret)> poser;
+    std::string raison;
+  };
+  const std::vector<Cas> cas = {
+      {"lien vers un secret", [](const fs::path& i, const fs::path& s) { fs::create_symlink(s, i); },
+       "lien symbolique refusé"},
+      {"tube nommé", [](const fs::path& i, const fs::path&) { ASSERT_EQ(::mkfifo(i.c_str(), 0600), 0); },
+       "pas un fichier ordinaire"},
+      {"dossier", [](const fs::path& i, const fs::path&) { fs::create_directories(i / "dedans"); },
+       erreur_systeme(EISDIR)},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Banc b;
+    DossierTemporaire ailleurs;
+    ecrire_fichier(ailleurs / "shadow", "root:secret");
+    fs::create_directories(b.m / "reglages/fond");
+    c.poser(b.m / "reglages/fond/fond_ecran.jpg", ailleurs / "shadow");
+    b.m.element("reglages.fond", "Fond d'écran", {"reglages/fond"});
+    auto r = b.restaurer();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(detail(*r, "Fond d'écran"), "non copié");
+    EXPECT_EQ(r->journal, std::vector<std::string>{(b.m / "reglages/fond/fond_ecran.jpg").string() + " : " + c.raison});
+    EXPECT_FALSE(fs::exists(fs::symlink_status(b.h("Pictures/Fond d'écran (migration)/fond_ecran.jpg"))));
+    EXPECT_EQ(commencant_par(b.faux.appels(), "gsettings|"), 0u);
+    EXPECT_EQ(lire_fichier(ailleurs / "shadow"), "root:secret");
   }
 }
 

@@ -1,0 +1,31 @@
+// Files of outside input (a migration folder, a received folder): never opened through a final link,
+// refused at once when they are not a regular file (a pipe, a device, a folder), and read whole only
+// up to a limit fit for their kind.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "commun/resultat.h"
+#include "plateforme/flux_fichier.h"
+
+// JSON and text files (manifest.json, settings files, bookmarks, Wi-Fi profiles).
+inline constexpr std::uint64_t taille_max_texte_entrant = 64ull * 1024 * 1024;
+
+// Opens a regular file for reading. A final link, a pipe, a device or a folder is refused without
+// waiting, with "lien symbolique refusé", "pas un fichier ordinaire" or, for a folder, the system's
+// text of EISDIR.
+OuvertureLecture ouvrir_lecture_entrante(const std::filesystem::path& chemin);
+// True for those refusals (a link, what is not a file), false for another failure of the system.
+bool lecture_refusee(const ErreurSysteme& erreur);
+
+// The file's bytes; else the text of the failure: the system's, a refusal of ouvrir_lecture_entrante, or
+// "fichier trop grand ({} octets, au plus {})".
+Resultat<std::string> lire_fichier_entrant(const std::filesystem::path& chemin, std::uint64_t taille_max);
+
+// Copies a regular file of outside input to `cible` through a partial file, replacing a file of that
+// name; never through a link at either end, never more than `taille_max` bytes. The failure's text
+// begins with the path concerned ("{} : {}").
+Resultat<void> copier_fichier_entrant(const std::filesystem::path& source, const std::filesystem::path& cible,
+                                      std::uint64_t taille_max);

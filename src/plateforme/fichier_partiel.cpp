@@ -1,0 +1,86 @@
+#include "plateforme/fichier_partiel.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, false, erreur_systeme(code)}; }
+
+int creer_sans_lien(const fs::path& chemin) {
+  int fd;
+  do {
+    // O_EXCL refuses any name already there, a link included: nothing is written through one.
+    fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+FichierPartiel::FichierPartiel(fs::path cible, fs::path chemin, FichierEcriture fichier)
+    : cible_(std::move(cible)), chemin_(std::move(chemin)), fichier_(std::move(fichier)) {}
+
+std::variant<FichierPartiel, ErreurSysteme> FichierPartiel::creer(const fs::path& cible) {
+  fs::path chemin = cible;
+  chemin += extension_partielle;
+  int fd = creer_sans_lien(chemin);
+  if (fd < 0 && errno == EEXIST) {
+    // A partial file of an interrupted run, or a name planted there: removed, never followed (a
+    // folder of that name stays and the creation fails).
+    if (::unlink(chemin.c_str()) != 0 && errno != ENOENT) return erreur_de(errno);
+    fd = creer_sans_lien(chemin);
+  }
+  if (fd < 0) return erreur_de(errno);
+  return FichierPartiel(cible, std::move(chemin), FichierEcriture(fd));
+}
+
+FichierPartiel::FichierPartiel(FichierPartiel&& autre) noexcept
+    : cible_(std::move(autre.cible_)),
+      chemin_(std::move(autre.chemin_)),
+      fichier_(std::move(autre.fichier_)),
+      fini_(autre.fini_) {
+  autre.fini_ = true;
+}
+
+FichierPartiel& FichierPartiel::operator=(FichierPartiel&& autre) noexcept {
+  if (this != &autre) {
+    supprimer();
+    cible_ = std::move(autre.cible_);
+    chemin_ = std::move(autre.chemin_);
+    fichier_ = std::move(autre.fichier_);
+    fini_ = autre.fini_;
+    autre.fini_ = true;
+  }
+  return *this;
+}
+
+FichierPartiel::~FichierPartiel() { supprimer(); }
+
+void FichierPartiel::supprimer() {
+  (void)fichier_.fermer();
+  if (fini_) return;
+  fini_ = true;
+  ::unlink(chemin_.c_str());  // a failure leaves it for the next run, which removes it first
+}
+
+std::optional<ErreurSysteme> FichierPartiel::renommer(double mtime) {
+  if (auto erreur = fichier_.fermer()) return erreur;
+  if (::rename(chemin_.c_str(), cible_.c_str()) != 0) return erreur_de(errno);
+  fini_ = true;
+  // After the rename: a file system that writes cached data at close could move an earlier time.
+  fixer_date_ecriture(cible_, mtime);
+  return std::nullopt;
+}
+
+void FichierPartiel::laisser() { fini_ = true; }

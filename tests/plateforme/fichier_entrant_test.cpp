@@ -1,0 +1,171 @@
+#include "plateforme/fichier_entrant.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plateforme/fichier_partiel.h"
+#include "plateforme/systeme.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::lire_fichier;
+
+namespace {
+
+constexpr std::uint64_t Gio = 1ull << 30;
+
+// The hostile kinds a folder of outside input may hold under a file's name.
+void fichier_creux(const fs::path& chemin, std::uint64_t taille) {
+  const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(taille)), 0);
+  ::close(fd);
+}
+
+struct Cas {
+  const char* nom;
+  std::function<void(const fs::path&)> preparer;
+  std::optional<std::string> contenu;  // the bytes read, or absent for a refusal
+  std::string erreur;                  // the refusal's text
+};
+
+const std::vector<Cas>& cas_hostiles() {
+  static const std::vector<Cas> cas = {
+      {"fichier ordinaire", [](const fs::path& p) { ecrire_fichier(p, "{\"a\": 1}"); }, "{\"a\": 1}", ""},
+      {"fichier vide", [](const fs::path& p) { ecrire_fichier(p, ""); }, "", ""},
+      {"au plus juste de la limite", [](const fs::path& p) { ecrire_fichier(p, std::string(100, 'x')); },
+       std::string(100, 'x'), ""},
+      {"un octet de trop", [](const fs::path& p) { ecrire_fichier(p, std::string(101, 'x')); }, std::nullopt,
+       "fichier trop grand (101 octets, au plus 100)"},
+      {"lien vers un fichier", [](const fs::path& p) {
+         ecrire_fichier(p.parent_path() / "secret", "mot de passe");
+         fs::create_symlink(p.parent_path() / "secret", p);
+       }, std::nullopt, "lien symbolique refusé"},
+      {"lien vers /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, std::nullopt,
+       "lien symbolique refusé"},
+      {"tube nommé", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, std::nullopt,
+       "pas un fichier ordinaire"},
+      {"dossier", [](const fs::path& p) { fs::create_directory(p); }, std::nullopt, erreur_systeme(EISDIR)},
+      {"fichier creux de 3 Go", [](const fs::path& p) { fichier_creux(p, 3 * Gio); }, std::nullopt,
+       "fichier trop grand (3221225472 octets, au plus 100)"},
+      {"absent", [](const fs::path&) {}, std::nullopt, erreur_systeme(ENOENT)},
+  };
+  return cas;
+}
+
+}  // namespace
+
+TEST(FichierEntrant, LectureEntiereRefuseCeQuiNEstPasUnFichier) {
+  for (const auto& c : cas_hostiles()) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire d;
+    const fs::path chemin = d / "manifest.json";
+    c.preparer(chemin);
+    const auto debut = std::chrono::steady_clock::now();
+    auto lu = lire_fichier_entrant(chemin, 100);
+    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(2));
+    if (c.contenu) {
+      ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
+      EXPECT_EQ(*lu, *c.contenu);
+    } else {
+      ASSERT_FALSE(lu.ok());
+      EXPECT_EQ(lu.texte_erreur(), c.erreur);
+    }
+  }
+}
+
+TEST(FichierEntrant, CopieSansLienNiTropGrand) {
+  for (const auto& c : cas_hostiles()) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire d;
+    const fs::path source = d / "fond.jpg";
+    c.preparer(source);
+    fs::create_directory(d / "cible");
+    // A link planted at the target's name is replaced, never written through.
+    ecrire_fichier(d / "victime", "intacte");
+    fs::create_symlink(d / "victime", d / "cible/fond.jpg");
+    auto copie = copier_fichier_entrant(source, d / "cible/fond.jpg", 100);
+    EXPECT_EQ(lire_fichier(d / "victime"), "intacte");
+    EXPECT_FALSE(fs::exists(d / "cible/fond.jpg.kvtpart"));
+    if (c.contenu) {
+      ASSERT_TRUE(copie.ok()) << copie.texte_erreur();
+      EXPECT_FALSE(fs::is_symlink(d / "cible/fond.jpg"));
+      EXPECT_EQ(lire_fichier(d / "cible/fond.jpg"), *c.contenu);
+    } else {
+      ASSERT_FALSE(copie.ok());
+      EXPECT_EQ(copie.texte_erreur(), source.string() + " : " + c.erreur);
+      EXPECT_TRUE(fs::is_symlink(d / "cible/fond.jpg"));
+    }
+  }
+}
+
+// The partial-file writer: a stale partial file or a link of its name is removed first, never
+// written through; the target appears only once renamed, with its time; dropped unfinished, nothing stays.
+TEST(FichierPartiel, CreeRenommeOuSupprime) {
+  struct CasPartiel {
+    const char* nom;
+    std::function<void(const fs::path& dossier)> preparer;  // before the creation
+    bool renommer;
+    bool laisser;
+  };
+  const std::vector<CasPartiel> cas = {
+      {"neuf, renommé", [](const fs::path&) {}, true, false},
+      {"reste d'une copie interrompue", [](const fs::path& d) { ecrire_fichier(d / "a.txt.kvtpart", "vieux reste"); },
+       true, false},
+      {"lien planté", [](const fs::path& d) { fs::create_symlink(d / "victime", d / "a.txt.kvtpart"); }, true, false},
+      {"lien pendant", [](const fs::path& d) { fs::create_symlink(d / "nulle-part", d / "a.txt.kvtpart"); }, true,
+       false},
+      {"abandonné", [](const fs::path& d) { fs::create_symlink(d / "victime", d / "a.txt.kvtpart"); }, false, false},
+      {"laissé", [](const fs::path&) {}, false, true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire d;
+    ecrire_fichier(d / "victime", "intacte");
+    c.preparer(d.chemin);
+    {
+      auto creation = FichierPartiel::creer(d / "a.txt");
+      ASSERT_TRUE(std::holds_alternative<FichierPartiel>(creation)) << std::get<ErreurSysteme>(creation).texte;
+      auto& partiel = std::get<FichierPartiel>(creation);
+      EXPECT_EQ(partiel.chemin(), d / "a.txt.kvtpart");
+      const std::string texte = "contenu neuf";
+      EXPECT_FALSE(partiel.ecrire(std::span(reinterpret_cast<const unsigned char*>(texte.data()), texte.size())));
+      EXPECT_FALSE(fs::exists(d / "a.txt"));
+      if (c.renommer) {
+        EXPECT_FALSE(partiel.renommer(1600000000.5));
+      }
+      if (c.laisser) partiel.laisser();
+    }
+    EXPECT_EQ(lire_fichier(d / "victime"), "intacte");
+    EXPECT_EQ(fs::exists(d / "a.txt"), c.renommer);
+    EXPECT_EQ(fs::exists(fs::symlink_status(d / "a.txt.kvtpart")), c.laisser);
+    if (c.renommer) {
+      EXPECT_EQ(lire_fichier(d / "a.txt"), "contenu neuf");
+      struct stat st {};
+      ASSERT_EQ(::stat((d / "a.txt").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mtim.tv_sec, 1600000000);
+    }
+    if (c.laisser) {
+      EXPECT_EQ(lire_fichier(d / "a.txt.kvtpart"), "contenu neuf");
+    }
+  }
+  // A folder at the partial file's name stays, and the creation fails.
+  DossierTemporaire d;
+  ecrire_fichier(d / "b.txt.kvtpart/dedans", "x");
+  auto creation = FichierPartiel::creer(d / "b.txt");
+  ASSERT_TRUE(std::holds_alternative<ErreurSysteme>(creation));
+  EXPECT_EQ(lire_fichier(d / "b.txt.kvtpart/dedans"), "x");
+}
