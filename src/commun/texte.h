@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// The code point at byte `i` (before the end), `i` moved past it; an ill-formed sequence gives -1 and `i` moves past its
-// longest valid beginning (one byte at least). Any length of text, past 4 GiB included.
+// The code point at byte `i` (before the end), `i` moved past it; an ill-formed sequence gives -1 and `i`
+// moves past its longest valid beginning (one byte at least). Any length of text, past 4 GiB included.
 std::int32_t lire_point_utf8(std::string_view texte, std::size_t& i);
 // True when the bytes are valid UTF-8.
 bool utf8_valide(std::string_view octets);

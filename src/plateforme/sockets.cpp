@@ -42,10 +42,11 @@ int attendre_descripteur(int descripteur, short evenements, int delai_ms) {
 // (ETIMEDOUT once the deadline has passed), when it is not ready in time. Without a deadline: true at once.
 bool pret_avant_echeance(const Socket& socket, short evenement) {
   if (!socket.echeance()) return true;
-  const auto reste = std::chrono::ceil<std::chrono::milliseconds>(*socket.echeance() - std::chrono::steady_clock::now());
-  const int r = reste.count() > 0 ? attendre_descripteur(socket.descripteur(), evenement,
-                                                         static_cast<int>(std::min<long long>(reste.count(), 1 << 30)))
-                                  : 0;
+  using namespace std::chrono;
+  const auto reste = ceil<milliseconds>(*socket.echeance() - steady_clock::now()).count();
+  const int r = reste > 0 ? attendre_descripteur(socket.descripteur(), evenement,
+                                                 static_cast<int>(std::min<std::int64_t>(reste, 1 << 30)))
+                          : 0;
   if (r == 0) errno = ETIMEDOUT;
   return r > 0;
 }
