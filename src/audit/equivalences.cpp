@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "audit/texte_audit.h"
+#include "commun/texte.h"
 #include "logiciels/nom_logiciel.h"
 #include "commun/ressources.h"
 
@@ -19,15 +20,16 @@ nlohmann::json charger_base() {
 
 // First or last Unicode scalar value of a UTF-8 text.
 char32_t premier_caractere(std::string_view t) {
-  UChar32 c = 0;
-  int32_t i = 0;
-  U8_NEXT(reinterpret_cast<const uint8_t*>(t.data()), i, static_cast<int32_t>(t.size()), c);
+  if (t.empty()) return 0;
+  std::size_t i = 0;
+  const std::int32_t c = lire_point_utf8(t, i);
   return c < 0 ? 0 : static_cast<char32_t>(c);
 }
 char32_t dernier_caractere(std::string_view t) {
-  UChar32 c = 0;
-  int32_t i = static_cast<int32_t>(t.size());
-  U8_PREV(reinterpret_cast<const uint8_t*>(t.data()), 0, i, c);
+  // A character holds at most 4 bytes: read forward from there, the last one read is the text's last.
+  std::size_t i = t.size() > 4 ? t.size() - 4 : 0;
+  std::int32_t c = 0;
+  while (i < t.size()) c = lire_point_utf8(t, i);
   return c < 0 ? 0 : static_cast<char32_t>(c);
 }
 bool lettre_ou_chiffre(char32_t c) { return c != 0 && u_isalnum(static_cast<UChar32>(c)); }

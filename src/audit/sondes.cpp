@@ -77,14 +77,19 @@ std::vector<RangeeCsv> lire_csv_powershell(std::string_view texte) {
   std::vector<RangeeCsv> rangees;
   std::vector<std::string> colonnes;
   bool entete = false;
+  bool entre_guillemets = false;  // a PowerShell table: every row begins with a quote
   for (std::string_view ligne : lignes_audit(texte)) {
     if (rogner_audit(ligne).empty() || ligne.starts_with("#TYPE")) continue;
-    auto champs = separer_ligne_csv(ligne);
     if (!entete) {
-      colonnes = std::move(champs);
+      colonnes = separer_ligne_csv(ligne);
       entete = true;
+      entre_guillemets = ligne.starts_with('"');
       continue;
     }
+    // What follows the table (an error text of the probe) is not a row; a null first value leaves a row
+    // beginning with its comma.
+    if (entre_guillemets && !ligne.starts_with('"') && !ligne.starts_with(',')) continue;
+    auto champs = separer_ligne_csv(ligne);
     RangeeCsv rangee;
     for (std::size_t k = 0; k < champs.size() && k < colonnes.size(); ++k) {
       std::string_view valeur = rogner_audit(champs[k]);

@@ -34,6 +34,9 @@ std::string script_bitlocker();
 // Runs every probe, one after the other (120 s each), calling `avant_sonde` with the name just before each one.
 ResultatsSondes sondes_audit(const std::function<void(std::string_view)>& avant_sonde);
 
+// The rows of a CSV table (the first line that is neither blank nor "#TYPE" is the header). After a
+// quoted header, as PowerShell writes it, only the lines that begin with a quote (or with a comma: an
+// empty first value) are rows: an error text printed after the table is not.
 std::vector<RangeeCsv> lire_csv_powershell(std::string_view texte);
 std::vector<std::string> separer_ligne_csv(std::string_view ligne);
 std::vector<std::pair<std::string, std::string>> paires_cle_valeur(std::string_view texte);

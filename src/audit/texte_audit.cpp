@@ -1,8 +1,5 @@
 #include "audit/texte_audit.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 namespace {
 
 bool espace_unicode(char32_t c) {
@@ -33,11 +30,7 @@ std::size_t lire_caractere(std::string_view t, std::size_t i, char32_t& c) {
 }  // namespace
 
 std::string majuscules_audit(std::string_view texte) {
-  std::string sortie;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<int32_t>(texte.size())))
-      .toUpper(icu::Locale::getRoot())
-      .toUTF8String(sortie);
-  return sortie;
+  return majuscules(texte);
 }
 
 std::string_view rogner_audit(std::string_view texte) {

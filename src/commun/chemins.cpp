@@ -1,7 +1,5 @@
 #include "commun/chemins.h"
 
-#include <unicode/unistr.h>
-
 #include <optional>
 #include <type_traits>
 #include <fmt/format.h>
@@ -56,11 +54,9 @@ std::string texte_chemin(const fs::path& chemin) {
   if constexpr (std::is_same_v<fs::path::value_type, char>) {
     return utf8_avec_remplacement(natif);
   } else {
-    // UTF-16: an unpaired surrogate becomes U+FFFD.
-    icu::UnicodeString u(reinterpret_cast<const char16_t*>(natif.data()), static_cast<int32_t>(natif.size()));
-    std::string r;
-    u.toUTF8String(r);
-    return r;
+    // UTF-16 (little-endian on Windows): an unpaired surrogate becomes U+FFFD.
+    return utf16le_vers_utf8(
+        std::string_view(reinterpret_cast<const char*>(natif.data()), natif.size() * sizeof(fs::path::value_type)));
   }
 }
 

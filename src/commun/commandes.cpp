@@ -1,5 +1,6 @@
 #include "commun/commandes.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -29,6 +30,10 @@ constexpr int attente_lecture_ms = 100;
 // How long the readers still wait for output once the child is gone: a program that it started may
 // hold the pipes open for ever.
 constexpr auto attente_apres_fin = 3s;
+// How long the runner still waits for a child killed at its time-out. A privileged child (pkexec) is not
+// the runner's to kill: it ends by the time-out run inside it, at most 10 s after its TERM.
+constexpr auto grace_apres_delai = 20s;
+constexpr auto periode_grace = 10ms;
 constexpr std::size_t taille_tampon = 64 * 1024;
 
 // Tells the readers when the child is gone (and when to stop at once).
@@ -87,7 +92,14 @@ std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secon
     std::this_thread::sleep_for(periode_sondage);
   }
   tuer_arbre_processus(p);
-  attendre_processus(p);
+  const auto limite = horloge::now() + grace_apres_delai;
+  while (interroger_processus(p).etat == Etat::EnCours) {
+    if (horloge::now() >= limite) {
+      abandonner_processus(p);  // collected in the background when it ends at last
+      break;
+    }
+    std::this_thread::sleep_for(periode_grace);
+  }
   return -2;
 }
 
@@ -116,8 +128,19 @@ Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_seconde
   return x;
 }
 
+// A command run by pkexec is out of the runner's reach once started (it runs as another user): the
+// time-out goes inside it, "timeout --kill-after=10 SECONDS" as the first word of the privileged command.
+std::vector<std::string> avec_delai_interne(std::span<const std::string> commande, std::optional<std::uint64_t> delai) {
+  std::vector<std::string> r(commande.begin(), commande.end());
+  if (!delai || r.size() < 2 || std::filesystem::path(r[0]).filename() != "pkexec") return r;
+  // "timeout 0" would wait for ever.
+  const std::string secondes = std::to_string(std::max<std::uint64_t>(*delai, 1));
+  r.insert(r.begin() + 1, {"timeout", "--kill-after=10", secondes});
+  return r;
+}
+
 ResultatCommande executer_liste(std::span<const std::string> commande, std::optional<std::uint64_t> delai) {
-  auto d = demarrer_processus(commande);
+  auto d = demarrer_processus(avec_delai_interne(commande, delai));
   if (!d.processus) return ResultatCommande{"", -1, d.echec.texte};
   auto x = suivre_enfant(*d.processus, delai);
   if (x.echec) return ResultatCommande{"", -1, *x.echec};

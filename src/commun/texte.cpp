@@ -6,11 +6,19 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
 
 namespace {
+
+// Eight bytes of text read at once (GCC's may_alias lets a text's bytes be read through it).
+typedef std::uint64_t __attribute__((__may_alias__)) MotTexte;
+constexpr MotTexte bits_hauts = 0x8080808080808080ull;
+
+// Longest piece handed to ICU at once (its lengths are 32-bit).
+constexpr std::size_t taille_morceau_icu = std::size_t{1} << 28;
 
 bool tout_ascii(std::string_view texte) {
   return std::all_of(texte.begin(), texte.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -29,63 +37,103 @@ bool garde_dans_slug(UChar32 c) {
 
 }  // namespace
 
+std::int32_t lire_point_utf8(std::string_view texte, std::size_t& i) {
+  const auto* s = reinterpret_cast<const uint8_t*>(texte.data());
+  const std::size_t n = texte.size();
+  UChar32 c;
+  U8_NEXT(s, i, n, c);
+  return c;
+}
+
 bool utf8_valide(std::string_view octets) {
-  const auto* s = reinterpret_cast<const uint8_t*>(octets.data());
-  const auto n = static_cast<int32_t>(octets.size());
-  int32_t i = 0;
+  const char* p = octets.data();
+  const std::size_t n = octets.size();
+  std::size_t i = 0;
   while (i < n) {
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    if (c < 0) return false;
+    // ASCII runs eight aligned bytes at a time.
+    if (reinterpret_cast<std::uintptr_t>(p + i) % alignof(MotTexte) == 0)
+      while (n - i >= sizeof(MotTexte) && (*reinterpret_cast<const MotTexte*>(p + i) & bits_hauts) == 0)
+        i += sizeof(MotTexte);
+    if (i == n) break;
+    if (static_cast<unsigned char>(p[i]) < 0x80)
+      ++i;
+    else if (lire_point_utf8(octets, i) < 0)
+      return false;
   }
   return true;
 }
 
 std::string utf8_avec_remplacement(std::string_view octets) {
+  if (utf8_valide(octets)) return std::string(octets);
   std::string r;
   r.reserve(octets.size());
-  const auto* s = reinterpret_cast<const uint8_t*>(octets.data());
-  const auto n = static_cast<int32_t>(octets.size());
-  int32_t i = 0;
-  while (i < n) {
-    const int32_t debut = i;
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    if (c < 0)
+  std::size_t i = 0;
+  while (i < octets.size()) {
+    const std::size_t debut = i;
+    if (lire_point_utf8(octets, i) < 0)
       r.append("\xEF\xBF\xBD");  // U+FFFD
     else
-      r.append(octets.data() + debut, static_cast<std::size_t>(i - debut));
+      r.append(octets.data() + debut, i - debut);
   }
   return r;
 }
 
-std::string minuscules(std::string_view texte) {
+namespace {
+
+// Full Unicode case mapping in the root locale: the same result whatever the system's language (no
+// Turkish dotless i).
+std::string changer_casse(std::string_view texte, bool vers_majuscules) {
   if (tout_ascii(texte)) {
     std::string r(texte);
-    for (auto& c : r)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (auto& c : r) {
+      if (vers_majuscules && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (!vers_majuscules && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
     return r;
   }
-  // Root locale: the same result whatever the system's language (no Turkish dotless i).
-  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(texte.data(), static_cast<int32_t>(texte.size())));
-  u.toLower(icu::Locale::getRoot());
+  // ICU takes 32-bit lengths: a long text goes in pieces cut after a line end (no letter's context
+  // crosses one), else at a code point.
   std::string r;
-  u.toUTF8String(r);
+  std::size_t debut = 0;
+  while (debut < texte.size()) {
+    std::size_t fin = texte.size();
+    if (fin - debut > taille_morceau_icu) {
+      fin = debut + taille_morceau_icu;
+      const std::size_t saut = texte.rfind('\n', fin - 1);
+      if (saut != std::string_view::npos && saut >= debut + taille_morceau_icu / 2) {
+        fin = saut + 1;
+      } else {
+        while (fin > debut && (static_cast<unsigned char>(texte[fin]) & 0xC0) == 0x80) --fin;
+        if (fin == debut) fin = debut + taille_morceau_icu;  // not text: any cut will do
+      }
+    }
+    const std::string_view morceau = texte.substr(debut, fin - debut);
+    auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(morceau.data(), static_cast<int32_t>(morceau.size())));
+    if (vers_majuscules)
+      u.toUpper(icu::Locale::getRoot());
+    else
+      u.toLower(icu::Locale::getRoot());
+    u.toUTF8String(r);  // appends
+    debut = fin;
+  }
   return r;
 }
+
+}  // namespace
+
+std::string minuscules(std::string_view texte) { return changer_casse(texte, false); }
+
+std::string majuscules(std::string_view texte) { return changer_casse(texte, true); }
 
 std::string en_slug(std::string_view texte) {
   std::string r;
   r.reserve(texte.size());
-  const auto* s = reinterpret_cast<const uint8_t*>(texte.data());
-  const auto n = static_cast<int32_t>(texte.size());
-  int32_t i = 0;
-  while (i < n) {
-    const int32_t debut = i;
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    const std::size_t debut = i;
+    const UChar32 c = lire_point_utf8(texte, i);
     if (garde_dans_slug(c))
-      r.append(texte.data() + debut, static_cast<std::size_t>(i - debut));
+      r.append(texte.data() + debut, i - debut);
     else if (!r.empty() && r.back() != '-')
       r.push_back('-');
   }
@@ -115,11 +163,9 @@ std::string taille_lisible(std::uint64_t octets) {
 }
 
 std::string date_affichage(std::string_view horodatage) {
-  const auto* s = reinterpret_cast<const uint8_t*>(horodatage.data());
-  const auto n = static_cast<int32_t>(horodatage.size());
-  int32_t i = 0;
-  for (int caracteres = 0; caracteres < 16 && i < n; ++caracteres) U8_FWD_1(s, i, n);
-  std::string r(horodatage.substr(0, static_cast<std::size_t>(i)));
+  std::size_t i = 0;
+  for (int caracteres = 0; caracteres < 16 && i < horodatage.size(); ++caracteres) lire_point_utf8(horodatage, i);
+  std::string r(horodatage.substr(0, i));
   std::replace(r.begin(), r.end(), 'T', ' ');
   return r;
 }

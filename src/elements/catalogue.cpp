@@ -5,6 +5,8 @@
 #include <system_error>
 #include <unordered_set>
 
+#include <fmt/format.h>
+
 #include "commun/chemins.h"
 #include "commun/texte.h"
 #include "elements/autres_dossiers.h"
@@ -30,6 +32,12 @@ bool existe(const fs::path& chemin) { return fs::exists(statut(chemin)); }
 bool dossier_suivi(const fs::path& chemin) { return fs::is_directory(statut(chemin)); }
 bool special(const fs::file_status& s) {
   return fs::is_fifo(s) || fs::is_socket(s) || fs::is_block_file(s) || fs::is_character_file(s);
+}
+
+// The folder's own name, also when its path ends with a separator.
+std::string nom_de_dossier(const fs::path& dossier) {
+  const std::string nom = texte_chemin(dossier.has_filename() ? dossier.filename() : dossier.parent_path().filename());
+  return nom.empty() ? "OneDrive" : nom;
 }
 
 Element element_dossier(std::string id, std::string_view cat, std::string nom, fs::path source, std::string prefixe) {
@@ -67,16 +75,26 @@ void ajouter_fichiers(const fs::path& profil, bool profil_courant, const std::ve
   if (profil_courant) return;
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> copies{{
       {"Desktop", "Bureau"}, {"Bureau", "Bureau"}, {"Documents", "Documents"}, {"Pictures", "Images"}, {"Images", "Images"}}};
+  // A label that an earlier OneDrive folder holds already is named after this folder, so that both
+  // copies are offered and land in folders of their own.
+  std::unordered_set<std::string> labels_pris;
   for (const auto& racine : racines) {
-    for (auto [sous_dossier, label] : copies) {
+    std::unordered_set<std::string> labels_de_la_racine;
+    for (auto [sous_dossier, label_connu] : copies) {
       fs::path dossier = racine / chemin_utf8(sous_dossier);
       if (!dossier_suivi(dossier)) continue;
-      Element e = element_dossier("fichiers.od." + std::string(label), cat_fichiers, std::string(label) + " (OneDrive)",
-                                  dossier, "fichiers/" + std::string(label));
+      std::string label(label_connu), nom = label + " (OneDrive)";
+      if (labels_pris.contains(label)) {
+        label = fmt::format("{} ({})", label_connu, nom_de_dossier(racine));
+        nom = label;
+      }
+      labels_de_la_racine.insert(std::string(label_connu));
+      Element e = element_dossier("fichiers.od." + label, cat_fichiers, nom, dossier, "fichiers/" + label);
       e.note = note_copie_onedrive;
       e.coche = false;
       catalogue.push_back(std::move(e));
     }
+    labels_pris.insert(labels_de_la_racine.begin(), labels_de_la_racine.end());
   }
 }
 

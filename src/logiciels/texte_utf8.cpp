@@ -3,20 +3,13 @@
 #include <cstdint>
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "commun/texte.h"
 
 namespace {
 
 // Decodes the character at `i` and moves `i` past it; negative for an ill-formed sequence.
-UChar32 suivant(std::string_view t, std::size_t& i) {
-  const auto* s = reinterpret_cast<const uint8_t*>(t.data());
-  int32_t pos = static_cast<int32_t>(i);
-  int32_t n = static_cast<int32_t>(t.size());
-  UChar32 c;
-  U8_NEXT(s, pos, n, c);
-  i = static_cast<std::size_t>(pos);
-  return c;
-}
+UChar32 suivant(std::string_view t, std::size_t& i) { return lire_point_utf8(t, i); }
 
 }  // namespace
 

@@ -12,7 +12,10 @@
 
 void essai_winget_avec(const PauseActivation& pause, std::FILE* sortie) {
   const auto debut = std::chrono::steady_clock::now();
-  trace_minutee(debut, fmt::format("winget fonctionne : {}", winget_disponible()), sortie);
+  // The first line's time is read before winget is asked anything.
+  const std::chrono::duration<double> avant_test = std::chrono::steady_clock::now() - debut;
+  const bool disponible = winget_disponible();
+  afficher_ligne(ligne_minutee(avant_test.count(), fmt::format("winget fonctionne : {}", disponible)), sortie);
   std::optional<std::string> echec =
       activer_winget([&](const std::string& texte) { trace_minutee(debut, texte, sortie); }, pause);
   Resultat<void> issue = echec ? Resultat<void>(Erreur{*echec}) : succes();

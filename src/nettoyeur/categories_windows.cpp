@@ -128,15 +128,12 @@ DossierOptionnel joindre_chemin_env(const DossierOptionnel& base, std::string_vi
 
 std::string cle_navigateur(std::string_view nom) {
   std::string bas = minuscules(nom), cle;
-  std::int32_t i = 0;
-  const auto n = static_cast<std::int32_t>(bas.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(bas.data());
-  while (i < n) {
-    std::int32_t debut = i;
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
+  std::size_t i = 0;
+  while (i < bas.size()) {
+    const std::size_t debut = i;
+    const UChar32 c = lire_point_utf8(bas, i);
     if (c >= 0 && (u_isalpha(c) || u_isdigit(c)))
-      cle.append(bas, static_cast<std::size_t>(debut), static_cast<std::size_t>(i - debut));
+      cle.append(bas, debut, i - debut);
     else
       cle.push_back('_');
   }

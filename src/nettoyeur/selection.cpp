@@ -23,12 +23,9 @@ namespace {
 
 std::u32string vers_u32(std::string_view texte) {
   std::u32string r;
-  std::int32_t i = 0;
-  const auto n = static_cast<std::int32_t>(texte.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(texte.data());
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    const UChar32 c = lire_point_utf8(texte, i);
     r.push_back(c < 0 ? 0xFFFD : static_cast<char32_t>(c));
   }
   return r;

@@ -186,6 +186,17 @@ bool tuer_arbre_processus(Processus& p) {
   return fait;
 }
 
+void abandonner_processus(Processus& p) {
+  if (p.pid <= 0 || p.collecte) return;
+  auto reste = std::make_shared<Processus>();
+  reste->pid = std::exchange(p.pid, -1);
+  try {
+    std::thread([reste] { attendre_processus(*reste); }).detach();
+  } catch (const std::system_error&) {
+    reste->collecte = true;  // no thread to wait: left as it is, never waited for here
+  }
+}
+
 Lecture lire_tube(Tube& tube, std::span<char> tampon, int delai_ms) {
   if (!tube.ouvert()) return {IssueLecture::Echec, 0};
   pollfd attente_lecture{tube.descripteur, POLLIN, 0};

@@ -76,6 +76,9 @@ EtatProcessus interroger_processus(Processus& p);
 EtatProcessus attendre_processus(Processus& p);
 // Kills the child and every program of its process group. False when nothing could be signalled.
 bool tuer_arbre_processus(Processus& p);
+// Gives the child up to a thread of its own that collects it when it ends; the record no longer holds it
+// (its pipes stay with it).
+void abandonner_processus(Processus& p);
 
 enum class IssueLecture { Donnees, Fin, Attente, Echec };
 

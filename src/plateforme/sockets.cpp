@@ -10,6 +10,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -35,6 +36,27 @@ int attendre_descripteur(int descripteur, short evenements, int delai_ms) {
     if (n < 0 && errno == EINTR) continue;
     return n < 0 ? -1 : (n > 0 ? 1 : 0);
   }
+}
+
+// For a socket with a deadline, before one receive or send: waits until it is ready. False, errno set
+// (ETIMEDOUT once the deadline has passed), when it is not ready in time. Without a deadline: true at once.
+bool pret_avant_echeance(const Socket& socket, short evenement) {
+  if (!socket.echeance()) return true;
+  using namespace std::chrono;
+  const auto reste = ceil<milliseconds>(*socket.echeance() - steady_clock::now()).count();
+  const int r = reste > 0 ? attendre_descripteur(socket.descripteur(), evenement,
+                                                 static_cast<int>(std::min<std::int64_t>(reste, 1 << 30)))
+                          : 0;
+  if (r == 0) errno = ETIMEDOUT;
+  return r > 0;
+}
+
+// Flags of one call: with a deadline the call must not wait (the wait was made by pret_avant_echeance).
+int drapeaux_appel(const Socket& socket, int sans_echeance) { return socket.echeance() ? MSG_DONTWAIT : sans_echeance; }
+
+// A call to retry: interrupted, or found nothing to do after all while under a deadline.
+bool a_refaire(const Socket& socket) {
+  return errno == EINTR || (socket.echeance() && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 struct AdresseSys {
@@ -90,6 +112,7 @@ Socket& Socket::operator=(Socket&& autre) noexcept {
   if (this != &autre) {
     fermer();
     fd_ = std::exchange(autre.fd_, -1);
+    echeance_ = std::exchange(autre.echeance_, std::nullopt);
   }
   return *this;
 }
@@ -220,9 +243,11 @@ Resultat<void> sans_delai_envoi(Socket& socket) {
 Resultat<void> envoyer_tout(Socket& socket, std::span<const unsigned char> octets) {
   std::size_t fait = 0;
   while (fait < octets.size()) {
-    ssize_t n = ::send(socket.descripteur(), octets.data() + fait, octets.size() - fait, MSG_NOSIGNAL);
+    if (!pret_avant_echeance(socket, POLLOUT)) return erreur_errno();
+    ssize_t n = ::send(socket.descripteur(), octets.data() + fait, octets.size() - fait,
+                       MSG_NOSIGNAL | drapeaux_appel(socket, 0));
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (a_refaire(socket)) continue;
       return erreur_errno();
     }
     fait += static_cast<std::size_t>(n);
@@ -248,9 +273,10 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
     msghdr m{};
     m.msg_iov = iov;
     m.msg_iovlen = n;
-    ssize_t envoyes = ::sendmsg(socket.descripteur(), &m, MSG_NOSIGNAL);
+    if (!pret_avant_echeance(socket, POLLOUT)) return erreur_errno();
+    ssize_t envoyes = ::sendmsg(socket.descripteur(), &m, MSG_NOSIGNAL | drapeaux_appel(socket, 0));
     if (envoyes < 0) {
-      if (errno == EINTR) continue;
+      if (a_refaire(socket)) continue;
       return erreur_errno();
     }
     auto reste = static_cast<std::size_t>(envoyes);
@@ -266,9 +292,10 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
 
 Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned char> tampon) {
   for (;;) {
-    ssize_t n = ::recv(socket.descripteur(), tampon.data(), tampon.size(), 0);
+    if (!pret_avant_echeance(socket, POLLIN)) return erreur_errno();
+    ssize_t n = ::recv(socket.descripteur(), tampon.data(), tampon.size(), drapeaux_appel(socket, 0));
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (a_refaire(socket)) continue;
       return erreur_errno();
     }
     if (n == 0 && !tampon.empty()) return Erreur{texte_connexion_fermee};
@@ -279,10 +306,12 @@ Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned cha
 Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
   std::size_t fait = 0;
   while (fait < tampon.size()) {
+    if (!pret_avant_echeance(socket, POLLIN)) return erreur_errno();
     // One wake-up for the whole buffer rather than one per arrival.
-    ssize_t n = ::recv(socket.descripteur(), tampon.data() + fait, tampon.size() - fait, MSG_WAITALL);
+    ssize_t n = ::recv(socket.descripteur(), tampon.data() + fait, tampon.size() - fait,
+                       drapeaux_appel(socket, MSG_WAITALL));
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (a_refaire(socket)) continue;
       return erreur_errno();
     }
     if (n == 0) return Erreur{texte_connexion_fermee};

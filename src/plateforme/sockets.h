@@ -2,6 +2,7 @@
 // broadcasts. Failures carry the system's error text.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,20 +23,28 @@ inline constexpr const char* texte_connexion_fermee = "connexion fermée par l'a
 // Owns one socket and closes it when it goes away.
 class Socket {
  public:
+  using Instant = std::chrono::steady_clock::time_point;
+
   Socket() = default;
   explicit Socket(int descripteur) : fd_(descripteur) {}
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
-  Socket(Socket&& autre) noexcept : fd_(std::exchange(autre.fd_, -1)) {}
+  Socket(Socket&& autre) noexcept
+      : fd_(std::exchange(autre.fd_, -1)), echeance_(std::exchange(autre.echeance_, std::nullopt)) {}
   Socket& operator=(Socket&& autre) noexcept;
   ~Socket() { fermer(); }
 
   bool valide() const { return fd_ >= 0; }
   int descripteur() const { return fd_; }
   void fermer();
+  // Past this moment every receive and send of this handle fails with the system's time-out text, however
+  // slowly the bytes come; absent (the default), they wait as the socket's own settings say.
+  const std::optional<Instant>& echeance() const { return echeance_; }
+  void fixer_echeance(std::optional<Instant> echeance) { echeance_ = echeance; }
 
  private:
   int fd_ = -1;
+  std::optional<Instant> echeance_;
 };
 
 // An IP address written as the system writes it (IPv4 dotted, IPv6 without brackets) and a port.

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-// `texte` with every occurrence of `motif` (letter case ignored, no overlaps) replaced by `remplacement`;
-// the rest keeps its case. When lower-casing changes the length of either text, the replacement is
-// case-sensitive. An empty `motif` gives the text unchanged.
+// `texte` with every occurrence of `motif` (no overlaps, from the start) replaced by `remplacement`.
+// Characters are compared one by one, case-folded (K matches the Kelvin sign, whatever the byte length of
+// either); bytes that are not UTF-8 match only themselves. The rest of the text is kept byte for byte.
+// An empty `motif` gives the text unchanged.
 std::string remplacer_sans_casse(std::string_view texte, std::string_view motif, std::string_view remplacement);

@@ -56,7 +56,9 @@ struct Appairage {
 Appairage appairer(Socket socket, const std::string& code, const ReglagesReception& reglages) {
   Appairage a;
   (void)mode_non_bloquant(socket, false);
-  (void)fixer_delai_reception(socket, reglages.delai_appairage_ms);
+  // One deadline for the whole exchange: a peer that trickles its bytes does not hold the only pairing
+  // slot any longer.
+  socket.fixer_echeance(std::chrono::steady_clock::now() + std::chrono::milliseconds(reglages.delai_appairage_ms));
   (void)sans_delai_envoi(socket);
 
   auto salut = ecrire_json_compact(MessageSalut{nom_application, nom_machine()});
@@ -76,6 +78,7 @@ Appairage appairer(Socket socket, const std::string& code, const ReglagesRecepti
   }
   if (texte_ou(*bonjour, "t", "") != "bonjour") return a;
   if (!envoyer_message(canal, MessageSimple{"ok"})) return a;
+  canal.socket.fixer_echeance(std::nullopt);
   a.issue = IssueAppairage::Appaire;
   a.bonjour = std::move(*bonjour);
   a.canal = std::move(canal);

@@ -20,7 +20,7 @@ struct ReglagesReception {
   AdresseSocket adresse{"0.0.0.0", port_transfert};
   bool avec_balise = true;
   ReglagesBalise balise;
-  int delai_appairage_ms = 30'000;    // each receive until "ok" is sent
+  int delai_appairage_ms = 10'000;    // the whole exchange of a connection, until "ok" is sent
   int delai_transfert_ms = 300'000;   // each receive afterwards
   int pause_attente_ms = 200;         // the longest wait between two looks for a connection
   int pause_code_faux_ms = 2'000;     // after a wrong code, before the next connection

@@ -1,5 +1,9 @@
 #include "restauration/fichier_reg.h"
 
+#include <unicode/uchar.h>
+
+#include <cstdint>
+
 #include "commun/texte.h"
 #include "reglages/remplacer_sans_casse.h"
 
@@ -20,8 +24,6 @@ std::vector<char32_t> points(std::string_view t) {
 }
 
 constexpr std::string_view bom_utf8 = "\xEF\xBB\xBF";
-
-bool blanc(char c) { return c == ' ' || c == '\t'; }
 
 char minuscule_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -70,18 +72,13 @@ std::vector<std::string> cles_fichier_reg(std::string_view texte) {
     std::size_t fin = texte.find_first_of(std::string_view("\r\n\0", 3), debut);
     if (fin == std::string_view::npos) fin = texte.size();
     std::string_view ligne = texte.substr(debut, fin - debut);
-    // Blanks, byte-order marks and replaced bytes before the '[' do not hide a header.
-    for (bool encore = true; encore;) {
-      encore = false;
-      if (!ligne.empty() && blanc(ligne.front())) {
-        ligne.remove_prefix(1);
-        encore = true;
-      }
-      for (std::string_view marque : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xEF\xBF\xBD")})
-        if (ligne.starts_with(marque)) {
-          ligne.remove_prefix(marque.size());
-          encore = true;
-        }
+    // Unicode white space, byte-order marks and replaced (or invalid) bytes before the '[' do not hide a
+    // header.
+    while (!ligne.empty()) {
+      std::size_t i = 0;
+      const std::int32_t c = lire_point_utf8(ligne, i);
+      if (c >= 0 && !u_isUWhiteSpace(c) && c != 0xFEFF && c != 0xFFFD) break;
+      ligne.remove_prefix(i);
     }
     if (ligne.starts_with('[')) {
       ligne.remove_prefix(1);

@@ -13,8 +13,8 @@ std::string decoder_fichier_reg(std::string_view octets);
 // The bytes FF FE, then the text in UTF-16 little-endian.
 std::string encoder_fichier_reg(std::string_view texte);
 
-// The key of every header line ("[key]" or "[-key]"; blanks, byte-order marks and U+FFFD before '['
-// allowed), in order. Lines end at CR, LF or NUL.
+// The key of every header line ("[key]" or "[-key]"; Unicode white space, byte-order marks and U+FFFD
+// before '[' allowed), in order. Lines end at CR, LF or NUL.
 std::vector<std::string> cles_fichier_reg(std::string_view texte);
 // True when the key is HKEY_CURRENT_USER or lies under it (letter case ignored).
 bool cle_utilisateur_courant(std::string_view cle);

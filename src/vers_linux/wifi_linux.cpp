@@ -71,23 +71,27 @@ std::string sans_suffixes(std::string nom) {
   return nom;
 }
 
-// nmcli's terse output escapes ':' and '\' with a backslash.
-std::string sans_echappement_nmcli(std::string_view ligne) {
-  std::string r;
+// The first field of a line of nmcli's terse output: fields end at a bare ':', and a backslash escapes the
+// character after it (':' and '\' inside a value).
+std::string premier_champ_nmcli(std::string_view ligne) {
+  std::string champ;
   for (std::size_t i = 0; i < ligne.size(); ++i) {
+    if (ligne[i] == ':') break;
     if (ligne[i] == '\\' && i + 1 < ligne.size()) ++i;
-    r.push_back(ligne[i]);
+    champ.push_back(ligne[i]);
   }
-  return r;
+  return champ;
 }
 
+// A connection of exactly that name is listed (blanks and escaped characters count).
 bool connexion_existe(const std::string& nom) {
   auto r = executer_avec_delai({"nmcli", "-t", "-f", "NAME", "connection", "show"}, delai_liste);
   std::string_view sortie = r.sortie;
   while (!sortie.empty()) {
     auto fin = sortie.find('\n');
-    auto ligne = sans_blancs(sortie.substr(0, fin));
-    if (ligne == nom || sans_echappement_nmcli(ligne) == nom) return true;
+    auto ligne = sortie.substr(0, fin);
+    if (ligne.ends_with('\r')) ligne.remove_suffix(1);
+    if (premier_champ_nmcli(ligne) == nom) return true;
     if (fin == std::string_view::npos) break;
     sortie.remove_prefix(fin + 1);
   }

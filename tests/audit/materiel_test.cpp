@@ -179,4 +179,13 @@ TEST(Inventaire, ImprimantesEtWifi) {
   EXPECT_EQ(i.wifi, (std::vector<std::string>{"Maison", "Bureau 5G"}));
 }
 
+// An error text after a probe's table is neither a printer nor a battery.
+TEST(Inventaire, TexteDErreurApresLaTable) {
+  const std::string erreur = "Get-WmiObject : Classe non valide \"Win32_Battery\"\r\nAu caractère Ligne:1 : 1\r\n";
+  auto i = inv({{"printer", "\"Name\",\"PortName\"\r\n\"HP LaserJet\",\"IP_10.0.0.5\"\r\n" + erreur},
+                {"battery", "\"Name\"\r\n" + erreur}});
+  EXPECT_EQ(i.imprimantes, std::vector<std::string>{"HP LaserJet"});
+  EXPECT_FALSE(i.portable);
+}
+
 }  // namespace

@@ -23,6 +23,28 @@ TEST(CsvPowershell, Lignes) {
   for (const auto& c : cas) EXPECT_EQ(lire_csv_powershell(c.texte), c.rangees) << c.nom;
 }
 
+// A probe that fails after its table prints its error text there: that text gives no row. A row whose
+// first value is null begins with its comma and still counts.
+TEST(CsvPowershell, TexteDErreurApresLaTable) {
+  const std::string erreur =
+      "Get-WmiObject : Accès refusé. (Exception de HRESULT : 0x80070005 (E_ACCESSDENIED))\r\n"
+      "Au caractère Ligne:1 : 1\r\n"
+      "+ Get-WmiObject -Class Win32_Printer | Select-Object Name,PortName | Con ...\r\n"
+      "    + CategoryInfo          : NotSpecified: (:) [Get-WmiObject], UnauthorizedAccessException\r\n";
+  struct Cas {
+    const char* nom;
+    std::string texte;
+    std::vector<RangeeCsv> rangees;
+  };
+  std::vector<Cas> cas{
+      {"après deux lignes", "\"Name\",\"PortName\"\r\n\"HP\",\"IP_1\"\r\n\"PDF\",\"PORTPROMPT:\"\r\n" + erreur,
+       {{{"Name", "HP"}, {"PortName", "IP_1"}}, {{"Name", "PDF"}, {"PortName", "PORTPROMPT:"}}}},
+      {"sans ligne", "\"Name\"\r\n" + erreur, {}},
+      {"première valeur nulle", "\"Manufacturer\",\"Model\"\r\n,\"XPS\"\r\n" + erreur, {{{"Model", "XPS"}}}},
+  };
+  for (const auto& c : cas) EXPECT_EQ(lire_csv_powershell(c.texte), c.rangees) << c.nom;
+}
+
 TEST(CsvPowershell, SeparerLigne) {
   struct Cas {
     std::string ligne;

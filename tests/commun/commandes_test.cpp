@@ -198,6 +198,27 @@ TEST(Commandes, DelaiDepasseTueLEnfantEtSesDescendants) {
   }
 }
 
+// A command run through pkexec runs as root, out of the runner's reach: its own time-out, run inside it,
+// ends it at the runner's time-out (the fake pkexec puts it out of reach of the runner's signals).
+TEST(Commandes, DelaiDUneCommandePrivilegiee) {
+  kvt_test::FauxProgrammes faux;
+  DossierTemporaire sorties, d;
+  kvt_test::VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
+  kvt_test::ecrire_fichier(sorties / "pkexec.hors_atteinte", "");
+  const auto fichier_pid = d / "privilegie.pid";
+  const std::string script = "echo $$ > \"$1\"; echo avant; sleep 30; echo fini";
+  auto r = executer_avec_delai({"pkexec", "sh", "-c", script, "sh", fichier_pid.string()}, 1);
+  EXPECT_EQ(r.code, -2);
+  EXPECT_EQ(r.sortie, "avant\n");
+  EXPECT_TRUE(r.erreur.ends_with("délai dépassé")) << r.erreur;
+  EXPECT_EQ(faux.appels(), std::vector<std::string>{"pkexec|timeout|--kill-after=10|1|sh|-c|" + script + "|sh|" +
+                                                    fichier_pid.string()});
+  const long privilegie = lire_pid(fichier_pid);
+  ASSERT_GT(privilegie, 0);
+  EXPECT_TRUE(processus_mort(privilegie)) << privilegie;
+  if (!processus_mort(privilegie)) executer_commande({"kill", "-9", std::to_string(privilegie)});
+}
+
 TEST(Commandes, UnDescendantQuiGardeLeTubeNeBloquePas) {
   for (const auto& x : executeurs()) {
     SCOPED_TRACE(x.nom);

@@ -8,6 +8,7 @@
 #include <blake3.h>
 #include <fmt/format.h>
 
+#include "commun/chemins.h"
 #include "elements/autres_dossiers.h"
 #include "elements/catalogue.h"
 #include "plateforme/dossiers_connus.h"
@@ -355,4 +356,37 @@ TEST(Catalogue, OneDriveAvecBureauEtDesktop) {
   for (const auto& e : catalogue)
     if (e.id == "fichiers.od.Bureau") copies.push_back(e.sources.at(0).chemin);
   EXPECT_EQ(copies, std::vector<fs::path>{p / "OneDrive/Desktop"});  // one id, offered once
+}
+
+// Two OneDrive folders holding the same sub-folder: both copies are offered, the second with ids, names and
+// prefixes of its own that name its folder; a label that only the second holds keeps the plain form.
+TEST(Catalogue, DeuxOneDriveAvecLeMemeSousDossier) {
+  DossierTemporaire t;
+  Environnement env;
+  const fs::path p = t / "bob";
+  ecrire_fichier(p / "OneDrive/Documents/a", "a");
+  ecrire_fichier(p / "OneDrive - Contoso/Documents/b", "b");
+  ecrire_fichier(p / "OneDrive - Contoso/Desktop/c", "c");
+  struct Copie {
+    std::string id, nom;
+    fs::path source;
+    std::string prefixe;
+  };
+  std::vector<Copie> copies;
+  for (const auto& e : catalogue_elements(p, false, false))
+    if (e.id.starts_with("fichiers.od."))
+      copies.push_back({e.id, e.nom, e.sources.at(0).chemin, e.sources.at(0).prefixe});
+  const std::vector<Copie> attendu = {
+      {"fichiers.od.Documents", "Documents (OneDrive)", p / "OneDrive/Documents", "fichiers/Documents"},
+      {"fichiers.od.Bureau", "Bureau (OneDrive)", p / "OneDrive - Contoso/Desktop", "fichiers/Bureau"},
+      {"fichiers.od.Documents (OneDrive - Contoso)", "Documents (OneDrive - Contoso)",
+       p / "OneDrive - Contoso/Documents", "fichiers/Documents (OneDrive - Contoso)"},
+  };
+  ASSERT_EQ(copies.size(), attendu.size());
+  for (std::size_t i = 0; i < attendu.size(); ++i) {
+    EXPECT_EQ(copies[i].id, attendu[i].id) << i;
+    EXPECT_EQ(copies[i].nom, attendu[i].nom) << i;
+    EXPECT_TRUE(meme_chemin(copies[i].source, attendu[i].source)) << copies[i].source;
+    EXPECT_EQ(copies[i].prefixe, attendu[i].prefixe) << i;
+  }
 }

@@ -110,3 +110,17 @@ TEST(EssaiWinget, JamaisUtilisable) {
   EXPECT_EQ(messages(lignes), (std::vector<std::string>{"winget fonctionne : false", texte_1, texte_2,
                                                         "résultat : Err(\"" + echec + "\")"}));
 }
+
+// The first line's time is read before winget is asked: about 0.0 s however long winget takes to answer.
+TEST(EssaiWinget, PremiereLigneAvantLeTestDeWinget) {
+  Banc banc;
+  banc.ecrire("winget_version.txt", "v1.9.25200\n");
+  banc.ecrire("winget_version.attente", "0.6");
+  int pauses = 0;
+  auto lignes = lignes_de(essai_en_memoire(pauses));
+  ASSERT_EQ(lignes.size(), 2u);
+  EXPECT_EQ(lignes[0], "[  0.0 s] winget fonctionne : true");
+  // The last line counts the time winget took.
+  EXPECT_TRUE(lignes[1].ends_with(" s] résultat : Ok(())")) << lignes[1];
+  EXPECT_GE(std::stod(lignes[1].substr(1)), 0.5) << lignes[1];
+}

@@ -195,7 +195,9 @@ TEST(RestaurationLinux, TacheDebianNatifsPuisFlatpak) {
   EXPECT_EQ(e.detail_vu, "Flatpak : Cassé (3 sur 3)");
   auto appels = f.faux.appels();
   ASSERT_FALSE(appels.empty());
-  EXPECT_EQ(appels[0], "pkexec|sh|-c|" + *script_privilegie("debian") + "|sh|vlc|vlc-plugin-base");
+  // The privileged line holds its own time-out (the runner cannot kill what runs as root).
+  EXPECT_EQ(appels[0],
+            "pkexec|timeout|--kill-after=10|3600|sh|-c|" + *script_privilegie("debian") + "|sh|vlc|vlc-plugin-base");
   const std::vector<std::string> attendus = {
       "apt-get|update|-q",
       "apt-get|install|-y|-q|--no-remove|--|vlc",
@@ -280,7 +282,8 @@ TEST(RestaurationLinux, OutilsAbsents) {
   DossierTemporaire bin;
   fs::create_symlink(kvt_test::dossier_faux() / "pkexec", bin / "pkexec");
   fs::create_symlink(kvt_test::dossier_faux() / "_journal.sh", bin / "_journal.sh");
-  for (const char* outil : {"sh", "dirname", "basename", "cat"}) fs::create_symlink(fs::path("/usr/bin") / outil, bin / outil);
+  for (const char* outil : {"sh", "dirname", "basename", "cat", "timeout"})
+    fs::create_symlink(fs::path("/usr/bin") / outil, bin / outil);
   VariableTemporaire path("PATH", bin.chemin.string());
   Essai e;
   e.plan = plan_famille("debian");

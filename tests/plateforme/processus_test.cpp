@@ -54,6 +54,20 @@ TEST(Processus, UnEnfantAbandonneEstTueEtCollecte) {
   EXPECT_FALSE(existe_proc(pid));
 }
 
+// A child given up is no longer the record's (its end does not kill it) and is collected when it ends.
+TEST(Processus, EnfantLaisseAUnFilQuiLeCollecte) {
+  std::vector<std::string> commande{"sleep", "0.3"};
+  auto d = demarrer_processus(commande);
+  ASSERT_TRUE(d.processus);
+  const long pid = d.processus->pid;
+  abandonner_processus(*d.processus);
+  EXPECT_EQ(d.processus->pid, -1);
+  d.processus.reset();
+  EXPECT_TRUE(existe_proc(pid));  // running on
+  for (int i = 0; i < 200 && existe_proc(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(existe_proc(pid));  // ended and collected: not left as a zombie
+}
+
 TEST(Processus, DemarragesRefuses) {
   struct Cas {
     std::vector<std::string> commande;

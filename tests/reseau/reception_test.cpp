@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -467,6 +468,44 @@ TEST(ReceptionIsolee, TrameAltereeParUnRelais) {
     for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
     EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
   }
+}
+
+// A peer that trickles one byte every 200 ms looks alive to every single receive; it is cut all the same
+// when the exchange's deadline passes (1 s here), and a real sender waiting behind it is taken at once.
+TEST(ReceptionIsolee, PairQuiTraineCoupeALEcheance) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_appairage_ms = 1'000;
+  Recepteur recepteur(reglages);
+  auto s = connecter_tcp({"127.0.0.1", port_transfert}, 2000);
+  ASSERT_TRUE(s.ok());
+  (void)fixer_delai_reception(*s, 3000);
+  ASSERT_TRUE(lire_trame(*s).ok());  // the hello
+  const auto debut = std::chrono::steady_clock::now();
+  std::atomic<bool> fini{false};
+  std::thread goutte([&] {
+    // The frame of an exchange message (4 + 33 bytes), one byte at a time: 7.4 s in all.
+    std::vector<unsigned char> trame(37, 0x41);
+    trame[0] = trame[1] = trame[2] = 0;
+    trame[3] = 33;
+    for (unsigned char& octet : trame) {
+      if (fini.load() || !envoyer_tout(*s, std::span(&octet, 1))) return;
+      pause_ms(200);
+    }
+  });
+  // Behind it, a real sender waits in the listen queue (5 s at most for the hello).
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  fini.store(true);
+  goutte.join();
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  EXPECT_LT(duree, std::chrono::milliseconds(3'000));
+  ASSERT_TRUE(terminer_envoi_canal(*canal, envoi_test()).ok());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  // The trickler's connection was closed by the new PC.
+  std::vector<unsigned char> un(1);
+  EXPECT_FALSE(recevoir_exact(*s, un).ok());
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
 }
 
 TEST(ReceptionIsolee, PortDejaPris) {

@@ -1,11 +1,15 @@
 #include "plateforme/sockets.h"
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "plateforme/systeme.h"
 
 namespace {
 
@@ -85,6 +89,57 @@ TEST(Sockets, ConnexionTcpEnBoucleLocale) {
   bool echec = false;
   for (int i = 0; i < 20 && !echec; ++i) echec = !envoyer_tout(acceptee->socket, gros).ok();
   EXPECT_TRUE(echec);
+}
+
+// A deadline bounds a whole exchange: bytes that trickle in do not hold a receive past it, a send to a peer
+// that reads nothing fails at it too, and lifting it gives the waiting bytes back.
+TEST(Sockets, EcheanceDUnEchange) {
+  using namespace std::chrono_literals;
+  auto paire = paire_sockets();
+  ASSERT_TRUE(paire.ok());
+  Socket a = std::move(paire->first);
+  Socket b = std::move(paire->second);
+  const std::string delai_depasse = erreur_systeme(ETIMEDOUT);
+
+  a.fixer_echeance(std::chrono::steady_clock::now() + 500ms);
+  std::atomic<bool> fini{false};
+  std::thread goutte([&] {
+    for (int i = 0; i < 40 && !fini.load(); ++i) {
+      unsigned char o = 'x';
+      if (!envoyer_tout(b, std::span(&o, 1))) return;
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+  std::vector<unsigned char> cent(100);
+  const auto debut = std::chrono::steady_clock::now();
+  auto r = recevoir_exact(a, cent);
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  fini.store(true);
+  goutte.join();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.texte_erreur(), delai_depasse);
+  EXPECT_GE(duree, 400ms);
+  EXPECT_LT(duree, 1500ms);
+
+  // Past it, bytes that wait are not taken either; without it they are.
+  ASSERT_TRUE(envoyer_tout(b, octets("abc")).ok());
+  std::vector<unsigned char> un(1);
+  auto d = recevoir_disponible(a, un);
+  ASSERT_FALSE(d.ok());
+  EXPECT_EQ(d.texte_erreur(), delai_depasse);
+  Socket c = std::move(a);  // the deadline moves with the socket
+  ASSERT_TRUE(c.echeance().has_value());
+  c.fixer_echeance(std::nullopt);
+  d = recevoir_disponible(c, un);
+  ASSERT_TRUE(d.ok()) << d.texte_erreur();
+  EXPECT_EQ(*d, 1u);
+
+  // Nothing read on the other side: the send fails at the deadline instead of waiting for ever.
+  c.fixer_echeance(std::chrono::steady_clock::now() + 300ms);
+  std::vector<unsigned char> gros(16 << 20);
+  auto e = envoyer_tout(c, gros);
+  ASSERT_FALSE(e.ok());
+  EXPECT_EQ(e.texte_erreur(), delai_depasse);
 }
 
 TEST(Sockets, ConnexionRefusee) {

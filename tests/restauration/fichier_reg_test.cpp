@@ -55,6 +55,31 @@ TEST(FichierReg, ClesHorsUtilisateur) {
   }
 }
 
+// Every Unicode white space before the '[' leaves the line a header (reg reads it as one).
+TEST(FichierReg, EnTeteApresDesBlancsUnicode) {
+  const std::string hklm = "HKEY_LOCAL_MACHINE\\SOFTWARE\\x";
+  const std::vector<std::string> blancs = {
+      "\v",            // vertical tab
+      "\f",            // form feed
+      "\xC2\x85",      // next line
+      "\xC2\xA0",      // no-break space
+      "\xE2\x80\x83",  // em space
+      "\xE2\x80\xA8",  // line separator
+      "\xE2\x80\xA9",  // paragraph separator
+      "\xE3\x80\x80",  // ideographic space
+      " \t\xC2\xA0\v\xEF\xBB\xBF\xE3\x80\x80",
+  };
+  for (const auto& b : blancs) {
+    const std::string texte = "[HKEY_CURRENT_USER\\a]\r\n\"v\"=\"1\"\r\n" + b + "[" + hklm + "]\r\n";
+    EXPECT_EQ(cles_fichier_reg(texte), (std::vector<std::string>{"HKEY_CURRENT_USER\\a", hklm})) << b;
+    EXPECT_EQ(cle_hors_utilisateur(texte), hklm) << b;
+  }
+  // A character that is not white space still hides the '['.
+  for (const std::string avant : {"x", "\xE2\x80\x8B" /* zero-width space */, "\"v\"="}) {
+    EXPECT_EQ(cles_fichier_reg(avant + "[" + hklm + "]"), std::vector<std::string>{}) << avant;
+  }
+}
+
 TEST(FichierReg, DeplacerProfil) {
   struct Cas {
     std::string texte, ancien, nouveau, attendu;

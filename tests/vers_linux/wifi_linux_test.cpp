@@ -167,13 +167,39 @@ TEST(WifiLinux, ProfilsScellesOuvertsAvecLeCode) {
 TEST(WifiLinux, ConnexionDejaPresenteCompteeSansEtreAjoutee) {
   Banc banc;
   // nmcli's terse output escapes ':' and '\'.
-  ecrire_fichier(banc.sorties / "nmcli.connexions", "Filaire\n  Maison  \nBureau\\:5G\n");
+  ecrire_fichier(banc.sorties / "nmcli.connexions", "Filaire\nMaison\nBureau\\:5G\n");
   ecrire_fichier(banc.wifi / "1.xml", profil("Maison", "WPA2PSK", "cle-maison"));
   ecrire_fichier(banc.wifi / "2.xml", profil("Bureau:5G", "WPA2PSK", "cle-bureau"));
   ecrire_fichier(banc.wifi / "3.xml", profil("maison", "open", ""));
   EXPECT_EQ(banc.restaurer(), "3 réseau(x) : Maison, Bureau:5G, maison");
   EXPECT_EQ(banc.appels(), (std::vector<std::string>{ajout + "maison|ssid|maison|connection.autoconnect|yes"}));
   EXPECT_EQ(banc.progression.detail.lire(), "Wi-Fi maison");
+}
+
+// Each listed name is compared whole once nmcli's escapes (\: and \\) are undone and the line cut at its
+// first bare ':' (the next field): the escaped form itself, or a name without its blanks, is another network.
+TEST(WifiLinux, NomsExistantsComparesExactement) {
+  struct Cas {
+    std::string nom;
+    bool ajoute;
+  };
+  const std::vector<Cas> cas = {
+      {"Bureau:5G", false},
+      {"Bureau\\:5G", true},
+      {"Maison", true},
+      {"C\\D", false},
+      {"C\\\\D", true},
+      {"Gare", false},
+      {"Gare:Nord", true},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    ecrire_fichier(banc.sorties / "nmcli.connexions", "Bureau\\:5G\n  Maison  \nC\\\\D\nGare:Nord\r\n");
+    ecrire_fichier(banc.wifi / "1.xml", profil(c.nom, "open", ""));
+    EXPECT_EQ(banc.restaurer(), "1 réseau(x) : " + c.nom) << c.nom;
+    const std::vector<std::string> ajout_attendu{ajout + c.nom + "|ssid|" + c.nom + "|connection.autoconnect|yes"};
+    EXPECT_EQ(banc.appels(), c.ajoute ? ajout_attendu : std::vector<std::string>{}) << c.nom;
+  }
 }
 
 TEST(WifiLinux, DouzeReseauxNomsLimitesAHuit) {
