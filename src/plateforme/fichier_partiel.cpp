@@ -76,10 +76,12 @@ void FichierPartiel::supprimer() {
 
 std::optional<ErreurSysteme> FichierPartiel::renommer(double mtime) {
   if (auto erreur = fichier_.fermer()) return erreur;
+  // Dated after the close (a file system that writes cached data at close could move an earlier
+  // time) and before the rename, so that a run stopped at any point never leaves a complete file
+  // under its final name with the wrong time (it would be copied again).
+  fixer_date_ecriture(chemin_, mtime);
   if (::rename(chemin_.c_str(), cible_.c_str()) != 0) return erreur_de(errno);
   fini_ = true;
-  // After the rename: a file system that writes cached data at close could move an earlier time.
-  fixer_date_ecriture(cible_, mtime);
   return std::nullopt;
 }
 

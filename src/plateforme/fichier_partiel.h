@@ -31,9 +31,9 @@ class FichierPartiel {
   std::optional<ErreurSysteme> ecrire(std::span<const unsigned char> octets) { return fichier_.ecrire(octets); }
   // Closes the file; the failure of the close itself (data not written) is reported.
   std::optional<ErreurSysteme> fermer() { return fichier_.fermer(); }
-  // Closes the file, moves it onto the target (replacing a file of that name), then gives the target
-  // the last-write time `mtime` (Unix seconds; 0 or less leaves it). On a failure the partial file is
-  // still this object's.
+  // Closes the file, gives it the last-write time `mtime` (Unix seconds; 0 or less leaves it), then
+  // moves it onto the target (replacing a file of that name). On a failure the partial file is still
+  // this object's.
   std::optional<ErreurSysteme> renommer(double mtime);
   // The file stays on the disk under its partial name (closed when this object goes).
   void laisser();
