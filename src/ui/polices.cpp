@@ -1,0 +1,152 @@
+#include "ui/polices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "plateforme/plateforme.h"
+
+namespace {
+
+constexpr float tailles_texte[] = {11, 12, 12.5f, 13, 13.5f, 14, 15, 16, 17, 18, 20, 26};
+constexpr float tailles_gras[] = {11, 12, 13, 13.5f, 14, 15, 16, 17, 18, 20, 22, 26};
+constexpr float tailles_mono[] = {12, 14, 16, 22, 64};
+// Beyond this size the monospace family only shows codes: ASCII is enough and keeps the atlas small.
+constexpr float mono_ascii_au_dela = 30;
+
+const ImWchar plages[] = {
+    0x0020, 0x00FF,  // Basic Latin, Latin-1 (accents, « », non-breaking space, ·)
+    0x0152, 0x0153,  // Œ œ
+    0x0178, 0x0178,  // Ÿ
+    0x2013, 0x2014,  // – —
+    0x2018, 0x201E,  // ‘ ’ ‚ “ ” „
+    0x2022, 0x2022,  // •
+    0x2026, 0x2026,  // …
+    0x2039, 0x203A,  // ‹ ›
+    0x202F, 0x202F,  // narrow non-breaking space
+    0x20AC, 0x20AC,  // €
+    0x2190, 0x2193,  // ← ↑ → ↓
+    0x2212, 0x2212,  // −
+    0x2713, 0x2718,  // ✓ ✔ ✕ ✖ ✗ ✘
+    0xFFFD, 0xFFFD,  // replacement character of outside texts
+    0,
+};
+const ImWchar plages_ascii[] = {0x0020, 0x007E, 0};
+
+// Bytes of each font file, read once and kept for the process (the atlas does not own them).
+const std::vector<char>* octets_police(const std::filesystem::path& chemin) {
+  static std::mutex verrou;
+  static std::map<std::filesystem::path, std::unique_ptr<std::vector<char>>> lus;
+  std::lock_guard<std::mutex> g(verrou);
+  auto [it, nouveau] = lus.try_emplace(chemin);
+  if (nouveau) {
+    std::ifstream f(chemin, std::ios::binary);
+    if (f) {
+      auto octets = std::make_unique<std::vector<char>>(std::istreambuf_iterator<char>(f),
+                                                        std::istreambuf_iterator<char>());
+      if (!f.bad() && !octets->empty()) it->second = std::move(octets);
+    }
+  }
+  return it->second.get();
+}
+
+ImFont* ajouter(ImFontAtlas& atlas, const std::vector<char>* octets, float pixels, const ImWchar* plages_police) {
+  ImFontConfig config;
+  config.OversampleH = 1;
+  config.OversampleV = 1;
+  config.PixelSnapH = true;
+  config.EllipsisChar = 0x2026;
+  if (!octets) {
+    config.SizePixels = pixels;
+    return atlas.AddFontDefault(&config);
+  }
+  config.FontDataOwnedByAtlas = false;
+  return atlas.AddFontFromMemoryTTF(const_cast<char*>(octets->data()), static_cast<int>(octets->size()), pixels,
+                                    &config, plages_police);
+}
+
+std::span<const float> tailles(Famille famille) {
+  switch (famille) {
+    case Famille::Texte: return tailles_texte;
+    case Famille::Gras: return tailles_gras;
+    case Famille::Mono: return tailles_mono;
+  }
+  return tailles_texte;
+}
+
+}  // namespace
+
+std::span<const float> tailles_famille(Famille famille) { return tailles(famille); }
+
+float taille_la_plus_proche(Famille famille, float taille) {
+  auto liste = tailles(famille);
+  float meilleure = liste.front();
+  for (float t : liste)
+    if (std::fabs(t - taille) < std::fabs(meilleure - taille)) meilleure = t;
+  return meilleure;
+}
+
+const ImWchar* plages_francais() { return plages; }
+
+std::u32string points_francais_requis() {
+  return U"éèêëàâäçôöûùüîïÿÉÈÊËÀÂÇÔÛÙÎÏŒœæÆ«»—–…•✘✔✓→←−’‘“”€°×·\u00A0\u202F";
+}
+
+FichiersPolices fichiers_polices() {
+  if constexpr (sous_linux) {
+    const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    return {dejavu / "DejaVuSans.ttf", dejavu / "DejaVuSans-Bold.ttf", dejavu / "DejaVuSansMono.ttf"};
+  }
+  const std::filesystem::path fonts = "C:\\Windows\\Fonts";
+  return {fonts / "segoeui.ttf", fonts / "segoeuib.ttf", fonts / "consola.ttf"};
+}
+
+ImFont* Polices::police(Famille famille, float taille) const {
+  const auto& liste = famille == Famille::Gras ? gras : famille == Famille::Mono ? mono : texte;
+  ImFont* meilleure = nullptr;
+  float ecart = 0;
+  for (const auto& [t, f] : liste) {
+    float e = std::fabs(t - taille);
+    if (!meilleure || e < ecart) {
+      meilleure = f;
+      ecart = e;
+    }
+  }
+  if (meilleure) return meilleure;
+  ImGuiIO& io = ImGui::GetIO();
+  return io.Fonts->Fonts.empty() ? nullptr : io.Fonts->Fonts[0];
+}
+
+Polices charger_polices(ImFontAtlas& atlas, float echelle, const FichiersPolices& fichiers) {
+  if (!(echelle > 0) || !std::isfinite(echelle)) echelle = 1.0f;
+  Polices p;
+  p.echelle = echelle;
+  const std::vector<char>* texte = octets_police(fichiers.texte);
+  const std::vector<char>* gras = octets_police(fichiers.gras);
+  if (!texte || !gras) texte = gras = nullptr;
+  const std::vector<char>* mono = octets_police(fichiers.mono);
+  if (!mono) mono = texte;
+  p.polices_systeme = texte != nullptr;
+  // The body size first: the atlas's first font is the toolkit's default.
+  p.texte.emplace_back(14.0f, ajouter(atlas, texte, 14.0f * echelle, plages));
+  for (float t : tailles_texte)
+    if (t != 14.0f) p.texte.emplace_back(t, ajouter(atlas, texte, t * echelle, plages));
+  std::sort(p.texte.begin(), p.texte.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (float t : tailles_gras) p.gras.emplace_back(t, ajouter(atlas, gras, t * echelle, plages));
+  for (float t : tailles_mono)
+    p.mono.emplace_back(t, ajouter(atlas, mono, t * echelle, t > mono_ascii_au_dela ? plages_ascii : plages));
+  return p;
+}
+
+const Polices& polices_courantes() {
+  if (ImGui::GetCurrentContext())
+    if (auto* p = static_cast<const Polices*>(ImGui::GetIO().UserData)) return *p;
+  static const Polices defaut;
+  return defaut;
+}
+
+float pt(float points) { return points * polices_courantes().echelle; }
