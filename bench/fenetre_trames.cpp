@@ -30,7 +30,6 @@ struct Entrainee final : ApplicationFenetre {
     trame.redessiner_dans = 0.0;
     trame.fermer = trame.numero + 1 >= trames_chauffe + trames_mesurees;
   }
-  std::array<float, 4> couleur_fond() const override { return app->couleur_fond(); }
 };
 
 double centile(std::vector<double> v, double p) {

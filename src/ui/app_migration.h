@@ -209,5 +209,4 @@ struct AppMigration final : ApplicationFenetre {
   AppMigration& operator=(const AppMigration&) = delete;
 
   void mise_a_jour(ContexteTrame& trame) override;
-  std::array<float, 4> couleur_fond() const override;
 };

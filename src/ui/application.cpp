@@ -77,11 +77,6 @@ AppMigration::~AppMigration() {
 
 void AppMigration::mise_a_jour(ContexteTrame& trame) { ::mise_a_jour(*this, trame); }
 
-std::array<float, 4> AppMigration::couleur_fond() const {
-  const ImVec4 c = couleur_vec4(palette[FondPage]);
-  return {c.x, c.y, c.z, 1.0f};
-}
-
 std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   auto app = std::make_unique<AppMigration>();
   // Fonts, baked by the toolkit before the first frame.

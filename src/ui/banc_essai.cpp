@@ -57,6 +57,38 @@ void BancEssai::trames(int nombre) {
   for (int i = 0; i < nombre; ++i) trame();
 }
 
+void BancEssai::dessiner(const std::function<void()>& dessin) {
+  ImGui::SetCurrentContext(contexte);
+  ++numero;
+  journal.elements.clear();
+  ouvrir_journal_trame(&journal);
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+  ImGui::Begin("##essai", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  dessin();
+  ImGui::End();
+  ImGui::Render();
+  ouvrir_journal_trame(nullptr);
+}
+
+void BancEssai::cliquer_dans(const std::function<void()>& dessin, ImVec2 point) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = point;
+  io.MouseDown[0] = false;
+  dessiner(dessin);
+  io.MouseDown[0] = true;
+  dessiner(dessin);
+  io.MouseDown[0] = false;
+  dessiner(dessin);
+}
+
+void BancEssai::taper(const std::function<void()>& dessin, std::string_view texte) {
+  ImGui::SetCurrentContext(contexte);
+  ImGui::GetIO().AddInputCharactersUTF8(std::string(texte).c_str());
+  dessiner(dessin);
+}
+
 const TraceWidget* BancEssai::trouver(std::string_view libelle, std::optional<GenreTrace> genre) const {
   for (const auto& e : journal.elements)
     if (e.libelle == libelle && (!genre || e.genre == *genre)) return &e;

@@ -40,6 +40,12 @@ struct BancEssai {
   ContexteTrame& trame(const std::function<void(ContexteTrame&)>& preparer = {});
   // Several frames without input.
   void trames(int nombre);
+  // A frame that draws only `dessin`, inside a window covering the display (widgets or one screen alone).
+  // The mouse input given by `cliquer_dans` goes to such frames.
+  void dessiner(const std::function<void()>& dessin);
+  void cliquer_dans(const std::function<void()>& dessin, ImVec2 point);
+  // Types text into the widget that has the keyboard, during one frame of `dessin`.
+  void taper(const std::function<void()>& dessin, std::string_view texte);
 
   // The first element drawn in the last frame with exactly this label (of that kind when given).
   const TraceWidget* trouver(std::string_view libelle, std::optional<GenreTrace> genre = std::nullopt) const;

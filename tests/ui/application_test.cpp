@@ -431,3 +431,29 @@ TEST(Application, ChangementVisibleDemandeDesTrames) {
   // The release frame closed the modal.
   EXPECT_TRUE(banc.derniere.etat_change);
 }
+
+TEST(Application, CartesALaTailleMinimale) {
+  Environnement env;
+  for (ImVec2 taille : {ImVec2(1240, 800), ImVec2(1000, 640), ImVec2(700, 640)}) {
+    BancEssai banc(taille);
+    banc.trames(2);
+    std::vector<const TraceWidget*> cartes, boutons;
+    for (const auto& e : banc.journal.elements) {
+      if (e.genre == GenreTrace::Carte) cartes.push_back(&e);
+      if (e.genre == GenreTrace::Bouton && e.libelle == "Commencer") boutons.push_back(&e);
+    }
+    ASSERT_EQ(cartes.size(), 3u);
+    ASSERT_EQ(boutons.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_GE(cartes[i]->max.x - cartes[i]->min.x, 200.0f) << taille.x;
+      EXPECT_GE(cartes[i]->max.y - cartes[i]->min.y, 300.0f) << taille.x;
+      EXPECT_FLOAT_EQ(cartes[i]->max.y, cartes[0]->max.y) << "even cards";
+      // The button lies inside its card, clear of its border.
+      EXPECT_GT(boutons[i]->min.x, cartes[i]->min.x) << taille.x;
+      EXPECT_LT(boutons[i]->max.y, cartes[i]->max.y - 10) << taille.x;
+      if (i > 0) {
+        EXPECT_GT(cartes[i]->min.x, cartes[i - 1]->max.x) << "no overlap";
+      }
+    }
+  }
+}

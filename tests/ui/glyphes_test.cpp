@@ -70,7 +70,7 @@ TEST(Glyphes, TextesDesEcransDansLAtlas) {
     textes.insert(std::string(c.titre));
     textes.insert(std::string(c.description));
   }
-  for (auto c : conseils_accueil(false)) textes.insert("•  " + std::string(c));
+  for (auto c : conseils_accueil(false)) textes.insert(std::string(c));
   textes.insert(std::string(ligne_administrateur));
   EXPECT_GT(textes.size(), 60u);
   for (const char* attendu : {"Que veux-tu faire sur cet ordinateur ?", "D'où viennent les données", "À propos",

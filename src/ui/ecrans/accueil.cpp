@@ -2,8 +2,9 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <optional>
-#include <string>
 
 #include "ui/actions.h"
 #include "ui/ecrans/flux.h"
@@ -12,11 +13,25 @@
 
 namespace {
 
-// One card in a box `largeur` x 300 at the cursor; true when it, or its button, was clicked.
-bool carte(AppMigration& app, const CarteAccueil& c, float largeur) {
+constexpr float marge_carte = 22;
+
+float hauteur_texte(std::string_view t, Famille famille, float taille, float largeur) {
+  ImFont* f = polices_courantes().police(famille, taille);
+  return f->CalcTextSizeA(f->FontSize, FLT_MAX, largeur, t.data(), t.data() + t.size()).y;
+}
+
+// Height of a card's content at that width: icon, title, description and button with their spaces.
+float hauteur_carte(const CarteAccueil& c, float largeur) {
+  const float interieur = largeur - 2 * pt(marge_carte);
+  return pt(44) + pt(10) + hauteur_texte(c.titre, Famille::Gras, 18, interieur) + pt(6) +
+         hauteur_texte(c.description, Famille::Texte, 14, interieur) + pt(14) + pt(36) + 2 * pt(marge_carte);
+}
+
+// One card in a box `largeur` x `hauteur` at the cursor; true when it, or its button, was clicked.
+bool carte(AppMigration& app, const CarteAccueil& c, float largeur, float hauteur) {
   const Palette& p = app.palette;
-  const ImVec2 taille(largeur, pt(300));
-  const float marge = pt(22);
+  const ImVec2 taille(largeur, hauteur);
+  const float marge = pt(marge_carte);
   ImGui::PushID(c.titre.data(), c.titre.data() + c.titre.size());
   ImGui::BeginGroup();
   const ImVec2 a = ImGui::GetCursorScreenPos();
@@ -63,9 +78,12 @@ void encadre_conseils(AppMigration& app) {
   ImGui::PushTextWrapPos(local.x + largeur - marge);
   texte_gras("Conseils", 14);
   for (std::string_view conseil : conseils_accueil(app.sous_linux)) {
-    std::string ligne = "•  ";
-    ligne += conseil;
-    texte_enroule(ligne, p[TexteSecondaire]);
+    // The bullet, then the tip, whose further lines start under its first word.
+    texte("•  ", Famille::Texte, 14, p[TexteSecondaire]);
+    ImGui::SameLine(0, 0);
+    ImGui::BeginGroup();
+    texte_enroule(conseil, p[TexteSecondaire]);
+    ImGui::EndGroup();
   }
   ImGui::PopTextWrapPos();
   ImGui::EndGroup();
@@ -83,12 +101,16 @@ void encadre_conseils(AppMigration& app) {
 void ecran_accueil(AppMigration& app) {
   titre_ecran(app.palette[TexteSecondaire], titre_accueil, "");
   const float largeur = pt(largeur_carte_accueil(ImGui::GetContentRegionAvail().x / pt(1)));
+  // 300 points high, taller when a narrow window makes a card's text run longer: the three stay even.
+  const auto cartes = cartes_accueil(app.sous_linux);
+  float hauteur = pt(300);
+  for (const CarteAccueil& c : cartes) hauteur = std::max(hauteur, hauteur_carte(c, largeur));
   std::optional<Parcours> choix;
   bool premiere = true;
-  for (const CarteAccueil& c : cartes_accueil(app.sous_linux)) {
+  for (const CarteAccueil& c : cartes) {
     if (!premiere) ImGui::SameLine(0, pt(16));
     premiere = false;
-    if (carte(app, c, largeur)) choix = c.parcours;
+    if (carte(app, c, largeur, hauteur)) choix = c.parcours;
   }
   espace(18);
   encadre_conseils(app);
