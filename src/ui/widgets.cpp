@@ -176,11 +176,9 @@ Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view lib
   const float disponible = ImGui::GetContentRegionAvail().x;
   const ImVec2 taille(std::max(std::min(t.x + pt(30), disponible), pt(20)), pt(26));
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
-  ImGui::PushID(&valeur);
   Reponse r;
   const bool clic = ImGui::InvisibleButton("##case", taille);
   r.survole = ImGui::IsItemHovered();
-  ImGui::PopID();
   ImGui::PopID();
   if (actif && clic) {
     valeur = !valeur;

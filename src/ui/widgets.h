@@ -1,7 +1,8 @@
 // Widgets and text helpers of the screens, drawn in the palette's colours: texts (outside text is never a
 // format string), the icon button, the side bar's navigation row, the check box, the framed text field,
 // the screen heading, and the loading of an embedded PNG as a texture. Every text and widget is noted for
-// the test seam (ui/temoin.h). Sizes are points.
+// the test seam (ui/temoin.h). Sizes are points. A widget is known to the toolkit by its label within the
+// caller's id (a repeated row pushes its own id first); a text field by the address of the text it edits.
 #pragma once
 
 #include <imgui.h>
