@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <string_view>
 
 #include <fmt/format.h>
 
 #include "commun/texte.h"
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 
 namespace {
@@ -61,12 +61,8 @@ Resultat<void> ecrire_capture(const std::filesystem::path& chemin, const ImageRg
   std::optional<std::string> octets = std::string();
   if (format == FormatCapture::Png) octets = encoder_png(image);
   if (format == FormatCapture::Bmp) octets = encoder_bmp(image);
-  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-  if (!f) return Erreur{fmt::format("Écriture impossible ({}) : fichier impossible à créer", chemin.string())};
-  if (!octets) return Erreur{fmt::format("Écriture impossible ({}) : image illisible", chemin.string())};
-  f.write(octets->data(), static_cast<std::streamsize>(octets->size()));
-  if (!f) return Erreur{fmt::format("Écriture impossible ({}) : écriture interrompue", chemin.string())};
-  return succes();
+  if (!octets) return Erreur{fmt::format("Écriture impossible ({}) : image vide", chemin.string())};
+  return remplacer_fichier(chemin, *octets);
 }
 
 Automatisation automatisation(const std::optional<std::string>& kvt_auto) {

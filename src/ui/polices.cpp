@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 
+#include "commun/lecture.h"
 #include "plateforme/plateforme.h"
 
 namespace {
@@ -43,14 +42,9 @@ const std::vector<char>* octets_police(const std::filesystem::path& chemin) {
   static std::map<std::filesystem::path, std::unique_ptr<std::vector<char>>> lus;
   std::lock_guard<std::mutex> g(verrou);
   auto [it, nouveau] = lus.try_emplace(chemin);
-  if (nouveau) {
-    std::ifstream f(chemin, std::ios::binary);
-    if (f) {
-      auto octets = std::make_unique<std::vector<char>>(std::istreambuf_iterator<char>(f),
-                                                        std::istreambuf_iterator<char>());
-      if (!f.bad() && !octets->empty()) it->second = std::move(octets);
-    }
-  }
+  if (nouveau)
+    if (auto octets = lire_fichier_entier(chemin); octets && !octets->empty())
+      it->second = std::make_unique<std::vector<char>>(octets->begin(), octets->end());
   return it->second.get();
 }
 
