@@ -121,6 +121,22 @@ void BancEssai::appuyer_echap() {
   trame();
 }
 
+void BancEssai::saisir(std::string_view texte) {
+  ImGui::SetCurrentContext(contexte);
+  ImGui::GetIO().AddInputCharactersUTF8(std::string(texte).c_str());
+  trame();
+}
+
+void BancEssai::faire_defiler(ImVec2 point, float crans) {
+  ImGui::SetCurrentContext(contexte);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = point;
+  trame();
+  io.MouseWheel = crans;
+  trame();
+  io.MouseWheel = 0;
+}
+
 std::vector<std::string> BancEssai::textes() const {
   std::vector<std::string> r;
   for (const auto& e : journal.elements)

@@ -54,6 +54,10 @@ struct BancEssai {
   bool cliquer(std::string_view libelle, std::optional<GenreTrace> genre = std::nullopt);
   void cliquer_en(ImVec2 point);
   void appuyer_echap();
+  // Types text into the widget that has the keyboard (click a field first), during one frame.
+  void saisir(std::string_view texte);
+  // Turns the mouse wheel over `point` by `crans` notches (negative: down), during one frame.
+  void faire_defiler(ImVec2 point, float crans);
   // Every text drawn in the last frame, and whether one holds `morceau`.
   std::vector<std::string> textes() const;
   bool montre(std::string_view morceau) const;

@@ -457,3 +457,19 @@ TEST(Application, CartesALaTailleMinimale) {
     }
   }
 }
+
+TEST(Application, DefilementDuPanneauCentral) {
+  Environnement env;
+  // A window too low for the home screen: the tips go below its edge until the panel is scrolled.
+  BancEssai banc(ImVec2(1000, 380));
+  banc.trames(2);
+  const TraceWidget* conseils = banc.trouver("Conseils");
+  ASSERT_NE(conseils, nullptr);
+  EXPECT_FALSE(conseils->visible);
+  banc.faire_defiler(ImVec2(600, 200), -10);
+  banc.trames(2);
+  conseils = banc.trouver("Conseils");
+  ASSERT_NE(conseils, nullptr);
+  EXPECT_TRUE(conseils->visible);
+  EXPECT_LT(conseils->max.y, 380);
+}
