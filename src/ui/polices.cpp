@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <memory>
-#include <mutex>
+#include <climits>
 
 #include "commun/lecture.h"
 #include "plateforme/plateforme.h"
@@ -36,31 +34,44 @@ const ImWchar plages[] = {
 };
 const ImWchar plages_ascii[] = {0x0020, 0x007E, 0};
 
-// Bytes of each font file, read once and kept for the process (the atlas does not own them).
-const std::vector<char>* octets_police(const std::filesystem::path& chemin) {
-  static std::mutex verrou;
-  static std::map<std::filesystem::path, std::unique_ptr<std::vector<char>>> lus;
-  std::lock_guard<std::mutex> g(verrou);
-  auto [it, nouveau] = lus.try_emplace(chemin);
-  if (nouveau)
-    if (auto octets = lire_fichier_entier(chemin); octets && !octets->empty())
-      it->second = std::make_unique<std::vector<char>>(octets->begin(), octets->end());
-  return it->second.get();
+// A font file's bytes, read once per atlas into the atlas's own memory and shared by all its sizes: the
+// first size is marked as their owner (the atlas frees them once), the others only point at them. The
+// toolkit would otherwise copy the whole file for every size.
+struct FichierPolice {
+  void* octets = nullptr;
+  int taille = 0;
+  bool confie = false;  // a size of the atlas owns the bytes
+};
+
+FichierPolice lire_police(const std::filesystem::path& chemin) {
+  auto octets = lire_fichier_entier(chemin);
+  if (!octets || octets->empty() || octets->size() > static_cast<std::size_t>(INT_MAX)) return {};
+  void* copie = ImGui::MemAlloc(octets->size());
+  std::copy(octets->begin(), octets->end(), static_cast<char*>(copie));
+  return {copie, static_cast<int>(octets->size()), false};
 }
 
-ImFont* ajouter(ImFontAtlas& atlas, const std::vector<char>* octets, float pixels, const ImWchar* plages_police) {
+// Bytes read but given to no size (a family left out): freed here.
+void liberer_si_orphelin(FichierPolice& f) {
+  if (f.octets && !f.confie) ImGui::MemFree(f.octets);
+  f = {};
+}
+
+ImFont* ajouter(ImFontAtlas& atlas, FichierPolice* fichier, float pixels, const ImWchar* plages_police) {
   ImFontConfig config;
   config.OversampleH = 1;
   config.OversampleV = 1;
   config.PixelSnapH = true;
   config.EllipsisChar = 0x2026;
-  if (!octets) {
+  if (!fichier || !fichier->octets) {
     config.SizePixels = pixels;
     return atlas.AddFontDefault(&config);
   }
-  config.FontDataOwnedByAtlas = false;
-  return atlas.AddFontFromMemoryTTF(const_cast<char*>(octets->data()), static_cast<int>(octets->size()), pixels,
-                                    &config, plages_police);
+  config.FontDataOwnedByAtlas = true;  // taken as it is, without a copy
+  ImFont* police = atlas.AddFontFromMemoryTTF(fichier->octets, fichier->taille, pixels, &config, plages_police);
+  atlas.ConfigData.back().FontDataOwnedByAtlas = !fichier->confie;
+  fichier->confie = true;
+  return police;
 }
 
 std::span<const float> tailles(Famille famille) {
@@ -119,20 +130,23 @@ Polices charger_polices(ImFontAtlas& atlas, float echelle, const FichiersPolices
   if (!(echelle > 0) || !std::isfinite(echelle)) echelle = 1.0f;
   Polices p;
   p.echelle = echelle;
-  const std::vector<char>* texte = octets_police(fichiers.texte);
-  const std::vector<char>* gras = octets_police(fichiers.gras);
-  if (!texte || !gras) texte = gras = nullptr;
-  const std::vector<char>* mono = octets_police(fichiers.mono);
-  if (!mono) mono = texte;
-  p.polices_systeme = texte != nullptr;
+  FichierPolice texte = lire_police(fichiers.texte);
+  FichierPolice gras = lire_police(fichiers.gras);
+  FichierPolice mono = lire_police(fichiers.mono);
+  if (!texte.octets || !gras.octets) {
+    liberer_si_orphelin(texte);
+    liberer_si_orphelin(gras);
+  }
+  p.polices_systeme = texte.octets != nullptr;
+  FichierPolice* source_mono = mono.octets ? &mono : &texte;
   // The body size first: the atlas's first font is the toolkit's default.
-  p.texte.emplace_back(14.0f, ajouter(atlas, texte, 14.0f * echelle, plages));
+  p.texte.emplace_back(14.0f, ajouter(atlas, &texte, 14.0f * echelle, plages));
   for (float t : tailles_texte)
-    if (t != 14.0f) p.texte.emplace_back(t, ajouter(atlas, texte, t * echelle, plages));
+    if (t != 14.0f) p.texte.emplace_back(t, ajouter(atlas, &texte, t * echelle, plages));
   std::sort(p.texte.begin(), p.texte.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (float t : tailles_gras) p.gras.emplace_back(t, ajouter(atlas, gras, t * echelle, plages));
+  for (float t : tailles_gras) p.gras.emplace_back(t, ajouter(atlas, &gras, t * echelle, plages));
   for (float t : tailles_mono)
-    p.mono.emplace_back(t, ajouter(atlas, mono, t * echelle, t > mono_ascii_au_dela ? plages_ascii : plages));
+    p.mono.emplace_back(t, ajouter(atlas, source_mono, t * echelle, t > mono_ascii_au_dela ? plages_ascii : plages));
   return p;
 }
 

@@ -46,7 +46,7 @@ struct Polices {
 
 // Adds every family and size to the atlas. When the text or bold file cannot be read, neither is used and
 // the toolkit's own font is baked at each size instead (bold then looks like the text); a missing monospace
-// file falls back to the text font. The file bytes are read once per process and kept for its life.
+// file falls back to the text font. Each file is read into the atlas once, whatever the number of sizes.
 Polices charger_polices(ImFontAtlas& atlas, float echelle, const FichiersPolices& fichiers = fichiers_polices());
 
 // The fonts of the current toolkit context (set by the application through the context's user data); a

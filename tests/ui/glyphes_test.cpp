@@ -126,4 +126,21 @@ TEST(Glyphes, TaillesCuitesAvecLEchelle) {
   EXPECT_FALSE(sans.polices_systeme);
   EXPECT_EQ(sans.gras.size(), tailles_famille(Famille::Gras).size());
   EXPECT_TRUE(repli.Build());
+
+  // Only the bold face missing: neither is used; the monospace file alone still is. No monospace file: the
+  // text face stands in for it. (Each file's bytes are freed once, with the atlas.)
+  const FichiersPolices dejavu = fichiers_polices();
+  struct Cas {
+    FichiersPolices fichiers;
+    bool systeme;
+  };
+  const Cas cas[] = {{{dejavu.texte, "/absent/b.ttf", dejavu.mono}, false},
+                     {{dejavu.texte, dejavu.gras, "/absent/c.ttf"}, true}};
+  for (const auto& c : cas) {
+    ImFontAtlas a;
+    Polices q = charger_polices(a, 1.0f, c.fichiers);
+    EXPECT_EQ(q.polices_systeme, c.systeme);
+    ASSERT_TRUE(a.Build());
+    EXPECT_NE(q.police(Famille::Mono, 16)->FindGlyphNoFallback(0x00E9), nullptr);  // é
+  }
 }
