@@ -199,8 +199,6 @@ struct AppMigration final : ApplicationFenetre {
   Polices polices;
   // Set by "Arrêter et quitter": the window closes once the job has ended, or at this instant.
   std::optional<std::chrono::steady_clock::time_point> arret_avant;
-  // The frame being drawn (the shell's number), for the screenshot mode.
-  std::uint64_t numero_trame = 0;
 
   AppMigration();
   // Erases the decrypted site-password files of the last restore first.

@@ -23,7 +23,9 @@ constexpr ImGuiWindowFlags drapeaux_panneau = ImGuiWindowFlags_NoDecoration | Im
 void ligne_etape(AppMigration& app, std::size_t i, const EtapeParcours& etape, std::size_t courante) {
   const Palette& p = app.palette;
   const EtatEtape etat = etat_etape(i, courante);
-  const Couleur teinte = etat == EtatEtape::Faite ? p[Succes] : etat == EtatEtape::Courante ? p[TexteAccent] : p[TexteFaible];
+  const Couleur teinte = etat == EtatEtape::Faite      ? p[Succes]
+                         : etat == EtatEtape::Courante ? p[TexteAccent]
+                                                       : p[TexteFaible];
   const Famille famille = etat == EtatEtape::Courante ? Famille::Gras : Famille::Texte;
   const float hauteur = std::max(pt(18), mesurer_texte(etape.texte, famille, 13.5f).y);
   const ImVec2 a = ImGui::GetCursorScreenPos();
@@ -82,7 +84,8 @@ void dessiner_barre_laterale(AppMigration& app) {
   noter_element(GenreTrace::Image, "icone");
   ImGui::SameLine();
   ImGui::BeginGroup();
-  const float titre_h = mesurer_texte("Migration", Famille::Gras, 15).y + pt(2) + mesurer_texte("Korvanet", Famille::Texte, 12).y;
+  const float titre_h =
+      mesurer_texte("Migration", Famille::Gras, 15).y + pt(2) + mesurer_texte("Korvanet", Famille::Texte, 12).y;
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (pt(38) - titre_h) / 2));
   texte_gras("Migration", 15);
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + pt(2));

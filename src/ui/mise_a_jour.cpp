@@ -119,7 +119,6 @@ std::optional<double> delai_redessin(const AppMigration& app) {
 }
 
 void mise_a_jour(AppMigration& app, ContexteTrame& trame) {
-  app.numero_trame = trame.numero;
   const auto avant = signature(app);
   appliquer_theme(app, trame.preference);
   sonder_travaux(app);

@@ -3,6 +3,7 @@
 // actions of the modal questions. Steps whose screens come later are empty here, in the place they fill.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -40,7 +40,9 @@ void espace(float points) {
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(points) - ImGui::GetStyle().ItemSpacing.y);
 }
 
-ImVec2 mesurer_texte(std::string_view t, Famille famille, float taille) { return taille_texte(police(famille, taille), t); }
+ImVec2 mesurer_texte(std::string_view t, Famille famille, float taille) {
+  return taille_texte(police(famille, taille), t);
+}
 
 void texte(std::string_view t, Famille famille, float taille, std::optional<Couleur> couleur) {
   ImGui::PushFont(police(famille, taille));
@@ -87,7 +89,8 @@ Reponse bouton_icone(const Palette& palette, CacheIcones& cache, std::string_vie
   ImFont* f = police(Famille::Gras, 14);
   const ImVec2 t = taille_texte(f, libelle);
   const float cote_icone = pt(18), marge_x = pt(14), marge_y = pt(7), ecart = pt(8);
-  const ImVec2 taille(marge_x * 2 + cote_icone + ecart + t.x, std::max(pt(36), marge_y * 2 + std::max(cote_icone, t.y)));
+  const ImVec2 taille(marge_x * 2 + cote_icone + ecart + t.x,
+                      std::max(pt(36), marge_y * 2 + std::max(cote_icone, t.y)));
 
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
   ImGui::BeginDisabled(!actif);

@@ -35,7 +35,8 @@ TEST(ModeCapture, FormatSelonExtension) {
       {"a.png", FormatCapture::Png},        {"/x/A.PNG", FormatCapture::Png},     {"a.apng", FormatCapture::Png},
       {"a.bmp", FormatCapture::Bmp},        {"a.BmP", FormatCapture::Bmp},        {"a.jpg", FormatCapture::FichierVide},
       {"a.JPEG", FormatCapture::FichierVide}, {"a.gif", FormatCapture::FichierVide}, {"a", FormatCapture::Aucun},
-      {"a.", FormatCapture::Aucun},         {"a.txt", FormatCapture::Aucun},      {"dossier.png/a", FormatCapture::Aucun},
+      {"a.", FormatCapture::Aucun},         {"a.txt", FormatCapture::Aucun},
+      {"dossier.png/a", FormatCapture::Aucun},
       {".png", FormatCapture::Aucun},  // a hidden file without extension
   };
   for (const auto& c : cas) EXPECT_EQ(format_capture(c.chemin), c.attendu) << c.chemin;
@@ -64,7 +65,8 @@ TEST(ModeCapture, RetourAlphaDroit) {
 TEST(ModeCapture, EcritureDesFichiers) {
   kvt_test::DossierTemporaire d;
   ImageRgba image{3, 2, {}};
-  for (int i = 0; i < 6; ++i) image.pixels.insert(image.pixels.end(), {static_cast<unsigned char>(i * 40), 7, 200, 255});
+  for (int i = 0; i < 6; ++i)
+    image.pixels.insert(image.pixels.end(), {static_cast<unsigned char>(i * 40), 7, 200, 255});
 
   auto relire = [](const fs::path& f) {
     std::string octets = kvt_test::lire_fichier(f);
