@@ -8,6 +8,7 @@
 
 #include "commun/texte.h"
 #include "plateforme/aleatoire.h"
+#include "plateforme/dossier_configuration.h"
 #include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
 
@@ -21,12 +22,6 @@ std::string sans_blancs_autour(std::string_view texte) {
   if (debut == std::string_view::npos) return {};
   const auto fin = texte.find_last_not_of(blancs);
   return std::string(texte.substr(debut, fin - debut + 1));
-}
-
-std::optional<std::string> valeur_non_vide(std::string_view nom) {
-  auto v = variable_environnement(nom);
-  if (v && !v->empty()) return v;
-  return std::nullopt;
 }
 
 }  // namespace
@@ -53,21 +48,17 @@ std::string nom_machine() {
   return "PC";
 }
 
-fs::path dossier_donnees() {
-  fs::path racine = ".";
-  if (auto v = valeur_non_vide("APPDATA"))
-    racine = *v;
-  else if (auto p = valeur_non_vide("USERPROFILE"))
-    racine = *p;
-  fs::path dossier = racine / "KorvanetMigration";
-  std::error_code e;
-  fs::create_directories(dossier, e);
-  return dossier;
+std::optional<fs::path> dossier_donnees() {
+  auto racine = dossier_configuration_utilisateur();
+  if (!racine) return std::nullopt;
+  return *racine / "KorvanetMigration";
 }
 
 std::map<std::string, nlohmann::json> lire_interface() {
   std::map<std::string, nlohmann::json> r;
-  std::ifstream f(dossier_donnees() / "interface.json", std::ios::binary);
+  auto dossier = dossier_donnees();
+  if (!dossier) return r;
+  std::ifstream f(*dossier / nom_fichier_interface, std::ios::binary);
   if (!f) return r;
   std::ostringstream texte;
   texte << f.rdbuf();

@@ -4,11 +4,16 @@
 #include <cstddef>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 std::string hex_aleatoire(std::size_t n_octets);
 std::string nom_machine();
-std::filesystem::path dossier_donnees();
+// "KorvanetMigration" in the user's configuration folder (plateforme/dossier_configuration.h); absent when
+// the system names none. Never created here: the writer of a file of the folder creates it.
+std::optional<std::filesystem::path> dossier_donnees();
+inline constexpr const char* nom_fichier_interface = "interface.json";
+// The top-level object of interface.json; an empty map when the file is missing, unreadable or not an object.
 std::map<std::string, nlohmann::json> lire_interface();

@@ -1,10 +1,7 @@
 #include "main/fenetre.h"
 
-#include <stb/stb_image.h>
-
 #include <cctype>
 #include <charconv>
-#include <climits>
 
 namespace {
 
@@ -59,21 +56,7 @@ TailleFenetre taille_fenetre(const std::optional<std::string>& kvt_taille) {
   return {*largeur, *hauteur};
 }
 
-std::optional<ImageRgba> decoder_icone(std::span<const unsigned char> png) {
-  if (png.empty() || png.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-  int l = 0, h = 0, canaux = 0;
-  unsigned char* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &l, &h, &canaux, 4);
-  if (!pixels) return std::nullopt;
-  ImageRgba image;
-  if (l > 0 && h > 0) {
-    image.largeur = static_cast<std::uint32_t>(l);
-    image.hauteur = static_cast<std::uint32_t>(h);
-    image.pixels.assign(pixels, pixels + static_cast<std::size_t>(l) * static_cast<std::size_t>(h) * 4);
-  }
-  stbi_image_free(pixels);
-  if (image.pixels.empty()) return std::nullopt;
-  return image;
-}
+std::optional<ImageRgba> decoder_icone(std::span<const unsigned char> png) { return decoder_png(png); }
 
 OptionsFenetre options_fenetre(const std::optional<std::string>& kvt_taille,
                                std::optional<std::span<const unsigned char>> icone_png) {

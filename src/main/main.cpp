@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,9 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "{}\n", fin.texte_erreur());
     return 1;
   }
-  return 0;
+  // The state is gone (its site-password files erased). Worker threads may still run, detached: the
+  // process ends without running static destructors under them.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::quick_exit(0);
 }

@@ -2,68 +2,111 @@
 
 #include <imgui.h>
 
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <cstdio>
 
+#include <fmt/format.h>
+
+#include "commun/ressources.h"
+#include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
+#include "secret/code_protection.h"
+#include "ui/actions.h"
+#include "ui/mise_a_jour.h"
+#include "ui/mode_capture.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
+#include "win/profils.h"
 
 namespace {
 
-// Latin letters with French accents and ligatures, typographic punctuation, euro, arrows, ticks.
-const ImWchar plages_francais[] = {
-    0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20AC, 0x20AC, 0x2190, 0x21FF, 0x2713, 0x2717, 0,
-};
-
-constexpr float taille_texte = 14.0f;
-
-void charger_police(float pixels_par_point) {
-  auto chemin = premiere_police_presente(polices_interface());
-  if (!chemin) return;
-  std::ifstream f(*chemin, std::ios::binary);
-  if (!f) return;
-  std::vector<char> octets{std::istreambuf_iterator<char>(f), {}};
-  if (f.bad() || octets.empty()) return;
-  // The atlas frees the data it owns with ImGui's allocator.
-  void* donnees = ImGui::MemAlloc(octets.size());
-  std::copy(octets.begin(), octets.end(), static_cast<char*>(donnees));
-  ImGui::GetIO().Fonts->AddFontFromMemoryTTF(donnees, static_cast<int>(octets.size()),
-                                             taille_texte * pixels_par_point, nullptr, plages_francais);
+std::span<const unsigned char> ressource(std::string_view nom) {
+  return ressource_embarquee(nom).value_or(std::span<const unsigned char>{});
 }
 
-// Until the screens exist: an empty central panel over the whole window.
-struct ApplicationVide final : ApplicationFenetre {
-  void mise_a_jour(ContexteTrame&) override {
-    const ImGuiViewport* vue = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(vue->WorkPos);
-    ImGui::SetNextWindowSize(vue->WorkSize);
-    ImGui::Begin("##panneau_central", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
-    ImGui::End();
+// USERPROFILE when set and not empty, else ".".
+std::filesystem::path profil_utilisateur() {
+  auto v = variable_environnement("USERPROFILE");
+  if (v && !v->empty()) return std::filesystem::path(*v);
+  return ".";
+}
+
+void ouvrir_page_depart(AppMigration& app) {
+  switch (page_depart(variable_kvt("KVT_CAPTURE_PAGE"))) {
+    case PageDepart::Accueil: break;
+    case PageDepart::Attente:
+      app.parcours = Parcours::Restauration;
+      attendre_ancien_pc(app);
+      break;
+    case PageDepart::Elements:
+    case PageDepart::Destination:
+      app.parcours = Parcours::Migration;
+      app.ecran = Ecran::ChoixElements;
+      if (app.elements.empty()) charger_elements_profil(app, app.profil, true, true);
+      if (page_depart(variable_kvt("KVT_CAPTURE_PAGE")) == PageDepart::Destination) app.ecran = Ecran::Destination;
+      break;
+    case PageDepart::Nettoyage: choisir_parcours(app, Parcours::Migration); break;
+    case PageDepart::Restaurer:
+      if (auto paquet = variable_kvt("KVT_PAQUET")) {
+        app.parcours = Parcours::Restauration;
+        ouvrir_migration(app, std::filesystem::path(*paquet), std::nullopt);
+      }
+      break;
   }
-};
+}
 
 }  // namespace
 
-std::span<const std::filesystem::path> polices_interface() {
-  static const std::vector<std::filesystem::path> polices =
-      sous_linux ? std::vector<std::filesystem::path>{"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}
-                 : std::vector<std::filesystem::path>{"C:\\Windows\\Fonts\\segoeui.ttf"};
-  return polices;
+AppMigration::AppMigration()
+    : mesures_nettoyage(std::make_shared<Partage<std::vector<std::pair<bool, std::uint64_t>>>>()),
+      analyse_terminee(std::make_shared<std::atomic<bool>>(false)),
+      mesures_elements(std::make_shared<Partage<std::vector<std::optional<MesureElement>>>>()),
+      arret_mesure(std::make_shared<std::atomic<bool>>(false)),
+      resultat_recherche(std::make_shared<ResultatDecouverte>()),
+      resultat_capture(std::make_shared<Partage<std::optional<IssueCapture>>>()),
+      resultat_verification(std::make_shared<Partage<std::optional<ListePaquets>>>()),
+      etat_verification(std::make_shared<Partage<std::string>>()),
+      erreur_verification(std::make_shared<Partage<std::optional<std::string>>>()),
+      resultat_restauration(std::make_shared<EmplacementRestauration>()),
+      resultat_plan_linux(std::make_shared<Partage<std::optional<ReponsePlanLinux>>>()),
+      sous_linux(::sous_linux) {}
+
+AppMigration::~AppMigration() {
+  effacer_exports_mots_de_passe(*this);
+  if (ImGui::GetCurrentContext() && ImGui::GetIO().UserData == &polices) ImGui::GetIO().UserData = nullptr;
 }
 
-std::optional<std::filesystem::path> premiere_police_presente(std::span<const std::filesystem::path> candidates) {
-  for (const auto& c : candidates) {
-    std::error_code e;
-    if (std::filesystem::is_regular_file(c, e)) return c;
+void AppMigration::mise_a_jour(ContexteTrame& trame) { ::mise_a_jour(*this, trame); }
+
+std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
+  auto app = std::make_unique<AppMigration>();
+  // Fonts, baked by the toolkit before the first frame.
+  ImGuiIO& io = ImGui::GetIO();
+  app->polices = charger_polices(*io.Fonts, contexte.pixels_par_point);
+  io.UserData = &app->polices;
+  io.FontDefault = app->polices.police(Famille::Texte, 14);
+
+  app->dossiers_profil = profils_utilisateurs();
+  app->profil = app->dossiers_profil.empty() ? profil_utilisateur() : app->dossiers_profil.front();
+
+  const FichierInterface interface = lire_fichier_interface();
+  const ChoixTheme theme = theme_depart(variable_kvt("KVT_THEME"), interface.contenu, interface.chemin);
+  if (theme.avertissement) {
+    fmt::print(stderr, "{}\n", *theme.avertissement);
+    std::fflush(stderr);
   }
-  return std::nullopt;
+  app->theme = theme.theme;
+
+  app->cache_icones.charger = contexte.charger_texture;
+  app->cache_icones.pixels_par_point = app->polices.echelle;
+  app->texture_icone = charger_texture_png(contexte.charger_texture, ressource("ressources/icone.png"));
+  app->texture_logo = charger_texture_png(contexte.charger_texture, ressource("ressources/logo.png"));
+
+  if (auto code = generer_code_protection()) app->code_protection = *code;
+
+  ouvrir_page_depart(*app);
+  return app;
 }
 
 std::unique_ptr<ApplicationFenetre> creer_application(ContexteCreation& contexte) {
-  ImGui::StyleColorsLight();
-  ImGui::GetStyle().ScaleAllSizes(contexte.pixels_par_point);
-  charger_police(contexte.pixels_par_point);
-  return std::make_unique<ApplicationVide>();
+  return creer_app_migration(contexte);
 }

@@ -7,8 +7,11 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
+
+#include "plateforme/temps_processeur.h"
 
 namespace {
 
@@ -26,6 +29,74 @@ Erreur echec(std::string_view quoi) {
   std::string cause = derniere_erreur_glfw();
   if (cause.empty()) return Erreur{fmt::format("Fenêtre impossible : {}", quoi)};
   return Erreur{fmt::format("Fenêtre impossible : {} ({})", quoi, cause)};
+}
+
+// Raised by the input callbacks (the toolkit's callbacks chain to these); read and lowered by the loop.
+bool& entree_recue() {
+  thread_local bool recue = false;
+  return recue;
+}
+
+void sur_curseur(GLFWwindow*, double, double) { entree_recue() = true; }
+void sur_bouton(GLFWwindow*, int, int, int) { entree_recue() = true; }
+void sur_molette(GLFWwindow*, double, double) { entree_recue() = true; }
+void sur_touche(GLFWwindow*, int, int, int, int) { entree_recue() = true; }
+void sur_caractere(GLFWwindow*, unsigned int) { entree_recue() = true; }
+void sur_focus(GLFWwindow*, int) { entree_recue() = true; }
+void sur_entree_curseur(GLFWwindow*, int) { entree_recue() = true; }
+void sur_taille(GLFWwindow*, int, int) { entree_recue() = true; }
+void sur_rafraichir(GLFWwindow*) { entree_recue() = true; }
+void sur_fermeture(GLFWwindow*) { entree_recue() = true; }
+
+void installer_rappels(GLFWwindow* f) {
+  glfwSetCursorPosCallback(f, sur_curseur);
+  glfwSetMouseButtonCallback(f, sur_bouton);
+  glfwSetScrollCallback(f, sur_molette);
+  glfwSetKeyCallback(f, sur_touche);
+  glfwSetCharCallback(f, sur_caractere);
+  glfwSetWindowFocusCallback(f, sur_focus);
+  glfwSetCursorEnterCallback(f, sur_entree_curseur);
+  glfwSetFramebufferSizeCallback(f, sur_taille);
+  glfwSetWindowRefreshCallback(f, sur_rafraichir);
+  glfwSetWindowCloseCallback(f, sur_fermeture);
+}
+
+// Straight-alpha pixels into a new texture, on the thread that owns the context.
+IdTexture charger_texture_gl(const ImageRgba& image) {
+  if (image.largeur == 0 || image.hauteur == 0 || image.pixels.size() != std::size_t{image.largeur} * image.hauteur * 4)
+    return IdTexture{};
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.largeur), static_cast<GLsizei>(image.hauteur),
+               0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+  return reinterpret_cast<IdTexture>(static_cast<std::uintptr_t>(texture));
+}
+
+// The back buffer as drawn, rows top to bottom.
+ImageRgba lire_pixels(GLFWwindow* fenetre) {
+  int l = 0, h = 0;
+  glfwGetFramebufferSize(fenetre, &l, &h);
+  ImageRgba image;
+  if (l <= 0 || h <= 0) return image;
+  image.largeur = static_cast<std::uint32_t>(l);
+  image.hauteur = static_cast<std::uint32_t>(h);
+  const std::size_t ligne = static_cast<std::size_t>(l) * 4;
+  std::vector<unsigned char> brut(ligne * static_cast<std::size_t>(h));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, l, h, GL_RGBA, GL_UNSIGNED_BYTE, brut.data());
+  image.pixels.resize(brut.size());
+  for (int y = 0; y < h; ++y)
+    std::copy_n(brut.data() + static_cast<std::size_t>(h - 1 - y) * ligne, ligne,
+                image.pixels.data() + static_cast<std::size_t>(y) * ligne);
+  return image;
 }
 
 // Everything the shell sets up, torn down in reverse order whatever happens.
@@ -62,12 +133,24 @@ float echelle_ecran() {
   return x;
 }
 
-void dessiner(Coquille& c, ContexteTrame& trame) {
+using Horloge = std::chrono::steady_clock;
+
+double secondes_depuis(Horloge::time_point debut) {
+  return std::chrono::duration<double>(Horloge::now() - debut).count();
+}
+
+// One frame; the window's pixels when the application asked for them.
+std::optional<ImageRgba> dessiner(Coquille& c, ContexteTrame& trame, MesureTrame& mesure) {
+  const auto debut = Horloge::now();
+  const double processeur = temps_processeur_fil();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
   c.application->mise_a_jour(trame);
   ImGui::Render();
+  mesure.processeur_interface_s = temps_processeur_fil() - processeur;
+  mesure.duree_interface_s = secondes_depuis(debut);
+  const auto debut_rendu = Horloge::now();
   int l = 0, h = 0;
   glfwGetFramebufferSize(c.fenetre, &l, &h);
   glViewport(0, 0, l, h);
@@ -75,10 +158,20 @@ void dessiner(Coquille& c, ContexteTrame& trame) {
   glClearColor(fond[0], fond[1], fond[2], fond[3]);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  std::optional<ImageRgba> capture;
+  if (trame.demander_capture) capture = lire_pixels(c.fenetre);
   glfwSwapBuffers(c.fenetre);
+  mesure.duree_rendu_s = secondes_depuis(debut_rendu);
+  return capture;
 }
 
 }  // namespace
+
+int trames_a_dessiner(int restantes, bool entree, bool etat_change) {
+  if (entree) restantes = std::max(restantes, 3);
+  if (etat_change) restantes = std::max(restantes, 2);
+  return restantes;
+}
 
 int cote_en_pixels(double points, float echelle, double repli, int maximum) {
   maximum = std::max(maximum, 1);
@@ -125,6 +218,8 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   glfwMakeContextCurrent(c.fenetre);
   glfwSwapInterval(1);
 
+  installer_rappels(c.fenetre);
+
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   c.imgui = true;
@@ -134,15 +229,17 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   c.imgui_gl = ImGui_ImplOpenGL3_Init("#version 130");
   if (!c.imgui_gl) return echec("initialisation d'OpenGL 3");
 
-  ContexteCreation contexte{echelle};
+  ContexteCreation contexte{echelle, charger_texture_gl};
   c.application = createur(contexte);
   if (!c.application) return echec("application absente");
   glfwShowWindow(c.fenetre);
 
-  // Draw a few frames after each wake-up so the toolkit settles, then wait for input
-  // (or for the delay the application asked for).
+  // Frames are drawn while some are due (after an input, a change, or a timer); then the loop sleeps
+  // until an input comes or the delay the application asked for runs out.
   int trames_restantes = 3;
   std::optional<double> delai;
+  std::optional<ImageRgba> capture;
+  std::uint64_t numero = 0;
   for (;;) {
     if (trames_restantes > 0) {
       glfwPollEvents();
@@ -151,11 +248,19 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
         glfwWaitEventsTimeout(std::max(*delai, 0.0));
       else
         glfwWaitEvents();
-      trames_restantes = 3;
+      trames_restantes = 1;
     }
+    const bool entree = std::exchange(entree_recue(), false);
+    trames_restantes = trames_a_dessiner(trames_restantes, entree, false);
     ContexteTrame trame;
+    trame.numero = numero;
     trame.fermeture_demandee = glfwWindowShouldClose(c.fenetre) == GLFW_TRUE;
-    dessiner(c, trame);
+    trame.capture = std::move(capture);
+    MesureTrame mesure;
+    mesure.numero = numero;
+    capture = dessiner(c, trame, mesure);
+    if (options.mesure) options.mesure(mesure);
+    ++numero;
     if (trame.fermer) break;
     if (trame.fermeture_demandee) {
       if (!trame.garder_ouverte) break;
@@ -163,6 +268,7 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
     }
     delai = trame.redessiner_dans;
     --trames_restantes;
+    trames_restantes = trames_a_dessiner(trames_restantes, false, trame.etat_change || capture.has_value());
   }
   return succes();
 }

@@ -2,6 +2,8 @@
 // and the application it draws each frame until the window closes.
 #pragma once
 
+#include <imgui.h>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,15 +11,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "commun/resultat.h"
+#include "ui/apparence.h"
+#include "ui/image.h"
 
-// A decoded image, 8 bits per channel, rows top to bottom.
-struct ImageRgba {
-  std::uint32_t largeur = 0;
-  std::uint32_t hauteur = 0;
-  std::vector<unsigned char> pixels;
+// A texture of the drawing context, as the toolkit draws it.
+using IdTexture = ImTextureID;
+// Loads straight-alpha RGBA pixels as a texture (linear filtering, clamped edges, no mipmaps). Only on
+// the window's thread.
+using ChargeurTexture = std::function<IdTexture(const ImageRgba&)>;
+
+// Time spent on one frame, reported to a benchmark.
+struct MesureTrame {
+  std::uint64_t numero = 0;
+  double processeur_interface_s = 0;  // processor time of the toolkit's frame, the update and the draw lists
+  double duree_interface_s = 0;       // the same, wall clock
+  double duree_rendu_s = 0;           // OpenGL drawing and the buffer swap, wall clock
 };
 
 // Sizes are logical points; the shell turns them into pixels with the monitor's scale.
@@ -30,16 +40,28 @@ struct OptionsFenetre {
   double largeur_min = 1000;
   double hauteur_min = 640;
   std::optional<ImageRgba> icone;
+  // Called after each frame when set (benchmarks).
+  std::function<void(const MesureTrame&)> mesure;
 };
 
 // Exchanged with the application for one frame.
 struct ContexteTrame {
+  // In: the shell's frame number, 0 during the first frame.
+  std::uint64_t numero = 0;
   // In: the user asked to close the window (close button, Alt+F4...).
   bool fermeture_demandee = false;
+  // In: the user's light or dark preference, when the window system reports one.
+  PreferenceSysteme preference = PreferenceSysteme::Aucune;
+  // In: the window's pixels asked for in an earlier frame (rows top to bottom, premultiplied alpha).
+  std::optional<ImageRgba> capture;
   // Out: refuse that close request (the application asks a question first).
   bool garder_ouverte = false;
   // Out: close the window after this frame.
   bool fermer = false;
+  // Out: read the window's pixels once this frame is drawn; they come with a later frame.
+  bool demander_capture = false;
+  // Out: something the user sees changed; the shell draws two more frames so that it settles.
+  bool etat_change = false;
   // Out: draw the next frame after this many seconds even without input; otherwise only on input.
   std::optional<double> redessiner_dans;
 };
@@ -56,6 +78,7 @@ struct ApplicationFenetre {
 // Given to the creator: fonts and the style may be set up through ImGui's current context.
 struct ContexteCreation {
   float pixels_par_point = 1.0f;
+  ChargeurTexture charger_texture;
 };
 
 using CreateurApplication = std::function<std::unique_ptr<ApplicationFenetre>(ContexteCreation&)>;
@@ -68,3 +91,7 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
 // Pixels for a side of `points` logical points: a side that is not finite or below one point gives
 // `repli` points; the result stays between 1 and `maximum` pixels (the screen's size).
 int cote_en_pixels(double points, float echelle, double repli, int maximum);
+
+// How many frames the loop still draws before it waits: an input gives this frame and two more, a
+// change reported by the application two more; a wake-up without input (a timer) draws one.
+int trames_a_dessiner(int restantes, bool entree_recue, bool etat_change);

@@ -53,28 +53,24 @@ TEST(Machine, NomMachine) {
 TEST(Machine, DossierDonnees) {
   kvt_test::DossierTemporaire d;
   {
+    // The configuration folder of XDG, never APPDATA on Linux; reading the path creates nothing.
+    kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", (d / "xdg").string());
     kvt_test::VariableTemporaire appdata("APPDATA", (d / "roaming").string());
-    kvt_test::VariableTemporaire profil("USERPROFILE", (d / "profil").string());
-    EXPECT_EQ(dossier_donnees(), d / "roaming" / "KorvanetMigration");
-    EXPECT_TRUE(std::filesystem::is_directory(d / "roaming" / "KorvanetMigration"));
+    EXPECT_EQ(dossier_donnees(), d / "xdg" / "KorvanetMigration");
+    EXPECT_FALSE(std::filesystem::exists(d / "xdg"));
+    EXPECT_FALSE(std::filesystem::exists(d / "roaming"));
   }
   {
-    kvt_test::VariableTemporaire appdata("APPDATA", "");
-    kvt_test::VariableTemporaire profil("USERPROFILE", (d / "profil").string());
-    EXPECT_EQ(dossier_donnees(), d / "profil" / "KorvanetMigration");
-    EXPECT_TRUE(std::filesystem::is_directory(d / "profil" / "KorvanetMigration"));
+    kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", std::nullopt);
+    kvt_test::VariableTemporaire home("HOME", (d / "maison").string());
+    EXPECT_EQ(dossier_donnees(), d / "maison" / ".config" / "KorvanetMigration");
+    EXPECT_FALSE(std::filesystem::exists(d / "maison"));
   }
   {
-    // Neither: the current folder.
-    kvt_test::VariableTemporaire appdata("APPDATA", std::nullopt);
-    kvt_test::VariableTemporaire profil("USERPROFILE", std::nullopt);
-    const auto avant = std::filesystem::current_path();
-    std::filesystem::current_path(d / "profil");
-    const auto dossier = dossier_donnees();
-    const bool cree = std::filesystem::is_directory(d / "profil" / "KorvanetMigration");
-    std::filesystem::current_path(avant);
-    EXPECT_EQ(dossier, std::filesystem::path(".") / "KorvanetMigration");
-    EXPECT_TRUE(cree);
+    // A relative XDG_CONFIG_HOME is ignored: never under the current folder.
+    kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", "relatif");
+    kvt_test::VariableTemporaire home("HOME", (d / "maison").string());
+    EXPECT_EQ(dossier_donnees(), d / "maison" / ".config" / "KorvanetMigration");
   }
 }
 
@@ -93,7 +89,7 @@ TEST(Machine, LireInterface) {
   };
   for (const auto& c : cas) {
     kvt_test::DossierTemporaire d;
-    kvt_test::VariableTemporaire appdata("APPDATA", d.chemin.string());
+    kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", d.chemin.string());
     if (c.contenu) kvt_test::ecrire_fichier(d / "KorvanetMigration/interface.json", *c.contenu);
     auto m = lire_interface();
     EXPECT_EQ(m.size(), c.nombre_cles) << c.contenu.value_or("(absent)");
@@ -103,7 +99,7 @@ TEST(Machine, LireInterface) {
   }
   // A folder in place of the file.
   kvt_test::DossierTemporaire d;
-  kvt_test::VariableTemporaire appdata("APPDATA", d.chemin.string());
+  kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", d.chemin.string());
   std::filesystem::create_directories(d / "KorvanetMigration/interface.json");
   EXPECT_TRUE(lire_interface().empty());
 }

@@ -20,3 +20,21 @@ TEST(FenetreApp, CoteEnPixels) {
   for (const auto& c : cas) EXPECT_EQ(cote_en_pixels(c.points, c.echelle, 1000, 1920), c.attendu) << c.points;
   EXPECT_EQ(cote_en_pixels(1240, 1.0f, 1000, 0), 1);  // no usable maximum
 }
+
+TEST(FenetreApp, TramesADessiner) {
+  struct Cas {
+    int restantes;
+    bool entree;
+    bool changement;
+    int attendu;
+  };
+  const Cas cas[] = {
+      {0, false, false, 0},  // idle: the loop waits
+      {1, false, false, 1},  // a timer: one frame
+      {1, true, false, 3},   // an input: this frame and two more
+      {0, false, true, 2},   // a change seen by the application: two more
+      {2, false, true, 2},   {5, true, true, 5},
+  };
+  for (const auto& c : cas)
+    EXPECT_EQ(trames_a_dessiner(c.restantes, c.entree, c.changement), c.attendu) << c.restantes << c.entree;
+}

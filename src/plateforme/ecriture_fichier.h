@@ -1,0 +1,15 @@
+// Files the program rewrites whole (settings) and files it must leave no trace of (plain secrets).
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "commun/resultat.h"
+
+// Writes the bytes to a new file beside `chemin`, then renames it over `chemin`: a reader sees the old
+// content or the new one, never a part. The folder must exist. Failure: "Écriture impossible ({}) : {}".
+Resultat<void> remplacer_fichier(const std::filesystem::path& chemin, std::string_view contenu);
+
+// Overwrites the regular file with as many zero bytes as it holds, then deletes it. A link is deleted
+// without touching what it names. Failure: "Effacement impossible ({}) : {}" (the file may remain).
+Resultat<void> effacer_fichier_secret(const std::filesystem::path& chemin);

@@ -1,0 +1,37 @@
+// The modal over the current screen: an information notice, a question with its buttons, or the about
+// box, above a dimmed backdrop; and the "Arrêt en cours…" box while the window waits for a job to stop.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/app_migration.h"
+
+// What one frame of the modal hands back to the update.
+struct ReponseModale {
+  bool fermer = false;                  // a button, a click on the backdrop or Escape
+  std::optional<std::uint8_t> action;   // the action of the button pressed
+};
+
+// Draws `app.dialogue` (nothing when it holds nothing) and says what the user did with it.
+ReponseModale dessiner_modale(AppMigration& app);
+// The box shown while "Arrêter et quitter" waits for the job (no button).
+void dessiner_arret_en_cours(AppMigration& app);
+
+// Fixed texts of the about box.
+inline constexpr std::string_view texte_produit = "Korvanet Migration";
+inline constexpr std::string_view description_a_propos =
+    "Nettoie l'ancien PC, transfère fichiers, autres dossiers et disques, navigateurs, courriels, Office, "
+    "pense-bêtes, réglages Windows et réglages des logiciels, puis réinstalle les logiciels manquants sur le "
+    "nouveau PC (winget). Par disque externe ou par le réseau (chiffré). Sert aussi de sauvegarde avant formatage.";
+inline constexpr std::string_view credits_a_propos =
+    "Dear ImGui · GLFW · OpenGL 3 · librsvg · libsodium · OpenSSL · BLAKE3 · ICU · PCRE2 · fmt · nlohmann/json";
+inline constexpr std::string_view texte_erreur_inconnue = "Erreur inconnue.";
+inline constexpr std::string_view titre_arret = "Arrêt en cours…";
+inline constexpr std::string_view message_arret =
+    "Le travail en cours s'arrête proprement ; la fenêtre se fermera ensuite.";
+
+// The question asked when the window is closed while a job runs.
+Dialogue dialogue_transfert_en_cours();

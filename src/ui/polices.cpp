@@ -1,0 +1,160 @@
+#include "ui/polices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <climits>
+
+#include "commun/lecture.h"
+#include "plateforme/plateforme.h"
+
+namespace {
+
+constexpr float tailles_texte[] = {11, 12, 12.5f, 13, 13.5f, 14, 15, 16, 17, 18, 20, 26};
+constexpr float tailles_gras[] = {11, 12, 13, 13.5f, 14, 15, 16, 17, 18, 20, 22, 26};
+constexpr float tailles_mono[] = {12, 14, 16, 22, 64};
+// Beyond this size the monospace family only shows codes: ASCII is enough and keeps the atlas small.
+constexpr float mono_ascii_au_dela = 30;
+
+const ImWchar plages[] = {
+    0x0020, 0x00FF,  // Basic Latin, Latin-1 (accents, « », non-breaking space, ·)
+    0x0152, 0x0153,  // Œ œ
+    0x0178, 0x0178,  // Ÿ
+    0x2013, 0x2014,  // – —
+    0x2018, 0x201E,  // ‘ ’ ‚ “ ” „
+    0x2022, 0x2022,  // •
+    0x2026, 0x2026,  // …
+    0x2039, 0x203A,  // ‹ ›
+    0x202F, 0x202F,  // narrow non-breaking space
+    0x20AC, 0x20AC,  // €
+    0x2190, 0x2193,  // ← ↑ → ↓
+    0x2212, 0x2212,  // −
+    0x2713, 0x2718,  // ✓ ✔ ✕ ✖ ✗ ✘
+    0xFFFD, 0xFFFD,  // replacement character of outside texts
+    0,
+};
+const ImWchar plages_ascii[] = {0x0020, 0x007E, 0};
+
+// A font file's bytes, read once per atlas into the atlas's own memory and shared by all its sizes: the
+// first size is marked as their owner (the atlas frees them once), the others only point at them. The
+// toolkit would otherwise copy the whole file for every size.
+struct FichierPolice {
+  void* octets = nullptr;
+  int taille = 0;
+  bool confie = false;  // a size of the atlas owns the bytes
+};
+
+FichierPolice lire_police(const std::filesystem::path& chemin) {
+  auto octets = lire_fichier_entier(chemin);
+  if (!octets || octets->empty() || octets->size() > static_cast<std::size_t>(INT_MAX)) return {};
+  void* copie = ImGui::MemAlloc(octets->size());
+  std::copy(octets->begin(), octets->end(), static_cast<char*>(copie));
+  return {copie, static_cast<int>(octets->size()), false};
+}
+
+// Bytes read but given to no size (a family left out): freed here.
+void liberer_si_orphelin(FichierPolice& f) {
+  if (f.octets && !f.confie) ImGui::MemFree(f.octets);
+  f = {};
+}
+
+ImFont* ajouter(ImFontAtlas& atlas, FichierPolice* fichier, float pixels, const ImWchar* plages_police) {
+  ImFontConfig config;
+  config.OversampleH = 1;
+  config.OversampleV = 1;
+  config.PixelSnapH = true;
+  config.EllipsisChar = 0x2026;
+  if (!fichier || !fichier->octets) {
+    config.SizePixels = pixels;
+    return atlas.AddFontDefault(&config);
+  }
+  config.FontDataOwnedByAtlas = true;  // taken as it is, without a copy
+  ImFont* police = atlas.AddFontFromMemoryTTF(fichier->octets, fichier->taille, pixels, &config, plages_police);
+  atlas.ConfigData.back().FontDataOwnedByAtlas = !fichier->confie;
+  fichier->confie = true;
+  return police;
+}
+
+std::span<const float> tailles(Famille famille) {
+  switch (famille) {
+    case Famille::Texte: return tailles_texte;
+    case Famille::Gras: return tailles_gras;
+    case Famille::Mono: return tailles_mono;
+  }
+  return tailles_texte;
+}
+
+}  // namespace
+
+std::span<const float> tailles_famille(Famille famille) { return tailles(famille); }
+
+float taille_la_plus_proche(Famille famille, float taille) {
+  auto liste = tailles(famille);
+  float meilleure = liste.front();
+  for (float t : liste)
+    if (std::fabs(t - taille) < std::fabs(meilleure - taille)) meilleure = t;
+  return meilleure;
+}
+
+const ImWchar* plages_francais() { return plages; }
+
+std::u32string points_francais_requis() {
+  return U"éèêëàâäçôöûùüîïÿÉÈÊËÀÂÇÔÛÙÎÏŒœæÆ«»—–…•✘✔✓→←−’‘“”€°×·\u00A0\u202F";
+}
+
+FichiersPolices fichiers_polices() {
+  if constexpr (sous_linux) {
+    const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
+    return {dejavu / "DejaVuSans.ttf", dejavu / "DejaVuSans-Bold.ttf", dejavu / "DejaVuSansMono.ttf"};
+  }
+  const std::filesystem::path fonts = "C:\\Windows\\Fonts";
+  return {fonts / "segoeui.ttf", fonts / "segoeuib.ttf", fonts / "consola.ttf"};
+}
+
+ImFont* Polices::police(Famille famille, float taille) const {
+  const auto& liste = famille == Famille::Gras ? gras : famille == Famille::Mono ? mono : texte;
+  ImFont* meilleure = nullptr;
+  float ecart = 0;
+  for (const auto& [t, f] : liste) {
+    float e = std::fabs(t - taille);
+    if (!meilleure || e < ecart) {
+      meilleure = f;
+      ecart = e;
+    }
+  }
+  if (meilleure) return meilleure;
+  ImGuiIO& io = ImGui::GetIO();
+  return io.Fonts->Fonts.empty() ? nullptr : io.Fonts->Fonts[0];
+}
+
+Polices charger_polices(ImFontAtlas& atlas, float echelle, const FichiersPolices& fichiers) {
+  if (!(echelle > 0) || !std::isfinite(echelle)) echelle = 1.0f;
+  Polices p;
+  p.echelle = echelle;
+  FichierPolice texte = lire_police(fichiers.texte);
+  FichierPolice gras = lire_police(fichiers.gras);
+  FichierPolice mono = lire_police(fichiers.mono);
+  if (!texte.octets || !gras.octets) {
+    liberer_si_orphelin(texte);
+    liberer_si_orphelin(gras);
+  }
+  p.polices_systeme = texte.octets != nullptr;
+  FichierPolice* source_mono = mono.octets ? &mono : &texte;
+  // The body size first: the atlas's first font is the toolkit's default.
+  p.texte.emplace_back(14.0f, ajouter(atlas, &texte, 14.0f * echelle, plages));
+  for (float t : tailles_texte)
+    if (t != 14.0f) p.texte.emplace_back(t, ajouter(atlas, &texte, t * echelle, plages));
+  std::sort(p.texte.begin(), p.texte.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (float t : tailles_gras) p.gras.emplace_back(t, ajouter(atlas, &gras, t * echelle, plages));
+  for (float t : tailles_mono)
+    p.mono.emplace_back(t, ajouter(atlas, source_mono, t * echelle, t > mono_ascii_au_dela ? plages_ascii : plages));
+  return p;
+}
+
+const Polices& polices_courantes() {
+  if (ImGui::GetCurrentContext())
+    if (auto* p = static_cast<const Polices*>(ImGui::GetIO().UserData)) return *p;
+  static const Polices defaut;
+  return defaut;
+}
+
+float pt(float points) { return points * polices_courantes().echelle; }

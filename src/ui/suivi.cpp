@@ -1,0 +1,68 @@
+#include "ui/suivi.h"
+
+#include "ui/actions.h"
+
+void sonder_travaux(AppMigration& app) {
+  sonder_expediteur_reception(app);
+  sonder_recherche(app);
+  sonder_plan_linux(app);
+  sonder_verification_logiciels(app);
+  sonder_fin_travail(app);
+}
+
+void sonder_expediteur_reception(AppMigration&) {}
+void sonder_recherche(AppMigration&) {}
+void sonder_plan_linux(AppMigration&) {}
+void sonder_verification_logiciels(AppMigration&) {}
+
+void sonder_fin_travail(AppMigration& app) {
+  if (!app.affichage_progression || !app.affichage_progression->progression) return;
+  if (!app.affichage_progression->progression->termine.load()) return;
+  AffichageProgression affichage = std::move(*app.affichage_progression);
+  app.affichage_progression.reset();
+  // The display may be the last holder of the record: keep it alive through the step.
+  ProgressionPartagee progression = std::move(affichage.progression);
+  std::optional<std::string> issue = progression->issue.lire();
+  switch (affichage.genre) {
+    case GenreTache::Nettoyage: fin_nettoyage(app, *progression, issue); break;
+    case GenreTache::Capture: fin_capture(app, *progression, issue); break;
+    case GenreTache::Reception: fin_reception(app, *progression, issue); break;
+    case GenreTache::Restauration: fin_restauration(app, *progression, issue); break;
+  }
+}
+
+void fin_nettoyage(AppMigration&, Progression&, const std::optional<std::string>&) {}
+void fin_capture(AppMigration&, Progression&, const std::optional<std::string>&) {}
+void fin_reception(AppMigration&, Progression&, const std::optional<std::string>&) {}
+void fin_restauration(AppMigration&, Progression&, const std::optional<std::string>&) {}
+
+void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& trame) {
+  switch (action) {
+    case action_fermer_et_capturer: fermer_puis_capturer(app); break;
+    case action_capturer_sans_fermer:
+    case action_capturer_quand_meme: capturer(app); break;
+    case action_fermer_et_restaurer: fermer_puis_restaurer(app); break;
+    case action_arreter_et_quitter: arreter_et_quitter(app, trame); break;
+    default: break;
+  }
+}
+
+void fermer_puis_capturer(AppMigration&) {}
+void capturer(AppMigration& app) { demarrer_capture(app, elements_selectionnes(app)); }
+void fermer_puis_restaurer(AppMigration&) {}
+
+void arreter_et_quitter(AppMigration& app, ContexteTrame& trame) {
+  if (app.affichage_progression && app.affichage_progression->progression)
+    app.affichage_progression->progression->annuler.store(true);
+  effacer_exports_mots_de_passe(app);
+  app.fermeture_confirmee = true;
+  app.arret_avant = std::chrono::steady_clock::now() + delai_arret;
+  suivre_arret(app, trame);
+}
+
+void suivre_arret(AppMigration& app, ContexteTrame& trame) {
+  if (!app.arret_avant) return;
+  const bool fini = !app.affichage_progression || !app.affichage_progression->progression ||
+                    app.affichage_progression->progression->termine.load();
+  if (fini || std::chrono::steady_clock::now() >= *app.arret_avant) trame.fermer = true;
+}

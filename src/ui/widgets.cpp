@@ -1,0 +1,287 @@
+#include "ui/widgets.h"
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <cfloat>
+
+#include "ui/temoin.h"
+
+namespace {
+
+ImFont* police(Famille famille, float taille) { return polices_courantes().police(famille, taille); }
+
+ImVec2 taille_texte(ImFont* f, std::string_view t) {
+  if (!f) return {0, 0};
+  return f->CalcTextSizeA(f->FontSize, FLT_MAX, 0.0f, t.data(), t.data() + t.size());
+}
+
+void dessiner_texte(ImDrawList* dl, ImFont* f, ImVec2 pos, ImU32 couleur, std::string_view t) {
+  if (!f) return;
+  dl->AddText(f, f->FontSize, pos, couleur, t.data(), t.data() + t.size());
+}
+
+// The pointing hand over a hovered control.
+void main_si_survole(bool survole) {
+  if (survole) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+}
+
+}  // namespace
+
+ImU32 couleur_u32(Couleur c) {
+  const float alpha = ImGui::GetCurrentContext() ? ImGui::GetStyle().Alpha : 1.0f;
+  return IM_COL32(c.r, c.g, c.b, static_cast<int>(c.a * alpha + 0.5f));
+}
+
+ImVec4 couleur_vec4(Couleur c) { return {c.r / 255.f, c.g / 255.f, c.b / 255.f, c.a / 255.f}; }
+
+void espace(float points) {
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(points) - ImGui::GetStyle().ItemSpacing.y);
+}
+
+ImVec2 mesurer_texte(std::string_view t, Famille famille, float taille) {
+  return taille_texte(police(famille, taille), t);
+}
+
+void texte(std::string_view t, Famille famille, float taille, std::optional<Couleur> couleur) {
+  ImGui::PushFont(police(famille, taille));
+  if (couleur) ImGui::PushStyleColor(ImGuiCol_Text, couleur_vec4(*couleur));
+  ImGui::TextUnformatted(t.data(), t.data() + t.size());
+  if (couleur) ImGui::PopStyleColor();
+  ImGui::PopFont();
+  noter_element(GenreTrace::Texte, t);
+  preciser_trace(couleur ? rgba32(*couleur) : 0, famille == Famille::Gras);
+}
+
+void texte_enroule(std::string_view t, std::optional<Couleur> couleur, float taille, Famille famille) {
+  ImGui::PushFont(police(famille, taille));
+  if (couleur) ImGui::PushStyleColor(ImGuiCol_Text, couleur_vec4(*couleur));
+  // A wrapping edge pushed by the caller holds; otherwise the right edge of the region.
+  const bool bord_region = ImGui::GetCurrentWindowRead()->DC.TextWrapPos < 0.0f;
+  if (bord_region) ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(t.data(), t.data() + t.size());
+  if (bord_region) ImGui::PopTextWrapPos();
+  if (couleur) ImGui::PopStyleColor();
+  ImGui::PopFont();
+  noter_element(GenreTrace::Texte, t);
+  preciser_trace(couleur ? rgba32(*couleur) : 0, famille == Famille::Gras);
+}
+
+void texte_gras(std::string_view t, float taille, std::optional<Couleur> couleur) {
+  texte(t, Famille::Gras, taille, couleur);
+}
+
+void titre_ecran(Couleur couleur, std::string_view titre, std::string_view sous_titre) {
+  texte_gras(titre, 26);
+  if (!sous_titre.empty()) texte_enroule(sous_titre, couleur, 13.5f);
+  espace(14);
+}
+
+void image_icone(CacheIcones& cache, std::string_view nom, Couleur couleur, float points, float trait) {
+  ImGui::Image(icone_svg(cache, nom, couleur, points, trait), ImVec2(pt(points), pt(points)));
+  noter_element(GenreTrace::Image, nom);
+  preciser_trace(rgba32(couleur));
+}
+
+Reponse bouton_icone(const Palette& palette, CacheIcones& cache, std::string_view icone, std::string_view libelle,
+                     bool principal, bool actif) {
+  ImFont* f = police(Famille::Gras, 14);
+  const ImVec2 t = taille_texte(f, libelle);
+  const float cote_icone = pt(18), marge_x = pt(14), marge_y = pt(7), ecart = pt(8);
+  const ImVec2 taille(marge_x * 2 + cote_icone + ecart + t.x,
+                      std::max(pt(36), marge_y * 2 + std::max(cote_icone, t.y)));
+
+  ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
+  ImGui::BeginDisabled(!actif);
+  Reponse r;
+  r.clique = ImGui::InvisibleButton("##bouton", taille);
+  r.survole = ImGui::IsItemHovered();
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const Couleur fond = principal ? palette[actif ? Accent : BordureAccent] : palette[FondCarte];
+  dl->AddRectFilled(a, b, couleur_u32(fond), pt(9));
+  if (!principal)
+    dl->AddRect(a, b, couleur_u32(palette[r.survole ? BordureForte : Bordure]), pt(9), 0, pt(1));
+  else if (r.survole)
+    dl->AddRect(a, b, couleur_u32(palette[TexteAccent]), pt(9), 0, pt(1));
+  const Couleur teinte_icone = principal ? blanc : palette[actif ? TexteSecondaire : TexteFaible];
+  const Couleur teinte_texte =
+      principal ? (actif ? blanc : depuis_hex(0xF3F6FB)) : palette[actif ? Texte : TexteFaible];
+  const float y_icone = a.y + (taille.y - cote_icone) / 2;
+  dl->AddImage(icone_svg(cache, icone, teinte_icone, 18, 1.8f), ImVec2(a.x + marge_x, y_icone),
+               ImVec2(a.x + marge_x + cote_icone, y_icone + cote_icone), ImVec2(0, 0), ImVec2(1, 1),
+               couleur_u32(blanc));
+  dessiner_texte(dl, f, ImVec2(a.x + marge_x + cote_icone + ecart, a.y + (taille.y - t.y) / 2),
+                 couleur_u32(teinte_texte), libelle);
+  ImGui::EndDisabled();
+  ImGui::PopID();
+  main_si_survole(r.survole && actif);
+  noter_element(GenreTrace::Bouton, libelle, actif);
+  return r;
+}
+
+Reponse bouton_texte(const Palette& palette, std::string_view libelle, bool principal, bool actif) {
+  ImFont* f = police(Famille::Gras, 14);
+  const ImVec2 t = taille_texte(f, libelle);
+  const ImVec2 taille(t.x + pt(14) * 2, std::max(pt(36), t.y + pt(7) * 2));
+  ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
+  ImGui::BeginDisabled(!actif);
+  Reponse r;
+  r.clique = ImGui::InvisibleButton("##bouton", taille);
+  r.survole = ImGui::IsItemHovered();
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (principal) {
+    dl->AddRectFilled(a, b, couleur_u32(palette[r.survole ? TexteAccent : Accent]), pt(9));
+  } else {
+    dl->AddRectFilled(a, b, couleur_u32(palette[r.survole ? FondSurvol : FondCarte]), pt(9));
+    dl->AddRect(a, b, couleur_u32(palette[Bordure]), pt(9), 0, pt(1));
+  }
+  dessiner_texte(dl, f, ImVec2(a.x + (taille.x - t.x) / 2, a.y + (taille.y - t.y) / 2),
+                 couleur_u32(principal ? blanc : palette[Texte]), libelle);
+  ImGui::EndDisabled();
+  ImGui::PopID();
+  main_si_survole(r.survole && actif);
+  noter_element(GenreTrace::Bouton, libelle, actif);
+  return r;
+}
+
+Reponse bouton_navigation(const Palette& palette, CacheIcones& cache, std::string_view icone,
+                          std::string_view libelle, bool selectionne) {
+  const ImVec2 taille(std::max(ImGui::GetContentRegionAvail().x, pt(1)), pt(38));
+  ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
+  Reponse r;
+  r.clique = ImGui::InvisibleButton("##navigation", taille);
+  r.survole = ImGui::IsItemHovered();
+  ImGui::PopID();
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  if (selectionne)
+    dl->AddRectFilled(a, b, couleur_u32(palette[FondSelection]), pt(9));
+  else if (r.survole)
+    dl->AddRectFilled(a, b, couleur_u32(palette[FondAttenue]), pt(9));
+  const Couleur contenu = selectionne ? palette[TexteAccent] : palette[r.survole ? Texte : TexteSecondaire];
+  const float milieu = (a.y + b.y) / 2;
+  const float cote = pt(18);
+  dl->AddImage(icone_svg(cache, icone, contenu, 18, 1.8f), ImVec2(a.x + pt(22) - cote / 2, milieu - cote / 2),
+               ImVec2(a.x + pt(22) + cote / 2, milieu + cote / 2), ImVec2(0, 0), ImVec2(1, 1), couleur_u32(blanc));
+  ImFont* f = police(Famille::Gras, 14);
+  dessiner_texte(dl, f, ImVec2(a.x + pt(40), milieu - taille_texte(f, libelle).y / 2), couleur_u32(contenu), libelle);
+  main_si_survole(r.survole);
+  noter_element(GenreTrace::Navigation, libelle, true, selectionne);
+  return r;
+}
+
+Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view libelle, bool actif) {
+  ImFont* f = police(Famille::Texte, 14);
+  const ImVec2 t = taille_texte(f, libelle);
+  const float disponible = ImGui::GetContentRegionAvail().x;
+  const ImVec2 taille(std::max(std::min(t.x + pt(30), disponible), pt(20)), pt(26));
+  ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
+  Reponse r;
+  const bool clic = ImGui::InvisibleButton("##case", taille);
+  r.survole = ImGui::IsItemHovered();
+  ImGui::PopID();
+  if (actif && clic) {
+    valeur = !valeur;
+    r.clique = r.change = true;
+  }
+  const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImVec2 c0(a.x + pt(1), (a.y + b.y) / 2 - pt(9));
+  const ImVec2 c1(c0.x + pt(18), c0.y + pt(18));
+  if (valeur) {
+    dl->AddRectFilled(c0, c1, couleur_u32(palette[actif ? Accent : BordureForte]), pt(5));
+    const ImVec2 points[] = {ImVec2(c0.x + pt(4.5f), c0.y + pt(9.5f)), ImVec2(c0.x + pt(7.8f), c0.y + pt(13.5f)),
+                             ImVec2(c0.x + pt(14), c0.y + pt(5))};
+    dl->AddPolyline(points, 3, couleur_u32(blanc), 0, pt(2.2f));
+  } else {
+    dl->AddRectFilled(c0, c1, couleur_u32(palette[FondSaisie]), pt(5));
+    dl->AddRect(c0, c1, couleur_u32(palette[actif && r.survole ? Accent : BordureForte]), pt(5), 0, pt(1));
+  }
+  const float largeur_max = std::max(disponible - pt(28), pt(20));
+  const ImVec2 p(a.x + pt(28), (a.y + b.y) / 2 - t.y / 2);
+  const ImU32 teinte = couleur_u32(palette[actif ? Texte : TexteFaible]);
+  if (t.x <= largeur_max) {
+    dessiner_texte(dl, f, p, teinte, libelle);
+  } else {
+    ImGui::PushFont(f);
+    ImGui::PushStyleColor(ImGuiCol_Text, teinte);
+    ImGui::RenderTextEllipsis(dl, p, ImVec2(p.x + largeur_max, p.y + t.y), p.x + largeur_max, p.x + largeur_max,
+                              libelle.data(), libelle.data() + libelle.size(), &t);
+    ImGui::PopStyleColor();
+    ImGui::PopFont();
+  }
+  if (r.survole && t.x > largeur_max + pt(30)) {
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(libelle.data(), libelle.data() + libelle.size());
+    ImGui::EndTooltip();
+  }
+  main_si_survole(r.survole && actif);
+  noter_element(GenreTrace::Case, libelle, actif, valeur);
+  return r;
+}
+
+Reponse cadre_arrondi(const Palette& palette, std::string& texte_champ, float largeur, bool chasse_fixe, bool actif,
+                      std::string_view indice) {
+  ImFont* f = chasse_fixe ? police(Famille::Mono, 16) : police(Famille::Texte, 14);
+  const float marge_x = pt(8), marge_y = pt(5), marge_champ = pt(2);
+  const float hauteur_champ = (f ? f->FontSize : pt(14)) + marge_champ * 2;
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  const ImVec2 taille(pt(largeur) + marge_x * 2, hauteur_champ + marge_y * 2);
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImGui::BeginDisabled(!actif);
+  dl->AddRectFilled(a, ImVec2(a.x + taille.x, a.y + taille.y), couleur_u32(palette[actif ? FondSaisie : FondEncadre]),
+                    pt(8));
+  dl->AddRect(a, ImVec2(a.x + taille.x, a.y + taille.y), couleur_u32(palette[BordureForte]), pt(8), 0, pt(1));
+  ImGui::SetCursorScreenPos(ImVec2(a.x + marge_x, a.y + marge_y));
+  ImGui::PushFont(f);
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(marge_champ, marge_champ));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
+  ImGui::SetNextItemWidth(pt(largeur));
+  const std::string indice_texte(indice);
+  ImGui::PushID(&texte_champ);
+  Reponse r;
+  r.change = ImGui::InputTextWithHint("##champ", indice_texte.c_str(), &texte_champ);
+  r.survole = ImGui::IsItemHovered();
+  ImGui::PopID();
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(3);
+  ImGui::PopFont();
+  ImGui::EndDisabled();
+  noter_rectangle(GenreTrace::Champ, texte_champ.empty() ? indice : std::string_view(texte_champ), a,
+                  ImVec2(a.x + taille.x, a.y + taille.y), actif);
+  ImGui::SetCursorScreenPos(a);
+  ImGui::Dummy(taille);
+  return r;
+}
+
+Reponse ligne_etiquette_largeur(std::string_view t, Couleur couleur) {
+  const float hauteur = ImGui::GetFrameHeight();
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(ImVec2(pt(28), hauteur));
+  ImGui::SameLine(0, 0);
+  ImGui::BeginGroup();
+  ImGui::PushFont(police(Famille::Texte, 12));
+  ImGui::PushStyleColor(ImGuiCol_Text, couleur_vec4(couleur));
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(t.data(), t.data() + t.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  ImGui::PopFont();
+  ImGui::EndGroup();
+  Reponse r;
+  r.survole = ImGui::IsItemHovered();
+  noter_rectangle(GenreTrace::Texte, t, a, ImGui::GetItemRectMax());
+  return r;
+}
+
+IdTexture charger_texture_png(const ChargeurTexture& charger, std::span<const unsigned char> png) {
+  std::optional<ImageRgba> image = decoder_png(png);
+  if (!image) image = ImageRgba{1, 1, {0, 0, 0, 0}};
+  return charger ? charger(*image) : IdTexture{};
+}

@@ -1,0 +1,72 @@
+// Widgets and text helpers of the screens, drawn in the palette's colours: texts (outside text is never a
+// format string), the icon button, the side bar's navigation row, the check box, the framed text field,
+// the screen heading, and the loading of an embedded PNG as a texture. Every text and widget is noted for
+// the test seam (ui/temoin.h). Sizes are points. A widget is known to the toolkit by its label within the
+// caller's id (a repeated row pushes its own id first); a text field by the address of the text it edits.
+#pragma once
+
+#include <imgui.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ui/fenetre_app.h"
+#include "ui/icones.h"
+#include "ui/palette.h"
+#include "ui/polices.h"
+
+// What the user did with a widget this frame.
+struct Reponse {
+  bool clique = false;
+  bool survole = false;
+  bool change = false;
+};
+
+// The colour for the draw lists, faded like the toolkit's own colours inside a disabled block.
+ImU32 couleur_u32(Couleur couleur);
+ImVec4 couleur_vec4(Couleur couleur);
+
+// Vertical space of `points` between the item above and the next one (in place of the usual spacing).
+void espace(float points);
+
+ImVec2 mesurer_texte(std::string_view texte, Famille famille = Famille::Texte, float taille = 14);
+
+// One line of text (no wrapping); the toolkit's text colour when none is given.
+void texte(std::string_view texte, Famille famille = Famille::Texte, float taille = 14,
+           std::optional<Couleur> couleur = std::nullopt);
+// Text wrapped at the right edge of the available width.
+void texte_enroule(std::string_view texte, std::optional<Couleur> couleur = std::nullopt, float taille = 14,
+                   Famille famille = Famille::Texte);
+// Text in the bold family "gras".
+void texte_gras(std::string_view texte, float taille, std::optional<Couleur> couleur = std::nullopt);
+inline void texte_gras_chaine(std::string texte, float taille, std::optional<Couleur> couleur = std::nullopt) {
+  texte_gras(texte, taille, couleur);
+}
+
+// The heading of a wizard screen: title in bold at 26, the subtitle (when not empty) at 13.5 in `couleur`,
+// then 14 points of space.
+void titre_ecran(Couleur couleur, std::string_view titre, std::string_view sous_titre);
+
+// An icon at `points` x `points`.
+void image_icone(CacheIcones& cache, std::string_view nom, Couleur couleur, float points, float trait);
+
+// Button with a line icon and a bold label; `principal` is the filled accent style; disabled when not `actif`.
+Reponse bouton_icone(const Palette& palette, CacheIcones& cache, std::string_view icone, std::string_view libelle,
+                     bool principal, bool actif);
+// Button of the modals: bold 14-point label, at least 36 high; `principal` white on the accent colour.
+Reponse bouton_texte(const Palette& palette, std::string_view libelle, bool principal, bool actif = true);
+// Full-width row of the side bar with an icon and a bold label.
+Reponse bouton_navigation(const Palette& palette, CacheIcones& cache, std::string_view icone,
+                          std::string_view libelle, bool selectionne);
+// Check box drawn by the program; the label is cut with "…" when too long, shown whole when hovered.
+Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view libelle, bool actif);
+// Single-line text field in a rounded frame; monospace at 16 points when `chasse_fixe`.
+Reponse cadre_arrondi(const Palette& palette, std::string& texte, float largeur, bool chasse_fixe, bool actif,
+                      std::string_view indice);
+// Indented small text row (12 points) in the given colour.
+Reponse ligne_etiquette_largeur(std::string_view texte, Couleur couleur);
+
+// An embedded PNG as a texture, straight alpha; bytes that do not decode give a transparent 1 x 1 texture.
+IdTexture charger_texture_png(const ChargeurTexture& charger, std::span<const unsigned char> png);

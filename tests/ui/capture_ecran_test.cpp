@@ -1,0 +1,137 @@
+// The program's screenshot mode in a real window, under a virtual X server: the image it writes by itself
+// and a few of its pixels against the palette.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "ui/palette.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Image {
+  int largeur = 0;
+  int hauteur = 0;
+  std::vector<unsigned char> pixels;
+  Couleur a(int x, int y) const {
+    const unsigned char* p = pixels.data() + (std::size_t(y) * largeur + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+  }
+};
+
+Image lire_image(const fs::path& chemin) {
+  std::string octets = kvt_test::lire_fichier(chemin);
+  Image im;
+  int canaux = 0;
+  unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(octets.data()),
+                                            static_cast<int>(octets.size()), &im.largeur, &im.hauteur, &canaux, 4);
+  if (px) im.pixels.assign(px, px + std::size_t(im.largeur) * im.hauteur * 4);
+  stbi_image_free(px);
+  return im;
+}
+
+// Runs the program in the screenshot mode with these variables (its own data folder, nothing else of the
+// caller's KVT_ settings); its exit code, or 124 when it was still running after 60 s.
+int capturer(const kvt_test::DossierTemporaire& d, const std::string& variables) {
+  std::string interieur = "env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE "
+                          "-u KVT_THEME XDG_CONFIG_HOME=" +
+                          kvt_test::citer_shell((d / "conf").string()) + " KVT_TAILLE=1240x800 " + variables +
+                          " timeout 60 \"$0\"; echo $? > " + kvt_test::citer_shell((d / "code").string());
+  const std::string prefixe =
+      "xvfb-run -a -s '-screen 0 1600x1000x24' sh -c " + kvt_test::citer_shell(interieur);
+  // Two servers started at once may race for a display number; try again.
+  for (int essai = 0; essai < 3; ++essai) {
+    fs::remove(d / "code");
+    kvt_test::executer_programme({}, prefixe);
+    std::string code = kvt_test::lire_fichier(d / "code");
+    if (!code.empty()) return std::stoi(code);
+  }
+  return -1;
+}
+
+void comparer(Couleur vue, Couleur attendue, const char* ou) {
+  EXPECT_NEAR(vue.r, attendue.r, 2) << ou;
+  EXPECT_NEAR(vue.g, attendue.g, 2) << ou;
+  EXPECT_NEAR(vue.b, attendue.b, 2) << ou;
+}
+
+// The colour seen through the backdrop of a modal: black at alpha 100 over it.
+Couleur voilee(Couleur c) {
+  auto v = [](std::uint8_t x) { return static_cast<std::uint8_t>(x * (255.0 - 100.0) / 255.0 + 0.5); };
+  return {v(c.r), v(c.g), v(c.b), 255};
+}
+
+// Points of the home screen at 1240 x 800: the side bar below its home button, the page below the tips, the
+// lower part of the first card.
+constexpr int barre_x = 125, barre_y = 420;
+constexpr int page_x = 1230, page_y = 790;
+constexpr int carte_x = 300, carte_y = 345;
+
+}  // namespace
+
+TEST(CaptureEcran, AccueilClairEtSombre) {
+  for (const char* theme : {"clair", "sombre"}) {
+    kvt_test::DossierTemporaire d;
+    const fs::path png = d / "accueil.png";
+    ASSERT_EQ(capturer(d, std::string("KVT_THEME=") + theme + " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+              0)
+        << theme;
+    Image im = lire_image(png);
+    ASSERT_EQ(im.largeur, 1240) << theme;
+    ASSERT_EQ(im.hauteur, 800) << theme;
+    const Palette& p = std::string(theme) == "clair" ? palette_claire() : palette_sombre();
+    comparer(im.a(barre_x, barre_y), p[FondProfond], "barre latérale");
+    comparer(im.a(page_x, page_y), p[FondPage], "page");
+    comparer(im.a(carte_x, carte_y), p[FondCarte], "carte");
+    EXPECT_EQ(im.a(page_x, page_y).a, 255);
+    // The conf folder is only read: nothing written by a start.
+    EXPECT_FALSE(fs::exists(d / "conf")) << theme;
+  }
+}
+
+TEST(CaptureEcran, BoiteAProposEtSonVoile) {
+  kvt_test::DossierTemporaire d;
+  const fs::path png = d / "apropos.png";
+  ASSERT_EQ(capturer(d, "KVT_THEME=sombre KVT_CAPTURE_APROPOS=1 KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+            0);
+  Image im = lire_image(png);
+  ASSERT_EQ(im.largeur, 1240);
+  const Palette& p = palette_sombre();
+  comparer(im.a(barre_x, barre_y), voilee(p[FondProfond]), "barre latérale voilée");
+  comparer(im.a(page_x, page_y), voilee(p[FondPage]), "page voilée");
+  // The box in the middle of the window, not veiled: its left margin.
+  comparer(im.a(400, 400), p[FondCarte], "boîte");
+}
+
+TEST(CaptureEcran, FormatSelonLExtension) {
+  struct Cas {
+    const char* nom;
+    bool fichier;
+    std::string debut;  // first bytes; empty: an empty file
+  };
+  const Cas cas[] = {{"a.bmp", true, "BM"}, {"a.jpg", true, ""}, {"sans_extension", false, ""}};
+  for (const auto& c : cas) {
+    kvt_test::DossierTemporaire d;
+    const fs::path f = d / c.nom;
+    ASSERT_EQ(capturer(d, "KVT_THEME=clair KVT_CAPTURE_IMAGE=+3 KVT_CAPTURE=" + kvt_test::citer_shell(f.string())), 0)
+        << c.nom;
+    ASSERT_EQ(fs::exists(f), c.fichier) << c.nom;
+    if (!c.fichier) continue;
+    const std::string octets = kvt_test::lire_fichier(f);
+    EXPECT_EQ(octets.substr(0, c.debut.size()), c.debut) << c.nom;
+    if (c.debut.empty()) {
+      EXPECT_TRUE(octets.empty()) << c.nom;
+    } else {
+      Image im = lire_image(f);
+      EXPECT_EQ(im.largeur, 1240);
+      EXPECT_EQ(im.hauteur, 800);
+      comparer(im.a(page_x, page_y), palette_claire()[FondPage], "page en BMP");
+    }
+  }
+}
