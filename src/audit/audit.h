@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audit/inventaire.h"
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 struct Constat {
   std::string id;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 // Probe name -> raw output text; a missing key reads as empty text.
 using ResultatsSondes = std::map<std::string, std::string>;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "capture/copie_par_cliche.h"
 #include "capture/fichier_a_envoyer.h"
 #include "commun/chemins.h"
 #include "commun/commandes.h"
@@ -21,7 +22,6 @@
 #include "plateforme/systeme.h"
 #include "reglages/reglages.h"
 #include "secret/scelle.h"
-#include "vss/cliches.h"
 
 namespace fs = std::filesystem;
 

@@ -13,9 +13,9 @@
 
 #include "capture/destination.h"
 #include "commun/progression.h"
-#include "commun/resultat.h"
 #include "elements/element.h"
 #include "elements/manifeste.h"
+#include "socle/resultat.h"
 
 struct OptionsCapture {
   std::string mode;  // "migration" or "formatage"

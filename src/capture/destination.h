@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "commun/progression.h"
-#include "commun/resultat.h"
 #include "plateforme/flux_fichier.h"
+#include "socle/resultat.h"
 
 // Why `envoyer_fichier` failed.
 struct ErreurEnvoi {

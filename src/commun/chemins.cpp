@@ -7,6 +7,7 @@
 #include "commun/texte.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -111,6 +112,18 @@ Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view
   return chemin;
 }
 
+fs::path joindre_relatif(const fs::path& base, std::string_view relatif) {
+  fs::path resultat = base;
+  std::size_t debut = 0;
+  while (debut <= relatif.size()) {
+    std::size_t fin = relatif.find_first_of("\\/", debut);
+    if (fin == std::string_view::npos) fin = relatif.size();
+    if (fin > debut) resultat /= chemin_utf8(relatif.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return resultat;
+}
+
 Resultat<fs::path> creer_dossier(fs::path dossier) {
   if (dossier.empty()) return dossier;
   std::error_code e;
@@ -124,3 +137,19 @@ Resultat<fs::path> creer_dossier(fs::path dossier) {
 }
 
 void fixer_date_modif(const fs::path& fichier, double secondes) { fixer_date_ecriture(fichier, secondes); }
+
+Resultat<ListingDossier> ouvrir_listing(const fs::path& dossier) {
+  std::error_code e;
+  fs::directory_iterator it(dossier, e);
+  if (e) return Erreur{fmt::format("{} : {}", texte_chemin(dossier), erreur_systeme(e))};
+  return ListingDossier{std::move(it)};
+}
+
+std::optional<fs::path> chemins_du_dossier(ListingDossier& listing) {
+  if (listing.iterateur == fs::directory_iterator()) return std::nullopt;
+  fs::path chemin = listing.iterateur->path();
+  std::error_code e;
+  listing.iterateur.increment(e);
+  if (e) listing.iterateur = fs::directory_iterator();
+  return chemin;
+}

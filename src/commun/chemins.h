@@ -1,11 +1,13 @@
-// Paths: comparison texts, joining relative paths of a migration folder, folders and file times.
+// Paths: comparison texts, joining relative paths of a migration folder, folders, their listing and file
+// times.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 std::string normaliser_chemin_min(const std::filesystem::path& chemin);
 std::string normaliser_chemin_slash(const std::filesystem::path& chemin);
@@ -23,7 +25,19 @@ bool nom_peripherique_windows(std::string_view composant);
 // that is "..", rooted, holds a drive name (':'), a backslash, a NUL byte or a Windows device name: a
 // migration folder is outside input.
 Resultat<std::filesystem::path> joindre_chemin_relatif(const std::filesystem::path& base, std::string_view relatif);
+// Appends each non-empty piece of `relatif`, cut at '\' and '/', to `base`: for the program's own relative
+// paths ("AppData\\Local"), never for outside input.
+std::filesystem::path joindre_relatif(const std::filesystem::path& base, std::string_view relatif);
 // Creates the folder and its parents; "Impossible de créer {} : {}" on failure.
 Resultat<std::filesystem::path> creer_dossier(std::filesystem::path dossier);
 // Sets only the last-write time (Unix seconds); 0 or negative, or any failure, does nothing.
 void fixer_date_modif(const std::filesystem::path& fichier, double secondes);
+// One folder's entries, not recursive, in the system's order.
+struct ListingDossier {
+  std::filesystem::directory_iterator iterateur;
+};
+
+// Opens the listing; "{} : {}" with the folder and the system's error text when it cannot.
+Resultat<ListingDossier> ouvrir_listing(const std::filesystem::path& dossier);
+// The next entry's full path; entries that cannot be read are skipped; none at the end or on a failure.
+std::optional<std::filesystem::path> chemins_du_dossier(ListingDossier& listing);

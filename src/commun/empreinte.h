@@ -12,7 +12,7 @@
 #include <blake3.h>
 
 #include "commun/cle_secrete.h"
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 inline constexpr std::size_t taille_empreinte = BLAKE3_OUT_LEN;
 using Empreinte = std::array<unsigned char, taille_empreinte>;

@@ -44,7 +44,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 inline constexpr std::size_t json_profondeur_max = 128;
 

@@ -10,11 +10,10 @@
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
 #include "commun/texte.h"
-#include "plateforme/fichiers.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichiers.h"
 #include "plateforme/registre.h"
 #include "plateforme/volumes.h"
-#include "win/profils.h"
 
 namespace fs = std::filesystem;
 

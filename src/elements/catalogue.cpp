@@ -13,6 +13,7 @@
 #include "elements/liste_fichiers.h"
 #include "elements/navigateurs.h"
 #include "plateforme/environnement.h"
+#include "socle/utf8.h"
 #include "win/profils.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 inline constexpr const char* nom_fichier_controle = "controle.json";
 // About 180 bytes a file: room for millions of files, never a whole disk read into memory.

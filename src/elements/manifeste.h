@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commun/json.h"
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 // Ids, prefixes and paths read from a manifest are outside input: they stay texts here, and any use of
 // one as a path inside the folder goes through joindre_chemin_relatif (commun/chemins.h), which refuses

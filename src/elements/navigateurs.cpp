@@ -2,8 +2,9 @@
 
 #include <system_error>
 
+#include "commun/chemins.h"
 #include "plateforme/environnement.h"
-#include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -54,4 +55,9 @@ std::optional<fs::path> trouver_programme(const std::vector<std::string>& chemin
 
 std::optional<fs::path> trouver_programme(const Navigateur& navigateur) {
   return trouver_programme(navigateur.chemins_programme);
+}
+
+fs::path dossier_navigateur(const fs::path& profil, const Navigateur& navigateur) {
+  fs::path appdata = joindre_relatif(profil, navigateur.local ? "AppData\\Local" : "AppData\\Roaming");
+  return joindre_relatif(appdata, navigateur.racine_profil);
 }

@@ -29,3 +29,6 @@ const Navigateur* navigateur_par_cle(std::string_view cle);
 // (set and not empty, in that order) joined with each relative path in turn.
 std::optional<std::filesystem::path> trouver_programme(const std::vector<std::string>& chemins_programme);
 std::optional<std::filesystem::path> trouver_programme(const Navigateur& navigateur);
+
+// AppData\Local or AppData\Roaming of the profile (by the row's `local`), joined with its `racine_profil`.
+std::filesystem::path dossier_navigateur(const std::filesystem::path& profil, const Navigateur& navigateur);

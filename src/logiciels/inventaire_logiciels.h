@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 struct Paquet {
   std::string nom;

@@ -12,6 +12,8 @@
 #include "logiciels/texte_utf8.h"
 #include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
+#include "plateforme/processus.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -31,31 +33,6 @@ constexpr std::string_view prefixe_erreur = "ERREUR ";
 constexpr std::string_view message_echec =
     "Installation automatique de winget impossible{}. Vérifier la connexion Internet, ou installer « Programme "
     "d'installation d'application » depuis le Microsoft Store, puis réessayer.";
-
-// PATH separator of this system: ';' on Windows (folders may be quoted), ':' on Linux.
-constexpr char separateur_path = sous_linux ? ':' : ';';
-
-std::vector<std::string> dossiers_path(std::string_view path) {
-  std::vector<std::string> dossiers;
-  std::string courant;
-  bool entre_guillemets = false;
-  for (char c : path) {
-    if (c == '"') {
-      entre_guillemets = !entre_guillemets;
-    } else if (c == separateur_path && !entre_guillemets) {
-      if (!courant.empty()) dossiers.push_back(std::move(courant));
-      courant.clear();
-    } else {
-      courant.push_back(c);
-    }
-  }
-  if (!courant.empty()) dossiers.push_back(std::move(courant));
-  return dossiers;
-}
-
-std::filesystem::path chemin_utf8(std::string_view texte) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(texte.data()), texte.size()));
-}
 
 std::string_view script_installation() {
   auto octets = ressource_embarquee("ressources/reparer_winget.ps1");
@@ -77,13 +54,7 @@ bool attendre_winget(int essais, const PauseActivation& pause) {
 void pause_entre_tests_winget() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
 
 std::optional<std::filesystem::path> chemin_winget() {
-  if (auto path = variable_environnement("PATH")) {
-    for (const auto& dossier : dossiers_path(*path)) {
-      std::filesystem::path candidat = chemin_utf8(dossier) / "winget.exe";
-      std::error_code e;
-      if (std::filesystem::is_regular_file(candidat, e)) return candidat;
-    }
-  }
+  if (auto trouve = chercher_programme("winget.exe", RecherchePath::Presence)) return trouve;
   if (auto local = variable_environnement("LOCALAPPDATA")) {
     std::filesystem::path candidat = chemin_utf8(*local) / "Microsoft" / "WindowsApps" / "winget.exe";
     std::error_code e;

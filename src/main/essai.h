@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commun/progression.h"
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 // One test mode: its switch and the function that runs it with the whole argument list (switch first).
 // It returns false in the cases that end the program with code 1. `lancer` is empty for a mode this

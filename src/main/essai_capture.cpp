@@ -12,7 +12,7 @@
 #include "elements/catalogue.h"
 #include "main/essai.h"
 #include "main/essai_modes.h"
-#include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include "main/essai_modes.h"
 #include "reseau/destination_reseau.h"
 #include "reseau/envoi.h"
-#include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -9,16 +9,16 @@
 
 #include "commun/chemins.h"
 #include "commun/progression.h"
+#include "logiciels/inventaire_logiciels.h"
 #include "main/essai.h"
 #include "main/essai_modes.h"
-#include "logiciels/inventaire_logiciels.h"
 #include "paquets_linux/verification.h"
 #include "plateforme/environnement.h"
 #include "plateforme/heure_locale.h"
 #include "rapports/identite_rapport.h"
-#include "rapports/rapport_html.h"
+#include "restauration/rapport_html.h"
+#include "socle/utf8.h"
 #include "vers_linux/vers_linux.h"
-#include "win/profils.h"
 
 namespace fs = std::filesystem;
 

@@ -13,9 +13,9 @@
 #include "plateforme/heure_locale.h"
 #include "rapports/fiche_html.h"
 #include "rapports/identite_rapport.h"
-#include "rapports/rapport_html.h"
+#include "restauration/rapport_html.h"
 #include "restauration/vers_windows.h"
-#include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "commun/resultat.h"
 #include "main/essai.h"
 #include "main/essai_modes.h"
+#include "socle/resultat.h"
 
 void essai_winget_avec(const PauseActivation& pause, std::FILE* sortie) {
   const auto debut = std::chrono::steady_clock::now();

@@ -9,6 +9,7 @@
 
 #include "commun/texte.h"
 #include "nettoyeur/selection.h"
+#include "plateforme/bureau.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/suppression.h"

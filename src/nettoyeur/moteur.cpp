@@ -33,7 +33,7 @@ Estimation estimer_caches_paquets(const ContexteNettoyage& ctx, const GardeNetto
   Estimation e;
   fs::path pacman = sous_racine(ctx, "/var/cache/pacman/pkg");
   if (est_dossier(pacman)) {
-    if (outil_dans_path("paccache")) {
+    if (chercher_dans_path("paccache")) {
       for (const char* option : {"-dk1", "-duk0"}) {
         auto sortie = executer_commande({"paccache", option});
         e.octets += taille_depuis_sortie(sortie.texte, "disk space saved:").value_or(0);
@@ -330,7 +330,7 @@ void lot_privilegie(const std::vector<const CategorieNettoyage*>& lot, std::size
     code = executer_commande({"/bin/sh", "-c", script}).code;
   else if (!autoriser_invite)
     code = -1;
-  else if (outil_dans_path("pkexec"))
+  else if (chercher_dans_path("pkexec"))
     code = executer_commande({"pkexec", "/bin/sh", "-c", script}).code;
   else
     code = 127;

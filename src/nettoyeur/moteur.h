@@ -12,6 +12,7 @@
 
 #include "nettoyeur/categorie.h"
 #include "nettoyeur/garde.h"
+#include "plateforme/corbeille.h"
 #include "plateforme/suppression.h"
 
 using EnsembleProcessus = std::unordered_set<std::string>;

@@ -340,24 +340,6 @@ std::uint64_t taille_journald(const fs::path& racine) {
   return a;
 }
 
-bool outil_dans_path(std::string_view nom) {
-  auto path = variable_environnement("PATH");
-  if (!path) return false;
-  const char separateur = sous_linux ? ':' : ';';
-  std::size_t debut = 0;
-  for (;;) {
-    auto fin = path->find(separateur, debut);
-    std::string dossier = path->substr(debut, fin == std::string::npos ? std::string::npos : fin - debut);
-    if (!dossier.empty()) {
-      auto infos = infos_chemin(fs::path(dossier) / std::string(nom), true);
-      if (infos && infos->type == TypeEntree::Fichier) return true;
-    }
-    if (fin == std::string::npos) break;
-    debut = fin + 1;
-  }
-  return false;
-}
-
 std::vector<fs::path> sous_dossiers(const fs::path& dossier) {
   std::vector<fs::path> r;
   std::error_code e;

@@ -66,7 +66,6 @@ std::optional<std::uint64_t> taille_depuis_sortie(std::string_view texte, std::s
 // Size of the system journals under the root (normally "/"): the larger of their files' total and what
 // "journalctl --disk-usage" reports.
 std::uint64_t taille_journald(const std::filesystem::path& racine = "/");
-bool outil_dans_path(std::string_view nom);
 std::vector<std::filesystem::path> sous_dossiers(const std::filesystem::path& dossier);
 // Current time in whole seconds since 1970, 0 before.
 std::int64_t secondes_maintenant();

@@ -4,13 +4,13 @@
 #include <array>
 
 #include "audit/equivalences.h"
-#include "commun/lecture.h"
 #include "commun/ressources.h"
 #include "commun/texte.h"
 #include "logiciels/nom_logiciel.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_entrant.h"
-#include "vers_linux/maison.h"
+#include "plateforme/lecture.h"
+#include "plateforme/processus.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 Resultat<void> octets_aleatoires(std::span<unsigned char> tampon);
 // For callers that cannot go on without randomness (names of work files): stops the program with a

@@ -45,3 +45,5 @@ bool est_administrateur() {
 void remplacer_administrateur(std::optional<bool> valeur) {
   administrateur_remplace.store(valeur ? (*valeur ? 1 : 0) : -1);
 }
+
+std::optional<std::uint16_t> langue_interface_utilisateur() { return std::nullopt; }

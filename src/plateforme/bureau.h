@@ -1,11 +1,12 @@
 // The user's session: opening a document or folder for the user, keeping the computer awake,
-// administrator rights.
+// administrator rights, the language of the interface.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 // Opens a document, a page or a folder with the user's usual program, without waiting for it.
 // Linux: "xdg-open" with the path as its one argument (no command interpreter).
@@ -28,3 +29,6 @@ struct GardeEveil {
 bool est_administrateur();
 // Replaces the answer of `est_administrateur` (tests); absent gives back the system's answer.
 void remplacer_administrateur(std::optional<bool> valeur);
+
+// Language of the user interface (LANGID); absent on Linux.
+std::optional<std::uint16_t> langue_interface_utilisateur();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 // The command-line arguments as UTF-8 texts, program path left out
 // (on Windows, the wide command line split by the standard rules).

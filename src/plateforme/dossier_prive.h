@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 // Creates the folder with mode 0700 exactly; its parent must exist. Refuses any existing path, a link
 // included. Failure: "Impossible de créer {} : {}" with the path and the system's error text.

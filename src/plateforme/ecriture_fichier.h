@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 // Writes the bytes to a new file beside `chemin`, then renames it over `chemin`: a reader sees the old
 // content or the new one, never a part. The folder must exist. Failure: "Écriture impossible ({}) : {}".

@@ -1,6 +1,6 @@
 #include "plateforme/environnement.h"
 
-#include "commun/lecture.h"
+#include "plateforme/lecture.h"
 
 #include <unistd.h>
 

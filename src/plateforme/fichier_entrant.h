@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "commun/resultat.h"
 #include "plateforme/flux_fichier.h"
+#include "socle/resultat.h"
 
 // JSON and text files (manifest.json, settings files, bookmarks, Wi-Fi profiles).
 inline constexpr std::uint64_t taille_max_texte_entrant = 64ull * 1024 * 1024;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 // Creates the file (it must not exist yet, not even as a link) with mode 0600 and writes the bytes.
 // A partly written file is removed. Failure: "Écriture impossible ({}) : {}".

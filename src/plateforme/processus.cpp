@@ -18,6 +18,7 @@
 
 #include "plateforme/environnement.h"
 #include "plateforme/systeme.h"
+#include "socle/utf8.h"
 
 extern char** environ;
 
@@ -235,10 +236,27 @@ bool executable(const std::filesystem::path& chemin) {
   return ::access(chemin.c_str(), X_OK) == 0;
 }
 
-}  // namespace
+// Folders of PATH for a presence test: cut at the separator outside double quotes, quotes removed.
+std::vector<std::string> dossiers_path_presence(std::string_view path) {
+  constexpr char separateur = ':';
+  std::vector<std::string> dossiers;
+  std::string courant;
+  bool entre_guillemets = false;
+  for (char c : path) {
+    if (c == '"') {
+      entre_guillemets = !entre_guillemets;
+    } else if (c == separateur && !entre_guillemets) {
+      if (!courant.empty()) dossiers.push_back(std::move(courant));
+      courant.clear();
+    } else {
+      courant.push_back(c);
+    }
+  }
+  if (!courant.empty()) dossiers.push_back(std::move(courant));
+  return dossiers;
+}
 
-std::optional<std::filesystem::path> chercher_programme(std::string_view nom) {
-  if (nom.empty()) return std::nullopt;
+std::optional<std::filesystem::path> chercher_pour_lancer(std::string_view nom) {
   if (nom.find('/') != std::string_view::npos) {
     std::filesystem::path chemin(nom);
     if (executable(chemin)) return chemin;
@@ -253,6 +271,27 @@ std::optional<std::filesystem::path> chercher_programme(std::string_view nom) {
   }
   return std::nullopt;
 }
+
+std::optional<std::filesystem::path> chercher_presence(std::string_view nom) {
+  auto path = variable_environnement("PATH");
+  if (!path) return std::nullopt;
+  for (const auto& dossier : dossiers_path_presence(*path)) {
+    const std::filesystem::path candidat = chemin_utf8(dossier) / chemin_utf8(nom);
+    std::error_code e;
+    const auto etat = std::filesystem::status(candidat, e);
+    if (!e && std::filesystem::exists(etat) && !std::filesystem::is_directory(etat)) return candidat;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> chercher_programme(std::string_view nom, RecherchePath recherche) {
+  if (nom.empty()) return std::nullopt;
+  return recherche == RecherchePath::Lancement ? chercher_pour_lancer(nom) : chercher_presence(nom);
+}
+
+bool chercher_dans_path(std::string_view nom) { return chercher_programme(nom, RecherchePath::Presence).has_value(); }
 
 Resultat<void> lancer_sans_attendre(std::span<const std::string> commande) {
   auto d = demarrer_processus(commande, false);

@@ -8,9 +8,10 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 // Read end of a pipe; closed with the object.
 struct Tube {
@@ -93,9 +94,23 @@ Lecture lire_tube(Tube& tube, std::span<char> tampon, int delai_ms);
 
 // Folders of the search path (PATH split as the system splits it); absent when PATH is not set.
 std::optional<std::vector<std::filesystem::path>> dossiers_path();
-// The file that starting this name would run: a name holding a folder is taken as it is, a bare name
-// is the first executable file of that name on the search path.
-std::optional<std::filesystem::path> chercher_programme(std::string_view nom);
+
+// How a program is looked for on the search path: the one lookup of the program, with the two rules
+// its callers need.
+enum class RecherchePath : std::uint8_t {
+  // The file that starting this name would run: a name holding a folder is taken as it is; a bare name is
+  // the first executable regular file of that name in a folder of PATH, an empty entry being the current
+  // folder, and without PATH in the system's default folders.
+  Lancement,
+  // Whether the program is installed: the first file of that name that is not a folder (links followed,
+  // execute permission not looked at) in a folder of PATH, cut as the system cuts it, a folder between
+  // double quotes unquoted and empty entries left out; nothing without PATH.
+  Presence,
+};
+std::optional<std::filesystem::path> chercher_programme(std::string_view nom,
+                                                        RecherchePath recherche = RecherchePath::Lancement);
+// True when the search path holds a file of that name (RecherchePath::Presence).
+bool chercher_dans_path(std::string_view nom);
 
 // Starts a program and leaves it running; it is collected in the background when it ends.
 // Its outputs go to the null device.

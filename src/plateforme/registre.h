@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commun/resultat.h"
 #include "plateforme/fournisseur.h"
+#include "socle/resultat.h"
 
 struct FournisseurRegistre {
   // Names of the sub-keys, in the registry's order; sub-keys that cannot be read are left out.

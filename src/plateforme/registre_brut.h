@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commun/resultat.h"
 #include "plateforme/fournisseur.h"
+#include "socle/resultat.h"
 
 using LecteurValeurBrute = std::function<Resultat<std::vector<unsigned char>>(std::string_view cle, std::string_view nom)>;
 

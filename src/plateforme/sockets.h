@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 inline constexpr std::uint16_t port_transfert = 47290;
 inline constexpr std::uint16_t port_decouverte = 47291;

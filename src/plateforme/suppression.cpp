@@ -173,9 +173,3 @@ bool racine_de_volume(const std::filesystem::path& chemin) {
   if (a->volume == b->volume && a->identite == b->identite) return true;
   return a->volume != b->volume || a->montage != b->montage;
 }
-
-std::optional<EtatCorbeille> interroger_corbeille() { return std::nullopt; }
-
-bool vider_corbeille() { return false; }
-
-std::optional<std::uint16_t> langue_interface_utilisateur() { return std::nullopt; }

@@ -1,5 +1,4 @@
-// Folder walking and deletion relative to open folder handles, never following a link; the
-// recycle bin and the interface language (Windows only: "not available" answers on Linux).
+// Folder walking and deletion relative to open folder handles, never following a link.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 enum class TypeEntree : std::uint8_t { Fichier, Dossier, Lien, Autre };
 
@@ -84,13 +83,3 @@ IssueEntree retirer_lecture_seule_dans(const DossierOuvert& dossier, const std::
 std::optional<InfosEntree> infos_chemin(const std::filesystem::path& chemin, bool suivre_liens);
 // True when the folder is the root of a volume or a mount point (a bind mount included), or "/".
 bool racine_de_volume(const std::filesystem::path& chemin);
-
-struct EtatCorbeille {
-  std::int64_t taille = 0;
-  std::int64_t elements = 0;
-};
-// Recycle bin of all drives; absent when the query fails (always on Linux).
-std::optional<EtatCorbeille> interroger_corbeille();
-bool vider_corbeille();
-// Language of the user interface (LANGID); absent on Linux.
-std::optional<std::uint16_t> langue_interface_utilisateur();

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "commun/resultat.h"
 #include "plateforme/fournisseur.h"
+#include "socle/resultat.h"
 
 enum class TypeLecteur { Inconnu, SansRacine, Amovible, Fixe, Reseau, Cdrom, Ram };
 

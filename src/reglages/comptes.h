@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 struct Compte {
   std::string profil;   // Outlook profile name

@@ -14,7 +14,7 @@
 #include "plateforme/systeme.h"
 #include "reglages/comptes.h"
 #include "secret/scelle.h"
-#include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -22,8 +22,6 @@ namespace {
 
 constexpr std::uint64_t delai_netsh = 120;
 constexpr std::uint64_t delai_imprimantes = 300;
-
-fs::path chemin_depuis_texte(const std::string& texte) { return fs::path(std::u8string(texte.begin(), texte.end())); }
 
 Resultat<void> ecrire_octets(const fs::path& chemin, std::span<const unsigned char> octets) {
   auto ouverture = FichierEcriture::creer(chemin);
@@ -61,7 +59,7 @@ Resultat<ReglagesCaptures> fond_ecran(const fs::path& dossier_temp, const fs::pa
   if (profil_courant) {
     auto valeur = valeur_texte_registre("HKCU\\Control Panel\\Desktop", "WallPaper");
     if (valeur && !valeur->empty()) {
-      fs::path p = chemin_depuis_texte(*valeur);
+      fs::path p = chemin_utf8(*valeur);
       auto meta = taille_et_date(p);
       std::error_code e;
       if (meta && !fs::is_directory(p, e)) chemin = p;

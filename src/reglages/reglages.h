@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 struct FichierReglage {
   std::filesystem::path chemin;  // the file to read

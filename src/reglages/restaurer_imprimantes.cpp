@@ -7,9 +7,9 @@
 #include "commun/commandes.h"
 #include "commun/json.h"
 #include "commun/texte.h"
+#include "commun/texte_powershell.h"
 #include "logiciels/texte_utf8.h"
 #include "plateforme/fichier_entrant.h"
-#include "reglages/texte_powershell.h"
 
 namespace fs = std::filesystem;
 

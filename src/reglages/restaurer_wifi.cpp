@@ -15,7 +15,6 @@
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/systeme.h"
-#include "restauration/copie.h"
 #include "secret/scelle.h"
 
 namespace fs = std::filesystem;

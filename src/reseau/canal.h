@@ -14,8 +14,8 @@
 
 #include "commun/cle_secrete.h"
 #include "commun/json.h"
-#include "commun/resultat.h"
 #include "plateforme/sockets.h"
+#include "socle/resultat.h"
 
 // Context labels of the two direction keys (35 bytes each).
 inline constexpr std::string_view contexte_ancien_vers_nouveau = "kvt-migration-3 cle ancien->nouveau";

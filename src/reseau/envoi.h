@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "commun/progression.h"
-#include "commun/resultat.h"
 #include "reseau/canal.h"
+#include "socle/resultat.h"
 
 struct ReglagesEnvoi {
   int delai_connexion_ms = 10'000;

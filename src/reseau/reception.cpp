@@ -21,6 +21,7 @@
 #include "reseau/messages.h"
 #include "reseau/spake2.h"
 #include "reseau/trame.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -247,7 +248,7 @@ std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view re
       return std::nullopt;
     if (composant.back() == '.' || composant.back() == ' ' || nom_peripherique_windows(composant))
       return std::nullopt;
-    chemin /= fs::path(std::u8string(reinterpret_cast<const char8_t*>(composant.data()), composant.size()));
+    chemin /= chemin_utf8(composant);
     un_composant = true;
   }
   if (!un_composant) return std::nullopt;

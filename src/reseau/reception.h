@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "commun/progression.h"
-#include "commun/resultat.h"
 #include "plateforme/sockets.h"
 #include "reseau/decouverte.h"
+#include "socle/resultat.h"
 
 struct ReglagesReception {
   AdresseSocket adresse{"0.0.0.0", port_transfert};

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commun/cle_secrete.h"
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 inline constexpr std::size_t taille_message_spake2 = 33;
 inline constexpr unsigned char octet_cote_symetrique = 0x53;  // 'S'

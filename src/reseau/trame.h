@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "commun/resultat.h"
 #include "plateforme/sockets.h"
+#include "socle/resultat.h"
 
 // Largest payload a reader accepts (room for 1 MiB of file data, its kind byte and tag).
 inline constexpr std::size_t taille_trame_max = 0x101000;

@@ -1,12 +1,15 @@
 #include "restauration/copie.h"
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <span>
 #include <system_error>
 #include <utility>
 #include <variant>
 
+#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
@@ -17,7 +20,7 @@
 #include "plateforme/fichier_partiel.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/systeme.h"
-#include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -217,18 +220,16 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
   return bilan;
 }
 
-Resultat<ListingDossier> ouvrir_listing(const fs::path& dossier) {
+std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
   std::error_code e;
-  fs::directory_iterator it(dossier, e);
-  if (e) return Erreur{fmt::format("{} : {}", texte_chemin(dossier), erreur_systeme(e))};
-  return ListingDossier{std::move(it)};
-}
-
-std::optional<fs::path> chemins_du_dossier(ListingDossier& listing) {
-  if (listing.iterateur == fs::directory_iterator()) return std::nullopt;
-  fs::path chemin = listing.iterateur->path();
-  std::error_code e;
-  listing.iterateur.increment(e);
-  if (e) listing.iterateur = fs::directory_iterator();
-  return chemin;
+  fs::directory_iterator it(chemin, e);
+  if (e || it == fs::directory_iterator()) return std::nullopt;
+  fs::path source = chemin;
+  if (!source.has_filename()) source = source.parent_path();
+  const auto maintenant = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  fs::path cote = source;
+  cote += chemin_utf8(fmt::format(".avant-migration-{:%Y%m%d-%H%M}", fmt::localtime(maintenant)));
+  fs::rename(source, cote, e);
+  if (e) return std::nullopt;
+  return cote;
 }

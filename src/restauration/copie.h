@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "commun/progression.h"
-#include "commun/resultat.h"
 #include "elements/controle.h"
 #include "plateforme/fichier_partiel.h"
+#include "socle/resultat.h"
 
 // Shared by every copy of one restore.
 struct ContexteCopie {
@@ -47,12 +47,6 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
 // The n-th free-name candidate of a file path: n = 1 gives "stem (migré).ext", n >= 2 "stem (migré n).ext".
 std::filesystem::path nom_migre(const std::filesystem::path& destination, std::uint64_t n);
 
-// One folder's entries, not recursive, in the system's order.
-struct ListingDossier {
-  std::filesystem::directory_iterator iterateur;
-};
-
-// Opens the listing; "{} : {}" with the folder and the system's error text when it cannot.
-Resultat<ListingDossier> ouvrir_listing(const std::filesystem::path& dossier);
-// The next entry's full path; entries that cannot be read are skipped; none at the end or on a failure.
-std::optional<std::filesystem::path> chemins_du_dossier(ListingDossier& listing);
+// Moves a non-empty folder to "{path}.avant-migration-%Y%m%d-%H%M" and gives the new path; nothing when
+// it is missing, empty, not a folder, or cannot be renamed.
+std::optional<std::filesystem::path> mettre_de_cote(const std::filesystem::path& chemin);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "commun/remplacer_sans_casse.h"
 #include "commun/texte.h"
-#include "reglages/remplacer_sans_casse.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "plateforme/fichier_exclusif.h"
 #include "plateforme/systeme.h"
 #include "secret/scelle.h"
-#include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 

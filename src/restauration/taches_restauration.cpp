@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "restauration/vers_windows.h"
-#include "vers_linux/vers_linux.h"
 
 void tache_restauration_windows(std::vector<Paquet> paquets, DemandeRestauration demande,
                                 ProgressionPartagee progression, std::shared_ptr<EmplacementRestauration> emplacement) {
@@ -13,15 +12,4 @@ void tache_restauration_windows(std::vector<Paquet> paquets, DemandeRestauration
       [d](Progression& p) { return restaurer_vers_windows(*d, p); }};
   tache_restauration_windows<BilanRestauration>(std::move(paquets), std::move(donnees), std::move(progression),
                                                 std::move(emplacement));
-}
-
-void tache_restauration_linux(std::vector<EntreePlan> natifs, std::vector<EntreePlan> flatpaks, PlanLinux plan,
-                              DemandeRestauration demande, ProgressionPartagee progression,
-                              std::shared_ptr<EmplacementRestauration> emplacement) {
-  auto d = std::make_shared<const DemandeRestauration>(std::move(demande));
-  PhaseDonneesLinux<BilanRestauration> donnees{
-      [d] { return taille_selection_linux(d->dossier, d->manifeste.elements, d->elements); },
-      [d](Progression& p) { return restaurer_vers_linux(*d, p); }};
-  tache_restauration_linux<BilanRestauration>(std::move(natifs), std::move(flatpaks), std::move(plan),
-                                              std::move(donnees), std::move(progression), std::move(emplacement));
 }

@@ -1,5 +1,5 @@
-// The restore jobs as the window starts them: software first (winget on Windows; native packages then
-// Flatpak apps on Linux), then the data restore of the request. Worker-thread bodies.
+// The Windows restore job as the window starts it: winget packages first, then the data restore of the
+// request. A worker-thread body; the Linux job is vers_linux/taches_restauration.h.
 #pragma once
 
 #include <memory>
@@ -7,7 +7,6 @@
 
 #include "commun/progression.h"
 #include "logiciels/restauration_windows.h"
-#include "paquets_linux/restauration_linux.h"
 #include "restauration/bilan.h"
 
 using IssueRestauration = IssueRestaurationWindows<BilanRestauration>;
@@ -15,7 +14,3 @@ using EmplacementRestauration = EmplacementRestaurationWindows<BilanRestauration
 
 void tache_restauration_windows(std::vector<Paquet> paquets, DemandeRestauration demande,
                                 ProgressionPartagee progression, std::shared_ptr<EmplacementRestauration> emplacement);
-
-void tache_restauration_linux(std::vector<EntreePlan> natifs, std::vector<EntreePlan> flatpaks, PlanLinux plan,
-                              DemandeRestauration demande, ProgressionPartagee progression,
-                              std::shared_ptr<EmplacementRestauration> emplacement);

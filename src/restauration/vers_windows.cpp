@@ -29,7 +29,7 @@
 #include "restauration/mots_de_passe.h"
 #include "restauration/validation.h"
 #include "secret/scelle.h"
-#include "vers_linux/maison.h"
+#include "socle/utf8.h"
 #include "win/profils.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 using CodeProtection = std::string;
 

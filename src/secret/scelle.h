@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commun/cle_secrete.h"
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 using Octets = std::vector<unsigned char>;
 

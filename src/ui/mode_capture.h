@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 #include "ui/image.h"
 
 // A KVT_ variable; absent when unset or not valid UTF-8.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <climits>
 
-#include "commun/lecture.h"
+#include "plateforme/lecture.h"
 #include "plateforme/plateforme.h"
 
 namespace {

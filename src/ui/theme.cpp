@@ -6,9 +6,9 @@
 
 #include "commun/chemins.h"
 #include "commun/json.h"
-#include "commun/lecture.h"
 #include "commun/machine.h"
 #include "plateforme/ecriture_fichier.h"
+#include "plateforme/lecture.h"
 
 namespace {
 

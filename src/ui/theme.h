@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 #include "ui/apparence.h"
 #include "ui/palette.h"
 

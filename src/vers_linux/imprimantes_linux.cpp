@@ -6,8 +6,8 @@
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/json.h"
-#include "commun/lecture.h"
-#include "vers_linux/maison.h"
+#include "plateforme/lecture.h"
+#include "plateforme/processus.h"
 #include "vers_linux/texte_linux.h"
 
 namespace {

@@ -4,21 +4,18 @@
 #include <pcre2.h>
 
 #include <array>
-#include <chrono>
-#include <ctime>
 #include <memory>
 #include <system_error>
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
 #include "commun/commandes.h"
-#include "commun/lecture.h"
 #include "commun/texte.h"
 #include "plateforme/environnement.h"
+#include "plateforme/lecture.h"
 #include "plateforme/processus.h"
-#include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -100,20 +97,6 @@ fs::path dossier_xdg(const fs::path& maison, std::string_view label) {
   return maison / chemin_utf8(d->defaut);
 }
 
-std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
-  std::error_code e;
-  fs::directory_iterator it(chemin, e);
-  if (e || it == fs::directory_iterator()) return std::nullopt;
-  fs::path source = chemin;
-  if (!source.has_filename()) source = source.parent_path();
-  const auto maintenant = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  fs::path cote = source;
-  cote += chemin_utf8(fmt::format(".avant-migration-{:%Y%m%d-%H%M}", fmt::localtime(maintenant)));
-  fs::rename(source, cote, e);
-  if (e) return std::nullopt;
-  return cote;
-}
-
 std::string afficher_chemin_maison(const fs::path& maison, const fs::path& chemin) {
   auto composants = [](const fs::path& p) {
     std::vector<fs::path> c;
@@ -132,17 +115,6 @@ std::string afficher_chemin_maison(const fs::path& maison, const fs::path& chemi
     reste += texte_chemin(c[i]);
   }
   return "~/" + reste;
-}
-
-bool chercher_dans_path(std::string_view nom) {
-  const auto dossiers = dossiers_path();
-  if (!dossiers) return false;
-  for (const auto& d : *dossiers) {
-    std::error_code e;
-    const auto etat = fs::status(d / chemin_utf8(nom), e);
-    if (!e && fs::exists(etat) && !fs::is_directory(etat)) return true;
-  }
-  return false;
 }
 
 bool appliquer_fond_linux(const fs::path& image) {

@@ -1,5 +1,5 @@
-// The Linux home and desktop: XDG user folders, setting a folder aside before a restore over it, programs
-// on the search path, the wallpaper, paths shown relative to the home, one value out of an XML text.
+// The Linux home and desktop: XDG user folders, the wallpaper, paths shown relative to the home, one value
+// out of an XML text.
 #pragma once
 
 #include <filesystem>
@@ -15,13 +15,8 @@
 std::filesystem::path dossier_xdg(const std::filesystem::path& maison, std::string_view label);
 // The key/value pairs of a user-dirs.dirs text, in line order (comments and lines without '=' left out).
 std::vector<std::pair<std::string, std::string>> paires_cle_valeur_xdg(std::string_view texte);
-// Moves a non-empty folder to "{path}.avant-migration-%Y%m%d-%H%M" and gives the new path; nothing when
-// it is missing, empty, not a folder, or cannot be renamed.
-std::optional<std::filesystem::path> mettre_de_cote(const std::filesystem::path& chemin);
 // "~/rest" for a path under the home, else the whole path.
 std::string afficher_chemin_maison(const std::filesystem::path& maison, const std::filesystem::path& chemin);
-// True when a folder of PATH holds something of that name that is not a folder (execute bit not looked at).
-bool chercher_dans_path(std::string_view nom);
 // Sets the desktop wallpaper for the desktop named by XDG_CURRENT_DESKTOP; true when it was accepted.
 bool appliquer_fond_linux(const std::filesystem::path& image);
 // The text of the first non-blank element <tag> (namespace prefix allowed), entities decoded.

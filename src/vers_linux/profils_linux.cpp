@@ -5,9 +5,9 @@
 #include <fstream>
 #include <regex>
 
-#include "commun/lecture.h"
 #include "plateforme/fichiers.h"
-#include "vers_linux/maison.h"
+#include "plateforme/lecture.h"
+#include "plateforme/processus.h"
 #include "vers_linux/texte_linux.h"
 
 namespace fs = std::filesystem;

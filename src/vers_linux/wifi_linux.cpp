@@ -13,6 +13,7 @@
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/fichier_exclusif.h"
+#include "plateforme/processus.h"
 #include "secret/scelle.h"
 #include "vers_linux/maison.h"
 #include "vers_linux/texte_linux.h"

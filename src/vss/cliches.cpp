@@ -4,23 +4,14 @@
 
 #include "commun/chemins.h"
 #include "commun/commandes.h"
+#include "commun/texte_powershell.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr std::uint64_t delai_powershell = 300;
-
-// A PowerShell single-quoted text: quotes inside doubled.
-std::string entre_apostrophes(std::string_view texte) {
-  std::string r = "'";
-  for (char c : texte) {
-    if (c == '\'') r.push_back('\'');
-    r.push_back(c);
-  }
-  r.push_back('\'');
-  return r;
-}
 
 std::string_view sans_blancs(std::string_view t) {
   const char* blancs = " \t\r\n\v\f";
@@ -32,17 +23,11 @@ std::string_view sans_blancs(std::string_view t) {
 
 char majuscule(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-fs::path chemin_depuis_texte(const std::string& texte) {
-  return fs::path(std::u8string(texte.begin(), texte.end()));
-}
-
-ErreurEnvoi echec_cliche() { return echec_source(std::string(texte_fichier_ouvert)); }
-
 }  // namespace
 
 std::string script_creation_cliche(std::string_view volume) {
   const std::string racine = std::string(volume) + "\\";
-  return "$r = ([WMIClass]'root\\cimv2:Win32_ShadowCopy').Create(" + entre_apostrophes(racine) +
+  return "$r = ([WMIClass]'root\\cimv2:Win32_ShadowCopy').Create(" + texte_powershell(racine) +
          ", 'ClientAccessible')\r\n"
          "if ($r.ReturnValue -eq 0) { $s = Get-WmiObject Win32_ShadowCopy | Where-Object { $_.ID -eq "
          "$r.ShadowID }; Write-Output \"OK|$($s.ID)|$($s.DeviceObject)\" } else { Write-Output "
@@ -50,7 +35,7 @@ std::string script_creation_cliche(std::string_view volume) {
 }
 
 std::string script_suppression_cliche(std::string_view id) {
-  return "Get-WmiObject Win32_ShadowCopy | Where-Object { $_.ID -eq " + entre_apostrophes(id) +
+  return "Get-WmiObject Win32_ShadowCopy | Where-Object { $_.ID -eq " + texte_powershell(id) +
          " } | ForEach-Object { $_.Delete() }";
 }
 
@@ -79,26 +64,20 @@ std::optional<std::string> volume_du_chemin(std::string_view chemin) {
   return std::string{majuscule(chemin[0]), ':'};
 }
 
-ResultatEnvoi copie_par_cliche(const FichierAEnvoyer& fichier, Progression& progression, CacheCliches& cache,
-                               DestinationCapture& destination) {
-  if (!cache.avec_cliches) return echec_cliche();
-  std::string texte = texte_chemin(fichier.chemin);
+std::optional<fs::path> chemin_par_cliche(const fs::path& chemin, CacheCliches& cache) {
+  if (!cache.avec_cliches) return std::nullopt;
+  std::string texte = texte_chemin(chemin);
   if (texte.starts_with("\\\\?\\")) texte.erase(0, 4);
   auto volume = volume_du_chemin(texte);
-  if (!volume) return echec_cliche();
+  if (!volume) return std::nullopt;
 
   auto entree = cache.volumes.find(*volume);
   if (entree == cache.volumes.end()) {
     const SortieCommande sortie = lancer_powershell(script_creation_cliche(*volume), delai_powershell);
     entree = cache.volumes.emplace(*volume, lire_reponse_cliche(sortie.texte)).first;
   }
-  if (!entree->second) return echec_cliche();
-
-  const fs::path chemin_cliche = chemin_depuis_texte(entree->second->peripherique + texte.substr(2));
-  auto ouverture = ouvrir_lecture_partagee(chemin_cliche);
-  auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture);
-  if (!source) return echec_cliche();
-  return destination.envoyer_fichier(fichier.rel, **source, fichier.taille, fichier.mtime, progression);
+  if (!entree->second) return std::nullopt;
+  return chemin_utf8(entree->second->peripherique + texte.substr(2));
 }
 
 void supprimer_cliche(CacheCliches& cache) {

@@ -3,17 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "capture/destination.h"
-#include "capture/fichier_a_envoyer.h"
-#include "commun/progression.h"
-
-inline constexpr std::string_view texte_fichier_ouvert =
-    "fichier ouvert par un programme (fermez-le, ou cochez la copie par cliché)";
 
 struct Cliche {
   std::string id;
@@ -32,10 +26,9 @@ struct CacheCliches {
   ~CacheCliches();
 };
 
-// Reads the file through a shadow copy of its volume and hands it to the destination; `Source` with
-// `texte_fichier_ouvert` whenever that is not possible.
-ResultatEnvoi copie_par_cliche(const FichierAEnvoyer& fichier, Progression& progression, CacheCliches& cache,
-                               DestinationCapture& destination);
+// The file's path inside a shadow copy of its volume, the copy made on the volume's first need; absent
+// when the cache has shadow copies off, the path names no drive, or no shadow copy could be made.
+std::optional<std::filesystem::path> chemin_par_cliche(const std::filesystem::path& chemin, CacheCliches& cache);
 // Deletes every shadow copy of the cache (the outcome is not examined) and empties it.
 void supprimer_cliche(CacheCliches& cache);
 // Volumes of the cache that hold a shadow copy.

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "capture/capture.h"
+#include "capture/copie_par_cliche.h"
 #include "capture/destination_dossier.h"
 #include "capture/outils_capture.h"
 #include "commun/chemins.h"

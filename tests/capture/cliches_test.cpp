@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "capture/copie_par_cliche.h"
 #include "capture/destination_dossier.h"
 #include "capture/outils_capture.h"
 #include "support/support.h"

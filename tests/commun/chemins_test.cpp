@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "commun/chemins.h"
 #include "support/support.h"
@@ -82,6 +84,23 @@ TEST(Chemins, JoindreCheminRelatif) {
     EXPECT_EQ(r->string(), c.attendu) << c.relatif;
   }
   EXPECT_EQ(joindre_chemin_relatif("/base/", "a")->string(), "/base/a");
+}
+
+TEST(Chemins, JoindreRelatif) {
+  struct Cas {
+    fs::path base;
+    std::string relatif;
+    fs::path attendu;
+  };
+  const std::vector<Cas> cas{
+      {"/b", "un//deux\\trois/", "/b/un/deux/trois"},
+      {"/b/Local", "Packages\\Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe\\LocalState",
+       "/b/Local/Packages/Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe/LocalState"},
+      {"/b", "", "/b"},
+      {"/b", "\\\\/", "/b"},
+      {"/b", "/Vidéos", "/b/Vidéos"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(joindre_relatif(c.base, c.relatif), c.attendu) << c.relatif;
 }
 
 TEST(Chemins, JoindreCheminRelatifRefuse) {
@@ -188,4 +207,19 @@ TEST(Chemins, FixerDateModif) {
   // A missing file is not created.
   fixer_date_modif(d / "absent.txt", 1700000000.0);
   EXPECT_FALSE(fs::exists(d / "absent.txt"));
+}
+
+TEST(Chemins, CheminsDuDossier) {
+  kvt_test::DossierTemporaire d;
+  kvt_test::ecrire_fichier(d / "a", "");
+  kvt_test::ecrire_fichier(d / "b", "");
+  fs::create_directory(d / "c");
+  auto listing = ouvrir_listing(d.chemin);
+  ASSERT_TRUE(listing.ok());
+  std::vector<std::string> vus;
+  while (auto p = chemins_du_dossier(*listing)) vus.push_back(p->filename().string());
+  std::sort(vus.begin(), vus.end());
+  EXPECT_EQ(vus, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_FALSE(chemins_du_dossier(*listing).has_value());
+  EXPECT_FALSE(ouvrir_listing(d / "absent").ok());
 }

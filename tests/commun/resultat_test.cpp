@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commun/resultat.h"
+#include "socle/resultat.h"
 
 TEST(Resultat, ValeurOuErreur) {
   Resultat<int> r = 3;

@@ -72,3 +72,10 @@ TEST(Navigateurs, TrouverProgramme) {
   }
   EXPECT_EQ(trouver_programme(std::vector<std::string>{}), std::nullopt);
 }
+
+TEST(Navigateurs, DossierNavigateur) {
+  EXPECT_EQ(dossier_navigateur("/p/bob", *navigateur_par_cle("opera")),
+            fs::path("/p/bob/AppData/Roaming/Opera Software/Opera Stable"));
+  EXPECT_EQ(dossier_navigateur("/p/bob", *navigateur_par_cle("chrome")),
+            fs::path("/p/bob/AppData/Local/Google/Chrome/User Data"));
+}

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <set>
 
+#include "plateforme/processus.h"
 #include "plateforme/suppression.h"
 #include "support/support.h"
 
@@ -177,13 +178,13 @@ TEST(Selection, OutilDansPathEtSousDossiers) {
   fs::create_symlink(d / "bin/outil", d / "bin2/lien_outil");
   kvt_test::VariableTemporaire path("PATH", (d / "vide").string() + ":" + (d / "bin").string() + ":" +
                                                 (d / "bin2").string());
-  EXPECT_TRUE(outil_dans_path("outil"));
-  EXPECT_TRUE(outil_dans_path("lien_outil"));
-  EXPECT_FALSE(outil_dans_path("dossier_outil"));
-  EXPECT_FALSE(outil_dans_path("outil.exe"));
+  EXPECT_TRUE(chercher_dans_path("outil"));
+  EXPECT_TRUE(chercher_dans_path("lien_outil"));
+  EXPECT_FALSE(chercher_dans_path("dossier_outil"));
+  EXPECT_FALSE(chercher_dans_path("outil.exe"));
   {
     kvt_test::VariableTemporaire sans("PATH", std::nullopt);
-    EXPECT_FALSE(outil_dans_path("outil"));
+    EXPECT_FALSE(chercher_dans_path("outil"));
   }
   fs::create_directory_symlink(d / "bin", d / "lien_bin");
   std::set<std::string> sous;

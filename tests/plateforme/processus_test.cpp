@@ -257,3 +257,24 @@ TEST(Processus, LesTubesNePassentPasAuxAutresEnfants) {
   EXPECT_NE(sortie.find("pipe:"), std::string::npos) << sortie;
   for (const auto& t : tubes) EXPECT_EQ(sortie.find(t), std::string::npos) << t << "\n" << sortie;
 }
+
+TEST(Processus, ChercherDansPath) {
+  DossierTemporaire a, b;
+  kvt_test::ecrire_fichier(b / "firefox", "#!/bin/sh\n");  // not executable: still found
+  std::filesystem::create_directory(a / "librewolf");
+  std::filesystem::create_symlink(b / "firefox", a / "lien-firefox");
+  struct Cas {
+    std::optional<std::string> path;
+    std::string nom;
+    bool trouve;
+  };
+  const std::string deux = a.chemin.string() + ":" + b.chemin.string();
+  std::vector<Cas> cas = {
+      {deux, "firefox", true},         {deux, "lien-firefox", true}, {deux, "librewolf", false},
+      {deux, "zen", false},            {std::nullopt, "firefox", false}, {a.chemin.string(), "firefox", false},
+  };
+  for (const auto& c : cas) {
+    kvt_test::VariableTemporaire path("PATH", c.path);
+    EXPECT_EQ(chercher_dans_path(c.nom), c.trouve) << c.nom << " " << c.path.value_or("(sans PATH)");
+  }
+}

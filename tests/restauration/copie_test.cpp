@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -370,17 +371,27 @@ TEST(Copie, ElementAnnuleAvantLeListage) {
   EXPECT_EQ(bilan.copies, 0u);
 }
 
-TEST(Copie, CheminsDuDossier) {
-  DossierTemporaire d;
-  ecrire_fichier(d / "a", "");
-  ecrire_fichier(d / "b", "");
-  fs::create_directory(d / "c");
-  auto listing = ouvrir_listing(d.chemin);
-  ASSERT_TRUE(listing.ok());
-  std::vector<std::string> vus;
-  while (auto p = chemins_du_dossier(*listing)) vus.push_back(p->filename().string());
-  std::sort(vus.begin(), vus.end());
-  EXPECT_EQ(vus, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_FALSE(chemins_du_dossier(*listing).has_value());
-  EXPECT_FALSE(ouvrir_listing(d / "absent").ok());
+TEST(Copie, MettreDeCote) {
+  struct Cas {
+    const char* nom;
+    int genre;  // 0 missing, 1 empty folder, 2 file, 3 folder with a file
+    bool deplace;
+  };
+  std::vector<Cas> cas = {{"absent", 0, false}, {"vide", 1, false}, {"fichier", 2, false}, {"plein", 3, true}};
+  for (const auto& c : cas) {
+    DossierTemporaire d;
+    const fs::path profil = d / "profil";
+    if (c.genre == 1) fs::create_directory(profil);
+    if (c.genre == 2) ecrire_fichier(profil, "x");
+    if (c.genre == 3) ecrire_fichier(profil / "prefs.js", "x");
+    auto cote = mettre_de_cote(profil);
+    EXPECT_EQ(cote.has_value(), c.deplace) << c.nom;
+    std::size_t entrees = std::distance(fs::directory_iterator(d.chemin), fs::directory_iterator());
+    EXPECT_EQ(entrees, c.genre == 0 ? 0u : 1u) << c.nom;
+    if (!cote) continue;
+    EXPECT_FALSE(fs::exists(profil));
+    EXPECT_TRUE(fs::exists(*cote / "prefs.js"));
+    EXPECT_TRUE(std::regex_match(cote->filename().string(), std::regex(R"(profil\.avant-migration-\d{8}-\d{4})")))
+        << *cote;
+  }
 }

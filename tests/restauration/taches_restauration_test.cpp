@@ -6,6 +6,7 @@
 #include "restauration/taches_restauration.h"
 #include "support/migration_essai.h"
 #include "support/support.h"
+#include "vers_linux/taches_restauration.h"
 
 namespace fs = std::filesystem;
 using kvt_test::lire_fichier;

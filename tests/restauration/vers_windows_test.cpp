@@ -13,8 +13,8 @@
 #include "restauration/fichier_reg.h"
 #include "restauration/vers_windows.h"
 #include "secret/scelle.h"
+#include "socle/utf8.h"
 #include "support/support.h"
-#include "win/profils.h"
 
 namespace fs = std::filesystem;
 using kvt_test::DossierTemporaire;

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "plateforme/processus.h"
 #include "support/support.h"
 #include "vers_linux/maison.h"
 
@@ -54,31 +54,6 @@ TEST(Maison, PairesXdg) {
   EXPECT_EQ(paires, (std::vector<std::pair<std::string, std::string>>{{"A", "1"}, {"C", "x=y"}, {"", "vide"}}));
 }
 
-TEST(Maison, MettreDeCote) {
-  struct Cas {
-    const char* nom;
-    int genre;  // 0 missing, 1 empty folder, 2 file, 3 folder with a file
-    bool deplace;
-  };
-  std::vector<Cas> cas = {{"absent", 0, false}, {"vide", 1, false}, {"fichier", 2, false}, {"plein", 3, true}};
-  for (const auto& c : cas) {
-    DossierTemporaire d;
-    const fs::path profil = d / "profil";
-    if (c.genre == 1) fs::create_directory(profil);
-    if (c.genre == 2) ecrire_fichier(profil, "x");
-    if (c.genre == 3) ecrire_fichier(profil / "prefs.js", "x");
-    auto cote = mettre_de_cote(profil);
-    EXPECT_EQ(cote.has_value(), c.deplace) << c.nom;
-    std::size_t entrees = std::distance(fs::directory_iterator(d.chemin), fs::directory_iterator());
-    EXPECT_EQ(entrees, c.genre == 0 ? 0u : 1u) << c.nom;
-    if (!cote) continue;
-    EXPECT_FALSE(fs::exists(profil));
-    EXPECT_TRUE(fs::exists(*cote / "prefs.js"));
-    EXPECT_TRUE(std::regex_match(cote->filename().string(), std::regex(R"(profil\.avant-migration-\d{8}-\d{4})")))
-        << *cote;
-  }
-}
-
 TEST(Maison, AfficherCheminMaison) {
   struct Cas {
     std::string maison, chemin, attendu;
@@ -91,27 +66,6 @@ TEST(Maison, AfficherCheminMaison) {
       {"/home/léa", "/home/léa", "~/"},
   };
   for (const auto& c : cas) EXPECT_EQ(afficher_chemin_maison(c.maison, c.chemin), c.attendu) << c.chemin;
-}
-
-TEST(Maison, ChercherDansPath) {
-  DossierTemporaire a, b;
-  ecrire_fichier(b / "firefox", "#!/bin/sh\n");  // not executable: still found
-  fs::create_directory(a / "librewolf");
-  fs::create_symlink(b / "firefox", a / "lien-firefox");
-  struct Cas {
-    std::optional<std::string> path;
-    std::string nom;
-    bool trouve;
-  };
-  const std::string deux = a.chemin.string() + ":" + b.chemin.string();
-  std::vector<Cas> cas = {
-      {deux, "firefox", true},         {deux, "lien-firefox", true}, {deux, "librewolf", false},
-      {deux, "zen", false},            {std::nullopt, "firefox", false}, {a.chemin.string(), "firefox", false},
-  };
-  for (const auto& c : cas) {
-    kvt_test::VariableTemporaire path("PATH", c.path);
-    EXPECT_EQ(chercher_dans_path(c.nom), c.trouve) << c.nom << " " << c.path.value_or("(sans PATH)");
-  }
 }
 
 TEST(Maison, TexteBaliseXml) {

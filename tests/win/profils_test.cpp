@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "elements/navigateurs.h"
+#include "commun/chemins.h"
 #include "plateforme/dossiers_connus.h"
 #include "support/support.h"
 #include "win/profils.h"
@@ -65,26 +65,4 @@ TEST(Profils, DossiersConnus) {
   EXPECT_EQ(dossier_connu(profil, true, "Documents"), fs::path("/p/bob/OneDrive/Documents"));
   EXPECT_EQ(dossier_connu(profil, false, "Téléchargements"), fs::path("/p/bob/Downloads"));
   EXPECT_EQ(dossier_connu(profil, false, "Jeux"), fs::path("/p/bob/Jeux"));
-}
-
-TEST(Profils, JoindreRelatifEtDossierNavigateur) {
-  struct Cas {
-    fs::path base;
-    std::string relatif;
-    fs::path attendu;
-  };
-  const std::vector<Cas> cas{
-      {"/b", "un//deux\\trois/", "/b/un/deux/trois"},
-      {"/b/Local", "Packages\\Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe\\LocalState",
-       "/b/Local/Packages/Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe/LocalState"},
-      {"/b", "", "/b"},
-      {"/b", "\\\\/", "/b"},
-      {"/b", "/Vidéos", "/b/Vidéos"},
-  };
-  for (const auto& c : cas) EXPECT_EQ(joindre_relatif(c.base, c.relatif), c.attendu) << c.relatif;
-
-  EXPECT_EQ(dossier_navigateur("/p/bob", *navigateur_par_cle("opera")),
-            fs::path("/p/bob/AppData/Roaming/Opera Software/Opera Stable"));
-  EXPECT_EQ(dossier_navigateur("/p/bob", *navigateur_par_cle("chrome")),
-            fs::path("/p/bob/AppData/Local/Google/Chrome/User Data"));
 }

@@ -1,4 +1,4 @@
-#include "reglages/remplacer_sans_casse.h"
+#include "commun/remplacer_sans_casse.h"
 
 #include <unicode/uchar.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "reglages/remplacer_sans_casse.h"
+#include "commun/remplacer_sans_casse.h"
 
 TEST(RemplacerSansCasse, Cas) {
   struct Cas {

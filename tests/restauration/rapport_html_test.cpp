@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "rapports/page_html.h"
-#include "rapports/rapport_html.h"
-#include "rendu_chromium.h"
+#include "rapports/rendu_chromium.h"
+#include "restauration/rapport_html.h"
 #include "support/support.h"
 
 namespace {

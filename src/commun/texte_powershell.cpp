@@ -1,4 +1,4 @@
-#include "reglages/texte_powershell.h"
+#include "commun/texte_powershell.h"
 
 #include <array>
 

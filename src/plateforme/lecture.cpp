@@ -1,4 +1,4 @@
-#include "commun/lecture.h"
+#include "plateforme/lecture.h"
 
 #include <fstream>
 #include <iterator>

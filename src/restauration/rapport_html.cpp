@@ -1,4 +1,4 @@
-#include "rapports/rapport_html.h"
+#include "restauration/rapport_html.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,7 +10,7 @@
 #include "commun/texte.h"
 #include "rapports/fiche_html.h"
 #include "rapports/page_html.h"
-#include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reglages/texte_powershell.h"
+#include "commun/texte_powershell.h"
 
 namespace {
 
