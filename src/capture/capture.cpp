@@ -77,11 +77,6 @@ FichierAEnvoyer fichier_mesure(fs::path chemin, std::string rel) {
   return f;
 }
 
-std::string texte_sans_verrou(const std::string& texte) {
-  if (texte.starts_with(prefixe_verrou)) return texte.substr(prefixe_verrou.size());
-  return texte;
-}
-
 // The state of one capture, shared by its steps.
 struct Capture {
   Progression& p;
@@ -123,21 +118,22 @@ struct Capture {
       return std::nullopt;
     }
     const FichierAEnvoyer envoi{f.chemin, rel, f.taille, f.mtime};
-    ResultatEnvoi resultat = echec_source("");
+    ResultatEnvoi resultat = echec_source(Erreur{});
     {
       auto ouverture = ouvrir_lecture_partagee(f.chemin);
       if (auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture)) {
         resultat = destination.envoyer_fichier(rel, **source, f.taille, f.mtime, p);
         const auto* erreur = std::get_if<ErreurEnvoi>(&resultat);
-        const bool verrou = erreur && erreur->genre == ErreurEnvoi::Genre::Source && erreur->texte.size() > 6 &&
-                            erreur->texte.starts_with(prefixe_verrou);
+        const bool verrou = erreur && erreur->genre == ErreurEnvoi::Genre::Source &&
+                            erreur->cause == GenreErreur::FichierVerrouille;
         if (verrou) {
           source->reset();
           resultat = copie_par_cliche(envoi, p, cliches, destination);
         }
       } else {
         const auto& erreur = std::get<ErreurSysteme>(ouverture);
-        resultat = erreur.verrou ? copie_par_cliche(envoi, p, cliches, destination) : echec_source(erreur.texte);
+        resultat = erreur.genre == GenreErreur::FichierVerrouille ? copie_par_cliche(envoi, p, cliches, destination)
+                                                                  : echec_source(erreur_lecture(erreur));
       }
     }
     if (auto* empreinte = std::get_if<std::string>(&resultat)) {
@@ -147,7 +143,7 @@ struct Capture {
     const auto& erreur = std::get<ErreurEnvoi>(resultat);
     switch (erreur.genre) {
       case ErreurEnvoi::Genre::Source:
-        ajouter_journal(p, fmt::format("{} : {}", rel, texte_sans_verrou(erreur.texte)));
+        ajouter_journal(p, fmt::format("{} : {}", rel, erreur.texte));
         return std::nullopt;
       case ErreurEnvoi::Genre::Fatale:
         return erreur.texte;

@@ -14,28 +14,32 @@
 #include "plateforme/flux_fichier.h"
 #include "socle/resultat.h"
 
-// Why `envoyer_fichier` failed.
+// Why a file was not sent (`envoyer_fichier`, and the network's sending of one file).
 struct ErreurEnvoi {
   enum class Genre {
-    Source,  // the source cannot be read: journalled, the capture goes on ("VERROU:..." = held open)
+    Source,  // the source cannot be read: journalled, the capture goes on
     Fatale,  // the destination failed: the capture stops with the text
     Annule,  // `annuler` was raised during the copy
   };
   Genre genre = Genre::Source;
   std::string texte;  // empty for Annule
+  // Source: FichierVerrouille when another program holds the file open (the capture then tries a shadow
+  // copy of its volume).
+  GenreErreur cause = GenreErreur::Autre;
 };
 
-inline ErreurEnvoi echec_source(std::string texte) { return {ErreurEnvoi::Genre::Source, std::move(texte)}; }
+inline ErreurEnvoi echec_source(Erreur erreur) {
+  return {ErreurEnvoi::Genre::Source, std::move(erreur.texte), erreur.genre};
+}
 inline ErreurEnvoi echec_fatal(std::string texte) { return {ErreurEnvoi::Genre::Fatale, std::move(texte)}; }
-inline ErreurEnvoi envoi_annule() { return {ErreurEnvoi::Genre::Annule, {}}; }
+inline ErreurEnvoi envoi_annule() { return {ErreurEnvoi::Genre::Annule, {}, GenreErreur::Annulee}; }
 
 // The lower-case hexadecimal BLAKE3 digest of the bytes read, or the failure.
 using ResultatEnvoi = std::variant<std::string, ErreurEnvoi>;
 
-// Prefix of a `Source` text for a file that another program holds open.
-inline constexpr std::string_view prefixe_verrou = "VERROU:";
-// The `Source` text of a failed read: "VERROU:" before the system text for a sharing or lock violation.
-std::string texte_echec_lecture(const ErreurSysteme& erreur);
+// The failure of a read of a source file: the system's text and kind (FichierVerrouille for a sharing or
+// lock violation).
+Erreur erreur_lecture(const ErreurSysteme& erreur);
 
 class DestinationCapture {
  public:

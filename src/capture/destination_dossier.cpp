@@ -24,16 +24,13 @@ unsigned char* DestinationDossier::tampon() {
   return tampon_.get();
 }
 
-std::string texte_echec_lecture(const ErreurSysteme& erreur) {
-  if (erreur.verrou) return fmt::format("{}{}", prefixe_verrou, erreur.texte);
-  return erreur.texte;
-}
+Erreur erreur_lecture(const ErreurSysteme& erreur) { return Erreur{erreur.texte, erreur.genre}; }
 
 ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille,
                                                   double mtime, Progression& progression) {
   auto cible = joindre_chemin_relatif(dossier, rel);
   // A name that cannot lie in a migration folder is a fault of that one source file.
-  if (!cible) return echec_source(cible.texte_erreur());
+  if (!cible) return echec_source(cible.erreur());
 
   const fs::path parent = cible->parent_path();
   auto creer_parent = [&]() -> std::optional<std::string> {
@@ -89,7 +86,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
         noyau = false;
         continue;
       }
-      if (copie.etat == CopieNoyau::Etat::erreur_source) return echec_source(texte_echec_lecture(*copie.erreur));
+      if (copie.etat == CopieNoyau::Etat::erreur_source) return echec_source(erreur_lecture(*copie.erreur));
       if (copie.etat == CopieNoyau::Etat::erreur_destination) {
         partiel.laisser();
         return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, copie.erreur->texte));
@@ -111,7 +108,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
     }
     unsigned char* tampon = chaine.tampon_libre();
     const LectureBloc lu = source.lire(std::span<unsigned char>(tampon, taille_bloc_copie));
-    if (lu.erreur) return echec_source(texte_echec_lecture(*lu.erreur));
+    if (lu.erreur) return echec_source(erreur_lecture(*lu.erreur));
     if (lu.lus == 0) break;
     const std::span<const unsigned char> bloc(tampon, lu.lus);
     if (!en_chaine && lu.lus >= seuil_copie_en_chaine) en_chaine = true;

@@ -180,11 +180,12 @@ ResultatCommande executer_sortie(std::string_view programme, std::string_view a1
 SortieCommande executer_commande(std::span<const std::string> commande) {
   auto d = demarrer_processus(commande);
   if (!d.processus) {
-    if (d.echec.introuvable) return SortieCommande{127, "introuvable"};
-    return SortieCommande{1, d.echec.texte};
+    if (d.echec.genre == GenreErreur::ProgrammeIntrouvable)
+      return SortieCommande{127, "introuvable", Erreur{"introuvable", GenreErreur::ProgrammeIntrouvable}};
+    return SortieCommande{1, d.echec.texte, Erreur{d.echec.texte}};
   }
   auto x = suivre_enfant(*d.processus, std::nullopt);
-  if (x.echec) return SortieCommande{1, *x.echec};
+  if (x.echec) return SortieCommande{1, *x.echec, Erreur{*x.echec}};
   return SortieCommande{x.code, utf8_avec_remplacement(x.sortie) + utf8_avec_remplacement(x.erreur)};
 }
 

@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "socle/resultat.h"
 
 struct ResultatCommande {
   std::string sortie;
@@ -19,6 +22,8 @@ struct ResultatCommande {
 struct SortieCommande {
   std::int32_t code = 0;
   std::string texte;
+  // Why the program did not run, when it did not (kind ProgrammeIntrouvable for a missing program).
+  std::optional<Erreur> echec = std::nullopt;
 };
 
 // Program first, then its arguments; time-out in whole seconds. A command "pkexec" PROGRAM... gets its
@@ -29,7 +34,7 @@ ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> com
 // A program and exactly four arguments, no time-out.
 ResultatCommande executer_sortie(std::string_view programme, std::string_view a1, std::string_view a2,
                                  std::string_view a3, std::string_view a4);
-// No time-out; a missing program gives 127 and "introuvable".
+// No time-out; a missing program gives 127 and "introuvable", with `echec` of kind ProgrammeIntrouvable.
 SortieCommande executer_commande(std::span<const std::string> commande);
 SortieCommande executer_commande(std::initializer_list<std::string_view> commande);
 // Runs the script from a temporary .ps1 file; the text is the output followed by the error output.

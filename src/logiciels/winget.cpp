@@ -89,23 +89,23 @@ std::string message_echec_winget(std::string_view sortie) {
   return fmt::format(fmt::runtime(message_echec), detail);
 }
 
-std::optional<std::string> activer_winget(const RappelProgression& rappel) {
+Resultat<void> activer_winget(const RappelProgression& rappel) {
   return activer_winget(rappel, pause_entre_tests_winget);
 }
 
-std::optional<std::string> activer_winget(const RappelProgression& rappel, const PauseActivation& pause) {
-  if (winget_disponible()) return std::nullopt;
+Resultat<void> activer_winget(const RappelProgression& rappel, const PauseActivation& pause) {
+  if (winget_disponible()) return succes();
 
   auto signaler = [&](std::string_view texte) {
     if (rappel) rappel(std::string(texte));
   };
   signaler(texte_enregistrement);
   (void)lancer_powershell(script_enregistrement, delai_enregistrement);
-  if (attendre_winget(essais_apres_enregistrement, pause)) return std::nullopt;
+  if (attendre_winget(essais_apres_enregistrement, pause)) return succes();
 
   signaler(texte_installation);
   std::string sortie = lancer_powershell(script_installation(), delai_installation).texte;
-  if (attendre_winget(essais_apres_installation, pause)) return std::nullopt;
+  if (attendre_winget(essais_apres_installation, pause)) return succes();
 
-  return message_echec_winget(sortie);
+  return Erreur{message_echec_winget(sortie)};
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "socle/resultat.h"
+
 using RappelProgression = std::function<void(const std::string&)>;
 using PauseActivation = std::function<void()>;
 
@@ -15,10 +17,10 @@ using PauseActivation = std::function<void()>;
 std::optional<std::filesystem::path> chemin_winget();
 // winget found and "winget --version" answers 'v' and its version within 20 s, with exit code 0.
 bool winget_disponible();
-// Absent when winget is usable at the end, else the French failure message. Each step's text goes to
+// Success when winget is usable at the end, else the French failure message. Each step's text goes to
 // `rappel`, on the calling thread. `pause` runs between two tests (one second by default).
-std::optional<std::string> activer_winget(const RappelProgression& rappel);
-std::optional<std::string> activer_winget(const RappelProgression& rappel, const PauseActivation& pause);
+Resultat<void> activer_winget(const RappelProgression& rappel);
+Resultat<void> activer_winget(const RappelProgression& rappel, const PauseActivation& pause);
 // The pause between two tests of `activer_winget`: one second.
 void pause_entre_tests_winget();
 // The failure message built from the output of the install script.

@@ -16,9 +16,8 @@ void essai_winget_avec(const PauseActivation& pause, std::FILE* sortie) {
   const std::chrono::duration<double> avant_test = std::chrono::steady_clock::now() - debut;
   const bool disponible = winget_disponible();
   afficher_ligne(ligne_minutee(avant_test.count(), fmt::format("winget fonctionne : {}", disponible)), sortie);
-  std::optional<std::string> echec =
+  Resultat<void> issue =
       activer_winget([&](const std::string& texte) { trace_minutee(debut, texte, sortie); }, pause);
-  Resultat<void> issue = echec ? Resultat<void>(Erreur{*echec}) : succes();
   trace_minutee(debut, fmt::format("résultat : {}", issue_debogage(issue)), sortie);
 }
 

@@ -395,7 +395,7 @@ EnsembleProcessus analyser_tasklist(std::string_view sortie) {
 
 EnsembleProcessus processus_tasklist() {
   auto sortie = executer_commande({"tasklist", "/fo", "csv", "/nh"});
-  if (sortie.code == 127 && sortie.texte == "introuvable") return {};
+  if (sortie.echec && sortie.echec->genre == GenreErreur::ProgrammeIntrouvable) return {};
   return analyser_tasklist(sortie.texte);
 }
 

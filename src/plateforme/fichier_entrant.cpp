@@ -17,13 +17,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, false, erreur_systeme(code)}; }
+ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
 constexpr const char* texte_lien = "lien symbolique refusé";
 constexpr const char* texte_pas_un_fichier = "pas un fichier ordinaire";
-ErreurSysteme lien_refuse() { return ErreurSysteme{ELOOP, false, texte_lien}; }
+ErreurSysteme lien_refuse() { return ErreurSysteme{ELOOP, GenreErreur::EntreeRefusee, texte_lien}; }
 // A folder is said as the system says it.
 ErreurSysteme pas_un_fichier(mode_t mode) {
-  return S_ISDIR(mode) ? erreur_de(EISDIR) : ErreurSysteme{EINVAL, false, texte_pas_un_fichier};
+  if (S_ISDIR(mode)) return ErreurSysteme{EISDIR, GenreErreur::EntreeRefusee, erreur_systeme(EISDIR)};
+  return ErreurSysteme{EINVAL, GenreErreur::EntreeRefusee, texte_pas_un_fichier};
 }
 std::string texte_trop_grand(std::uint64_t taille, std::uint64_t taille_max) {
   return fmt::format("fichier trop grand ({} octets, au plus {})", taille, taille_max);
@@ -72,13 +73,11 @@ OuvertureLecture ouvrir_lecture_entrante(const fs::path& chemin) {
   return std::unique_ptr<SourceOctets>(new FichierEntrant(fd));
 }
 
-bool lecture_refusee(const ErreurSysteme& erreur) {
-  return erreur.texte == texte_lien || erreur.texte == texte_pas_un_fichier || erreur.code == EISDIR;
-}
+bool lecture_refusee(const ErreurSysteme& erreur) { return erreur.genre == GenreErreur::EntreeRefusee; }
 
 Resultat<std::string> lire_fichier_entrant(const fs::path& chemin, std::uint64_t taille_max) {
   auto ouverture = ouvrir_lecture_entrante(chemin);
-  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return Erreur{erreur->texte};
+  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return Erreur{erreur->texte, erreur->genre};
   auto& source = *std::get<std::unique_ptr<SourceOctets>>(ouverture);
   auto trop_grand = [&](std::uint64_t taille) { return Erreur{texte_trop_grand(taille, taille_max)}; };
   struct stat st {};
@@ -97,7 +96,7 @@ Resultat<std::string> lire_fichier_entrant(const fs::path& chemin, std::uint64_t
     }
     const LectureBloc bloc = source.lire(std::span<unsigned char>(
         reinterpret_cast<unsigned char*>(octets.data()) + lus, octets.size() - lus));
-    if (bloc.erreur) return Erreur{bloc.erreur->texte};
+    if (bloc.erreur) return Erreur{bloc.erreur->texte, bloc.erreur->genre};
     if (bloc.lus == 0) break;
     lus += bloc.lus;
   }

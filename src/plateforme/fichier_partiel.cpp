@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, false, erreur_systeme(code)}; }
+ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
 
 int creer_sans_lien(const fs::path& chemin) {
   int fd;

@@ -13,7 +13,7 @@
 namespace {
 
 // Linux has no sharing modes: no failure there is another program's lock.
-ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, false, erreur_systeme(code)}; }
+ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
 
 class FichierLu final : public SourceOctets {
  public:

@@ -13,12 +13,13 @@
 #include <variant>
 
 #include "plateforme/fournisseur.h"
+#include "socle/resultat.h"
 
-// A system failure: its code, whether another program holds the file (Windows errors 32 and 33;
-// never on Linux), and its text "<description> (os error <code>)".
+// A system failure: its code, its kind (FichierVerrouille when another program holds the file: Windows
+// errors 32 and 33, never on Linux) and its text "<description> (os error <code>)".
 struct ErreurSysteme {
   int code = 0;
-  bool verrou = false;
+  GenreErreur genre = GenreErreur::Autre;
   std::string texte;
 };
 

@@ -80,7 +80,7 @@ struct Preparation {
 DemarrageProcessus echec(int code) {
   DemarrageProcessus d;
   d.echec.code_systeme = code;
-  d.echec.introuvable = code == ENOENT || code == ENOTDIR;
+  d.echec.genre = code == ENOENT || code == ENOTDIR ? GenreErreur::ProgrammeIntrouvable : GenreErreur::Autre;
   d.echec.texte = erreur_systeme(code);
   return d;
 }

@@ -48,8 +48,9 @@ struct Processus {
 // Why a child could not be started.
 struct EchecDemarrage {
   int code_systeme = 0;
-  bool introuvable = false;  // the program or a folder of its path does not exist
-  std::string texte;         // "<description> (os error <code>)"
+  // ProgrammeIntrouvable when the program or a folder of its path does not exist.
+  GenreErreur genre = GenreErreur::Autre;
+  std::string texte;  // "<description> (os error <code>)"
 };
 
 struct DemarrageProcessus {

@@ -112,7 +112,8 @@ struct TrameRecue {
   std::uint8_t genre = 0;  // 0 message, 1 file data, any other value as sent
   std::span<const unsigned char> donnees;  // inside the channel's buffer, until its next receive
 };
-// A frame that fails to authenticate gives texte_code_incorrect and leaves the counter as it was.
+// A frame that fails to authenticate gives texte_code_incorrect, of kind CodeIncorrect (another code or
+// altered data), and leaves the counter as it was.
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal);
 // For a long stream of small frames (the files of a capture): from now on, frames wait in the channel
 // until 256 KiB are ready, a large frame goes, the channel receives, or vider_envoi is called; many
@@ -138,6 +139,3 @@ template <class T> Resultat<void> envoyer_message(CanalChiffre& canal, const T& 
 // The JSON value of the next frame: "message inattendu" for another kind, the JSON reader's text when
 // the data is not JSON.
 Resultat<nlohmann::json> recevoir_message(CanalChiffre& canal);
-
-// True for the failure that means another code or altered data.
-bool est_code_incorrect(const Erreur& erreur);

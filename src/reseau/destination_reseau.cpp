@@ -4,21 +4,10 @@ ResultatEnvoi DestinationReseau::envoyer_fichier(std::string_view rel, SourceOct
                                                  double mtime, Progression& progression) {
   LectureSource lire = [&source](std::span<unsigned char> tampon) -> Resultat<std::size_t> {
     LectureBloc lu = source.lire(tampon);
-    if (lu.erreur) return Erreur{texte_echec_lecture(*lu.erreur)};
+    if (lu.erreur) return erreur_lecture(*lu.erreur);
     return lu.lus;
   };
-  IssueEnvoiFichier issue = envoyer_fichier_canal(canal, rel, lire, taille, mtime, progression);
-  if (auto* empreinte = std::get_if<std::string>(&issue)) return std::move(*empreinte);
-  auto& echec = std::get<EchecEnvoiFichier>(issue);
-  switch (echec.genre) {
-    case EchecEnvoiFichier::Genre::Source:
-      return echec_source(std::move(echec.texte));
-    case EchecEnvoiFichier::Genre::Fatale:
-      return echec_fatal(std::move(echec.texte));
-    case EchecEnvoiFichier::Genre::Annule:
-      break;
-  }
-  return envoi_annule();
+  return envoyer_fichier_canal(canal, rel, lire, taille, mtime, progression);
 }
 
 Resultat<void> DestinationReseau::envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) {

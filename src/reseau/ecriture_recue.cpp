@@ -122,19 +122,21 @@ std::vector<unsigned char> EcritureRecue::tampon_libre() {
   return t;
 }
 
-std::optional<std::string> EcritureRecue::terminer() {
+Resultat<void> EcritureRecue::terminer() {
   std::unique_lock<std::mutex> l(verrou_);
   attente_depot_ = true;
   ecriture_.notify_one();
   hachage_.notify_one();
   depot_.wait(l, [&] { return faits_ == deposes_ && haches_ == deposes_; });
   attente_depot_ = false;
-  return echec_;
+  if (echec_) return Erreur{*echec_};
+  return succes();
 }
 
-std::optional<std::string> EcritureRecue::echec() {
+Resultat<void> EcritureRecue::echec() {
   std::lock_guard<std::mutex> g(verrou_);
-  return echec_;
+  if (echec_) return Erreur{*echec_};
+  return succes();
 }
 
 std::vector<std::string> EcritureRecue::abimes() {

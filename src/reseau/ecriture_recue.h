@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "socle/resultat.h"
+
 class EcritureRecue {
  public:
   EcritureRecue();
@@ -33,11 +35,11 @@ class EcritureRecue {
   // A buffer given back by an earlier write, or an empty one.
   std::vector<unsigned char> tampon_libre();
 
-  // Waits until everything handed over is done. The text of the first failure, if any; after one,
-  // nothing more is written.
-  std::optional<std::string> terminer();
+  // Waits until everything handed over is done. The first failure, if any; after one, nothing more is
+  // written.
+  Resultat<void> terminer();
   // The first failure so far, without waiting.
-  std::optional<std::string> echec();
+  Resultat<void> echec();
   // After terminer: the files listed damaged, each once, in the order they were found so.
   std::vector<std::string> abimes();
 

@@ -152,7 +152,7 @@ class ChaineEnvoi {
     place_.notify_one();
   }
   // Once prets has come back empty: the read failure, if any.
-  std::optional<std::string> echec() {
+  std::optional<Erreur> echec() {
     std::lock_guard<std::mutex> g(verrou_);
     return echec_;
   }
@@ -171,13 +171,13 @@ class ChaineEnvoi {
         zone = zones_[lus_ % zones_.size()];
       }
       std::optional<std::size_t> lu;
-      std::optional<std::string> echec;
+      std::optional<Erreur> echec;
       if (!annuler_.load()) {
         auto r = lire_(zone);
         if (r)
           lu = std::min(*r, zone.size());
         else
-          echec = r.texte_erreur();
+          echec = r.erreur();
       }
       const bool bloc = lu && *lu > 0;
       {
@@ -249,18 +249,15 @@ class ChaineEnvoi {
   std::uint64_t rendus_ = 0;      // blocks sent
   bool fin_ = false;
   bool arret_ = false;
-  std::optional<std::string> echec_;
+  std::optional<Erreur> echec_;
   std::vector<std::thread> fils_;  // last: started once the fields above exist
 };
 
 }  // namespace
 
-IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
-                                        std::uint64_t taille, double mtime, Progression& progression) {
-  using Genre = EchecEnvoiFichier::Genre;
-  auto interrompu = [](const Erreur& e) {
-    return EchecEnvoiFichier{Genre::Fatale, fmt::format("Transfert interrompu : {}", e.texte)};
-  };
+ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
+                                    std::uint64_t taille, double mtime, Progression& progression) {
+  auto interrompu = [](const Erreur& e) { return echec_fatal(fmt::format("Transfert interrompu : {}", e.texte)); };
   const std::optional<double> date = std::isfinite(mtime) ? std::optional<double>(mtime) : std::nullopt;
   auto annonce = mettre_message(canal, zone_fichier, MessageFichier{date, std::string(rel), "fichier", taille});
   if (!annonce) return interrompu(annonce.erreur());
@@ -271,7 +268,7 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
   std::vector<ZoneTrame> lot{*annonce};
   HacheurBlake3 hacheur;
   std::string empreinte;  // once the source has ended
-  std::optional<std::string> echec_lecture;
+  std::optional<Erreur> echec_lecture;
   bool fin_source = false;
   std::unique_ptr<ChaineEnvoi> chaine;
   if (taille > taille_en_chaine && !progression.annuler.load()) {
@@ -300,7 +297,7 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
       while (blocs < trames_en_parallele && !progression.annuler.load()) {
         const auto zone = zone_donnees(canal, premiere_zone_donnees + blocs);
         auto lu = lire(zone);
-        if (!lu) echec_lecture = lu.texte_erreur();
+        if (!lu) echec_lecture = lu.erreur();
         if (!lu || *lu == 0) break;
         const std::size_t n = std::min(*lu, zone.size());
         hacheur.ajouter(zone.first(n));
@@ -322,10 +319,10 @@ IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view re
       if (auto r = envoyer_zones(canal, lot); !r) return interrompu(r.erreur());
       lot.clear();
     }
-    if (annule || progression.annuler.load()) return EchecEnvoiFichier{Genre::Annule, {}};
+    if (annule || progression.annuler.load()) return envoi_annule();
     progression.fait.fetch_add(octets);
   }
-  if (echec_lecture) return EchecEnvoiFichier{Genre::Source, *echec_lecture};
+  if (echec_lecture) return echec_source(std::move(*echec_lecture));
   return empreinte;
 }
 
@@ -339,6 +336,6 @@ Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, s
   };
   Progression a_part;
   auto issue = envoyer_fichier_canal(canal, rel, lire, octets.size(), 0, a_part);
-  if (auto* echec = std::get_if<EchecEnvoiFichier>(&issue)) return Erreur{echec->texte};
+  if (auto* echec = std::get_if<ErreurEnvoi>(&issue)) return Erreur{echec->texte, echec->cause};
   return succes();
 }

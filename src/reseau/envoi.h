@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "capture/destination.h"
 #include "commun/progression.h"
 #include "reseau/canal.h"
 #include "socle/resultat.h"
@@ -28,20 +29,13 @@ Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::strin
 Resultat<std::vector<std::string>> terminer_envoi_canal(CanalChiffre& canal, const ReglagesEnvoi& reglages = {});
 
 // One read of a file being sent: the number of bytes put in the buffer (0 at the end of the source), or
-// the text of the read failure as the capture journals it.
+// the read failure (its text as the capture journals it, and its kind).
 using LectureSource = std::function<Resultat<std::size_t>(std::span<unsigned char>)>;
-
-struct EchecEnvoiFichier {
-  enum class Genre { Source, Fatale, Annule };
-  Genre genre = Genre::Source;
-  std::string texte;  // empty for Annule
-};
-// The digest (64 lower-case hexadecimal digits) of the bytes sent, or the failure.
-using IssueEnvoiFichier = std::variant<std::string, EchecEnvoiFichier>;
 
 // "fichier", the data frames of the bytes read (one per read, reads of at most 1 MiB) and "fin_fichier".
 // `annuler` is looked at before the first read and after each frame; the bytes sent are added to `fait`.
-IssueEnvoiFichier envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
-                                        std::uint64_t taille, double mtime, Progression& progression);
+// The digest (64 lower-case hexadecimal digits) of the bytes sent, or the failure.
+ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
+                                    std::uint64_t taille, double mtime, Progression& progression);
 // Bytes built in memory sent as a file (time 0) outside the job's progress and cancel flag.
 Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, std::span<const unsigned char> octets);

@@ -74,7 +74,7 @@ Appairage appairer(Socket socket, const std::string& code, const ReglagesRecepti
   CanalChiffre canal = ouvrir_canal_nouveau_pc(std::move(socket), *cle);
   auto bonjour = recevoir_message(canal);
   if (!bonjour) {
-    if (est_code_incorrect(bonjour.erreur())) a.issue = IssueAppairage::CodeFaux;
+    if (bonjour.genre_erreur() == GenreErreur::CodeIncorrect) a.issue = IssueAppairage::CodeFaux;
     return a;
   }
   if (texte_ou(*bonjour, "t", "") != "bonjour") return a;
@@ -140,29 +140,29 @@ Resultat<void> recevoir_fichier(Transfert& t, const nlohmann::json& annonce) {
     const std::size_t n = trame->donnees.size();
     if (n > 0) t.ecriture.ecrire(prendre_trame(t.canal, t.ecriture.tampon_libre()), 1, n);
     t.progression.fait.fetch_add(n);
-    if (auto echec = t.ecriture.echec()) return Erreur{*echec};
+    if (auto r = t.ecriture.echec(); !r) return r;
   }
 }
 
-// Everything after "ok": absent on success, else the failure text.
-std::optional<std::string> recevoir_transfert(Transfert& t) {
+// Everything after "ok".
+Resultat<void> recevoir_transfert(Transfert& t) {
   std::error_code ec;
   fs::create_directories(t.dossier, ec);
-  if (ec) return erreur_systeme(ec);
+  if (ec) return Erreur{erreur_systeme(ec)};
   for (;;) {
     auto message = recevoir_message(t.canal);
-    if (!message) return fmt::format("Transfert interrompu : {}", message.texte_erreur());
+    if (!message) return Erreur{fmt::format("Transfert interrompu : {}", message.texte_erreur())};
     const std::string genre = texte_ou(*message, "t", "");
     if (genre == "fichier") {
-      if (auto r = recevoir_fichier(t, *message); !r) return r.texte_erreur();
-      if (auto echec = t.ecriture.echec()) return echec;
+      if (auto r = recevoir_fichier(t, *message); !r) return r;
+      if (auto r = t.ecriture.echec(); !r) return r;
     } else if (genre == "fin") {
-      if (auto echec = t.ecriture.terminer()) return echec;
+      if (auto r = t.ecriture.terminer(); !r) return r;
       if (auto r = envoyer_message(t.canal, MessageRecu{t.ecriture.abimes(), "recu"}); !r)
-        return fmt::format("Transfert interrompu : {}", r.texte_erreur());
-      return std::nullopt;
+        return Erreur{fmt::format("Transfert interrompu : {}", r.texte_erreur())};
+      return succes();
     } else {
-      return std::string("Message inattendu de l'ancien PC.");
+      return Erreur{"Message inattendu de l'ancien PC."};
     }
   }
 }
@@ -217,10 +217,10 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
   {
     EcritureRecue ecriture;
     Transfert t{*canal, dossier, *progression, ecriture};
-    issue = recevoir_transfert(t);
+    if (auto r = recevoir_transfert(t); !r) issue = r.texte_erreur();
     // The files handed over are written, or found failed, before the damaged list is.
-    const auto echec_ecriture = ecriture.terminer();
-    if (!issue && echec_ecriture) issue = echec_ecriture;
+    const auto fin_ecriture = ecriture.terminer();
+    if (!issue && !fin_ecriture) issue = fin_ecriture.texte_erreur();
     ecrire_incomplets(dossier, ecriture.abimes());
     canal.reset();  // closes the connection and zeroes both keys
   }

@@ -65,12 +65,12 @@ Resultat<Octets> ouvrir_scelle(std::string_view code, std::span<const unsigned c
   auto cle = deriver_cle(code, scelle.subspan<7, taille_sel>());
   if (!cle) return cle.erreur();
   auto chiffre = scelle.subspan(taille_entete_scelle);
-  if (chiffre.size() < taille_tag) return Erreur{erreur_code};
+  if (chiffre.size() < taille_tag) return Erreur{erreur_code, GenreErreur::CodeIncorrect};
   Octets clair(chiffre.size() - taille_tag);
   unsigned long long taille_clair = 0;
   if (crypto_aead_chacha20poly1305_ietf_decrypt(clair.data(), &taille_clair, nullptr, chiffre.data(), chiffre.size(),
                                                 nullptr, 0, scelle.data() + 7 + taille_sel, cle->data()) != 0)
-    return Erreur{erreur_code};
+    return Erreur{erreur_code, GenreErreur::CodeIncorrect};
   return clair;
 }
 

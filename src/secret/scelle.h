@@ -30,8 +30,8 @@ Resultat<CleSecrete> deriver_cle(std::string_view code, std::span<const unsigned
 // Fresh salt and nonce each call. Errors: the random generator's text, the derivation's text,
 // "chiffrement impossible".
 Resultat<Octets> sceller(std::string_view code, std::span<const unsigned char> clair);
-// Errors: "fichier chiffré invalide" (too short or not the magic), "code de protection incorrect"
-// (wrong code or altered file), or the derivation's text.
+// Errors: "fichier chiffré invalide" (too short or not the magic), "code de protection incorrect" (kind
+// CodeIncorrect: wrong code or altered file), or the derivation's text.
 Resultat<Octets> ouvrir_scelle(std::string_view code, std::span<const unsigned char> scelle);
 
 // The fixed 13-byte witness text.

@@ -1,12 +1,24 @@
-// Failures as values: Resultat<T> holds a value or an Erreur carrying the French text ready to show.
+// Failures as values: Resultat<T> holds a value or an Erreur carrying the French text ready to show and the
+// kind of failure, for the callers that decide on it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <variant>
 
+enum class GenreErreur : std::uint8_t {
+  Autre,
+  CodeIncorrect,         // data that does not open with the key or the code given (or was changed)
+  FichierVerrouille,     // another program holds the file open
+  ProgrammeIntrouvable,  // the program to run does not exist
+  Annulee,               // the job's cancel flag was raised
+  EntreeRefusee,         // outside input refused for what it is: a link, not a regular file
+};
+
 struct Erreur {
   std::string texte;
+  GenreErreur genre = GenreErreur::Autre;
 };
 
 template <typename T>
@@ -28,6 +40,7 @@ class [[nodiscard]] Resultat {
 
   const Erreur& erreur() const { return std::get<1>(contenu_); }
   const std::string& texte_erreur() const { return erreur().texte; }
+  GenreErreur genre_erreur() const { return erreur().genre; }
 
  private:
   std::variant<T, Erreur> contenu_;
@@ -43,6 +56,7 @@ class [[nodiscard]] Resultat<void> {
   explicit operator bool() const { return ok_; }
   const Erreur& erreur() const { return erreur_; }
   const std::string& texte_erreur() const { return erreur_.texte; }
+  GenreErreur genre_erreur() const { return erreur_.genre; }
 
  private:
   Erreur erreur_;

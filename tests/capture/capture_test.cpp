@@ -374,7 +374,7 @@ TEST(Capture, FichierOuvertLuParCliche) {
     ecrire_fichier(fs::path(appareil + windows.substr(2)), "copie du cliché");
     ecrire_fichier(env.sorties / "powershell/'C:\\'.sortie", "OK|{S1}|" + appareil + "\r\n");
     auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
-      if (chemin == fs::path(windows)) return ErreurSysteme{32, true, "Fichier utilisé (os error 32)"};
+      if (chemin == fs::path(windows)) return ErreurSysteme{32, GenreErreur::FichierVerrouille, "Fichier utilisé (os error 32)"};
       return ouvrir_lecture_systeme(chemin);
     });
     OptionsCapture o = options_essai();
@@ -422,7 +422,7 @@ TEST(Capture, ClicheSupprimeMemeEnEchec) {
   kvt_test::PetitDisque disque(env.migration / "d", 16 * 1024);
   ASSERT_TRUE(disque.pret);
   auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
-    if (chemin == fs::path(windows)) return ErreurSysteme{33, true, "Verrou (os error 33)"};
+    if (chemin == fs::path(windows)) return ErreurSysteme{33, GenreErreur::FichierVerrouille, "Verrou (os error 33)"};
     return ouvrir_lecture_systeme(chemin);
   });
   OptionsCapture o = options_essai();

@@ -146,20 +146,23 @@ TEST(DestinationDossier, EchecsDeLaSourceEtAnnulation) {
     ErreurEnvoi::Genre genre;
     std::string texte;
     std::uint64_t fait;
+    GenreErreur cause = GenreErreur::Autre;
   };
-  const ErreurSysteme partage{32, true, "Le processus ne peut pas accéder au fichier (os error 32)"};
-  const ErreurSysteme verrou{33, true, "Verrouillage (os error 33)"};
-  const ErreurSysteme refus{5, false, "Accès refusé. (os error 5)"};
+  const ErreurSysteme partage{32, GenreErreur::FichierVerrouille,
+                              "Le processus ne peut pas accéder au fichier (os error 32)"};
+  const ErreurSysteme verrou{33, GenreErreur::FichierVerrouille, "Verrouillage (os error 33)"};
+  const ErreurSysteme refus{5, GenreErreur::Autre, "Accès refusé. (os error 5)"};
   const std::vector<Cas> cas{
       {"partage refusé dès la première lecture", 0, partage, false, {}, ErreurEnvoi::Genre::Source,
-       "VERROU:Le processus ne peut pas accéder au fichier (os error 32)", 0},
-      {"verrou au troisième bloc", 2, verrou, false, {}, ErreurEnvoi::Genre::Source,
-       "VERROU:Verrouillage (os error 33)", 2 * Mio},
+       "Le processus ne peut pas accéder au fichier (os error 32)", 0, GenreErreur::FichierVerrouille},
+      {"verrou au troisième bloc", 2, verrou, false, {}, ErreurEnvoi::Genre::Source, "Verrouillage (os error 33)",
+       2 * Mio, GenreErreur::FichierVerrouille},
       {"accès refusé au deuxième bloc", 1, refus, false, {}, ErreurEnvoi::Genre::Source,
        "Accès refusé. (os error 5)", Mio},
-      {"annulé avant l'appel", {}, {}, true, {}, ErreurEnvoi::Genre::Annule, "", 0},
-      {"annulé pendant le premier bloc", {}, {}, false, 0, ErreurEnvoi::Genre::Annule, "", 0},
-      {"annulé pendant le deuxième bloc", {}, {}, false, 1, ErreurEnvoi::Genre::Annule, "", Mio},
+      {"annulé avant l'appel", {}, {}, true, {}, ErreurEnvoi::Genre::Annule, "", 0, GenreErreur::Annulee},
+      {"annulé pendant le premier bloc", {}, {}, false, 0, ErreurEnvoi::Genre::Annule, "", 0, GenreErreur::Annulee},
+      {"annulé pendant le deuxième bloc", {}, {}, false, 1, ErreurEnvoi::Genre::Annule, "", Mio,
+       GenreErreur::Annulee},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -178,6 +181,7 @@ TEST(DestinationDossier, EchecsDeLaSourceEtAnnulation) {
     ASSERT_TRUE(echec(r));
     EXPECT_EQ(echec(r)->genre, c.genre);
     EXPECT_EQ(echec(r)->texte, c.texte);
+    EXPECT_EQ(echec(r)->cause, c.cause);
     EXPECT_EQ(p.fait.load(), c.fait);
     // The earlier target is untouched and no partial file is left.
     EXPECT_EQ(lire_fichier(t / "x/f.pst"), "copie complète d'avant");
@@ -200,7 +204,7 @@ TEST(DestinationDossier, EchecsAuMilieuDeLaChaine) {
     std::string texte;
     std::uint64_t fait;
   };
-  const ErreurSysteme refus{5, false, "Accès refusé. (os error 5)"};
+  const ErreurSysteme refus{5, GenreErreur::Autre, "Accès refusé. (os error 5)"};
   const std::vector<Cas> cas{
       {"lecture en échec au treizième bloc", 12, {}, false, ErreurEnvoi::Genre::Source, refus.texte, 12 * Mio},
       {"annulé au douzième bloc", {}, 11, false, ErreurEnvoi::Genre::Annule, "", 11 * Mio},
@@ -264,7 +268,7 @@ TEST(DestinationDossier, UneDestinationPourUneSuiteDeFichiers) {
     SCOPED_TRACE(c.rel);
     SourceMemoire source(octets_pseudo_aleatoires(c.taille, static_cast<unsigned>(c.taille)));
     source.echec_a = c.echec_a;
-    source.erreur = ErreurSysteme{5, false, "refus"};
+    source.erreur = ErreurSysteme{5, GenreErreur::Autre, "refus"};
     auto r = d.envoyer_fichier(c.rel, source, c.taille, 1600000000, p);
     const fs::path cible = t / c.rel;
     if (c.disque_plein || c.echec_a) {
@@ -432,9 +436,11 @@ TEST(DestinationDossier, ErreurDeLectureSansVerrouSousLinux) {
   ecrire_fichier(t / "f", "x");
   auto o = ouvrir_lecture_partagee(t / "absent");
   ASSERT_TRUE(std::holds_alternative<ErreurSysteme>(o));
-  EXPECT_FALSE(std::get<ErreurSysteme>(o).verrou);
+  EXPECT_EQ(std::get<ErreurSysteme>(o).genre, GenreErreur::Autre);
   EXPECT_EQ(std::get<ErreurSysteme>(o).texte, erreur_systeme(ENOENT));
-  EXPECT_EQ(texte_echec_lecture(ErreurSysteme{32, false, "tube"}), "tube");
+  const Erreur tube = erreur_lecture(ErreurSysteme{32, GenreErreur::Autre, "tube"});
+  EXPECT_EQ(tube.texte, "tube");
+  EXPECT_EQ(tube.genre, GenreErreur::Autre);
 }
 
 namespace {

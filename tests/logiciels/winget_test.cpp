@@ -27,7 +27,9 @@ struct Banc {
 
   void ecrire(const std::string& rel, const std::string& contenu) { kvt_test::ecrire_fichier(sorties / rel, contenu); }
   std::optional<std::string> activer() {
-    return activer_winget([this](const std::string& t) { textes.push_back(t); }, [this] { ++pauses; });
+    auto r = activer_winget([this](const std::string& t) { textes.push_back(t); }, [this] { ++pauses; });
+    if (r) return std::nullopt;
+    return r.texte_erreur();
   }
   std::size_t appels_de(const std::string& debut) const {
     std::size_t n = 0;

@@ -86,7 +86,7 @@ TEST(Processus, DemarragesRefuses) {
     auto d = demarrer_processus(c.commande);
     EXPECT_FALSE(d.processus);
     EXPECT_EQ(d.echec.code_systeme, c.code);
-    EXPECT_EQ(d.echec.introuvable, c.introuvable);
+    EXPECT_EQ(d.echec.genre == GenreErreur::ProgrammeIntrouvable, c.introuvable);
     EXPECT_TRUE(d.echec.texte.ends_with("(os error " + std::to_string(c.code) + ")")) << d.echec.texte;
   }
 }

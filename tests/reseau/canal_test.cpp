@@ -119,7 +119,7 @@ TEST(Canal, TrameNonAuthentifiee) {
     auto recue = recevoir_trame_chiffree(b.nouveau);
     ASSERT_FALSE(recue.ok());
     EXPECT_EQ(recue.texte_erreur(), "code incorrect ou données modifiées");
-    EXPECT_TRUE(est_code_incorrect(recue.erreur()));
+    EXPECT_EQ(recue.genre_erreur(), GenreErreur::CodeIncorrect);
     EXPECT_EQ(b.nouveau.compteur_reception, avant);
     if (c.rejouer) {
       // The frame that really comes next still authenticates: the counter did not move.
@@ -292,7 +292,7 @@ TEST(Canal, Messages) {
   lu = recevoir_message(b.nouveau);
   ASSERT_FALSE(lu.ok());
   EXPECT_NE(lu.texte_erreur().find("line 1 column"), std::string::npos) << lu.texte_erreur();
-  EXPECT_FALSE(est_code_incorrect(lu.erreur()));
+  EXPECT_NE(lu.genre_erreur(), GenreErreur::CodeIncorrect);
 }
 
 }  // namespace

@@ -34,14 +34,15 @@ TEST(DestinationReseau, IssuesDesFichiers) {
     bool annuler;
     ErreurEnvoi::Genre genre;
     std::string texte;  // the digest when the file went whole
+    GenreErreur cause = GenreErreur::Autre;
   };
   const std::vector<Cas> cas = {
       {"entier", std::nullopt, false, ErreurEnvoi::Genre::Source, empreinte_hex(std::string_view("contenu"))},
-      {"fichier tenu ouvert", ErreurSysteme{32, true, "fichier utilisé (os error 32)"}, false,
-       ErreurEnvoi::Genre::Source, "VERROU:fichier utilisé (os error 32)"},
-      {"autre échec de lecture", ErreurSysteme{5, false, "Input/output error (os error 5)"}, false,
+      {"fichier tenu ouvert", ErreurSysteme{32, GenreErreur::FichierVerrouille, "fichier utilisé (os error 32)"},
+       false, ErreurEnvoi::Genre::Source, "fichier utilisé (os error 32)", GenreErreur::FichierVerrouille},
+      {"autre échec de lecture", ErreurSysteme{5, GenreErreur::Autre, "Input/output error (os error 5)"}, false,
        ErreurEnvoi::Genre::Source, "Input/output error (os error 5)"},
-      {"annulé", std::nullopt, true, ErreurEnvoi::Genre::Annule, ""},
+      {"annulé", std::nullopt, true, ErreurEnvoi::Genre::Annule, "", GenreErreur::Annulee},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -61,6 +62,7 @@ TEST(DestinationReseau, IssuesDesFichiers) {
       auto& e = std::get<ErreurEnvoi>(issue);
       EXPECT_EQ(e.genre, c.genre);
       EXPECT_EQ(e.texte, c.texte);
+      EXPECT_EQ(e.cause, c.cause);
     }
     EXPECT_EQ(destination.empreinte_existante("a/b.txt", 7, 0), std::nullopt);
     // A small file waits in the channel until it is flushed.

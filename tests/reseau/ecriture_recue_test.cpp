@@ -79,7 +79,8 @@ TEST(EcritureRecue, FichiersIntactsAbimesEtInterrompus) {
         e.fermer(f.fin != Fichier::incomplet,
                  empreinte_hex(f.fin == Fichier::autre_empreinte ? f.contenu + "!" : f.contenu));
     }
-    EXPECT_EQ(e.terminer(), std::nullopt);
+    const auto fin = e.terminer();
+    EXPECT_TRUE(fin.ok()) << fin.texte_erreur();
     EXPECT_EQ(e.abimes(), c.abimes);
     for (const auto& f : c.fichiers) {
       const bool present = std::find(c.presents.begin(), c.presents.end(), f.rel) != c.presents.end();
@@ -109,7 +110,8 @@ TEST(EcritureRecue, LienPartielJamaisSuivi) {
     e.ouvrir("a.txt", dossier / "a.txt", 0, 3);
     ecrire(e, "abc", 2);
     e.fermer(complet, empreinte_hex(std::string_view("abc")));
-    EXPECT_EQ(e.terminer(), std::nullopt);
+    const auto fin = e.terminer();
+    EXPECT_TRUE(fin.ok()) << fin.texte_erreur();
     EXPECT_EQ(lire(ailleurs / "victime"), "intacte");
     EXPECT_EQ(fs::exists(dossier / "a.txt"), complet);
     if (complet) {
@@ -130,10 +132,12 @@ TEST(EcritureRecue, UnEchecArreteLaSuite) {
   e.ouvrir("b.txt", dossier / "b.txt", 0, 1);
   ecrire(e, "b", 1);
   e.fermer(true, empreinte_hex(std::string_view("b")));
-  const auto echec = e.terminer();
-  ASSERT_TRUE(echec.has_value());
-  EXPECT_NE(echec->find("(os error 20)"), std::string::npos) << *echec;
-  EXPECT_EQ(e.echec(), echec);
+  const auto fin = e.terminer();
+  ASSERT_FALSE(fin.ok());
+  EXPECT_NE(fin.texte_erreur().find("(os error 20)"), std::string::npos) << fin.texte_erreur();
+  const auto echec = e.echec();
+  ASSERT_FALSE(echec.ok());
+  EXPECT_EQ(echec.texte_erreur(), fin.texte_erreur());
   EXPECT_FALSE(fs::exists(dossier / "b.txt"));
 }
 

@@ -98,9 +98,9 @@ TEST(EnvoiFichier, MessagesEtIssues) {
        {fmt::format(R"({{"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":{}}})", gros.size()),
         "données 1048576", "données 10", fin_fichier(true, gros)},
        empreinte_hex(std::string_view(gros)), gros.size()},
-      {"lecture qui échoue", "abcdef", {4}, "VERROU:fichier ouvert (os error 32)", 0, false, false,
+      {"lecture qui échoue", "abcdef", {4}, "fichier ouvert (os error 32)", 0, false, false,
        {R"({"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":6})", "données 4", fin_fichier(false, "abcd")},
-       "Source:VERROU:fichier ouvert (os error 32)", 4},
+       "Source:fichier ouvert (os error 32)", 4},
       // Files larger than four frames are read, hashed, encrypted and sent by a chain of threads.
       {"en chaîne", chaine, std::vector<std::size_t>(6, taille_donnees_max), std::nullopt, 0, false, false,
        {fmt::format(R"({{"mtime":0.0,"rel":"Documents/a.txt","t":"fichier","taille":{}}})", chaine.size()),
@@ -144,9 +144,9 @@ TEST(EnvoiFichier, MessagesEtIssues) {
     std::string texte;
     if (auto* e = std::get_if<std::string>(&issue)) texte = *e;
     else {
-      auto& echec = std::get<EchecEnvoiFichier>(issue);
-      texte = echec.genre == EchecEnvoiFichier::Genre::Annule ? "Annule" : "Source:" + echec.texte;
-      EXPECT_NE(echec.genre, EchecEnvoiFichier::Genre::Fatale);
+      auto& echec = std::get<ErreurEnvoi>(issue);
+      texte = echec.genre == ErreurEnvoi::Genre::Annule ? "Annule" : "Source:" + echec.texte;
+      EXPECT_NE(echec.genre, ErreurEnvoi::Genre::Fatale);
     }
     EXPECT_EQ(texte, c.issue);
     EXPECT_EQ(p.fait.load(), c.fait);
@@ -160,9 +160,9 @@ TEST(EnvoiFichier, ConnexionPerdue) {
   paire->second.fermer();
   Progression p;
   auto issue = envoyer_fichier_canal(ancien, "a", source("abc", {3}, std::nullopt), 3, 0, p);
-  auto* echec = std::get_if<EchecEnvoiFichier>(&issue);
+  auto* echec = std::get_if<ErreurEnvoi>(&issue);
   ASSERT_NE(echec, nullptr);
-  EXPECT_EQ(echec->genre, EchecEnvoiFichier::Genre::Fatale);
+  EXPECT_EQ(echec->genre, ErreurEnvoi::Genre::Fatale);
   EXPECT_EQ(echec->texte, "Transfert interrompu : Broken pipe (os error 32)");
   // Bytes built in memory: the same failure text.
   auto r = envoyer_octets_canal(ancien, "manifest.json", std::vector<unsigned char>{'{', '}'});
