@@ -4,10 +4,10 @@
 
 #include <unicode/uchar.h>
 
-#include "audit/texte_audit.h"
+#include "commun/ressources.h"
 #include "commun/texte.h"
 #include "logiciels/nom_logiciel.h"
-#include "commun/ressources.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ const std::vector<Motif>& motifs_bruit_base() {
 }
 
 std::string expression_fragment(std::string_view fragment) {
-  std::string_view f = rogner_audit(fragment);
+  std::string_view f = rogner(fragment);
   std::string echappe;
   for (char c : f) {
     if (std::string_view("\\.+*?()|[]{}^$#&-~").find(c) != std::string_view::npos) echappe += '\\';

@@ -4,8 +4,12 @@
 #include <charconv>
 #include <map>
 
-#include "commun/regex.h"
+#include <fmt/format.h>
+
 #include "audit/texte_audit.h"
+#include "commun/regex.h"
+#include "commun/texte.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -68,7 +72,7 @@ std::string famille_windows(const RangeeCsv& r) {
       debut = point + 1;
     }
     if (morceaux.size() > 2) morceaux.resize(2);
-    return joindre_audit(morceaux, ".");
+    return fmt::format("{}", fmt::join(morceaux, "."));
   }();
   std::uint64_t build = nombre_sonde(colonne(r, "BuildNumber"));
   if (morceaux_version == "6.3") return "8.1";
@@ -92,9 +96,9 @@ std::optional<bool> drapeau(const std::map<std::string, std::string>& paires, co
 // The header line of a PowerShell CSV text holds this column.
 bool entete_csv_tient(std::string_view texte, std::string_view nom) {
   for (std::string_view ligne : lignes_audit(texte)) {
-    if (rogner_audit(ligne).empty() || ligne.starts_with("#TYPE")) continue;
+    if (rogner(ligne).empty() || ligne.starts_with("#TYPE")) continue;
     for (const auto& champ : separer_ligne_csv(ligne))
-      if (rogner_audit(champ) == nom) return true;
+      if (rogner(champ) == nom) return true;
     return false;
   }
   return false;
@@ -103,7 +107,7 @@ bool entete_csv_tient(std::string_view texte, std::string_view nom) {
 }  // namespace
 
 std::uint64_t nombre_sonde(std::string_view texte) {
-  std::string_view t = rogner_audit(texte);
+  std::string_view t = rogner(texte);
   if (!t.empty() && t.front() == '+') t.remove_prefix(1);
   if (t.empty() || t.find_first_not_of("0123456789") != std::string_view::npos) return 0;
   std::uint64_t v = 0;
@@ -120,7 +124,7 @@ std::optional<std::string> id_vendeur(std::string_view id_pnp) {
 
 std::optional<bool> etat_bitlocker(std::string_view texte) {
   std::string t = minuscules(texte);
-  if (rogner_audit(t).empty() || t.find("unavailable") != std::string::npos) return std::nullopt;
+  if (rogner(t).empty() || t.find("unavailable") != std::string::npos) return std::nullopt;
   if (correspond(motif_chiffrement(), t) || correspond(motif_pourcentage_chiffre(), t) ||
       contient_un(t, MOTS_BITLOCKER_ACTIF) || correspond(motif_protection_active(), t))
     return true;
@@ -153,15 +157,15 @@ Inventaire inventaire_depuis_sondes(const ResultatsSondes& sondes) {
 
   auto cpu = lire_csv_powershell(sonde(sondes, "cpu"));
   if (!cpu.empty()) {
-    inv.cpu = joindre_audit(mots_audit(colonne(cpu[0], "Name")), " ");
+    inv.cpu = fmt::format("{}", fmt::join(mots(colonne(cpu[0], "Name")), " "));
     inv.coeurs = nombre_sonde(colonne(cpu[0], "NumberOfCores"));
     inv.data_width = nombre_sonde(colonne(cpu[0], "DataWidth"));
   }
 
   for (const auto& r : lire_csv_powershell(sonde(sondes, "gpu"))) {
     if (!a_colonne(r, "Name")) continue;
-    inv.gpus.push_back(Carte{joindre_audit(mots_audit(colonne(r, "Name")), " "), colonne(r, "AdapterCompatibility"),
-                             id_vendeur(colonne(r, "PNPDeviceID")), false});
+    inv.gpus.push_back(Carte{fmt::format("{}", fmt::join(mots(colonne(r, "Name")), " ")),
+                             colonne(r, "AdapterCompatibility"), id_vendeur(colonne(r, "PNPDeviceID")), false});
   }
 
   for (const auto& r : lire_csv_powershell(sonde(sondes, "netadapter"))) {
@@ -183,9 +187,9 @@ Inventaire inventaire_depuis_sondes(const ResultatsSondes& sondes) {
   std::vector<std::string> types;
   for (const auto& r : lire_csv_powershell(sonde(sondes, "partition")))
     if (a_colonne(r, "Type")) types.push_back(colonne(r, "Type"));
-  std::string schema = majuscules_audit(joindre_audit(types, " "));
+  std::string schema = majuscules(fmt::format("{}", fmt::join(types, " ")));
   if (schema.find("GPT") != std::string::npos) inv.schema = "GPT";
-  else if (rogner_audit(schema).empty()) inv.schema = "inconnu";
+  else if (rogner(schema).empty()) inv.schema = "inconnu";
   else inv.schema = "MBR";
 
   for (const auto& r : lire_csv_powershell(sonde(sondes, "scsicontroller")))
@@ -212,7 +216,7 @@ Inventaire inventaire_depuis_sondes(const ResultatsSondes& sondes) {
     if (bas.find("profil") == std::string::npos && bas.find("profile") == std::string::npos) continue;
     auto deux_points = ligne.find(':');
     if (deux_points == std::string_view::npos) continue;
-    std::string nom(rogner_audit(ligne.substr(deux_points + 1)));
+    std::string nom(rogner(ligne.substr(deux_points + 1)));
     if (nom.empty()) continue;
     bool deja = false;
     for (const auto& w : inv.wifi) deja = deja || w == nom;

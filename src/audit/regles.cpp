@@ -8,8 +8,9 @@
 #include "audit/equivalences.h"
 #include "audit/materiel.h"
 #include "commun/regex.h"
-#include "audit/texte_audit.h"
 #include "commun/ressources.h"
+#include "commun/texte.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ std::string taille_go(double gio) {
 }
 
 void regle_controleurs(const Inventaire& inv, std::vector<Constat>& c) {
-  std::string texte = minuscules(joindre_audit(inv.controleurs, " "));
+  std::string texte = minuscules(fmt::format("{}", fmt::join(inv.controleurs, " ")));
   const auto& pieges = cle_table(table_regles(), "storage_controller_traps");
   if (!pieges.is_array()) return;
   for (const auto& piege : pieges) {
@@ -56,7 +57,8 @@ void regle_controleurs(const Inventaire& inv, std::vector<Constat>& c) {
     if (!trouve) continue;
     c.push_back(nouveau_constat(texte_ou(piege, "id", ""), texte_ou(piege, "severity", "warn"),
                                 texte_localise(cle_table(piege, "title")), texte_localise(cle_table(piege, "detail")),
-                                texte_localise(cle_table(piege, "action")), joindre_audit(inv.controleurs, "; ")));
+                                texte_localise(cle_table(piege, "action")),
+                                fmt::format("{}", fmt::join(inv.controleurs, "; "))));
   }
 }
 
@@ -89,9 +91,9 @@ void regles_firmware_et_disque(const Inventaire& inv, std::vector<Constat>& c) {
         "Déchiffrer complètement le disque depuis Windows et attendre la fin AVANT toute installation. Garder la clé "
         "de récupération.",
         ""));
-  std::string lecteur = majuscules_audit(inv.lecteur_systeme);
+  std::string lecteur = majuscules(inv.lecteur_systeme);
   for (const auto& [nom, libre] : inv.volumes) {
-    if (majuscules_audit(nom) != lecteur) continue;
+    if (majuscules(nom) != lecteur) continue;
     double gio = static_cast<double>(libre) / GIO;
     if (libre != 0 && gio < 40.0)
       c.push_back(nouveau_constat(
@@ -123,7 +125,7 @@ void regles_systeme(const Inventaire& inv, std::vector<Constat>& c) {
         "support dépend du modèle.",
         "Vérifier chaque modèle dans la base OpenPrinting (openprinting.org) avant de promettre son fonctionnement "
         "au client.",
-        joindre_audit(six, ", ")));
+        fmt::format("{}", fmt::join(six, ", "))));
   }
 }
 
@@ -282,8 +284,8 @@ void regles_wifi(const Inventaire& inv, std::vector<Constat>& c) {
     }
     std::string gravite = texte_ou(*entree, "severity", "warn");
     std::string vendeur = texte_ou(*entree, "vendor", "?");
-    auto mots = mots_audit(vendeur);
-    std::string id = "wifi." + (mots.empty() ? std::string() : minuscules(mots[0]));
+    const auto m = mots(vendeur);
+    std::string id = "wifi." + (m.empty() ? std::string() : minuscules(m[0]));
     std::string titre = gravite == "info"    ? fmt::format("Wi-Fi {} : géré nativement", vendeur)
                         : gravite == "block" ? fmt::format("Wi-Fi {} : ne fonctionnera pas immédiatement", vendeur)
                                              : fmt::format("Wi-Fi {} : support à vérifier", vendeur);
@@ -330,7 +332,7 @@ bool correspond_liste_motifs(std::string_view texte, std::string_view cle) {
 std::pair<Capacite64, std::string> verdict_cpu_64(const Inventaire& inv) {
   if (inv.os_arch.find("64") != std::string::npos) return {Capacite64::Oui, "certain"};
   std::string nom = remplacer_motif(compiler_motif("(?i)\\((?:r|tm|c)\\)"), minuscules(inv.cpu), " ");
-  nom = joindre_audit(mots_audit(nom), " ");
+  nom = fmt::format("{}", fmt::join(mots(nom), " "));
   if (correspond_liste_motifs(nom, "cpu_32bit_only_families")) return {Capacite64::Non, "probable"};
   if (correspond_liste_motifs(nom, "cpu_64bit_families")) return {Capacite64::Oui, "probable"};
   if (inv.data_width == 64) return {Capacite64::Oui, "probable"};

@@ -2,9 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "commun/json.h"
 #include "audit/texte_audit.h"
+#include "commun/json.h"
 #include "commun/ressources.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ std::vector<RangeeCsv> lire_csv_powershell(std::string_view texte) {
   bool entete = false;
   bool entre_guillemets = false;  // a PowerShell table: every row begins with a quote
   for (std::string_view ligne : lignes_audit(texte)) {
-    if (rogner_audit(ligne).empty() || ligne.starts_with("#TYPE")) continue;
+    if (rogner(ligne).empty() || ligne.starts_with("#TYPE")) continue;
     if (!entete) {
       colonnes = separer_ligne_csv(ligne);
       entete = true;
@@ -92,9 +93,9 @@ std::vector<RangeeCsv> lire_csv_powershell(std::string_view texte) {
     auto champs = separer_ligne_csv(ligne);
     RangeeCsv rangee;
     for (std::size_t k = 0; k < champs.size() && k < colonnes.size(); ++k) {
-      std::string_view valeur = rogner_audit(champs[k]);
+      std::string_view valeur = rogner(champs[k]);
       if (valeur.empty()) continue;
-      rangee[std::string(rogner_audit(colonnes[k]))] = std::string(valeur);
+      rangee[std::string(rogner(colonnes[k]))] = std::string(valeur);
     }
     rangees.push_back(std::move(rangee));
   }
@@ -106,8 +107,8 @@ std::vector<std::pair<std::string, std::string>> paires_cle_valeur(std::string_v
   for (std::string_view ligne : lignes_audit(texte)) {
     auto egal = ligne.find('=');
     if (egal == std::string_view::npos) continue;
-    paires.emplace_back(std::string(rogner_audit(ligne.substr(0, egal))),
-                        std::string(rogner_audit(ligne.substr(egal + 1))));
+    paires.emplace_back(std::string(rogner(ligne.substr(0, egal))),
+                        std::string(rogner(ligne.substr(egal + 1))));
   }
   return paires;
 }

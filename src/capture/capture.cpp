@@ -22,6 +22,7 @@
 #include "plateforme/systeme.h"
 #include "reglages/reglages.h"
 #include "secret/scelle.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -48,14 +49,10 @@ std::string sans_prefixe_software(std::string_view cle) {
   return std::string(cle);
 }
 
+// The first line of the text with something on it, without white space around.
 std::string premiere_ligne(std::string_view texte) {
-  const char* blancs = " \t\r\n";
-  const auto debut = texte.find_first_not_of(blancs);
-  if (debut == std::string_view::npos) return {};
-  texte.remove_prefix(debut);
-  texte = texte.substr(0, texte.find_first_of("\r\n"));
-  while (!texte.empty() && (texte.back() == ' ' || texte.back() == '\t')) texte.remove_suffix(1);
-  return std::string(texte);
+  texte = rogner(texte);
+  return std::string(rogner(texte.substr(0, texte.find_first_of("\r\n"))));
 }
 
 std::string raison_echec_export(const ResultatCommande& r, bool code_zero) {

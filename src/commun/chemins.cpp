@@ -1,5 +1,6 @@
 #include "commun/chemins.h"
 
+#include <algorithm>
 #include <optional>
 #include <type_traits>
 #include <fmt/format.h>
@@ -18,22 +19,40 @@ std::string sans_separateurs_finaux(std::string texte, std::string_view separate
   return texte;
 }
 
+bool controle(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
 // Why a component of a relative path of a migration folder is refused, or nothing when it is accepted.
 std::optional<std::string> raison_refus(std::string_view composant) {
-  if (composant == "..") return std::string("le composant « .. » remonte hors du dossier");
-  if (composant.find('\0') != std::string_view::npos) return std::string("caractère nul dans un nom");
-  if (composant.find(':') != std::string_view::npos)
-    return fmt::format("nom de lecteur dans « {} »", texte_affichable(composant));
-  if (composant.find('\\') != std::string_view::npos)
-    return fmt::format("barre oblique inverse dans « {} »", texte_affichable(composant));
-  if (fs::path(std::string(composant)).has_root_path())
-    return fmt::format("composant absolu « {} »", texte_affichable(composant));
-  if (nom_peripherique_windows(composant))
-    return fmt::format("nom de périphérique « {} »", texte_affichable(composant));
-  return std::nullopt;
+  constexpr ReglesComposant regles{.vide_ou_point = true, .texte_libre = true, .fin_point_ou_espace = true};
+  switch (defaut_composant(composant, regles)) {
+    case DefautComposant::Parent: return std::string("le composant « .. » remonte hors du dossier");
+    case DefautComposant::Nul: return std::string("caractère nul dans un nom");
+    case DefautComposant::Separateur:
+      return fmt::format("barre oblique inverse dans « {} »", texte_affichable(composant));
+    case DefautComposant::Lecteur: return fmt::format("nom de lecteur dans « {} »", texte_affichable(composant));
+    case DefautComposant::Peripherique:
+      return fmt::format("nom de périphérique « {} »", texte_affichable(composant));
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
+
+DefautComposant defaut_composant(std::string_view composant, ReglesComposant regles) {
+  if (composant.empty()) return regles.vide_ou_point ? DefautComposant::Aucun : DefautComposant::Vide;
+  if (composant == ".") return regles.vide_ou_point ? DefautComposant::Aucun : DefautComposant::Point;
+  if (composant == "..") return DefautComposant::Parent;
+  if (!regles.texte_libre && !utf8_valide(composant)) return DefautComposant::TexteInvalide;
+  if (composant.find('\0') != std::string_view::npos) return DefautComposant::Nul;
+  if (!regles.texte_libre && std::any_of(composant.begin(), composant.end(), controle))
+    return DefautComposant::Controle;
+  if (composant.find_first_of("/\\") != std::string_view::npos) return DefautComposant::Separateur;
+  if (composant.find(':') != std::string_view::npos) return DefautComposant::Lecteur;
+  if (!regles.fin_point_ou_espace && (composant.back() == '.' || composant.back() == ' '))
+    return DefautComposant::FinPointOuEspace;
+  if (nom_peripherique_windows(composant)) return DefautComposant::Peripherique;
+  return DefautComposant::Aucun;
+}
 
 bool nom_peripherique_windows(std::string_view composant) {
   std::string_view base = composant.substr(0, composant.find('.'));

@@ -2,6 +2,7 @@
 // times.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,9 +22,34 @@ std::string texte_chemin(const std::filesystem::path& chemin);
 // CONOUT$, COM0-COM9 and LPT0-LPT9 (the digits ¹ ² ³ too), in any letter case, alone or before a '.',
 // spaces before the '.' included ("CON .txt").
 bool nom_peripherique_windows(std::string_view composant);
+
+// What makes a text unfit to be one path component of outside input (a migration folder, a received
+// file), in the order the faults are looked for.
+enum class DefautComposant : std::uint8_t {
+  Aucun,
+  Vide,              // ""
+  Point,             // "."
+  Parent,            // ".."
+  TexteInvalide,     // not valid UTF-8
+  Nul,               // a NUL byte
+  Controle,          // another control character
+  Separateur,        // a '/' or a '\'
+  Lecteur,           // a ':' (a drive name; without it and the separators a name is never rooted)
+  FinPointOuEspace,  // a final dot or space, which Windows drops (".. " would name the parent there)
+  Peripherique,      // a Windows device name (nom_peripherique_windows)
+};
+// The faults a use lets pass; every other one is refused.
+struct ReglesComposant {
+  bool vide_ou_point = false;        // "" and ".": they add nothing to a path
+  bool texte_libre = false;          // invalid UTF-8 and control characters other than NUL
+  bool fin_point_ou_espace = false;  // a final dot or space
+};
+// The one check of a path component of outside input: its first fault that `regles` does not let pass.
+DefautComposant defaut_composant(std::string_view composant, ReglesComposant regles = {});
+
 // Joins a '/'-separated relative text onto a base folder, component by component. Refuses a component
-// that is "..", rooted, holds a drive name (':'), a backslash, a NUL byte or a Windows device name: a
-// migration folder is outside input.
+// that is "..", holds a drive name (':'), a backslash, a NUL byte or is a Windows device name: a migration
+// folder is outside input.
 Resultat<std::filesystem::path> joindre_chemin_relatif(const std::filesystem::path& base, std::string_view relatif);
 // Appends each non-empty piece of `relatif`, cut at '\' and '/', to `base`: for the program's own relative
 // paths ("AppData\\Local"), never for outside input.

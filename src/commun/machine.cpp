@@ -11,20 +11,9 @@
 #include "plateforme/dossier_configuration.h"
 #include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string sans_blancs_autour(std::string_view texte) {
-  constexpr std::string_view blancs = " \t\n\r\v\f";
-  const auto debut = texte.find_first_not_of(blancs);
-  if (debut == std::string_view::npos) return {};
-  const auto fin = texte.find_last_not_of(blancs);
-  return std::string(texte.substr(debut, fin - debut + 1));
-}
-
-}  // namespace
 
 std::string hex_aleatoire(std::size_t n_octets) {
   std::vector<unsigned char> octets(n_octets);
@@ -43,7 +32,7 @@ std::string nom_machine() {
   if (auto v = variable_environnement("COMPUTERNAME"); v && utf8_valide(*v)) return *v;
   if constexpr (sous_linux) {
     if (auto contenu = lire_fichier_systeme("/etc/hostname"); contenu && utf8_valide(*contenu))
-      return sans_blancs_autour(*contenu);
+      return std::string(rogner(*contenu));
   }
   return "PC";
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Eight bytes of text read at once (GCC's may_alias lets a text's bytes be read through it).
-typedef std::uint64_t __attribute__((__may_alias__)) MotTexte;
-constexpr MotTexte bits_hauts = 0x8080808080808080ull;
-
 // Longest piece handed to ICU at once (its lengths are 32-bit).
 constexpr std::size_t taille_morceau_icu = std::size_t{1} << 28;
 
@@ -36,47 +32,6 @@ bool garde_dans_slug(UChar32 c) {
 }
 
 }  // namespace
-
-std::int32_t lire_point_utf8(std::string_view texte, std::size_t& i) {
-  const auto* s = reinterpret_cast<const uint8_t*>(texte.data());
-  const std::size_t n = texte.size();
-  UChar32 c;
-  U8_NEXT(s, i, n, c);
-  return c;
-}
-
-bool utf8_valide(std::string_view octets) {
-  const char* p = octets.data();
-  const std::size_t n = octets.size();
-  std::size_t i = 0;
-  while (i < n) {
-    // ASCII runs eight aligned bytes at a time.
-    if (reinterpret_cast<std::uintptr_t>(p + i) % alignof(MotTexte) == 0)
-      while (n - i >= sizeof(MotTexte) && (*reinterpret_cast<const MotTexte*>(p + i) & bits_hauts) == 0)
-        i += sizeof(MotTexte);
-    if (i == n) break;
-    if (static_cast<unsigned char>(p[i]) < 0x80)
-      ++i;
-    else if (lire_point_utf8(octets, i) < 0)
-      return false;
-  }
-  return true;
-}
-
-std::string utf8_avec_remplacement(std::string_view octets) {
-  if (utf8_valide(octets)) return std::string(octets);
-  std::string r;
-  r.reserve(octets.size());
-  std::size_t i = 0;
-  while (i < octets.size()) {
-    const std::size_t debut = i;
-    if (lire_point_utf8(octets, i) < 0)
-      r.append("\xEF\xBF\xBD");  // U+FFFD
-    else
-      r.append(octets.data() + debut, i - debut);
-  }
-  return r;
-}
 
 namespace {
 
@@ -163,9 +118,7 @@ std::string taille_lisible(std::uint64_t octets) {
 }
 
 std::string date_affichage(std::string_view horodatage) {
-  std::size_t i = 0;
-  for (int caracteres = 0; caracteres < 16 && i < horodatage.size(); ++caracteres) lire_point_utf8(horodatage, i);
-  std::string r(horodatage.substr(0, i));
+  std::string r(premiers_caracteres(horodatage, 16));
   std::replace(r.begin(), r.end(), 'T', ' ');
   return r;
 }
@@ -177,45 +130,6 @@ bool ordre_sans_casse(std::string_view a, std::string_view b) {
 
 bool ordre_noms_sans_casse(const std::filesystem::directory_entry& a, const std::filesystem::directory_entry& b) {
   return ordre_sans_casse(texte_chemin(a.path().filename()), texte_chemin(b.path().filename()));
-}
-
-void ajouter_utf8(std::string& texte, char32_t point) {
-  auto octet = [&](char32_t v) { texte.push_back(static_cast<char>(v)); };
-  if (point < 0x80) {
-    octet(point);
-  } else if (point < 0x800) {
-    octet(0xC0 | (point >> 6));
-    octet(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    octet(0xE0 | (point >> 12));
-    octet(0x80 | ((point >> 6) & 0x3F));
-    octet(0x80 | (point & 0x3F));
-  } else {
-    octet(0xF0 | (point >> 18));
-    octet(0x80 | ((point >> 12) & 0x3F));
-    octet(0x80 | ((point >> 6) & 0x3F));
-    octet(0x80 | (point & 0x3F));
-  }
-}
-
-std::string utf16le_vers_utf8(std::string_view octets) {
-  std::string texte;
-  const std::size_t n = octets.size() / 2;
-  auto unite = [&](std::size_t i) -> char32_t {
-    return static_cast<unsigned char>(octets[2 * i]) | (static_cast<unsigned char>(octets[2 * i + 1]) << 8);
-  };
-  for (std::size_t i = 0; i < n; ++i) {
-    const char32_t u = unite(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unite(i + 1) >= 0xDC00 && unite(i + 1) <= 0xDFFF) {
-      ajouter_utf8(texte, 0x10000 + ((u - 0xD800) << 10) + (unite(i + 1) - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      ajouter_utf8(texte, 0xFFFD);
-    } else {
-      ajouter_utf8(texte, u);
-    }
-  }
-  return texte;
 }
 
 std::string texte_affichable(std::string_view octets) {

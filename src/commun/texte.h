@@ -1,4 +1,5 @@
-// Text helpers: Unicode lower-casing, slugs, sizes and dates for people, case-insensitive orders.
+// Text helpers: Unicode lower-casing, slugs, sizes and dates for people, case-insensitive orders. The UTF-8
+// basics (decoding, white space, trimming, words) are those of socle/utf8.h, included here.
 #pragma once
 
 #include <cstdint>
@@ -6,17 +7,8 @@
 #include <string>
 #include <string_view>
 
-// The code point at byte `i` (before the end), `i` moved past it; an ill-formed sequence gives -1 and `i`
-// moves past its longest valid beginning (one byte at least). Any length of text, past 4 GiB included.
-std::int32_t lire_point_utf8(std::string_view texte, std::size_t& i);
-// True when the bytes are valid UTF-8.
-bool utf8_valide(std::string_view octets);
-// The bytes as UTF-8 text, each invalid part replaced by U+FFFD.
-std::string utf8_avec_remplacement(std::string_view octets);
-// Appends one code point as UTF-8.
-void ajouter_utf8(std::string& texte, char32_t point);
-// UTF-16 little-endian bytes as UTF-8, each invalid part replaced by U+FFFD; an odd last byte is dropped.
-std::string utf16le_vers_utf8(std::string_view octets);
+#include "socle/utf8.h"
+
 // Outside input shown in a message: valid UTF-8, control characters replaced by U+FFFD.
 std::string texte_affichable(std::string_view octets);
 // Equal texts when ASCII letters are compared without case (other bytes as they are).

@@ -10,6 +10,7 @@
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
 #include "commun/texte.h"
+#include "elements/identifiants.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/registre.h"
@@ -114,7 +115,7 @@ void chercher_autres_dossiers(const fs::path& racine, std::span<const std::strin
 Element element_autre_dossier(const fs::path& dossier, std::string_view note, bool coche) {
   const std::string texte = texte_chemin(dossier);
   const std::string hash = hash_court(minuscules(texte));
-  Element e = nouvel_element("autre." + hash, std::string(cat_autres), chemin_texte(dossier));
+  Element e = nouvel_element(std::string(prefixe_autre) + hash, std::string(cat_autres), chemin_texte(dossier));
   e.sources.push_back(SourceElement{dossier, "autres/" + en_slug(e.nom) + "_" + hash});
   const std::string parent = texte_parent(dossier);
   e.note = note.empty() ? fmt::format("Dans {}", parent) : fmt::format("Dans {} — {}", parent, note);
@@ -161,7 +162,7 @@ void ajouter_elements_appdata(const fs::path& profil, bool profil_courant, std::
       const std::string nom = texte_chemin(dossier.filename());
       if (nom.starts_with('.') || dans(dossiers_appdata_ignores(), minuscules(nom))) continue;
 
-      Element e = nouvel_element(fmt::format("appdata.{}.{}", lettre, nom), std::string(cat_appdata),
+      Element e = nouvel_element(fmt::format("{}{}.{}", prefixe_appdata, lettre, nom), std::string(cat_appdata),
                                  fmt::format("{}  ({})", nom, nom_racine));
       e.sources.push_back(SourceElement{dossier, fmt::format("appdata/{}/{}", minuscules(nom_racine), nom)});
       definir_exclusions(e, exclusions_appdata());

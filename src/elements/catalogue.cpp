@@ -10,6 +10,7 @@
 #include "commun/chemins.h"
 #include "commun/texte.h"
 #include "elements/autres_dossiers.h"
+#include "elements/identifiants.h"
 #include "elements/liste_fichiers.h"
 #include "elements/navigateurs.h"
 #include "plateforme/environnement.h"
@@ -64,7 +65,8 @@ void entrees_directes(const fs::path& dossier, F f) {
 void ajouter_fichiers(const fs::path& profil, bool profil_courant, const std::vector<fs::path>& racines,
                       std::vector<Element>& catalogue, std::vector<fs::path>& couverts) {
   for (auto& [label, chemin] : dossiers_connus(profil, profil_courant)) {
-    Element e = element_dossier("fichiers." + label, cat_fichiers, label, chemin, "fichiers/" + label);
+    Element e =
+        element_dossier(std::string(prefixe_fichiers) + label, cat_fichiers, label, chemin, "fichiers/" + label);
     definir_exclusions(e, exclusions_dossiers_connus());
     if (std::any_of(racines.begin(), racines.end(), [&](const fs::path& r) { return sous_chemin(chemin, r); })) {
       e.note = note_onedrive;
@@ -90,7 +92,8 @@ void ajouter_fichiers(const fs::path& profil, bool profil_courant, const std::ve
         nom = label;
       }
       labels_de_la_racine.insert(std::string(label_connu));
-      Element e = element_dossier("fichiers.od." + label, cat_fichiers, nom, dossier, "fichiers/" + label);
+      Element e =
+          element_dossier(std::string(prefixe_onedrive) + label, cat_fichiers, nom, dossier, "fichiers/" + label);
       e.note = note_copie_onedrive;
       e.coche = false;
       catalogue.push_back(std::move(e));
@@ -112,7 +115,8 @@ void ajouter_autres(const fs::path& profil, bool profil_de_ce_pc, const std::vec
 
 void ajouter_navigateurs(const fs::path& profil, std::vector<Element>& catalogue) {
   for (const auto& n : navigateurs_connus()) {
-    Element e = element_dossier("nav." + n.cle, cat_navigateurs, n.nom + " (favoris, historique, extensions)",
+    Element e = element_dossier(std::string(prefixe_navigateur) + n.cle, cat_navigateurs,
+                                n.nom + " (favoris, historique, extensions)",
                                 dossier_navigateur(profil, n), "navigateurs/" + n.cle);
     definir_exclusions(e, exclusions_navigateurs());
     e.processus = {n.programme};
@@ -124,10 +128,11 @@ void ajouter_navigateurs(const fs::path& profil, std::vector<Element>& catalogue
 
 void ajouter_courriel(const fs::path& local, const fs::path& roaming, const fs::path& documents, bool profil_courant,
                       std::vector<Element>& catalogue) {
-  Element pst = nouvel_element("courriel.outlook", std::string(cat_courriel), "Outlook — fichiers de données (.pst)");
+  Element pst =
+      nouvel_element(std::string(id_courriel_outlook), std::string(cat_courriel), "Outlook — fichiers de données (.pst)");
   pst.note = "Archives et comptes POP. Les comptes IMAP / Exchange / Microsoft 365 se resynchronisent seuls.";
   pst.processus = {"outlook.exe"};
-  Element ost = nouvel_element("courriel.ost", std::string(cat_courriel),
+  Element ost = nouvel_element(std::string(id_courriel_ost), std::string(cat_courriel),
                                "Outlook — cache des boîtes (.ost), copie de secours");
   ost.note = "Ne s'ouvre pas sur un autre PC (se recrée en reconnectant le compte). Utile seulement si des courriels "
              "n'existent plus sur le serveur.";
@@ -143,16 +148,17 @@ void ajouter_courriel(const fs::path& local, const fs::path& roaming, const fs::
   catalogue.push_back(std::move(pst));
   catalogue.push_back(std::move(ost));
 
-  catalogue.push_back(element_dossier("courriel.signatures", cat_courriel, "Outlook — signatures",
+  catalogue.push_back(element_dossier(std::string(id_courriel_signatures), cat_courriel, "Outlook — signatures",
                                       joindre_relatif(roaming, "Microsoft\\Signatures"), "courriel/signatures"));
   if (profil_courant) {
-    Element comptes = nouvel_element("courriel.comptes", std::string(cat_courriel),
+    Element comptes = nouvel_element(std::string(id_courriel_comptes), std::string(cat_courriel),
                                      "Outlook — liste des comptes (pour les reconfigurer)");
     comptes.note = "Adresses et serveurs, inscrits au rapport (sans les mots de passe).";
     comptes.reglage = true;
     catalogue.push_back(std::move(comptes));
   }
-  Element thunderbird = element_dossier("courriel.thunderbird", cat_courriel, "Thunderbird (comptes et courriels)",
+  Element thunderbird = element_dossier(std::string(id_courriel_thunderbird), cat_courriel,
+                                        "Thunderbird (comptes et courriels)",
                                         roaming / "Thunderbird", "courriel/thunderbird");
   definir_exclusions(thunderbird, exclusions_navigateurs());
   thunderbird.processus = {"thunderbird.exe"};
@@ -161,29 +167,31 @@ void ajouter_courriel(const fs::path& local, const fs::path& roaming, const fs::
 
 void ajouter_office(const fs::path& local, const fs::path& roaming, std::vector<Element>& catalogue) {
   Element notes = element_dossier(
-      "office.pensebetes", cat_office, "Pense-bêtes (Sticky Notes)",
+      std::string(id_office_pensebetes), cat_office, "Pense-bêtes (Sticky Notes)",
       joindre_relatif(local, "Packages\\Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe\\LocalState"), "office/pensebetes");
   notes.note = "Aussi synchronisés si l'utilisateur se connecte à son compte Microsoft.";
   notes.processus = {"Microsoft.Notes.exe"};
   catalogue.push_back(std::move(notes));
 
-  Element modeles = element_dossier("office.modeles", cat_office, "Modèles Word et Office (Normal.dotm…)",
+  Element modeles = element_dossier(std::string(id_office_modeles), cat_office,
+                                    "Modèles Word et Office (Normal.dotm…)",
                                     joindre_relatif(roaming, "Microsoft\\Templates"), "office/modeles");
   modeles.processus = {"winword.exe"};
   catalogue.push_back(std::move(modeles));
 
-  Element dico = element_dossier("office.dictionnaire", cat_office, "Dictionnaire personnel et corrections automatiques",
+  Element dico = element_dossier(std::string(id_office_dictionnaire), cat_office,
+                                 "Dictionnaire personnel et corrections automatiques",
                                  joindre_relatif(roaming, "Microsoft\\UProof"), "office/uproof");
   dico.sources.push_back(SourceElement{joindre_relatif(roaming, "Microsoft\\Proof"), "office/proof"});
   dico.processus = {"winword.exe", "outlook.exe"};
   catalogue.push_back(std::move(dico));
 
-  Element blocs = element_dossier("office.blocs", cat_office, "Blocs de construction Word (QuickParts)",
+  Element blocs = element_dossier(std::string(id_office_blocs), cat_office, "Blocs de construction Word (QuickParts)",
                                   joindre_relatif(roaming, "Microsoft\\Document Building Blocks"), "office/blocs");
   blocs.processus = {"winword.exe"};
   catalogue.push_back(std::move(blocs));
 
-  Element saisie = nouvel_element("office.autocomplete", std::string(cat_office),
+  Element saisie = nouvel_element(std::string(id_office_autocomplete), std::string(cat_office),
                                   "Outlook — saisie semi-automatique des adresses");
   saisie.note = "Copiée dans Documents\\Fichiers Outlook ; marche à suivre dans le rapport.";
   saisie.processus = {"outlook.exe"};
@@ -194,7 +202,8 @@ void ajouter_office(const fs::path& local, const fs::path& roaming, std::vector<
                    });
   catalogue.push_back(std::move(saisie));
 
-  catalogue.push_back(element_dossier("office.polices", cat_office, "Polices installées par l'utilisateur",
+  catalogue.push_back(element_dossier(std::string(id_office_polices), cat_office,
+                                      "Polices installées par l'utilisateur",
                                       joindre_relatif(local, "Microsoft\\Windows\\Fonts"), "office/polices"));
 }
 
@@ -207,16 +216,17 @@ Element reglage(std::string id, std::string nom, std::string note) {
 
 void ajouter_reglages(const fs::path& roaming, bool profil_courant, bool profil_de_ce_pc, std::vector<Element>& catalogue) {
   if (profil_courant || existe(joindre_relatif(roaming, "Microsoft\\Windows\\Themes\\TranscodedWallpaper")))
-    catalogue.push_back(reglage("reglages.fond", "Fond d'écran", ""));
+    catalogue.push_back(reglage(std::string(id_reglages_fond), "Fond d'écran", ""));
   if (!profil_de_ce_pc) return;
-  catalogue.push_back(reglage("reglages.wifi", "Réseaux Wi-Fi (avec mots de passe)", "Mots de passe chiffrés dans la migration."));
+  catalogue.push_back(reglage(std::string(id_reglages_wifi), "Réseaux Wi-Fi (avec mots de passe)",
+                              "Mots de passe chiffrés dans la migration."));
   if (profil_courant)
-    catalogue.push_back(reglage("reglages.imprimantes", "Imprimantes",
+    catalogue.push_back(reglage(std::string(id_reglages_imprimantes), "Imprimantes",
                                 "Les imprimantes réseau sont recréées ; un pilote manquant est signalé."));
-  catalogue.push_back(reglage("reglages.logiciels", "Inventaire des logiciels (pour les réinstaller)",
+  catalogue.push_back(reglage(std::string(id_reglages_logiciels), "Inventaire des logiciels (pour les réinstaller)",
                               "Liste winget + registre : réinstallation automatique sur le nouveau PC. winget est "
                               "installé s'il manque (Internet)."));
-  Element audit = reglage("reglages.auditlinux", "Audit pour un passage à Linux",
+  Element audit = reglage(std::string(id_reglages_auditlinux), "Audit pour un passage à Linux",
                           "Matériel, points bloquants, distributions conseillées et équivalents Linux des logiciels.");
   audit.coche = false;
   catalogue.push_back(std::move(audit));
@@ -244,7 +254,9 @@ std::vector<fs::path> racines_onedrive(const fs::path& profil) {
   return uniques;
 }
 
-std::vector<Element> catalogue_elements(const fs::path& profil, bool profil_courant, bool profil_de_ce_pc) {
+std::vector<Element> catalogue_elements(const fs::path& profil, OrigineProfil origine) {
+  const bool profil_courant = origine == OrigineProfil::Courant;
+  const bool profil_de_ce_pc = origine != OrigineProfil::AncienDisque;
   const fs::path local = joindre_relatif(profil, "AppData\\Local");
   const fs::path roaming = joindre_relatif(profil, "AppData\\Roaming");
   const fs::path documents = dossier_connu(profil, profil_courant, "Documents");

@@ -3,15 +3,21 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
 #include "elements/element.h"
 
-// `profil_courant`: the profile of the user running the program; `profil_de_ce_pc`: a profile of the
-// running Windows (false for the profile folder of an old disk). Never fails; ids are unique.
-std::vector<Element> catalogue_elements(const std::filesystem::path& profil, bool profil_courant,
-                                        bool profil_de_ce_pc);
+// Whose profile folder a catalogue is made of.
+enum class OrigineProfil : std::uint8_t {
+  Courant,       // the profile of the user running the program
+  CePc,          // another profile of the running Windows
+  AncienDisque,  // the profile folder of an old disk
+};
+
+// Never fails; ids are unique.
+std::vector<Element> catalogue_elements(const std::filesystem::path& profil, OrigineProfil origine);
 
 // The OneDrive folders of the profile: %OneDrive%, %OneDriveConsumer%, %OneDriveCommercial% when they
 // lie in the profile, then its folders named "OneDrive…"; sorted, the same folder once.

@@ -10,7 +10,7 @@
 #include "commun/ressources.h"
 #include "commun/texte.h"
 #include "logiciels/nom_logiciel.h"
-#include "logiciels/texte_utf8.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string texte_si_chaine(const nlohmann::json& objet, const char* cle) {
 
 std::string joindre_mots(std::string_view texte) {
   std::string r;
-  for (auto mot : mots_unicode(texte)) {
+  for (auto mot : mots(texte)) {
     if (!r.empty()) r.push_back(' ');
     r.append(mot);
   }
@@ -48,7 +48,7 @@ std::vector<LogicielRegistre> analyser_inventaire_registre(std::string_view sort
   a += debut.size();
   auto b = sortie.find(fin, a);
   if (b == std::string_view::npos) return {};
-  std::string_view json_texte = rogner_unicode(sortie.substr(a, b - a));
+  std::string_view json_texte = rogner(sortie.substr(a, b - a));
 
   auto racine = nlohmann::json::parse(json_texte.begin(), json_texte.end(), nullptr, false);
   if (racine.is_discarded()) return {};

@@ -7,8 +7,8 @@
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/texte.h"
-#include "logiciels/texte_utf8.h"
 #include "logiciels/winget.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -40,10 +40,10 @@ std::optional<std::string_view> colonne_du_mot(std::string_view mot_minuscule) {
 }
 
 bool est_entete(std::string_view ligne) {
-  auto mots = mots_unicode(ligne);
-  if (mots.size() < 2) return false;
-  if (mots[0] != "Nom" && mots[0] != "Name") return false;
-  return caracteres_utf8(mots[1]).size() == 2 && egal_sans_casse_ascii(mots[1], "id");
+  const auto m = mots(ligne);
+  if (m.size() < 2) return false;
+  if (m[0] != "Nom" && m[0] != "Name") return false;
+  return caracteres_utf8(m[1]).size() == 2 && egal_sans_casse_ascii(m[1], "id");
 }
 
 std::vector<ColonneWinget> colonnes_de_l_entete(const std::vector<std::string_view>& cars) {
@@ -81,7 +81,7 @@ std::string sans_points_de_suspension(std::string_view texte) {
   constexpr std::string_view points = "…";
   while (texte.size() >= points.size() && texte.substr(texte.size() - points.size()) == points)
     texte.remove_suffix(points.size());
-  return std::string(rogner_unicode(texte));
+  return std::string(rogner(texte));
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ std::vector<std::string> nettoyer_lignes_winget(std::string_view texte) {
     std::string_view ligne = texte.substr(debut, fin - debut);
     debut = fin + 1;
     if (auto cr = ligne.rfind('\r'); cr != std::string_view::npos) ligne = ligne.substr(cr + 1);
-    if (rogner_unicode(ligne).empty()) continue;
+    if (rogner(ligne).empty()) continue;
     if (ligne_de_progression(ligne)) continue;
     lignes.emplace_back(ligne);
   }
@@ -112,7 +112,7 @@ std::string colonne_winget(const std::vector<ColonneWinget>& colonnes, const std
   fin = std::max(fin, debut);
   std::string cellule;
   for (std::size_t i = debut; i < fin; ++i) cellule.append(caracteres[i]);
-  return std::string(rogner_unicode(cellule));
+  return std::string(rogner(cellule));
 }
 
 std::vector<Paquet> analyser_liste_winget(std::string_view texte) {
@@ -130,13 +130,13 @@ std::vector<Paquet> analyser_liste_winget(std::string_view texte) {
 
   std::vector<Paquet> paquets;
   for (auto it = entete + 1; it != lignes.end(); ++it) {
-    std::string_view rogne = rogner_unicode(*it);
+    std::string_view rogne = rogner(*it);
     if (rogne.empty() || rogne.find_first_not_of('-') == std::string_view::npos) continue;
     auto cars = caracteres_utf8(*it);
     Paquet p;
     p.id = colonne_winget(colonnes, cars, "id");
-    auto mots = mots_unicode(*it);
-    p.source = mots.empty() ? std::string() : source_reconnue(mots.back());
+    const auto m = mots(*it);
+    p.source = m.empty() ? std::string() : source_reconnue(m.back());
     if (p.source.empty()) p.source = source_reconnue(colonne_winget(colonnes, cars, "source"));
     if (p.id.empty() || p.id.find(' ') != std::string::npos) continue;
     p.nom = sans_points_de_suspension(colonne_winget(colonnes, cars, "nom"));

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "commun/texte.h"
-#include "logiciels/texte_utf8.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ std::span<const std::string_view> motifs_bruit_textes() { return bruit; }
 std::string cle_nom_logiciel(std::string_view nom) {
   std::string texte = replier_accents(minuscules(utf8_avec_remplacement(nom)));
   for (const Motif& m : motifs_nom_logiciel()) texte = remplacer_motif(m, texte, " ");
-  return std::string(rogner_unicode(texte));
+  return std::string(rogner(texte));
 }
 
 bool est_bruit(std::string_view nom) {

@@ -6,9 +6,9 @@
 
 #include "commun/chemins.h"
 #include "commun/texte.h"
-#include "logiciels/texte_utf8.h"
 #include "logiciels/winget.h"
 #include "plateforme/processus.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -39,10 +39,10 @@ struct LignesWinget {
   void finir() {
     const std::string decodee = utf8_avec_remplacement(courante);
     courante.clear();
-    const std::string_view ligne = rogner_unicode(decodee);
+    const std::string_view ligne = rogner(decodee);
     if (!ligne_winget_affichee(ligne)) return;
     fixer_statut_partage(progression,
-                         fmt::format("{} — {}", paquet.id, debut_caracteres(ligne, longueur_max_ligne)));
+                         fmt::format("{} — {}", paquet.id, premiers_caracteres(ligne, longueur_max_ligne)));
     derniere = std::string(ligne);
   }
 };
@@ -88,7 +88,7 @@ ResultatLogiciel issue_installation(const Paquet& paquet, std::int32_t code, std
   if (code == code_winget_deja_installe || code == code_winget_deja_installe_2)
     return resultat(paquet, statut_deja_installe, "déjà installé");
   return resultat(paquet, statut_echec,
-                  fmt::format("code {} — {}", code, debut_caracteres(derniere_ligne, longueur_max_echec)));
+                  fmt::format("code {} — {}", code, premiers_caracteres(derniere_ligne, longueur_max_echec)));
 }
 
 ResultatLogiciel installer_paquet_winget(const Paquet& paquet, Progression& progression) {

@@ -9,7 +9,6 @@
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/ressources.h"
-#include "logiciels/texte_utf8.h"
 #include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/processus.h"
@@ -68,7 +67,7 @@ bool winget_disponible() {
   if (!chemin) return false;
   ResultatCommande r = executer_avec_delai({texte_chemin(*chemin), "--version"}, delai_version);
   if (r.code != 0) return false;
-  std::string_view sortie = rogner_unicode(r.sortie);
+  std::string_view sortie = rogner(r.sortie);
   return !sortie.empty() && sortie.front() == 'v';
 }
 
@@ -83,7 +82,7 @@ std::string message_echec_winget(std::string_view sortie) {
     if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
     if (ligne.substr(0, prefixe_erreur.size()) != prefixe_erreur) continue;
     while (ligne.substr(0, prefixe_erreur.size()) == prefixe_erreur) ligne.remove_prefix(prefixe_erreur.size());
-    detail = fmt::format(" ({})", debut_caracteres(rogner_unicode(ligne), longueur_max_detail));
+    detail = fmt::format(" ({})", premiers_caracteres(rogner(ligne), longueur_max_detail));
     break;
   }
   return fmt::format(fmt::runtime(message_echec), detail);

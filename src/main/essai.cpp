@@ -84,54 +84,12 @@ void trace_minutee(std::chrono::steady_clock::time_point debut, std::string_view
   afficher_ligne(ligne_minutee(ecoule.count(), message), sortie);
 }
 
-namespace {
-
-// Next code point of UTF-8 text; an invalid sequence gives U+FFFD and skips one byte.
-char32_t point_suivant(std::string_view t, std::size_t& i) {
-  auto octet = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
-  unsigned char c = octet(i);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int suite = 0;
-  char32_t point = 0, minimum = 0;
-  if ((c & 0xE0) == 0xC0) {
-    suite = 1, point = c & 0x1F, minimum = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    suite = 2, point = c & 0x0F, minimum = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    suite = 3, point = c & 0x07, minimum = 0x10000;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + suite >= t.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k <= suite; ++k) {
-    unsigned char s = octet(i + k);
-    if ((s & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    point = (point << 6) | (s & 0x3F);
-  }
-  if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += suite + 1;
-  return point;
-}
-
-}  // namespace
-
 std::string texte_debogage(std::string_view texte) {
   std::string s = "\"";
   for (std::size_t i = 0; i < texte.size();) {
-    char32_t p = point_suivant(texte, i);
+    // An ill-formed sequence shows as U+FFFD.
+    const std::int32_t lu = lire_point_utf8(texte, i);
+    const char32_t p = lu < 0 ? U'\uFFFD' : static_cast<char32_t>(lu);
     switch (p) {
       case '"': s += "\\\""; break;
       case '\\': s += "\\\\"; break;

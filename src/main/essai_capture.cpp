@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 std::vector<Element> elements_essai(const fs::path& profil, bool afficher, std::uint64_t& total) {
   std::vector<Element> elements;
-  for (auto& e : catalogue_elements(profil, false, false))
+  for (auto& e : catalogue_elements(profil, OrigineProfil::AncienDisque))
     if (e.coche) elements.push_back(std::move(e));
   const std::atomic<bool> jamais{false};
   total = 0;

@@ -9,6 +9,7 @@
 
 #include "commun/chemins.h"
 #include "commun/progression.h"
+#include "elements/identifiants.h"
 #include "logiciels/inventaire_logiciels.h"
 #include "main/essai.h"
 #include "main/essai_modes.h"
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool restaure_seulement_avec_tout(std::string_view id) {
-  return id == "reglages.wifi" || id == "reglages.imprimantes" || id == "reglages.fond" || id == "office.polices";
+  return id == id_reglages_wifi || id == id_reglages_imprimantes || id == id_reglages_fond || id == id_office_polices;
 }
 
 // The decrypted site-password files of a test run: nobody imports them, so they do not outlive it.

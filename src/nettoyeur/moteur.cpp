@@ -421,9 +421,11 @@ std::optional<ResultatNettoyage> programmes_a_fermer(const CategorieNettoyage& c
   return std::nullopt;
 }
 
-std::uint64_t executer_nettoyage(bool mode_nettoyage, const std::vector<CategorieNettoyage>& categories,
-                                 const RappelNettoyage& rappel, bool autoriser_invite,
+std::uint64_t executer_nettoyage(ModeNettoyage mode, const std::vector<CategorieNettoyage>& categories,
+                                 const RappelNettoyage& rappel, InviteAdministrateur invite,
                                  const ContexteNettoyage& ctx) {
+  const bool mode_nettoyage = mode == ModeNettoyage::Nettoyage;
+  const bool autoriser_invite = invite == InviteAdministrateur::Permise;
   const GardeNettoyage& garde = ctx.garde ? *ctx.garde : dossiers_systeme();
   const EnsembleProcessus en_cours = ctx.processus();
   const float d = static_cast<float>(categories.empty() ? 1 : categories.size());
@@ -446,7 +448,7 @@ std::uint64_t executer_nettoyage(bool mode_nettoyage, const std::vector<Categori
   return total;
 }
 
-std::uint64_t executer_nettoyage(bool nettoyer, const std::vector<CategorieNettoyage>& categories,
-                                 const RappelNettoyage& rappel, bool autoriser_invite) {
-  return executer_nettoyage(nettoyer, categories, rappel, autoriser_invite, contexte_systeme());
+std::uint64_t executer_nettoyage(ModeNettoyage mode, const std::vector<CategorieNettoyage>& categories,
+                                 const RappelNettoyage& rappel, InviteAdministrateur invite) {
+  return executer_nettoyage(mode, categories, rappel, invite, contexte_systeme());
 }

@@ -37,11 +37,17 @@ struct ContexteNettoyage {
 // The context of the running system.
 ContexteNettoyage contexte_systeme();
 
+// What a run does with each category: measure it, or clean it.
+enum class ModeNettoyage : std::uint8_t { Analyse, Nettoyage };
+// Whether a cleaning without administrator rights may ask for the password (pkexec) for the privileged
+// batch.
+enum class InviteAdministrateur : std::uint8_t { Interdite, Permise };
+
 // Runs over the categories in order; returns the bytes found (analysis) or freed (cleaning).
-std::uint64_t executer_nettoyage(bool nettoyer, const std::vector<CategorieNettoyage>& categories,
-                                 const RappelNettoyage& rappel, bool autoriser_invite);
-std::uint64_t executer_nettoyage(bool nettoyer, const std::vector<CategorieNettoyage>& categories,
-                                 const RappelNettoyage& rappel, bool autoriser_invite,
+std::uint64_t executer_nettoyage(ModeNettoyage mode, const std::vector<CategorieNettoyage>& categories,
+                                 const RappelNettoyage& rappel, InviteAdministrateur invite);
+std::uint64_t executer_nettoyage(ModeNettoyage mode, const std::vector<CategorieNettoyage>& categories,
+                                 const RappelNettoyage& rappel, InviteAdministrateur invite,
                                  const ContexteNettoyage& contexte);
 
 // Lower-case names of the running programs (tasklist on Windows, the process list on Linux).

@@ -16,6 +16,7 @@
 #include "plateforme/plateforme.h"
 #include "plateforme/suppression.h"
 #include "plateforme/volumes.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -280,23 +281,11 @@ std::uint64_t espace_libre_volumes(const std::vector<fs::path>& chemins) {
 std::optional<std::uint64_t> taille_depuis_sortie(std::string_view texte, std::string_view marqueur) {
   auto pos = texte.find(marqueur);
   if (pos == std::string_view::npos) return std::nullopt;
-  std::u32string reste = vers_u32(texte.substr(pos + marqueur.size()));
-  std::vector<std::u32string> mots;
-  std::u32string mot;
-  for (char32_t c : reste) {
-    if (u_isUWhiteSpace(static_cast<UChar32>(c))) {
-      if (!mot.empty()) mots.push_back(std::move(mot));
-      mot.clear();
-      if (mots.size() >= 2) break;
-    } else {
-      mot.push_back(c);
-    }
-  }
-  if (!mot.empty() && mots.size() < 2) mots.push_back(std::move(mot));
-  if (mots.empty()) return std::nullopt;
+  const auto m = mots(texte.substr(pos + marqueur.size()));
+  if (m.empty()) return std::nullopt;
 
   std::string nombre;
-  for (char32_t c : mots[0]) {
+  for (char32_t c : vers_u32(m[0])) {
     if (c == U',') c = U'.';
     if (c > 0x7F) {
       nombre.clear();
@@ -309,7 +298,7 @@ std::optional<std::uint64_t> taille_depuis_sortie(std::string_view texte, std::s
   auto [fin, erreur] = std::from_chars(nombre.data(), nombre.data() + nombre.size(), valeur);
   if (erreur != std::errc() || fin != nombre.data() + nombre.size()) valeur = 0;
 
-  std::u32string unite = mots.size() > 1 ? mots[1] : std::u32string(U"B");
+  std::u32string unite = m.size() > 1 ? vers_u32(m[1]) : std::u32string(U"B");
   std::size_t derniere = std::u32string::npos;
   for (std::size_t i = 0; i < unite.size(); ++i)
     if (u_isUAlphabetic(static_cast<UChar32>(unite[i]))) derniere = i;

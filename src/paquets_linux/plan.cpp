@@ -11,18 +11,11 @@
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/lecture.h"
 #include "plateforme/processus.h"
+#include "socle/utf8.h"
 
 namespace {
 
 using json = nlohmann::json;
-
-bool espace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view rogner(std::string_view t) {
-  while (!t.empty() && espace(t.front())) t.remove_prefix(1);
-  while (!t.empty() && espace(t.back())) t.remove_suffix(1);
-  return t;
-}
 
 std::string majuscules_ascii(std::string_view t) {
   std::string r(t);
@@ -116,15 +109,10 @@ DistributionLinux distribution_os_release(std::string_view texte, bool flatpak) 
   d.famille = famille_systeme(minuscules(id ? *id : std::string()));
   if (d.famille.empty()) {
     auto like = premiere_valeur(paires, "ID_LIKE");
-    std::string mots = minuscules(like ? *like : std::string());
-    std::string_view reste = mots;
-    while (d.famille.empty()) {
-      while (!reste.empty() && espace(reste.front())) reste.remove_prefix(1);
-      if (reste.empty()) break;
-      std::size_t n = 0;
-      while (n < reste.size() && !espace(reste[n])) ++n;
-      d.famille = famille_systeme(reste.substr(0, n));
-      reste.remove_prefix(n);
+    const std::string parentes = minuscules(like ? *like : std::string());
+    for (const auto parente : mots(parentes)) {
+      d.famille = famille_systeme(parente);
+      if (!d.famille.empty()) break;
     }
   }
   d.flatpak = flatpak;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "socle/utf8.h"
+
 namespace {
 
 constexpr std::uint64_t delai_privilegie = 3600;
@@ -29,41 +31,19 @@ const Gestionnaire* gestionnaire(std::string_view famille) {
   return nullptr;
 }
 
-bool espace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
-std::string_view rogner(std::string_view t) {
-  while (!t.empty() && espace(t.front())) t.remove_prefix(1);
-  while (!t.empty() && espace(t.back())) t.remove_suffix(1);
-  return t;
-}
-
-// The first n UTF-8 characters.
-std::string debut_caracteres(std::string_view t, std::size_t n) {
-  std::size_t i = 0, vus = 0;
-  while (i < t.size()) {
-    if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) {
-      if (vus == n) break;
-      ++vus;
-    }
-    ++i;
-  }
-  return std::string(t.substr(0, i));
-}
-
 // The last line of a text trimmed of white space, cut to 100 characters; empty for a blank text.
 std::string derniere_ligne(std::string_view texte) {
   auto t = rogner(texte);
   auto fin = t.rfind('\n');
   if (fin != std::string_view::npos) t.remove_prefix(fin + 1);
-  return debut_caracteres(rogner(t), 100);
+  return std::string(premiers_caracteres(rogner(t), 100));
 }
 
 // "marker name" closed by a line feed, or ending the trimmed output.
 bool marque_presente(std::string_view sortie, std::string_view marque, std::string_view nom) {
   std::string ligne = fmt::format("{}{}", marque, nom);
   if (sortie.find(ligne + "\n") != std::string_view::npos) return true;
-  auto t = sortie;
-  while (!t.empty() && espace(t.back())) t.remove_suffix(1);
+  const auto t = rogner(sortie);
   return t.size() >= ligne.size() && t.substr(t.size() - ligne.size()) == ligne;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commun/texte.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -10,10 +11,6 @@ constexpr std::uint64_t delai_installe = 20;
 constexpr std::uint64_t delai_disponible = 40;
 
 bool famille_connue(std::string_view f) { return f == "debian" || f == "fedora" || f == "arch" || f == "suse"; }
-
-bool seulement_espaces(std::string_view t) {
-  return t.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos;
-}
 
 // The first Flatpak target of a program that this native entry replaces; absent when none has one.
 const Cible* repli_flatpak(const EntreePlan& entree, const std::vector<Correspondance>& correspondances) {
@@ -38,7 +35,7 @@ const Cible* repli_flatpak(const EntreePlan& entree, const std::vector<Correspon
 bool paquet_disponible(std::string_view famille, const ResultatCommande& reponse) {
   if (reponse.code != 0) return false;
   auto sortie = minuscules(reponse.sortie);
-  if (seulement_espaces(sortie)) return false;
+  if (rogner(sortie).empty()) return false;
   if (sortie.find("not found") != std::string::npos || sortie.find("introuvable") != std::string::npos) return false;
   if (famille == "debian") {
     if (sortie.find("candidate: (none)") != std::string::npos || sortie.find("candidat : (aucun)") != std::string::npos)

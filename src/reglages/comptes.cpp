@@ -3,26 +3,14 @@
 #include "commun/texte.h"
 #include "plateforme/registre.h"
 #include "plateforme/registre_brut.h"
-
-namespace {
-
-std::string sans_blancs(std::string s) {
-  const char* blancs = " \t\r\n\v\f";
-  const auto fin = s.find_last_not_of(blancs);
-  if (fin == std::string::npos) return {};
-  s.erase(fin + 1);
-  s.erase(0, s.find_first_not_of(blancs));
-  return s;
-}
-
-}  // namespace
+#include "socle/utf8.h"
 
 std::string lire_valeur_registre(std::string_view cle, std::string_view nom) {
   auto brut = valeur_brute_registre(cle, nom);
   if (!brut) return {};
   std::string texte = utf16le_vers_utf8(std::string_view(reinterpret_cast<const char*>(brut->data()), brut->size()));
   while (!texte.empty() && texte.back() == '\0') texte.pop_back();
-  return sans_blancs(std::move(texte));
+  return std::string(rogner(texte));
 }
 
 std::vector<Compte> comptes_outlook() {

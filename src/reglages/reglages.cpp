@@ -9,6 +9,7 @@
 #include "commun/commandes.h"
 #include "commun/json.h"
 #include "commun/octets_secrets.h"
+#include "elements/identifiants.h"
 #include "plateforme/flux_fichier.h"
 #include "plateforme/registre.h"
 #include "plateforme/systeme.h"
@@ -171,21 +172,17 @@ std::optional<std::string> json_entre_marqueurs(std::string_view texte) {
   const auto fin = texte.find("J>>>");
   if (fin == std::string_view::npos || fin < debut + 4) return std::nullopt;
   std::string_view milieu = texte.substr(debut + 4, fin - debut - 4);
-  const char* blancs = " \t\r\n\v\f";
-  const auto a = milieu.find_first_not_of(blancs);
-  if (a == std::string_view::npos) return std::string();
-  const auto b = milieu.find_last_not_of(blancs);
-  return std::string(milieu.substr(a, b - a + 1));
+  return std::string(rogner(milieu));
 }
 
 Resultat<ReglagesCaptures> capturer_reglages(std::string_view id, const fs::path& dossier_temp,
                                              const fs::path& dossier_profil, bool profil_courant,
                                              const std::optional<std::string>& code_protection) {
-  if (id == "reglages.fond") return fond_ecran(dossier_temp, dossier_profil, profil_courant);
-  if (id == "reglages.wifi") return wifi(dossier_temp, code_protection);
-  if (id == "courriel.comptes") return comptes_courriel(dossier_temp);
-  if (id == "reglages.imprimantes") return imprimantes(dossier_temp);
-  if (id == "reglages.logiciels") return inventaire_logiciels_reglage(dossier_temp);
-  if (id == "reglages.auditlinux") return audit_linux_reglage(dossier_temp);
+  if (id == id_reglages_fond) return fond_ecran(dossier_temp, dossier_profil, profil_courant);
+  if (id == id_reglages_wifi) return wifi(dossier_temp, code_protection);
+  if (id == id_courriel_comptes) return comptes_courriel(dossier_temp);
+  if (id == id_reglages_imprimantes) return imprimantes(dossier_temp);
+  if (id == id_reglages_logiciels) return inventaire_logiciels_reglage(dossier_temp);
+  if (id == id_reglages_auditlinux) return audit_linux_reglage(dossier_temp);
   return ReglagesCaptures{};
 }

@@ -8,8 +8,8 @@
 #include "commun/json.h"
 #include "commun/texte.h"
 #include "commun/texte_powershell.h"
-#include "logiciels/texte_utf8.h"
 #include "plateforme/fichier_entrant.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +43,7 @@ bool ligne_marqueur(std::string_view sortie, std::string_view marqueur) {
   while (debut <= sortie.size()) {
     std::size_t fin = sortie.find('\n', debut);
     if (fin == std::string_view::npos) fin = sortie.size();
-    if (rogner_unicode(sortie.substr(debut, fin - debut)) == marqueur) return true;
+    if (rogner(sortie.substr(debut, fin - debut)) == marqueur) return true;
     debut = fin + 1;
   }
   return false;

@@ -11,11 +11,11 @@
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/machine.h"
-#include "logiciels/texte_utf8.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/systeme.h"
 #include "secret/scelle.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +139,7 @@ std::string restaurer_wifi(const fs::path& dossier_wifi, const std::optional<std
       const std::string sorties = r.sortie + r.erreur;
       ajouter_journal(progression,
                       fmt::format("Wi-Fi {} : {}", nom,
-                                  rogner_unicode(debut_caracteres(rogner_unicode(sorties), longueur_max_refus))));
+                                  rogner(premiers_caracteres(rogner(sorties), longueur_max_refus))));
       continue;
     }
     ajoutes.push_back(nom_affiche_wifi(nom));

@@ -244,9 +244,7 @@ std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view re
     const std::string_view composant = rel.substr(debut, fin - debut);
     debut = fin + 1;
     if (composant.empty() || composant == ".") continue;
-    if (composant == ".." || composant.find_first_of(std::string_view(":\0", 2)) != std::string_view::npos)
-      return std::nullopt;
-    if (composant.back() == '.' || composant.back() == ' ' || nom_peripherique_windows(composant))
+    if (defaut_composant(composant, {.vide_ou_point = true, .texte_libre = true}) != DefautComposant::Aucun)
       return std::nullopt;
     chemin /= chemin_utf8(composant);
     un_composant = true;

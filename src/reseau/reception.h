@@ -43,10 +43,9 @@ Resultat<ReceptionReseau> demarrer_reception(const std::filesystem::path& dossie
 // Receive time-out of the transfer connection; a failure is ignored.
 void delai_reception_transfert(Socket& socket, int delai_ms = 300'000);
 
-// The local path of a received "rel" under the destination folder, or absent when it is refused:
-// a ".." component, a ':' or a NUL byte anywhere, a Windows device name (nom_peripherique_windows),
-// a component ending in a dot or a space, or nothing left once empty and "." components are
-// skipped. '\' and '/' both separate.
+// The local path of a received "rel" under the destination folder, or absent when it is refused: a
+// component that defaut_composant refuses (a "..", a ':' or a NUL byte, a final dot or space, a Windows
+// device name), or nothing left once empty and "." components are skipped. '\' and '/' both separate.
 std::optional<std::filesystem::path> chemin_recu(const std::filesystem::path& dossier, std::string_view rel);
 
 // Name of the list of damaged files left in the destination folder.

@@ -1,27 +1,12 @@
 #include "restauration/fichier_reg.h"
 
-#include <unicode/uchar.h>
-
 #include <cstdint>
 
 #include "commun/remplacer_sans_casse.h"
 #include "commun/texte.h"
+#include "socle/utf8.h"
 
 namespace {
-
-// Code points of valid UTF-8 text.
-std::vector<char32_t> points(std::string_view t) {
-  std::vector<char32_t> p;
-  for (std::size_t i = 0; i < t.size();) {
-    const auto c = static_cast<unsigned char>(t[i]);
-    int suite = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    char32_t v = suite == 0 ? c : suite == 1 ? (c & 0x1F) : suite == 2 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k <= suite && i + k < t.size(); ++k) v = (v << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3F);
-    p.push_back(v);
-    i += static_cast<std::size_t>(suite) + 1;
-  }
-  return p;
-}
 
 constexpr std::string_view bom_utf8 = "\xEF\xBB\xBF";
 
@@ -54,7 +39,9 @@ std::string encoder_fichier_reg(std::string_view texte) {
     octets += static_cast<char>(u & 0xFF);
     octets += static_cast<char>((u >> 8) & 0xFF);
   };
-  for (char32_t p : points(utf8_avec_remplacement(texte))) {
+  const std::string valide = utf8_avec_remplacement(texte);
+  for (std::size_t i = 0; i < valide.size();) {
+    const auto p = static_cast<char32_t>(lire_point_utf8(valide, i));
     if (p >= 0x10000) {
       unite(0xD800 + ((p - 0x10000) >> 10));
       unite(0xDC00 + ((p - 0x10000) & 0x3FF));
@@ -77,7 +64,7 @@ std::vector<std::string> cles_fichier_reg(std::string_view texte) {
     while (!ligne.empty()) {
       std::size_t i = 0;
       const std::int32_t c = lire_point_utf8(ligne, i);
-      if (c >= 0 && !u_isUWhiteSpace(c) && c != 0xFEFF && c != 0xFFFD) break;
+      if (c >= 0 && !espace_unicode(static_cast<char32_t>(c)) && c != 0xFEFF && c != 0xFFFD) break;
       ligne.remove_prefix(i);
     }
     if (ligne.starts_with('[')) {

@@ -6,6 +6,7 @@
 
 #include "commun/chemins.h"
 #include "commun/texte.h"
+#include "elements/identifiants.h"
 #include "elements/navigateurs.h"
 
 namespace {
@@ -21,18 +22,22 @@ bool lettre_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 }  // namespace
 
 std::optional<std::string> refus_composant(std::string_view composant) {
-  if (composant.empty()) return std::string("nom vide");
-  if (composant == "." || composant == "..") return fmt::format("le nom « {} » désigne un dossier relatif", composant);
-  if (!utf8_valide(composant)) return fmt::format("« {} » n'est pas un texte valide", texte_affichable(composant));
-  if (a_controle(composant)) return fmt::format("caractère de contrôle dans « {} »", texte_affichable(composant));
-  if (composant.find('/') != std::string_view::npos || composant.find('\\') != std::string_view::npos)
-    return fmt::format("séparateur dans le nom « {} »", composant);
-  if (composant.find(':') != std::string_view::npos) return fmt::format("nom de lecteur dans « {} »", composant);
-  // Windows drops a final dot or space: ".. " would name the parent folder there.
-  if (composant.back() == '.' || composant.back() == ' ')
-    return fmt::format("nom terminé par un point ou une espace « {} »", composant);
-  if (nom_peripherique_windows(composant)) return fmt::format("nom de périphérique « {} »", composant);
-  // Without '/', '\\' or ':' a name cannot be rooted on either system.
+  switch (defaut_composant(composant)) {
+    case DefautComposant::Aucun: return std::nullopt;
+    case DefautComposant::Vide: return std::string("nom vide");
+    case DefautComposant::Point:
+    case DefautComposant::Parent: return fmt::format("le nom « {} » désigne un dossier relatif", composant);
+    case DefautComposant::TexteInvalide:
+      return fmt::format("« {} » n'est pas un texte valide", texte_affichable(composant));
+    case DefautComposant::Nul:
+    case DefautComposant::Controle:
+      return fmt::format("caractère de contrôle dans « {} »", texte_affichable(composant));
+    case DefautComposant::Separateur: return fmt::format("séparateur dans le nom « {} »", composant);
+    case DefautComposant::Lecteur: return fmt::format("nom de lecteur dans « {} »", composant);
+    case DefautComposant::FinPointOuEspace:
+      return fmt::format("nom terminé par un point ou une espace « {} »", composant);
+    case DefautComposant::Peripherique: return fmt::format("nom de périphérique « {} »", composant);
+  }
   return std::nullopt;
 }
 
@@ -81,14 +86,14 @@ std::optional<std::string> refus_id_element(std::string_view id) {
   if (!utf8_valide(id) || a_controle(id) || id.find_first_of("/\\:") != std::string_view::npos)
     return fmt::format("identifiant « {} » invalide", texte_affichable(id));
   std::optional<std::string_view> morceau;
-  if (id.starts_with("fichiers.")) {
-    auto label = id.substr(9);
+  if (id.starts_with(prefixe_fichiers)) {
+    auto label = id.substr(prefixe_fichiers.size());
     while (label.starts_with("od.")) label.remove_prefix(3);
     morceau = label;
-  } else if (id.starts_with("nav.")) {
-    morceau = id.substr(4);
-  } else if (id.starts_with("appdata.")) {
-    auto reste = id.substr(8);
+  } else if (id.starts_with(prefixe_navigateur)) {
+    morceau = id.substr(prefixe_navigateur.size());
+  } else if (id.starts_with(prefixe_appdata)) {
+    auto reste = id.substr(prefixe_appdata.size());
     auto point = reste.find('.');
     // Without a second dot the restore passes the id over.
     if (point != std::string_view::npos) morceau = reste.substr(point + 1);

@@ -12,6 +12,7 @@
 #include "commun/machine.h"
 #include "commun/texte.h"
 #include "elements/controle.h"
+#include "elements/identifiants.h"
 #include "elements/liste_fichiers.h"
 #include "elements/navigateurs.h"
 #include "logiciels/inventaire_logiciels.h"
@@ -45,16 +46,9 @@ bool selectionne(const std::vector<std::string>& elements, std::string_view id) 
 }
 
 int groupe(std::string_view id) {
-  if (id.starts_with("reglages.")) return 1;
-  if (id.starts_with("appdata.")) return 2;
+  if (id.starts_with(prefixe_reglages)) return 1;
+  if (id.starts_with(prefixe_appdata)) return 2;
   return 0;
-}
-
-std::string rogner(std::string_view t) {
-  const auto blanc = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-  while (!t.empty() && blanc(t.front())) t.remove_prefix(1);
-  while (!t.empty() && blanc(t.back())) t.remove_suffix(1);
-  return std::string(t);
 }
 
 
@@ -99,15 +93,15 @@ struct Restauration {
 };
 
 bool Restauration::element(const ManElement& e) {
-  if (e.id.starts_with("fichiers.")) return fichiers(e);
-  if (e.id.starts_with("autre.")) return autre(e);
-  if (e.id.starts_with("nav.")) return navigateur(e);
-  if (e.id.starts_with("appdata.")) return application(e);
+  if (e.id.starts_with(prefixe_fichiers)) return fichiers(e);
+  if (e.id.starts_with(prefixe_autre)) return autre(e);
+  if (e.id.starts_with(prefixe_navigateur)) return navigateur(e);
+  if (e.id.starts_with(prefixe_appdata)) return application(e);
   return fixe(e);
 }
 
 bool Restauration::fichiers(const ManElement& e) {
-  std::string_view label = std::string_view(e.id).substr(9);
+  std::string_view label = std::string_view(e.id).substr(prefixe_fichiers.size());
   while (label.starts_with("od.")) label.remove_prefix(3);
   const fs::path cible = dossier_connu(profil, profil_courant, label);
   auto n = copier(fmt::format("fichiers/{}", label), cible, false);
@@ -129,7 +123,7 @@ bool Restauration::autre(const ManElement& e) {
 }
 
 bool Restauration::navigateur(const ManElement& e) {
-  const std::string cle = e.id.substr(4);
+  const std::string cle = e.id.substr(prefixe_navigateur.size());
   const Navigateur* ligne = navigateur_par_cle(cle);
   if (!ligne) return true;
   const fs::path cible = dossier_navigateur(profil, *ligne);
@@ -156,38 +150,38 @@ bool Restauration::fixe(const ManElement& e) {
                                         : fmt::format("{} fichier(s)", *n));
     return true;
   };
-  if (id == "courriel.outlook") {
+  if (id == id_courriel_outlook) {
     if (!simple("courriel/outlook", outlook, false, "Outlook (.pst)", true)) return false;
     a_faire(
         "Outlook : Fichier > Ouvrir et exporter > Ouvrir un fichier de données Outlook, puis choisir les .pst dans "
         "Documents\\Fichiers Outlook.");
-  } else if (id == "courriel.ost") {
+  } else if (id == id_courriel_ost) {
     return simple("courriel/ost", outlook / "Copie de secours (OST)", false, "Outlook (.ost, secours)", true);
-  } else if (id == "courriel.signatures") {
+  } else if (id == id_courriel_signatures) {
     return simple("courriel/signatures", roaming / "Microsoft" / "Signatures", false, "Signatures Outlook", false);
-  } else if (id == "courriel.thunderbird") {
+  } else if (id == id_courriel_thunderbird) {
     const fs::path cible = roaming / "Thunderbird";
     const auto cote = mettre_de_cote(cible);
     auto n = copier("courriel/thunderbird", cible, true);
     if (!n) return false;
     fait("Thunderbird", fmt::format("{} fichier(s) restauré(s){}", *n, cote ? " (ancien profil mis de côté)" : ""));
-  } else if (id == "courriel.comptes") {
+  } else if (id == id_courriel_comptes) {
     bilan.comptes = lire_comptes_courriel(dossier);
     fait("Comptes de courriel", fmt::format("{} compte(s) à reconfigurer, liste au rapport", bilan.comptes.size()));
     if (!bilan.comptes.empty())
       a_faire("Outlook : ajouter les comptes de la liste du rapport (Fichier > Ajouter un compte).");
-  } else if (id == "office.blocs") {
+  } else if (id == id_office_blocs) {
     return simple("office/blocs", roaming / "Microsoft" / "Document Building Blocks", true,
                   "Blocs de construction Word", false);
-  } else if (id == "office.modeles") {
+  } else if (id == id_office_modeles) {
     return simple("office/modeles", roaming / "Microsoft" / "Templates", true, "Modèles Office", false);
-  } else if (id == "office.dictionnaire") {
+  } else if (id == id_office_dictionnaire) {
     auto n1 = copier("office/uproof", roaming / "Microsoft" / "UProof", true);
     if (!n1) return false;
     auto n2 = copier("office/proof", roaming / "Microsoft" / "Proof", true);
     if (!n2) return false;
     fait("Dictionnaire personnel", fmt::format("{} fichier(s)", *n1 + *n2));
-  } else if (id == "office.autocomplete") {
+  } else if (id == id_office_autocomplete) {
     if (!simple("office/autocomplete", outlook / "Saisie semi-automatique", false, "Saisie semi-automatique Outlook",
                 true))
       return false;
@@ -195,21 +189,21 @@ bool Restauration::fixe(const ManElement& e) {
         "Saisie semi-automatique Outlook (comptes POP/IMAP) : après avoir configuré le compte et fermé Outlook, "
         "remplacer le fichier Stream_Autocomplete de %LOCALAPPDATA%\\Microsoft\\Outlook\\RoamCache par celui de "
         "Documents\\Fichiers Outlook\\Saisie semi-automatique, en gardant le nom du nouveau.");
-  } else if (id == "office.pensebetes") {
+  } else if (id == id_office_pensebetes) {
     if (!simple("office/pensebetes",
                 joindre_relatif(local, "Packages\\Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe\\LocalState"), true,
                 "Pense-bêtes", false))
       return false;
     a_faire("Pense-bêtes : ouvrir l'application Pense-bêtes (Sticky Notes) pour vérifier les notes.");
-  } else if (id == "office.polices") {
+  } else if (id == id_office_polices) {
     return polices();
-  } else if (id == "reglages.wifi") {
+  } else if (id == id_reglages_wifi) {
     wifi();
-  } else if (id == "reglages.imprimantes") {
+  } else if (id == id_reglages_imprimantes) {
     fait("Imprimantes", restaurer_imprimantes(dossier, progression, bilan.a_faire));
-  } else if (id == "reglages.fond") {
+  } else if (id == id_reglages_fond) {
     fond();
-  } else if (id == "reglages.logiciels") {
+  } else if (id == id_reglages_logiciels) {
     const auto manuels = lire_logiciels(dossier).manuels.size();
     if (manuels > 0)
       a_faire(fmt::format("Logiciels sans paquet winget ({}) : à réinstaller à la main — liste au rapport.", manuels));
@@ -287,7 +281,7 @@ void Restauration::fond() {
 }
 
 bool Restauration::application(const ManElement& e) {
-  std::string_view reste = std::string_view(e.id).substr(8);
+  std::string_view reste = std::string_view(e.id).substr(prefixe_appdata.size());
   const auto point = reste.find('.');
   if (point == std::string_view::npos) return true;
   const std::string_view genre = reste.substr(0, point);

@@ -1,6 +1,156 @@
 #include "socle/utf8.h"
 
-#include <string>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+namespace {
+
+// Eight bytes of text read at once (GCC's may_alias lets a text's bytes be read through it).
+typedef std::uint64_t __attribute__((__may_alias__)) MotTexte;
+constexpr MotTexte bits_hauts = 0x8080808080808080ull;
+
+// The character at `i` is white space; `i` moves past it either way.
+bool espace_suivant(std::string_view texte, std::size_t& i) {
+  const std::int32_t c = lire_point_utf8(texte, i);
+  return c >= 0 && u_isUWhiteSpace(c);
+}
+
+}  // namespace
+
+std::int32_t lire_point_utf8(std::string_view texte, std::size_t& i) {
+  const auto* s = reinterpret_cast<const uint8_t*>(texte.data());
+  const std::size_t n = texte.size();
+  UChar32 c;
+  U8_NEXT(s, i, n, c);
+  return c;
+}
+
+bool utf8_valide(std::string_view octets) {
+  const char* p = octets.data();
+  const std::size_t n = octets.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // ASCII runs eight aligned bytes at a time.
+    if (reinterpret_cast<std::uintptr_t>(p + i) % alignof(MotTexte) == 0)
+      while (n - i >= sizeof(MotTexte) && (*reinterpret_cast<const MotTexte*>(p + i) & bits_hauts) == 0)
+        i += sizeof(MotTexte);
+    if (i == n) break;
+    if (static_cast<unsigned char>(p[i]) < 0x80)
+      ++i;
+    else if (lire_point_utf8(octets, i) < 0)
+      return false;
+  }
+  return true;
+}
+
+std::string utf8_avec_remplacement(std::string_view octets) {
+  if (utf8_valide(octets)) return std::string(octets);
+  std::string r;
+  r.reserve(octets.size());
+  std::size_t i = 0;
+  while (i < octets.size()) {
+    const std::size_t debut = i;
+    if (lire_point_utf8(octets, i) < 0)
+      r.append("\xEF\xBF\xBD");  // U+FFFD
+    else
+      r.append(octets.data() + debut, i - debut);
+  }
+  return r;
+}
+
+void ajouter_utf8(std::string& texte, char32_t point) {
+  auto octet = [&](char32_t v) { texte.push_back(static_cast<char>(v)); };
+  if (point < 0x80) {
+    octet(point);
+  } else if (point < 0x800) {
+    octet(0xC0 | (point >> 6));
+    octet(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    octet(0xE0 | (point >> 12));
+    octet(0x80 | ((point >> 6) & 0x3F));
+    octet(0x80 | (point & 0x3F));
+  } else {
+    octet(0xF0 | (point >> 18));
+    octet(0x80 | ((point >> 12) & 0x3F));
+    octet(0x80 | ((point >> 6) & 0x3F));
+    octet(0x80 | (point & 0x3F));
+  }
+}
+
+std::string utf16le_vers_utf8(std::string_view octets) {
+  std::string texte;
+  const std::size_t n = octets.size() / 2;
+  auto unite = [&](std::size_t i) -> char32_t {
+    return static_cast<unsigned char>(octets[2 * i]) | (static_cast<unsigned char>(octets[2 * i + 1]) << 8);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const char32_t u = unite(i);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unite(i + 1) >= 0xDC00 && unite(i + 1) <= 0xDFFF) {
+      ajouter_utf8(texte, 0x10000 + ((u - 0xD800) << 10) + (unite(i + 1) - 0xDC00));
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      ajouter_utf8(texte, 0xFFFD);
+    } else {
+      ajouter_utf8(texte, u);
+    }
+  }
+  return texte;
+}
+
+bool espace_unicode(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+std::string_view rogner(std::string_view texte) {
+  std::size_t debut = 0;
+  std::size_t fin = 0;
+  bool vu = false;
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    const std::size_t avant = i;
+    if (espace_suivant(texte, i)) continue;
+    if (!vu) debut = avant;
+    vu = true;
+    fin = i;
+  }
+  return vu ? texte.substr(debut, fin - debut) : std::string_view{};
+}
+
+std::vector<std::string_view> mots(std::string_view texte) {
+  std::vector<std::string_view> mots;
+  std::size_t i = 0;
+  std::size_t debut_mot = 0;
+  bool dans_mot = false;
+  while (i < texte.size()) {
+    const std::size_t avant = i;
+    const bool espace = espace_suivant(texte, i);
+    if (espace && dans_mot) {
+      mots.push_back(texte.substr(debut_mot, avant - debut_mot));
+      dans_mot = false;
+    } else if (!espace && !dans_mot) {
+      debut_mot = avant;
+      dans_mot = true;
+    }
+  }
+  if (dans_mot) mots.push_back(texte.substr(debut_mot));
+  return mots;
+}
+
+std::vector<std::string_view> caracteres_utf8(std::string_view texte) {
+  std::vector<std::string_view> cars;
+  cars.reserve(texte.size());
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    const std::size_t avant = i;
+    (void)lire_point_utf8(texte, i);
+    cars.push_back(texte.substr(avant, i - avant));
+  }
+  return cars;
+}
+
+std::string_view premiers_caracteres(std::string_view texte, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < n && i < texte.size(); ++k) (void)lire_point_utf8(texte, i);
+  return texte.substr(0, i);
+}
 
 std::filesystem::path chemin_utf8(std::string_view texte) {
   return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(texte.data()), texte.size()));

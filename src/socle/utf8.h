@@ -1,8 +1,37 @@
-// UTF-8 text, the program's text everywhere, and paths made from it.
+// UTF-8 text, the program's text everywhere: the one decoder, validity and repair, UTF-16 to UTF-8,
+// Unicode white space (the White_Space property), trimming, words, the first characters, and paths made
+// from text.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
+
+// The code point at byte `i` (before the end), `i` moved past it; an ill-formed sequence gives -1 and `i`
+// moves past its longest valid beginning (one byte at least). Any length of text, past 4 GiB included.
+std::int32_t lire_point_utf8(std::string_view texte, std::size_t& i);
+// True when the bytes are valid UTF-8.
+bool utf8_valide(std::string_view octets);
+// The bytes as UTF-8 text, each invalid part replaced by U+FFFD.
+std::string utf8_avec_remplacement(std::string_view octets);
+// Appends one code point as UTF-8.
+void ajouter_utf8(std::string& texte, char32_t point);
+// UTF-16 little-endian bytes as UTF-8, each invalid part replaced by U+FFFD; an odd last byte is dropped.
+std::string utf16le_vers_utf8(std::string_view octets);
+
+// True for a character of Unicode's White_Space property (ASCII blanks, U+0085, U+00A0, U+2000-U+200A...).
+bool espace_unicode(char32_t c);
+// The text without Unicode white space at either end (an ill-formed sequence is not white space).
+std::string_view rogner(std::string_view texte);
+// The words of the text, split at runs of Unicode white space.
+std::vector<std::string_view> mots(std::string_view texte);
+// One view per character (an ill-formed sequence's longest valid beginning stands alone).
+std::vector<std::string_view> caracteres_utf8(std::string_view texte);
+// The first `n` characters of the text (the whole text when it has fewer).
+std::string_view premiers_caracteres(std::string_view texte, std::size_t n);
 
 // A path from UTF-8 text (the program's texts are UTF-8 on every system).
 std::filesystem::path chemin_utf8(std::string_view texte);

@@ -8,7 +8,7 @@
 #include "commun/json.h"
 #include "plateforme/lecture.h"
 #include "plateforme/processus.h"
-#include "vers_linux/texte_linux.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Pr
       continue;
     }
     ajouter_journal(progression, fmt::format("Imprimante {} : {}", imp.nom,
-                                             premiers_caracteres(sans_blancs(r.erreur), longueur_journal)));
+                                             premiers_caracteres(rogner(r.erreur), longueur_journal)));
     a_faire.push_back(fmt::format(
         "Imprimante « {} » ({}) : pas reconnue sans pilote, l'ajouter dans les réglages d'impression (pilote du "
         "fabricant ou {}).",

@@ -36,13 +36,6 @@ constexpr std::array<DossierPersonnel, 6> dossiers_personnels = {{
     {"Téléchargements", "XDG_DOWNLOAD_DIR", "Downloads"},
 }};
 
-std::string_view sans_blancs(std::string_view t) {
-  constexpr std::string_view blancs = " \t\r\n\f\v";
-  const auto debut = t.find_first_not_of(blancs);
-  if (debut == std::string_view::npos) return {};
-  return t.substr(debut, t.find_last_not_of(blancs) - debut + 1);
-}
-
 std::string remplacer_tout(std::string texte, std::string_view cherche, std::string_view par) {
   std::size_t pos = 0;
   while ((pos = texte.find(cherche, pos)) != std::string::npos) {
@@ -62,15 +55,15 @@ std::vector<std::pair<std::string, std::string>> paires_cle_valeur_xdg(std::stri
   while (debut <= texte.size()) {
     std::size_t fin = texte.find('\n', debut);
     if (fin == std::string_view::npos) fin = texte.size();
-    const auto ligne = sans_blancs(texte.substr(debut, fin - debut));
+    const auto ligne = rogner(texte.substr(debut, fin - debut));
     debut = fin + 1;
     if (ligne.starts_with('#')) continue;
     const auto egal = ligne.find('=');
     if (egal == std::string_view::npos) continue;
-    auto valeur = sans_blancs(ligne.substr(egal + 1));
+    auto valeur = rogner(ligne.substr(egal + 1));
     while (!valeur.empty() && (valeur.front() == '"' || valeur.front() == '\'')) valeur.remove_prefix(1);
     while (!valeur.empty() && (valeur.back() == '"' || valeur.back() == '\'')) valeur.remove_suffix(1);
-    paires.emplace_back(std::string(sans_blancs(ligne.substr(0, egal))), std::string(valeur));
+    paires.emplace_back(std::string(rogner(ligne.substr(0, egal))), std::string(valeur));
   }
   return paires;
 }
@@ -166,7 +159,7 @@ std::optional<std::string> texte_balise_xml(std::string_view texte, std::string_
     const int n = pcre2_match(regex.get(), sujet, texte.size(), depart, 0, donnees.get(), nullptr);
     if (n < 2) return std::nullopt;
     const PCRE2_SIZE* v = pcre2_get_ovector_pointer(donnees.get());
-    const auto valeur = sans_blancs(texte.substr(v[2], v[3] - v[2]));
+    const auto valeur = rogner(texte.substr(v[2], v[3] - v[2]));
     if (!valeur.empty()) {
       std::string r(valeur);
       r = remplacer_tout(std::move(r), "&lt;", "<");

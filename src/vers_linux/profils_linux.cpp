@@ -8,7 +8,7 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/lecture.h"
 #include "plateforme/processus.h"
-#include "vers_linux/texte_linux.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -83,7 +83,7 @@ std::vector<std::string> lignes_de(std::string_view texte) {
 std::optional<std::string> defaut_choisi_de(const std::vector<std::string>& lignes) {
   std::string_view section;
   for (const auto& l : lignes) {
-    auto t = sans_blancs(l);
+    auto t = rogner(l);
     if (commence_par(t, "[")) {
       section = nom_de_section(t);
       continue;
@@ -97,8 +97,8 @@ std::optional<std::string> defaut_choisi_de(const std::vector<std::string>& lign
 std::string reecrire_ligne(std::string_view ligne, std::string_view section) {
   auto egal = ligne.find('=');
   if (egal == std::string_view::npos) return std::string(ligne);
-  auto cle = sans_blancs(ligne.substr(0, egal));
-  auto valeur = sans_blancs(ligne.substr(egal + 1));
+  auto cle = rogner(ligne.substr(0, egal));
+  auto valeur = rogner(ligne.substr(egal + 1));
   if (cle == "Path" && !valeur.empty()) {
     if (chemin_absolu(valeur)) {
       if (commence_par(section, "Profile")) return "Path=Profiles/" + dernier_composant(valeur);
@@ -158,7 +158,7 @@ void reecrire_section_profiles_ini(const std::optional<std::string>& defaut_choi
     if (path != lignes_section.end() && dernier_composant(std::string_view(*path).substr(5)) == *defaut_choisi) {
       auto dernier = lignes_section.end();
       for (auto it = lignes_section.begin(); it != lignes_section.end(); ++it)
-        if (!sans_blancs(*it).empty()) dernier = it;
+        if (!rogner(*it).empty()) dernier = it;
       lignes_section.insert(dernier == lignes_section.end() ? dernier : dernier + 1, "Default=1");
     }
   }
@@ -184,7 +184,7 @@ bool reparer_profiles_ini(const fs::path& racine) {
   std::vector<std::string> section;
   std::string nom;
   for (const auto& l : lignes) {
-    auto t = sans_blancs(l);
+    auto t = rogner(l);
     if (commence_par(t, "[") && t.back() == ']') {
       reecrire_section_profiles_ini(defaut, nom, section, sortie);
       nom = std::string(nom_de_section(t));

@@ -10,6 +10,7 @@
 #include "commun/commandes.h"
 #include "commun/texte.h"
 #include "elements/controle.h"
+#include "elements/identifiants.h"
 #include "elements/liste_fichiers.h"
 #include "elements/navigateurs.h"
 #include "plateforme/fichier_entrant.h"
@@ -117,7 +118,7 @@ struct Restauration {
 };
 
 void Restauration::fichiers(const ManElement& element) {
-  std::string_view label = std::string_view(element.id).substr(9);
+  std::string_view label = std::string_view(element.id).substr(prefixe_fichiers.size());
   while (label.starts_with("od.")) label.remove_prefix(3);
   const fs::path cible = dossier_xdg(maison, label);
   const auto n = copier(fmt::format("fichiers/{}", label), cible, false);
@@ -137,7 +138,7 @@ void Restauration::autre(const ManElement& element) {
 }
 
 void Restauration::navigateur(const ManElement& element) {
-  const Navigateur* nav = navigateur_par_cle(std::string_view(element.id).substr(4));
+  const Navigateur* nav = navigateur_par_cle(std::string_view(element.id).substr(prefixe_navigateur.size()));
   if (!nav) return;
   if (nav->chromium)
     chromium(*nav);
@@ -237,26 +238,26 @@ void Restauration::outlook_pst() {
 
 void Restauration::copie_simple(const ManElement& element) {
   const std::string& id = element.id;
-  if (id == "courriel.ost") {
+  if (id == id_courriel_ost) {
     const fs::path cible = outlook / "Copie de secours (OST)";
     const auto n = copier("courriel/ost", cible, false);
     if (!annule) fait("Outlook (.ost, secours)", fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
-  } else if (id == "courriel.signatures") {
+  } else if (id == id_courriel_signatures) {
     const fs::path cible = outlook / "Signatures";
     const auto n = copier("courriel/signatures", cible, false);
     if (!annule) fait("Signatures Outlook", fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
-  } else if (id == "office.dictionnaire") {
+  } else if (id == id_office_dictionnaire) {
     const fs::path cible = base / "Dictionnaire personnel";
     auto n = copier("office/uproof", cible, false);
     if (annule) return;
     n += copier("office/proof", cible, false);
     if (!annule) fait("Dictionnaire personnel", fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
-  } else if (id == "office.modeles") {
+  } else if (id == id_office_modeles) {
     const fs::path cible = base / "Modèles Office";
     const auto n = copier("office/modeles", cible, false);
     if (!annule)
       fait("Modèles Office", fmt::format("{} fichier(s) dans {} (s'ouvrent avec LibreOffice)", n, montrer(cible)));
-  } else if (id == "office.polices") {
+  } else if (id == id_office_polices) {
     const fs::path cible = maison / ".local" / "share" / "fonts" / "Windows";
     const auto n = copier("office/polices", cible, false);
     if (annule) return;
@@ -331,35 +332,35 @@ void Restauration::mots_de_passe() {
 
 void Restauration::element(const ManElement& element) {
   const std::string& id = element.id;
-  if (id.size() >= 9 && id.starts_with("fichiers."))
+  if (id.starts_with(prefixe_fichiers))
     fichiers(element);
-  else if (id.size() >= 6 && id.starts_with("autre."))
+  else if (id.starts_with(prefixe_autre))
     autre(element);
-  else if (id.size() >= 4 && id.starts_with("nav."))
+  else if (id.starts_with(prefixe_navigateur))
     navigateur(element);
-  else if (id == "courriel.ost" || id == "courriel.signatures" || id == "office.dictionnaire" ||
-           id == "office.modeles" || id == "office.polices")
+  else if (id == id_courriel_ost || id == id_courriel_signatures || id == id_office_dictionnaire ||
+           id == id_office_modeles || id == id_office_polices)
     copie_simple(element);
-  else if (id == "courriel.thunderbird")
+  else if (id == id_courriel_thunderbird)
     thunderbird();
-  else if (id == "courriel.outlook")
+  else if (id == id_courriel_outlook)
     outlook_pst();
-  else if (id == "courriel.comptes")
+  else if (id == id_courriel_comptes)
     comptes();
-  else if (id == "reglages.auditlinux")
+  else if (id == id_reglages_auditlinux)
     audit_linux();
-  else if (id == "reglages.fond")
+  else if (id == id_reglages_fond)
     fond();
-  else if (id == "reglages.wifi")
+  else if (id == id_reglages_wifi)
     wifi();
-  else if (id == "reglages.imprimantes")
+  else if (id == id_reglages_imprimantes)
     fait("Imprimantes", restaurer_imprimantes_linux(dossier, progression, bilan.a_faire));
 }
 
 }  // namespace
 
 bool id_propre_windows(std::string_view id) {
-  return id.starts_with("appdata.") || id == "office.blocs" || id == "office.pensebetes" || id == "office.autocomplete";
+  return id.starts_with(prefixe_appdata) || id == id_office_blocs || id == id_office_pensebetes || id == id_office_autocomplete;
 }
 
 std::vector<std::string> cles_applicables_linux(const std::vector<std::string>& elements) {

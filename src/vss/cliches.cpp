@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::uint64_t delai_powershell = 300;
 
-std::string_view sans_blancs(std::string_view t) {
-  const char* blancs = " \t\r\n\v\f";
-  const auto debut = t.find_first_not_of(blancs);
-  if (debut == std::string_view::npos) return {};
-  const auto fin = t.find_last_not_of(blancs);
-  return t.substr(debut, fin - debut + 1);
-}
-
 char majuscule(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -46,7 +38,7 @@ std::optional<Cliche> lire_reponse_cliche(std::string_view sortie) {
     std::string_view ligne = sortie.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     debut = fin == std::string_view::npos ? sortie.size() + 1 : fin + 1;
     if (ligne.size() < 3 || ligne.substr(0, 3) != "OK|") continue;
-    ligne = sans_blancs(ligne);
+    ligne = rogner(ligne);
     // At most three fields: a '|' inside the device path stays in it.
     const std::size_t a = ligne.find('|');
     const std::size_t b = ligne.find('|', a + 1);

@@ -103,6 +103,39 @@ TEST(Chemins, JoindreRelatif) {
   for (const auto& c : cas) EXPECT_EQ(joindre_relatif(c.base, c.relatif), c.attendu) << c.relatif;
 }
 
+TEST(Chemins, DefautComposant) {
+  using D = DefautComposant;
+  struct Cas {
+    std::string composant;
+    D strict;  // every refusal made
+    D libre;   // empty and ".", any text, a final dot or space let pass
+  };
+  const std::vector<Cas> cas{
+      {"photo.jpg", D::Aucun, D::Aucun},
+      {"Élodie", D::Aucun, D::Aucun},
+      {"", D::Vide, D::Aucun},
+      {".", D::Point, D::Aucun},
+      {"..", D::Parent, D::Parent},
+      {"...", D::FinPointOuEspace, D::Aucun},
+      {"a\xFF" "b", D::TexteInvalide, D::Aucun},
+      {std::string("a\0b", 3), D::Nul, D::Nul},
+      {"a\tb", D::Controle, D::Aucun},
+      {"a\\b", D::Separateur, D::Separateur},
+      {"a/b", D::Separateur, D::Separateur},
+      {"C:", D::Lecteur, D::Lecteur},
+      {"f.txt:flux", D::Lecteur, D::Lecteur},
+      {"nom ", D::FinPointOuEspace, D::Aucun},
+      {"CON", D::Peripherique, D::Peripherique},
+      {"com1.txt", D::Peripherique, D::Peripherique},
+      {"CON.", D::FinPointOuEspace, D::Peripherique},
+  };
+  const ReglesComposant libre{.vide_ou_point = true, .texte_libre = true, .fin_point_ou_espace = true};
+  for (const auto& c : cas) {
+    EXPECT_EQ(defaut_composant(c.composant), c.strict) << c.composant;
+    EXPECT_EQ(defaut_composant(c.composant, libre), c.libre) << c.composant;
+  }
+}
+
 TEST(Chemins, JoindreCheminRelatifRefuse) {
   struct Cas {
     std::string relatif;

@@ -255,7 +255,7 @@ TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
   };
   courant.insert(courant.end(), courant_suite.begin(), courant_suite.end());
 
-  comparer(catalogue_elements(p, false, false), vieux, "vieux disque");
+  comparer(catalogue_elements(p, OrigineProfil::AncienDisque), vieux, "vieux disque");
 
   VariableTemporaire onedrive("OneDrive", (p / "OneDrive").string());
   auto g1 = fixer_fournisseur_dossiers_connus({[&](DossierSysteme d) -> std::optional<fs::path> {
@@ -274,7 +274,7 @@ TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
                                                                      {'F', f.t / "D", TypeLecteur::Fixe}};
                                        },
                                        nullptr});
-  auto catalogue = catalogue_elements(p, true, true);
+  auto catalogue = catalogue_elements(p, OrigineProfil::Courant);
   comparer(catalogue, courant, "profil courant");
   auto notepad = std::find_if(catalogue.begin(), catalogue.end(), [](auto& e) { return e.id == "appdata.R.Notepad++"; });
   ASSERT_NE(notepad, catalogue.end());
@@ -283,7 +283,7 @@ TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
   EXPECT_EQ(documents->sources.at(0).chemin, p / "OneDrive/Documents");
 
   // The same profile seen as this PC's but not the running user's: no printers, no accounts, no registry.
-  auto autre_utilisateur = catalogue_elements(p, false, true);
+  auto autre_utilisateur = catalogue_elements(p, OrigineProfil::CePc);
   for (const auto& e : autre_utilisateur) {
     EXPECT_NE(e.id, "reglages.imprimantes");
     EXPECT_NE(e.id, "courriel.comptes");
@@ -294,7 +294,7 @@ TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
 TEST(Catalogue, MesureDesElements) {
   ProfilWindows f;
   Environnement env;
-  auto catalogue = catalogue_elements(f.profil, false, false);
+  auto catalogue = catalogue_elements(f.profil, OrigineProfil::AncienDisque);
   auto element = [&](const std::string& id) -> Element {
     auto it = std::find_if(catalogue.begin(), catalogue.end(), [&](auto& e) { return e.id == id; });
     EXPECT_NE(it, catalogue.end()) << id;
@@ -351,7 +351,7 @@ TEST(Catalogue, OneDriveAvecBureauEtDesktop) {
   const fs::path p = t / "bob";
   ecrire_fichier(p / "OneDrive/Desktop/a", "a");
   ecrire_fichier(p / "OneDrive/Bureau/b", "b");
-  auto catalogue = catalogue_elements(p, false, false);
+  auto catalogue = catalogue_elements(p, OrigineProfil::AncienDisque);
   std::vector<fs::path> copies;
   for (const auto& e : catalogue)
     if (e.id == "fichiers.od.Bureau") copies.push_back(e.sources.at(0).chemin);
@@ -373,7 +373,7 @@ TEST(Catalogue, DeuxOneDriveAvecLeMemeSousDossier) {
     std::string prefixe;
   };
   std::vector<Copie> copies;
-  for (const auto& e : catalogue_elements(p, false, false))
+  for (const auto& e : catalogue_elements(p, OrigineProfil::AncienDisque))
     if (e.id.starts_with("fichiers.od."))
       copies.push_back({e.id, e.nom, e.sources.at(0).chemin, e.sources.at(0).prefixe});
   const std::vector<Copie> attendu = {

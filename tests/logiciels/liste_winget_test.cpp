@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "logiciels/liste_winget.h"
-#include "logiciels/texte_utf8.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 namespace {

@@ -229,9 +229,9 @@ TEST(CategoriesWindows, CommandesDeWinOldEtWinDism) {
   ctx.administrateur = [] { return true; };
 
   std::vector<ResultatNettoyage> analyse;
-  executer_nettoyage(false, choisies, [&](const EvenementNettoyage& e) {
+  executer_nettoyage(ModeNettoyage::Analyse, choisies, [&](const EvenementNettoyage& e) {
     if (auto* r = std::get_if<ResultatNettoyage>(&e)) analyse.push_back(*r);
-  }, false, ctx);
+  }, InviteAdministrateur::Interdite, ctx);
   ASSERT_EQ(analyse.size(), 2u);
   EXPECT_EQ(analyse[0].texte, "À nettoyer");
   EXPECT_EQ(analyse[0].octets, 64u);
@@ -239,9 +239,9 @@ TEST(CategoriesWindows, CommandesDeWinOldEtWinDism) {
   EXPECT_TRUE(faux.appels().empty());
 
   std::vector<ResultatNettoyage> nettoyage;
-  executer_nettoyage(true, choisies, [&](const EvenementNettoyage& e) {
+  executer_nettoyage(ModeNettoyage::Nettoyage, choisies, [&](const EvenementNettoyage& e) {
     if (auto* r = std::get_if<ResultatNettoyage>(&e)) nettoyage.push_back(*r);
-  }, true, ctx);
+  }, InviteAdministrateur::Permise, ctx);
   const std::string p = (b / "C/Windows.old").string();
   EXPECT_EQ(faux.appels(), (std::vector<std::string>{"takeown|/F|" + p + "|/R|/A|/D|Y",
                                                      "icacls|" + p + "|/grant|*S-1-5-32-544:F|/T|/C|/Q",

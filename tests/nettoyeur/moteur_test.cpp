@@ -27,6 +27,11 @@ using kvt_test::VariableTemporaire;
 
 namespace {
 
+ModeNettoyage mode_de(bool nettoyer) { return nettoyer ? ModeNettoyage::Nettoyage : ModeNettoyage::Analyse; }
+InviteAdministrateur invite_de(bool permise) {
+  return permise ? InviteAdministrateur::Permise : InviteAdministrateur::Interdite;
+}
+
 struct Evenements {
   std::vector<ProgresNettoyage> progres;
   std::vector<ResultatNettoyage> resultats;
@@ -134,7 +139,7 @@ TEST(Moteur, ListeVideNeDonneAucunEvenement) {
   GardeNettoyage garde;
   for (bool nettoyer : {false, true}) {
     Evenements ev;
-    EXPECT_EQ(executer_nettoyage(nettoyer, {}, ev.rappel(), true, contexte_test(garde)), 0u);
+    EXPECT_EQ(executer_nettoyage(mode_de(nettoyer), {}, ev.rappel(), InviteAdministrateur::Permise, contexte_test(garde)), 0u);
     EXPECT_TRUE(ev.ordre.empty());
   }
 }
@@ -175,7 +180,7 @@ TEST(Moteur, NettoyageSupprimeExactementLesFichiersChoisis) {
   // The analysis removes nothing.
   {
     Evenements ev;
-    EXPECT_EQ(executer_nettoyage(false, {categorie}, ev.rappel(), false, contexte_test(garde)), 360u);
+    EXPECT_EQ(executer_nettoyage(ModeNettoyage::Analyse, {categorie}, ev.rappel(), InviteAdministrateur::Interdite, contexte_test(garde)), 360u);
     ASSERT_EQ(ev.resultats.size(), 1u);
     EXPECT_EQ(ev.resultats[0].texte, "À nettoyer");
     EXPECT_EQ(ev.resultats[0].elements, 8u);
@@ -203,7 +208,7 @@ TEST(Moteur, NettoyageSupprimeExactementLesFichiersChoisis) {
     return supprimer_fichier_dans(dossier, nom);
   };
   Evenements ev;
-  EXPECT_EQ(executer_nettoyage(true, {categorie}, ev.rappel(), true, ctx), 160u);
+  EXPECT_EQ(executer_nettoyage(ModeNettoyage::Nettoyage, {categorie}, ev.rappel(), InviteAdministrateur::Permise, ctx), 160u);
   ASSERT_EQ(ev.resultats.size(), 1u);
   const auto& r = ev.resultats[0];
   EXPECT_EQ(r.texte, "Nettoyé — 1 en cours d'utilisation, 3 accès refusés");
@@ -246,7 +251,7 @@ TEST(Moteur, DossierRemplaceParUnAutreDossier) {
     return supprimer_fichier_dans(dossier, nom);
   };
   Evenements ev;
-  executer_nettoyage(true, {fichiers("f", {cible(d / "cible")})}, ev.rappel(), true, ctx);
+  executer_nettoyage(ModeNettoyage::Nettoyage, {fichiers("f", {cible(d / "cible")})}, ev.rappel(), InviteAdministrateur::Permise, ctx);
   EXPECT_TRUE(fait);
   EXPECT_EQ(kvt_test::lire_fichier(d / "cible/x/a.tmp"), "a garder");
   EXPECT_EQ(kvt_test::lire_fichier(d / "cible/x_vieux/a.tmp"), "choisi");
@@ -281,7 +286,7 @@ TEST(Moteur, TextesDesFichiers) {
       return supprimer_fichier_dans(dos, nom);
     };
     Evenements ev;
-    EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(dossier)})}, ev.rappel(), true, ctx), c.octets);
+    EXPECT_EQ(executer_nettoyage(ModeNettoyage::Nettoyage, {fichiers("f", {cible(dossier)})}, ev.rappel(), InviteAdministrateur::Permise, ctx), c.octets);
     ASSERT_EQ(ev.resultats.size(), 1u);
     EXPECT_EQ(ev.resultats[0].texte, c.texte);
     EXPECT_EQ(ev.resultats[0].statut, c.statut);
@@ -318,7 +323,7 @@ TEST(Moteur, SeulUnFichierRetireCompte) {
       return supprimer_fichier_dans(dos, nom);
     };
     Evenements ev;
-    EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(d / "c")})}, ev.rappel(), true, ctx), 1u) << k.nom;
+    EXPECT_EQ(executer_nettoyage(ModeNettoyage::Nettoyage, {fichiers("f", {cible(d / "c")})}, ev.rappel(), InviteAdministrateur::Permise, ctx), 1u) << k.nom;
     ASSERT_EQ(ev.resultats.size(), 1u);
     EXPECT_EQ(ev.resultats[0].elements, 1u) << k.nom;
     EXPECT_EQ(ev.resultats[0].octets, 1u) << k.nom;
@@ -349,7 +354,7 @@ TEST(Moteur, DossiersVidesRetiresDepuisLaCibleOuverte) {
     return supprimer_fichier_dans(dos, nom);
   };
   Evenements ev;
-  EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(d / "parent/cible")})}, ev.rappel(), true, ctx), 1u);
+  EXPECT_EQ(executer_nettoyage(ModeNettoyage::Nettoyage, {fichiers("f", {cible(d / "parent/cible")})}, ev.rappel(), InviteAdministrateur::Permise, ctx), 1u);
   EXPECT_TRUE(fait);
   EXPECT_TRUE(fs::exists(d / "ailleurs/cible/a_garder"));
   EXPECT_TRUE(fs::exists(d / "parent_vieux/cible"));
@@ -372,7 +377,7 @@ TEST(Moteur, SuppressionRefuseeGardeLeModeDuFichier) {
     return IssueEntree{EchecEntree::Autre, EACCES};
   };
   Evenements ev;
-  EXPECT_EQ(executer_nettoyage(true, {fichiers("f", {cible(d / "c")})}, ev.rappel(), true, ctx), 0u);
+  EXPECT_EQ(executer_nettoyage(ModeNettoyage::Nettoyage, {fichiers("f", {cible(d / "c")})}, ev.rappel(), InviteAdministrateur::Permise, ctx), 0u);
   EXPECT_EQ(ev.resultats.at(0).texte, "Rien supprimé — 1 accès refusé");
   EXPECT_EQ(appels, 1);
   EXPECT_EQ(fs::status(d / "c/lecture_seule.tmp").permissions(), mode);
@@ -389,7 +394,7 @@ TEST(Moteur, DossierAtteintParDeuxCheminsCompteUneFois) {
                           EmplacementFichier{d / "lien/cible/a.tmp"}});
   for (bool nettoyer : {false, true}) {
     Evenements ev;
-    EXPECT_EQ(executer_nettoyage(nettoyer, {c}, ev.rappel(), true, contexte_test(garde)), 15u);
+    EXPECT_EQ(executer_nettoyage(mode_de(nettoyer), {c}, ev.rappel(), InviteAdministrateur::Permise, contexte_test(garde)), 15u);
     EXPECT_EQ(ev.resultats.at(0).elements, 2u);
     EXPECT_EQ(ev.resultats.at(0).texte, nettoyer ? "Nettoyé" : "À nettoyer");
   }
@@ -411,7 +416,7 @@ TEST(Moteur, MontageLieDansUneCible) {
     r += fmt::format("|taille {}", taille_chemins({d / "cible"}));
     for (bool nettoyer : {false, true}) {
       Evenements ev;
-      auto total = executer_nettoyage(nettoyer, {c}, ev.rappel(), true, contexte_test(garde));
+      auto total = executer_nettoyage(mode_de(nettoyer), {c}, ev.rappel(), InviteAdministrateur::Permise, contexte_test(garde));
       r += fmt::format("|{} {} {}", ev.resultats.at(0).texte, ev.resultats.at(0).elements.value_or(0), total);
     }
     return r;
@@ -433,7 +438,7 @@ TEST(Moteur, DossierRefuseParLaGardeNeDonneRien) {
   auto c = fichiers("win_temp", {cible(d / "profil")});
   for (bool nettoyer : {false, true}) {
     Evenements ev;
-    EXPECT_EQ(executer_nettoyage(nettoyer, {c}, ev.rappel(), true, contexte_test(garde)), 0u);
+    EXPECT_EQ(executer_nettoyage(mode_de(nettoyer), {c}, ev.rappel(), InviteAdministrateur::Permise, contexte_test(garde)), 0u);
     EXPECT_EQ(ev.resultats.at(0).texte, "Déjà propre");
     EXPECT_EQ(ev.resultats.at(0).statut, StatutNettoyage::RienAFaire);
   }
@@ -452,7 +457,7 @@ TEST(Moteur, ProgrammeOuvertIgnoreLaCategorie) {
   auto autre = fichiers("autre", {cible(d / "autre")});
   for (bool nettoyer : {false, true}) {
     Evenements ev;
-    executer_nettoyage(nettoyer, {discord, autre}, ev.rappel(), true,
+    executer_nettoyage(mode_de(nettoyer), {discord, autre}, ev.rappel(), InviteAdministrateur::Permise,
                        contexte_test(garde, true, {"discord.exe", "explorer.exe"}));
     ASSERT_EQ(ev.resultats.size(), 2u);
     EXPECT_EQ(ev.resultats[0].texte, "Ignoré — fermez Discord");
@@ -477,7 +482,7 @@ TEST(Moteur, FractionsDeProgression) {
   std::vector<CategorieNettoyage> cats = {lot, fichiers("a", {cible(d / "vide")}), fichiers("b", {}),
                                           fichiers("c", {})};
   Evenements ev;
-  executer_nettoyage(true, cats, ev.rappel(), true, contexte_test(garde, true));
+  executer_nettoyage(ModeNettoyage::Nettoyage, cats, ev.rappel(), InviteAdministrateur::Permise, contexte_test(garde, true));
   ASSERT_EQ(ev.progres.size(), 4u);
   std::vector<float> fractions;
   for (auto& p : ev.progres) fractions.push_back(p.fraction);
@@ -488,7 +493,7 @@ TEST(Moteur, FractionsDeProgression) {
   EXPECT_EQ(ev.resultats[3].id, "lot");
 
   Evenements analyse;
-  executer_nettoyage(false, cats, analyse.rappel(), false, contexte_test(garde, true));
+  executer_nettoyage(ModeNettoyage::Analyse, cats, analyse.rappel(), InviteAdministrateur::Interdite, contexte_test(garde, true));
   ASSERT_EQ(analyse.progres.size(), 4u);
   EXPECT_EQ(analyse.progres[0].texte, "Analyse : Lot");
   EXPECT_EQ(analyse.progres[3].fraction, 0.75f);
@@ -525,7 +530,7 @@ TEST(Moteur, Corbeille) {
       return true;
     };
     Evenements ev;
-    EXPECT_EQ(executer_nettoyage(k.nettoyer, {c}, ev.rappel(), true, ctx), k.octets);
+    EXPECT_EQ(executer_nettoyage(mode_de(k.nettoyer), {c}, ev.rappel(), InviteAdministrateur::Permise, ctx), k.octets);
     const auto& r = ev.resultats.at(0);
     EXPECT_EQ(r.texte, k.texte);
     EXPECT_EQ(r.statut, k.statut);
@@ -561,7 +566,7 @@ TEST(Moteur, Flatpak) {
     if (k.sortie) ecrire_fichier(sorties / "flatpak.txt", *k.sortie);
     if (k.code) ecrire_fichier(sorties / "flatpak.code", *k.code);
     Evenements ev;
-    EXPECT_EQ(executer_nettoyage(true, {c}, ev.rappel(), true, contexte_test(garde)), 0u);
+    EXPECT_EQ(executer_nettoyage(ModeNettoyage::Nettoyage, {c}, ev.rappel(), InviteAdministrateur::Permise, contexte_test(garde)), 0u);
     const auto& r = ev.resultats.at(0);
     EXPECT_EQ(r.texte, k.texte);
     EXPECT_EQ(r.statut, k.statut);
@@ -572,7 +577,7 @@ TEST(Moteur, Flatpak) {
   ASSERT_EQ(appels.size(), cas.size());
   EXPECT_EQ(appels[0], "flatpak|uninstall|--unused|-y|--noninteractive");
   Evenements analyse;
-  executer_nettoyage(false, {c}, analyse.rappel(), false, contexte_test(garde));
+  executer_nettoyage(ModeNettoyage::Analyse, {c}, analyse.rappel(), InviteAdministrateur::Interdite, contexte_test(garde));
   EXPECT_EQ(analyse.resultats.at(0).texte, "Vérifié au nettoyage");
   EXPECT_FALSE(analyse.resultats.at(0).octets);
   EXPECT_EQ(faux.appels().size(), cas.size());  // the analysis runs nothing
@@ -613,7 +618,7 @@ TEST(Moteur, CommandesAdministrateur) {
     c.estimation = k.estimation;
     c.reste = k.reste;
     Evenements ev;
-    executer_nettoyage(k.nettoyer, {c}, ev.rappel(), true, contexte_test(garde, k.admin));
+    executer_nettoyage(mode_de(k.nettoyer), {c}, ev.rappel(), InviteAdministrateur::Permise, contexte_test(garde, k.admin));
     const auto& r = ev.resultats.at(0);
     EXPECT_EQ(r.texte, k.texte);
     EXPECT_EQ(r.statut, k.statut);
@@ -652,7 +657,7 @@ TEST(Moteur, EstimationCachesPaquetsEtJournald) {
   ContexteNettoyage ctx = contexte_test(garde, true);
   ctx.racine_systeme = racine.chemin;
   Evenements ev;
-  EXPECT_EQ(executer_nettoyage(false, {paquets, journaux}, ev.rappel(), false, ctx),
+  EXPECT_EQ(executer_nettoyage(ModeNettoyage::Analyse, {paquets, journaux}, ev.rappel(), InviteAdministrateur::Interdite, ctx),
             13107200u + 2048u + 130u + 2000u);
   EXPECT_EQ(ev.resultats.at(0).texte, "À nettoyer");
   EXPECT_EQ(ev.resultats.at(0).octets, 13107200u + 2048u + 130u);
@@ -665,7 +670,7 @@ TEST(Moteur, EstimationCachesPaquetsEtJournald) {
   fs::remove_all(racine / "var/log");
   ctx.administrateur = [] { return false; };
   Evenements sans;
-  executer_nettoyage(false, {paquets, journaux}, sans.rappel(), false, ctx);
+  executer_nettoyage(ModeNettoyage::Analyse, {paquets, journaux}, sans.rappel(), InviteAdministrateur::Interdite, ctx);
   EXPECT_EQ(sans.resultats.at(0).texte, "Admin requis (au plus)");
   EXPECT_EQ(sans.resultats.at(0).octets, 630u);
   EXPECT_EQ(sans.resultats.at(1).texte, "Déjà propre");
@@ -713,7 +718,7 @@ TEST(Moteur, LotPrivilegie) {
     std::optional<VariableTemporaire> sans_pkexec;
     if (!k.pkexec_present) sans_pkexec.emplace("PATH", "/usr/bin:/bin");
     Evenements ev;
-    EXPECT_EQ(executer_nettoyage(true, cats, ev.rappel(), k.invite, contexte_test(garde, k.admin)), k.total)
+    EXPECT_EQ(executer_nettoyage(ModeNettoyage::Nettoyage, cats, ev.rappel(), invite_de(k.invite), contexte_test(garde, k.admin)), k.total)
         << k.texte;
     ASSERT_EQ(ev.resultats.size(), 2u);
     for (auto& r : ev.resultats) {
@@ -738,7 +743,7 @@ TEST(Moteur, LotPrivilegie) {
   auto un = lot("un");
   un.ligne_shell = "rm -f \"$KVT_ESSAI_LOT\"/un/*; exit 126";
   Evenements ev;
-  EXPECT_EQ(executer_nettoyage(true, {un}, ev.rappel(), true, contexte_test(garde)), 10u);
+  EXPECT_EQ(executer_nettoyage(ModeNettoyage::Nettoyage, {un}, ev.rappel(), InviteAdministrateur::Permise, contexte_test(garde)), 10u);
   EXPECT_EQ(ev.resultats.at(0).texte, "Terminé avec avertissements");
   EXPECT_EQ(ev.resultats.at(0).octets, 10u);
 }
