@@ -54,7 +54,7 @@ int main() {
     interface.push_back(m.duree_interface_s * 1e3);
     rendu.push_back(m.duree_rendu_s * 1e3);
   };
-  auto fin = lancer_fenetre(nom_application, options, [](ContexteCreation& c) {
+  auto fin = lancer_fenetre(titre_application, options, [](ContexteCreation& c) {
     auto e = std::make_unique<Entrainee>();
     e->app = creer_app_migration(c);
     return e;

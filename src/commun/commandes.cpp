@@ -141,7 +141,7 @@ std::vector<std::string> avec_delai_interne(std::span<const std::string> command
 
 ResultatCommande executer_liste(std::span<const std::string> commande, std::optional<std::uint64_t> delai) {
   auto d = demarrer_processus(avec_delai_interne(commande, delai));
-  if (!d.processus) return ResultatCommande{"", -1, d.echec.texte};
+  if (!d.processus) return ResultatCommande{"", -1, d.echec.texte, Erreur{d.echec.texte, d.echec.genre}};
   auto x = suivre_enfant(*d.processus, delai);
   if (x.echec) return ResultatCommande{"", -1, *x.echec};
   ResultatCommande r{decoder_sortie_console(x.sortie), x.code, decoder_sortie_console(x.erreur)};
@@ -209,7 +209,7 @@ SortieCommande lancer_powershell(std::string_view script, std::uint64_t delai_se
   auto r = executer_avec_delai(commande, delai_secondes);
   std::error_code e;
   std::filesystem::remove(chemin, e);
-  return SortieCommande{r.code, r.sortie + r.erreur};
+  return SortieCommande{r.code, r.sortie + r.erreur, std::move(r.echec)};
 }
 
 std::string decoder_sortie_console(std::string_view octets) {

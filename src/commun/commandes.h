@@ -16,6 +16,8 @@ struct ResultatCommande {
   std::string sortie;
   std::int32_t code = 0;  // -1: could not start; -2: killed at its time-out
   std::string erreur;
+  // Why the program did not start, when it did not (kind ProgrammeIntrouvable for a missing program).
+  std::optional<Erreur> echec = std::nullopt;
 };
 
 // Exit code and the two outputs joined (`executer_commande`, `lancer_powershell`).
@@ -37,7 +39,8 @@ ResultatCommande executer_sortie(std::string_view programme, std::string_view a1
 // No time-out; a missing program gives 127 and "introuvable", with `echec` of kind ProgrammeIntrouvable.
 SortieCommande executer_commande(std::span<const std::string> commande);
 SortieCommande executer_commande(std::initializer_list<std::string_view> commande);
-// Runs the script from a temporary .ps1 file; the text is the output followed by the error output.
+// Runs the script from a temporary .ps1 file; the text is the output followed by the error output. When
+// PowerShell cannot start, `echec` says why (kind ProgrammeIntrouvable when it is missing).
 SortieCommande lancer_powershell(std::string_view script, std::uint64_t delai_secondes);
 // Console output as UTF-8 when valid, else every byte through code page 850.
 std::string decoder_sortie_console(std::string_view octets);

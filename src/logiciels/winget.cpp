@@ -99,7 +99,11 @@ Resultat<void> activer_winget(const RappelProgression& rappel, const PauseActiva
     if (rappel) rappel(std::string(texte));
   };
   signaler(texte_enregistrement);
-  (void)lancer_powershell(script_enregistrement, delai_enregistrement);
+  // Without PowerShell neither method can run: no test after it could succeed.
+  if (auto r = lancer_powershell(script_enregistrement, delai_enregistrement);
+      r.echec && r.echec->genre == GenreErreur::ProgrammeIntrouvable)
+    return Erreur{fmt::format(fmt::runtime(message_echec), " (PowerShell introuvable)"),
+                  GenreErreur::ProgrammeIntrouvable};
   if (attendre_winget(essais_apres_enregistrement, pause)) return succes();
 
   signaler(texte_installation);

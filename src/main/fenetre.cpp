@@ -61,7 +61,7 @@ std::optional<ImageRgba> decoder_icone(std::span<const unsigned char> png) { ret
 OptionsFenetre options_fenetre(const std::optional<std::string>& kvt_taille,
                                std::optional<std::span<const unsigned char>> icone_png) {
   OptionsFenetre o;
-  o.titre = std::string(nom_application);
+  o.titre = std::string(titre_application);
   o.id_application = std::string(id_application);
   TailleFenetre taille = taille_fenetre(kvt_taille);
   o.largeur = taille.largeur;

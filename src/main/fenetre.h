@@ -8,7 +8,7 @@
 
 #include "ui/fenetre_app.h"
 
-inline constexpr std::string_view nom_application = "Korvanet Migration";
+inline constexpr std::string_view titre_application = "Korvanet Migration";
 inline constexpr std::string_view id_application = "korvanet-migration";
 inline constexpr std::string_view chemin_icone = "ressources/icone.png";
 

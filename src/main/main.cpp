@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
 
   const OptionsFenetre options =
       options_fenetre(variable_environnement("KVT_TAILLE"), ressource_embarquee(chemin_icone));
-  auto fin = lancer_fenetre(nom_application, options, creer_application);
+  auto fin = lancer_fenetre(titre_application, options, creer_application);
   if (!fin) {
     fmt::print(stderr, "{}\n", fin.texte_erreur());
     return 1;

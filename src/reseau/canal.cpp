@@ -15,8 +15,8 @@
 #include "reseau/trame.h"
 
 static_assert(CleSecrete::taille == 32);
-static_assert(taille_tag == taille_tag_aead);
-static_assert(taille_donnees_max + 1 + taille_tag <= taille_trame_max);
+static_assert(taille_tag_trame == taille_tag_aead);
+static_assert(taille_donnees_max + 1 + taille_tag_trame <= taille_trame_max);
 
 namespace {
 
@@ -48,7 +48,7 @@ CanalChiffre ouvrir_canal_nouveau_pc(Socket socket, const CleSecrete& cle_echang
 
 namespace {
 
-constexpr std::size_t taille_trame_construite = 4 + 1 + taille_donnees_max + taille_tag;
+constexpr std::size_t taille_trame_construite = 4 + 1 + taille_donnees_max + taille_tag_trame;
 
 std::vector<unsigned char>& tampon_envoi(CanalChiffre& canal, std::size_t rang) {
   if (canal.tampons_envoi.size() <= rang) canal.tampons_envoi.resize(rang + 1);
@@ -78,10 +78,10 @@ bool chiffrer_tampon(unsigned char* trame, GenreTrame genre, std::size_t n, std:
                      const CleSecrete& cle) {
   trame[4] = static_cast<unsigned char>(genre);
   if (!chiffrer_aead(trame + 4, trame + 4, 1 + n, nonce(compteur), cle.data())) {
-    sodium_memzero(trame, 4 + 1 + n + taille_tag);
+    sodium_memzero(trame, 4 + 1 + n + taille_tag_trame);
     return false;
   }
-  const auto l = static_cast<std::uint32_t>(1 + n + taille_tag);
+  const auto l = static_cast<std::uint32_t>(1 + n + taille_tag_trame);
   trame[0] = static_cast<unsigned char>(l >> 24);
   trame[1] = static_cast<unsigned char>(l >> 16);
   trame[2] = static_cast<unsigned char>(l >> 8);
@@ -96,12 +96,12 @@ bool dechiffree_en_lisant(std::size_t taille) { return taille < octets_pour_para
 void dechiffrer(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle) {
   lue.compteur_essaye = compteur;
   lue.authentifiee = false;
-  if (lue.taille < taille_tag) return;
-  if (lue.clair.size() < lue.taille - taille_tag) lue.clair.resize(lue.taille - taille_tag);
+  if (lue.taille < taille_tag_trame) return;
+  if (lue.clair.size() < lue.taille - taille_tag_trame) lue.clair.resize(lue.taille - taille_tag_trame);
   unsigned char rien = 0;  // somewhere to point for an empty plaintext
   unsigned char* sortie = lue.clair.empty() ? &rien : lue.clair.data();
   if (!dechiffrer_aead(sortie, lue.chiffre.data(), lue.taille, nonce(compteur), cle.data())) return;
-  lue.taille_clair = lue.taille - taille_tag;
+  lue.taille_clair = lue.taille - taille_tag_trame;
   lue.authentifiee = true;
 }
 
@@ -186,7 +186,7 @@ Resultat<void> envoyer_zones_chiffrees(CanalChiffre& canal, std::span<const Zone
   morceaux.reserve(zones.size() + 1);
   std::size_t octets = 0;
   for (const auto& z : zones) {
-    morceaux.emplace_back(canal.tampons_envoi[z.rang].data(), 4 + 1 + z.taille + taille_tag);
+    morceaux.emplace_back(canal.tampons_envoi[z.rang].data(), 4 + 1 + z.taille + taille_tag_trame);
     octets += morceaux.back().size();
   }
   canal.compteur_envoi += zones.size();

@@ -23,7 +23,7 @@ inline constexpr std::string_view contexte_nouveau_vers_ancien = "kvt-migration-
 static_assert(contexte_ancien_vers_nouveau.size() == 35 && contexte_nouveau_vers_ancien.size() == 35);
 
 inline constexpr std::size_t taille_donnees_max = 1 << 20;  // file data per frame
-inline constexpr std::size_t taille_tag = 16;
+inline constexpr std::size_t taille_tag_trame = 16;  // the authentication tag of each encrypted frame
 
 inline constexpr const char* texte_code_incorrect = "code incorrect ou données modifiées";
 inline constexpr const char* texte_trame_vide = "trame vide";

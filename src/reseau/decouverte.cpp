@@ -13,7 +13,7 @@
 namespace {
 
 struct MessageBalise {
-  std::string app = nom_application;
+  std::string app = app_protocole;
   std::string nom;
   std::uint16_t port = port_transfert;
 };
@@ -40,9 +40,9 @@ void attendre(const std::atomic<bool>& arret, int duree_ms) {
 }  // namespace
 
 std::string datagramme_balise(std::string_view nom, std::uint16_t port) {
-  auto texte = ecrire_json_compact(MessageBalise{nom_application, std::string(nom), port});
+  auto texte = ecrire_json_compact(MessageBalise{app_protocole, std::string(nom), port});
   // Only a name that is not valid UTF-8 can fail; the beacon then goes without one.
-  if (!texte) return ecrire_json_compact(MessageBalise{nom_application, "?", port}).valeur();
+  if (!texte) return ecrire_json_compact(MessageBalise{app_protocole, "?", port}).valeur();
   return *texte;
 }
 
@@ -51,7 +51,7 @@ std::optional<std::string> lire_balise(std::span<const unsigned char> datagramme
       lire_json<nlohmann::json>(std::string_view(reinterpret_cast<const char*>(datagramme.data()), datagramme.size()));
   if (!valeur || !valeur->is_object()) return std::nullopt;
   auto app = valeur->find("app");
-  if (app == valeur->end() || !app->is_string() || app->get<std::string>() != nom_application) return std::nullopt;
+  if (app == valeur->end() || !app->is_string() || app->get<std::string>() != app_protocole) return std::nullopt;
   auto nom = valeur->find("nom");
   if (nom == valeur->end() || !nom->is_string()) return std::string("?");
   return nom->get<std::string>();

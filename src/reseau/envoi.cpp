@@ -51,7 +51,7 @@ Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::strin
   auto salut = lire_trame(*socket);
   if (!salut) return Erreur{fmt::format("Pas de réponse du nouveau PC : {}", salut.texte_erreur())};
   auto valeur = lire_json<nlohmann::json>(std::string_view(reinterpret_cast<const char*>(salut->data()), salut->size()));
-  if (!valeur || !texte_egal(*valeur, "app", nom_application))
+  if (!valeur || !texte_egal(*valeur, "app", app_protocole))
     return Erreur{"Ce PC n'attend pas une migration (ou utilise une autre version de Korvanet Migration)."};
 
   auto debut = debut_spake2(code);

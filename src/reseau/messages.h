@@ -9,11 +9,12 @@
 
 #include "commun/json.h"
 
-inline constexpr const char* nom_application = "kvt-migration-3";
+// The "app" value of every message and beacon of the transfer protocol.
+inline constexpr const char* app_protocole = "kvt-migration-3";
 
 // Plain frame sent first by the new PC.
 struct MessageSalut {
-  std::string app = nom_application;
+  std::string app = app_protocole;
   std::string pc;
 };
 template <class V> void champs(V& v, MessageSalut& m) {

@@ -62,7 +62,7 @@ Appairage appairer(Socket socket, const std::string& code, const ReglagesRecepti
   socket.fixer_echeance(std::chrono::steady_clock::now() + std::chrono::milliseconds(reglages.delai_appairage_ms));
   (void)sans_delai_envoi(socket);
 
-  auto salut = ecrire_json_compact(MessageSalut{nom_application, nom_machine()});
+  auto salut = ecrire_json_compact(MessageSalut{app_protocole, nom_machine()});
   if (!salut || !ecrire_trame(socket, octets(*salut))) return a;
   auto message_pair = lire_trame(socket);
   if (!message_pair) return a;
@@ -167,10 +167,24 @@ Resultat<void> recevoir_transfert(Transfert& t) {
   }
 }
 
+// Puts a duplicate of the connection where a stop can cut it; false when the stop came first.
+bool exposer_connexion(ConnexionEnCours& connexion, const std::atomic<bool>& arret, Socket& socket) {
+  auto copie = dupliquer_socket(socket);
+  connexion.avec([&](std::optional<Socket>& c) {
+    if (copie) c = std::move(*copie);
+  });
+  // A stop raised before the duplicate was in place did not see it.
+  return !arret.load();
+}
+
+void oublier_connexion(ConnexionEnCours& connexion) {
+  connexion.avec([](std::optional<Socket>& c) { c.reset(); });
+}
+
 void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arret, Socket ecouteur,
                        std::shared_ptr<Partage<std::string>> code_courant, std::shared_ptr<Expediteur> expediteur,
                        ProgressionPartagee progression, std::shared_ptr<std::atomic<std::uint32_t>> codes_faux,
-                       ReglagesReception reglages) {
+                       std::shared_ptr<ConnexionEnCours> connexion, ReglagesReception reglages) {
   std::optional<CanalChiffre> canal;
   nlohmann::json bonjour;
   std::string ip;
@@ -189,8 +203,10 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
       dormir(reglages.pause_attente_ms);
       continue;
     }
+    if (!exposer_connexion(*connexion, *arret, (*acceptee)->socket)) return;
     const std::string code = code_courant->lire();
     Appairage a = appairer(std::move((*acceptee)->socket), code, reglages);
+    if (a.issue != IssueAppairage::Appaire) oublier_connexion(*connexion);
     if (a.issue == IssueAppairage::Appaire) {
       canal = std::move(a.canal);
       bonjour = std::move(a.bonjour);
@@ -223,6 +239,7 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
     if (!issue && !fin_ecriture) issue = fin_ecriture.texte_erreur();
     ecrire_incomplets(dossier, ecriture.abimes());
     canal.reset();  // closes the connection and zeroes both keys
+    oublier_connexion(*connexion);
   }
   // Once the outcome is stored, the process may end before this thread does: nothing of the transfer,
   // its threads included, is left by then.
@@ -268,10 +285,22 @@ Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, Progressio
   r.expediteur = std::make_shared<Expediteur>();
   r.arret = std::make_shared<std::atomic<bool>>(false);
 
-  if (reglages.avec_balise)
-    std::thread(balise_decouverte, r.arret, r.expediteur, reglages.balise).detach();
-  std::thread(reception_directe, dossier, r.arret, std::move(*ecouteur), r.code_courant, r.expediteur,
-              std::move(progression), r.codes_faux, reglages)
-      .detach();
+  r.fils = std::make_unique<FilsReception>();
+  r.fils->arret = r.arret;
+  r.fils->connexion = std::make_shared<ConnexionEnCours>();
+  if (reglages.avec_balise) r.fils->balise = std::thread(balise_decouverte, r.arret, r.expediteur, reglages.balise);
+  r.fils->reception = std::thread(reception_directe, dossier, r.arret, std::move(*ecouteur), r.code_courant,
+                                  r.expediteur, std::move(progression), r.codes_faux, r.fils->connexion, reglages);
   return r;
 }
+
+FilsReception::~FilsReception() {
+  if (arret) arret->store(true);
+  if (connexion) connexion->avec([](std::optional<Socket>& c) {
+      if (c) couper_reception(*c);
+    });
+  if (reception.joinable()) reception.join();
+  if (balise.joinable()) balise.join();
+}
+
+void arreter_reception(ReceptionReseau& reception) { reception.fils.reset(); }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "commun/progression.h"
@@ -26,19 +27,41 @@ struct ReglagesReception {
   int pause_code_faux_ms = 2'000;     // after a wrong code, before the next connection
 };
 
-// The caller's handle; the shared records are also held by the threads.
+// The connection being paired or received from, as a duplicate of its socket: cutting it wakes the
+// reception thread and never touches a descriptor reused meanwhile.
+using ConnexionEnCours = Partage<std::optional<Socket>>;
+
+// The beacon's and the reception's threads, owned: their end raises `arret`, cuts the connection in
+// progress and waits for both threads.
+struct FilsReception {
+  std::shared_ptr<std::atomic<bool>> arret;
+  std::shared_ptr<ConnexionEnCours> connexion;
+  std::thread balise;
+  std::thread reception;
+  FilsReception() = default;
+  FilsReception(const FilsReception&) = delete;
+  FilsReception& operator=(const FilsReception&) = delete;
+  ~FilsReception();
+};
+
+// The caller's handle; the shared records are also held by the threads, which the handle owns.
 struct ReceptionReseau {
   std::filesystem::path dossier;
   std::shared_ptr<Partage<std::string>> code_courant;
   std::shared_ptr<std::atomic<std::uint32_t>> codes_faux;
   std::shared_ptr<Expediteur> expediteur;  // "{pc} ({ip})" once paired
+  // Raised alone, it asks the threads to stop without waiting (a transfer under way goes on).
   std::shared_ptr<std::atomic<bool>> arret;
+  std::unique_ptr<FilsReception> fils;  // last: stops and waits for the threads first
 };
 
-// Opens the listener, draws the first code and starts the beacon and the reception thread (never
-// joined). "Impossible d'ouvrir le port {} : {}" when the listener cannot be opened.
+// Opens the listener, draws the first code and starts the beacon and the reception thread, both owned by
+// the handle. "Impossible d'ouvrir le port {} : {}" when the listener cannot be opened.
 Resultat<ReceptionReseau> demarrer_reception(const std::filesystem::path& dossier, ProgressionPartagee progression,
                                              ReglagesReception reglages = {});
+// Stops the reception: raises `arret`, cuts a pairing or a transfer under way (the transfer ends
+// "Transfert interrompu") and returns once both threads have ended. Nothing to do when already stopped.
+void arreter_reception(ReceptionReseau& reception);
 
 // Receive time-out of the transfer connection; a failure is ignored.
 void delai_reception_transfert(Socket& socket, int delai_ms = 300'000);

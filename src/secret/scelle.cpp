@@ -17,7 +17,7 @@ const char* const erreur_chiffrement = "chiffrement impossible";
 
 static_assert(taille_sel == crypto_pwhash_SALTBYTES);
 static_assert(taille_nonce == crypto_aead_chacha20poly1305_ietf_NPUBBYTES);
-static_assert(taille_tag == crypto_aead_chacha20poly1305_ietf_ABYTES);
+static_assert(taille_tag_scelle == crypto_aead_chacha20poly1305_ietf_ABYTES);
 static_assert(CleSecrete::taille == crypto_aead_chacha20poly1305_ietf_KEYBYTES);
 static_assert(taille_entete_scelle == 7 + taille_sel + taille_nonce && magie_scelle.size() == 7);
 static_assert(texte_temoin.size() == 13);
@@ -41,7 +41,7 @@ Resultat<CleSecrete> deriver_cle(std::string_view code, std::span<const unsigned
 }
 
 Resultat<Octets> sceller(std::string_view code, std::span<const unsigned char> clair) {
-  Octets scelle(taille_entete_scelle + clair.size() + taille_tag);
+  Octets scelle(taille_entete_scelle + clair.size() + taille_tag_scelle);
   std::copy(magie_scelle.begin(), magie_scelle.end(), scelle.begin());
   std::span<unsigned char> sel(scelle.data() + magie_scelle.size(), taille_sel);
   std::span<unsigned char> nonce(sel.data() + taille_sel, taille_nonce);
@@ -53,7 +53,7 @@ Resultat<Octets> sceller(std::string_view code, std::span<const unsigned char> c
   if (crypto_aead_chacha20poly1305_ietf_encrypt(scelle.data() + taille_entete_scelle, &taille_chiffre,
                                                 clair.data(), clair.size(), nullptr, 0, nullptr, nonce.data(),
                                                 cle->data()) != 0 ||
-      taille_chiffre != clair.size() + taille_tag)
+      taille_chiffre != clair.size() + taille_tag_scelle)
     return Erreur{erreur_chiffrement};
   return scelle;
 }
@@ -65,8 +65,8 @@ Resultat<Octets> ouvrir_scelle(std::string_view code, std::span<const unsigned c
   auto cle = deriver_cle(code, scelle.subspan<7, taille_sel>());
   if (!cle) return cle.erreur();
   auto chiffre = scelle.subspan(taille_entete_scelle);
-  if (chiffre.size() < taille_tag) return Erreur{erreur_code, GenreErreur::CodeIncorrect};
-  Octets clair(chiffre.size() - taille_tag);
+  if (chiffre.size() < taille_tag_scelle) return Erreur{erreur_code, GenreErreur::CodeIncorrect};
+  Octets clair(chiffre.size() - taille_tag_scelle);
   unsigned long long taille_clair = 0;
   if (crypto_aead_chacha20poly1305_ietf_decrypt(clair.data(), &taille_clair, nullptr, chiffre.data(), chiffre.size(),
                                                 nullptr, 0, scelle.data() + 7 + taille_sel, cle->data()) != 0)

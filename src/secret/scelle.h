@@ -18,7 +18,7 @@ inline constexpr std::string_view magie_scelle = "KVTSEC1";
 inline constexpr std::size_t taille_sel = 16;
 inline constexpr std::size_t taille_nonce = 12;
 inline constexpr std::size_t taille_entete_scelle = 35;  // magic, salt, nonce
-inline constexpr std::size_t taille_tag = 16;
+inline constexpr std::size_t taille_tag_scelle = 16;
 // The largest sealed file a restore reads (site passwords, Wi-Fi profiles: far smaller in practice).
 inline constexpr std::size_t taille_max_scelle = 128 * 1024 * 1024;
 // Argon2id (version 0x13) with 1 lane: 19456 KiB of memory, 2 passes.

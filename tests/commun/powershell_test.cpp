@@ -143,6 +143,16 @@ TEST(Powershell, FichierImpossibleAEcrire) {
   EXPECT_TRUE(env.faux.appels().empty());
 }
 
+TEST(Powershell, InterpreteurIntrouvable) {
+  Environnement env;
+  VariableTemporaire path("PATH", env.sorties.chemin.string());
+  auto r = lancer_powershell("Get-Date", 60);
+  EXPECT_EQ(r.code, -1);
+  ASSERT_TRUE(r.echec.has_value());
+  EXPECT_EQ(r.echec->genre, GenreErreur::ProgrammeIntrouvable);
+  EXPECT_TRUE(dossier_vide(env.temp.chemin));
+}
+
 TEST(Powershell, ScriptsSimultanesSurDesFichiersDistincts) {
   Environnement env;
   std::vector<std::thread> fils;

@@ -145,6 +145,22 @@ TEST(Winget, JamaisUtilisable) {
   EXPECT_EQ(banc.appels_de("powershell|"), 2u);
 }
 
+TEST(Winget, SansPowerShellEchecImmediat) {
+  // Neither winget nor PowerShell anywhere: no script can run, so no test waits for winget.
+  kvt_test::DossierTemporaire vide;
+  kvt_test::VariableTemporaire path("PATH", vide.chemin.string());
+  kvt_test::VariableTemporaire racine("SystemRoot", vide.chemin.string());
+  kvt_test::VariableTemporaire local("LOCALAPPDATA", std::nullopt);
+  std::vector<std::string> textes;
+  int pauses = 0;
+  auto r = activer_winget([&](const std::string& t) { textes.push_back(t); }, [&] { ++pauses; });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.genre_erreur(), GenreErreur::ProgrammeIntrouvable);
+  EXPECT_EQ(r.texte_erreur(), "Installation automatique de winget impossible (PowerShell introuvable)" + fin_message);
+  EXPECT_EQ(pauses, 0);
+  EXPECT_EQ(textes, std::vector<std::string>{texte_1});
+}
+
 TEST(Winget, MessageDEchec) {
   std::string long300;
   for (int i = 0; i < 300; ++i) long300 += (i % 2) ? "é" : "a";

@@ -210,7 +210,7 @@ TEST(Canal, TrameSansOctetDeGenre) {
   auto cle = cle_de(3);
   auto b = deux_bouts(cle, cle);
   // Only the tag travels: the encryption of an empty plaintext under the first nonce.
-  std::vector<unsigned char> tag_seul(taille_tag);
+  std::vector<unsigned char> tag_seul(taille_tag_trame);
   const std::array<unsigned char, 12> nonce{};
   unsigned long long n = 0;
   ASSERT_EQ(crypto_aead_chacha20poly1305_ietf_encrypt(tag_seul.data(), &n, nullptr, 0, nullptr, 0, nullptr,

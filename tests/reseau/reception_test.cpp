@@ -518,6 +518,50 @@ TEST(ReceptionIsolee, PortDejaPris) {
   EXPECT_EQ(r.texte_erreur(), "Impossible d'ouvrir le port 47290 : Address already in use (os error 98)");
 }
 
+TEST(ReceptionIsolee, LArretAttendLesDeuxFils) {
+  KVT_SEULEMENT_ISOLE();
+  ReglagesReception reglages = reglages_test();
+  reglages.avec_balise = true;
+  reglages.balise.destination = {"127.0.0.1", port_decouverte};
+  reglages.balise.periode_ms = 60'000;  // the beacon thread sleeps through the stop unless woken
+  reglages.pause_attente_ms = 500;
+  auto p = std::make_shared<Progression>();
+  kvt_test::DossierTemporaire tmp;
+  auto r = demarrer_reception(tmp / "jamais", p, reglages);
+  ASSERT_TRUE(r.ok());
+  pause_ms(50);
+  arreter_reception(*r);
+  // Each thread held its own copy of the shared records until it ended.
+  EXPECT_EQ(r->arret.use_count(), 1);
+  EXPECT_EQ(r->expediteur.use_count(), 1);
+  EXPECT_EQ(r->code_courant.use_count(), 1);
+  // The listener is closed: the port can be taken again at once.
+  EXPECT_TRUE(ecouter_tcp({"127.0.0.1", port_transfert}).ok());
+  arreter_reception(*r);  // a second stop does nothing
+  EXPECT_FALSE(p->termine.load());
+}
+
+TEST(ReceptionIsolee, LArretCoupeUnTransfertEnCours) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  envoyer(*canal, "entier.txt", "entier");
+  ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, "Documents/gros.bin", "fichier", 100}).ok());
+  ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees, octets("début")).ok());
+  for (int i = 0; i < 500 && recepteur.progression->fait.load() < 11; ++i) pause_ms(10);
+  // The old PC stays connected and silent: only the stop ends the transfer.
+  arreter_reception(*recepteur.r);
+  ASSERT_TRUE(recepteur.progression->termine.load());
+  const auto issue = recepteur.progression->issue.lire();
+  ASSERT_TRUE(issue.has_value());
+  EXPECT_TRUE(issue->starts_with("Transfert interrompu : ")) << *issue;
+  const fs::path& d = recepteur.dossier;
+  EXPECT_FALSE(fs::exists(d / "Documents" / "gros.bin"));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "fichiers-incomplets.txt"), "Documents/gros.bin");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "entier.txt"), "entier");
+}
+
 TEST(ReceptionIsolee, ArretPendantLAttente) {
   KVT_SEULEMENT_ISOLE();
   auto p = std::make_shared<Progression>();
