@@ -17,6 +17,7 @@ function(kvt_module nom)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${nom}/${sauf})
   endforeach()
   add_library(kvt_${nom} STATIC ${sources} ${M_SOURCES})
+  kvt_precompiler(kvt_${nom})
 
   set(vue ${KVT_DOSSIER_VUES}/${nom})
   file(MAKE_DIRECTORY ${vue})

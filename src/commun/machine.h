@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 std::string hex_aleatoire(std::size_t n_octets);
 std::string nom_machine();

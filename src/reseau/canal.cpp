@@ -11,6 +11,7 @@
 #include <sodium.h>
 
 #include "commun/empreinte.h"
+#include "commun/json.h"
 #include "reseau/aead.h"
 #include "reseau/trame.h"
 

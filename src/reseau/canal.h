@@ -10,10 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "commun/cle_secrete.h"
-#include "commun/json.h"
 #include "plateforme/sockets.h"
 #include "socle/resultat.h"
 
@@ -131,11 +130,6 @@ std::vector<unsigned char> prendre_trame(CanalChiffre& canal, std::vector<unsign
 
 // Compact JSON text (keys in byte order) sent as a frame of kind 0.
 Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json);
-template <class T> Resultat<void> envoyer_message(CanalChiffre& canal, const T& message) {
-  auto texte = ecrire_json_compact(message);
-  if (!texte) return texte.erreur();
-  return envoyer_texte_message(canal, *texte);
-}
 // The JSON value of the next frame: "message inattendu" for another kind, the JSON reader's text when
 // the data is not JSON.
 Resultat<nlohmann::json> recevoir_message(CanalChiffre& canal);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commun/json.h"
+#include "reseau/canal.h"
 
 // The "app" value of every message and beacon of the transfer protocol.
 inline constexpr const char* app_protocole = "kvt-migration-3";
@@ -78,4 +79,11 @@ template <class V> void champs(V& v, MessageRecu& m) {
   v.enregistrement("MessageRecu");
   v("abimes", m.abimes);
   v("t", m.t);
+}
+
+// A message record as compact JSON text (keys in byte order), sent as a frame of kind 0.
+template <class T> Resultat<void> envoyer_message(CanalChiffre& canal, const T& message) {
+  auto texte = ecrire_json_compact(message);
+  if (!texte) return texte.erreur();
+  return envoyer_texte_message(canal, *texte);
 }

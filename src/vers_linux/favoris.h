@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // Links under a node: its "children" and every value of its "roots".
 std::uint64_t compter_favoris(const nlohmann::ordered_json& noeud);

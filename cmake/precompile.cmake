@@ -1,0 +1,65 @@
+# Precompiled headers: the heavy third-party headers (nlohmann/json, fmt, and GoogleTest for the tests)
+# compiled once, then shared by every library of src/ and every test program (same flags everywhere, so
+# one header each). KVT_PCH=OFF builds without them.
+
+option(KVT_PCH "Precompile the heavy third-party headers" ON)
+
+set(KVT_ENTETES_PRECOMPILES
+  <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional> <string>
+  <string_view> <utility> <variant> <vector>
+  <fmt/format.h> <nlohmann/json.hpp>)
+
+if(KVT_PCH)
+  file(WRITE ${CMAKE_BINARY_DIR}/pch_vide.cpp "// Carries the precompiled headers.\n")
+  add_library(kvt_pch OBJECT ${CMAKE_BINARY_DIR}/pch_vide.cpp)
+  target_link_libraries(kvt_pch PRIVATE PkgConfig::FMT nlohmann_json::nlohmann_json)
+  target_precompile_headers(kvt_pch PRIVATE ${KVT_ENTETES_PRECOMPILES})
+endif()
+
+# The window's toolkits compile with -pthread (_REENTRANT defined): the window shell, the program and their
+# tests get a precompiled header of their own.
+set(KVT_CIBLES_PCH_PROPRE kvt_ui kvt_main tests_ui tests_main)
+
+# Sources that include stb_image build without them: its SSE code does not compile after them.
+function(kvt_sans_pch_stb cible)
+  get_target_property(sources ${cible} SOURCES)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "\\.cpp$" AND EXISTS ${s})
+      file(STRINGS ${s} lignes REGEX "stb/stb_image\\.h")
+      if(lignes)
+        set_source_files_properties(${s} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# Gives a library of src/ the shared precompiled headers.
+function(kvt_precompiler cible)
+  if(NOT KVT_PCH)
+    return()
+  endif()
+  kvt_sans_pch_stb(${cible})
+  if(cible IN_LIST KVT_CIBLES_PCH_PROPRE)
+    target_precompile_headers(${cible} PRIVATE ${KVT_ENTETES_PRECOMPILES})
+  else()
+    target_precompile_headers(${cible} REUSE_FROM kvt_pch)
+  endif()
+endfunction()
+
+# The test programs' own, with GoogleTest (built on first use, so only when tests are built).
+function(kvt_precompiler_tests cible)
+  if(NOT KVT_PCH)
+    return()
+  endif()
+  kvt_sans_pch_stb(${cible})
+  if(NOT TARGET kvt_pch_tests)
+    add_library(kvt_pch_tests OBJECT ${CMAKE_BINARY_DIR}/pch_vide.cpp)
+    target_link_libraries(kvt_pch_tests PRIVATE PkgConfig::FMT nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+    target_precompile_headers(kvt_pch_tests PRIVATE ${KVT_ENTETES_PRECOMPILES} <gtest/gtest.h>)
+  endif()
+  if(cible IN_LIST KVT_CIBLES_PCH_PROPRE)
+    target_precompile_headers(${cible} PRIVATE ${KVT_ENTETES_PRECOMPILES} <gtest/gtest.h>)
+  else()
+    target_precompile_headers(${cible} REUSE_FROM kvt_pch_tests)
+  endif()
+endfunction()
