@@ -30,7 +30,22 @@ std::vector<Element> elements_selectionnes(AppMigration& app);
 // Filled with the destination step.
 void demarrer_capture(AppMigration& app, std::vector<Element> elements);
 void fermer_programmes(const std::vector<std::string>& programmes);
-// Filled with the restore source and choice.
+// Copies of the entries whose tick is set, index by index up to the shorter list.
+template <class T>
+std::vector<T> entrees_cochees(const std::vector<T>& liste, const std::vector<bool>& coches) {
+  std::vector<T> r;
+  for (std::size_t i = 0; i < liste.size() && i < coches.size(); ++i)
+    if (coches[i]) r.push_back(liste[i]);
+  return r;
+}
+// ASCII letters lower-cased, other bytes kept.
+std::string minuscules_ascii(std::string texte);
+// The packages whose id, its ASCII letters lower-cased, is none of `installes` (ids already lower-cased).
+std::vector<Paquet> paquets_manquants(const std::vector<Paquet>& paquets, const std::vector<std::string>& installes);
+
+// The restore source and choice: `attendre_ancien_pc` starts the reception (its failure becomes a notice);
+// `ouvrir_migration` reads a migration folder and prepares the restore choice (its failure becomes a
+// notice, the screen stays); the installed-software check (Windows) and the ticked packages.
 void attendre_ancien_pc(AppMigration& app);
 void ouvrir_migration(AppMigration& app, const std::filesystem::path& dossier, std::optional<std::string> code);
 void lancer_verification_logiciels(AppMigration& app);

@@ -107,6 +107,14 @@ using ListePaquets = std::optional<std::vector<Paquet>>;
 // The Linux plan job's answer: the plan and the names of its packages already installed.
 using ReponsePlanLinux = std::pair<PlanLinux, std::vector<std::string>>;
 
+// The check of a typed protection code against a manifest's witness: the pair last asked and its answer.
+struct VerificationCode {
+  std::string code;
+  std::string temoin;
+  std::optional<bool> accepte;  // absent until computed for this pair
+  bool calcul_en_cours = false;
+};
+
 // Measured (bytes, files) of one element.
 using MesureElement = std::pair<std::uint64_t, std::uint64_t>;
 
@@ -177,6 +185,7 @@ struct AppMigration final : ApplicationFenetre {
   std::vector<std::string> paquets_linux_installes;
   std::vector<bool> coches_paquets_linux;
   std::vector<bool> coches_flatpak;
+  Partagee<VerificationCode> verification_code;
 
   // Plain values.
   std::uint64_t octets_liberes = 0;

@@ -35,6 +35,7 @@ void ouvrir_page_depart(AppMigration& app) {
     case PageDepart::Accueil: break;
     case PageDepart::Attente:
       app.parcours = Parcours::Restauration;
+      app.ecran = Ecran::SourceRestauration;  // where a reception that cannot start leaves its notice
       attendre_ancien_pc(app);
       break;
     case PageDepart::Elements:
@@ -68,6 +69,7 @@ AppMigration::AppMigration()
       erreur_verification(std::make_shared<Partage<std::optional<std::string>>>()),
       resultat_restauration(std::make_shared<EmplacementRestauration>()),
       resultat_plan_linux(std::make_shared<Partage<std::optional<ReponsePlanLinux>>>()),
+      verification_code(std::make_shared<Partage<VerificationCode>>()),
       sous_linux(::sous_linux) {}
 
 AppMigration::~AppMigration() {

@@ -1,6 +1,34 @@
 #include "ui/suivi.h"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "nettoyeur/moteur.h"
 #include "ui/actions.h"
+#include "ui/dialogues.h"
+#include "ui/ecrans/regles_restauration.h"
+#include "ui/mode_capture.h"
+
+namespace {
+
+// The content of a slot, leaving it empty.
+template <class T>
+std::optional<T> prendre(Partage<std::optional<T>>& emplacement) {
+  return emplacement.avec([](std::optional<T>& v) { return std::exchange(v, std::nullopt); });
+}
+
+// Takes the reception out of the state and raises its stop flag; its pairing code in force.
+std::optional<std::string> arreter_reception(AppMigration& app) {
+  if (!app.reception) return std::nullopt;
+  std::optional<std::string> code;
+  if (app.reception->code_courant) code = app.reception->code_courant->lire();
+  if (app.reception->arret) app.reception->arret->store(true);
+  app.reception.reset();
+  return code;
+}
+
+}  // namespace
 
 void sonder_travaux(AppMigration& app) {
   sonder_expediteur_reception(app);
@@ -10,10 +38,52 @@ void sonder_travaux(AppMigration& app) {
   sonder_fin_travail(app);
 }
 
-void sonder_expediteur_reception(AppMigration&) {}
+void sonder_expediteur_reception(AppMigration& app) {
+  if (app.ecran != Ecran::AttenteAncienPc || !app.reception) return;
+  std::optional<std::string> expediteur;
+  if (app.reception->expediteur) expediteur = app.reception->expediteur->lire();
+  if (expediteur && app.progression_reception) {
+    ouvrir_progression(app, app.progression_reception, "Réception en cours", fmt::format("Depuis : {}", *expediteur),
+                       GenreTache::Reception);
+    return;
+  }
+  // A reception that ended before any old PC paired (its listener gave up): back to the source.
+  if (!expediteur && app.progression_reception && app.progression_reception->termine.load()) {
+    const std::optional<std::string> issue = app.progression_reception->issue.lire();
+    arreter_reception(app);
+    app.progression_reception.reset();
+    app.dialogue = Avis{issue.value_or(std::string(texte_erreur_inconnue))};
+    app.ecran = Ecran::SourceRestauration;
+  }
+}
+
 void sonder_recherche(AppMigration&) {}
-void sonder_plan_linux(AppMigration&) {}
-void sonder_verification_logiciels(AppMigration&) {}
+
+void sonder_plan_linux(AppMigration& app) {
+  if (!app.sous_linux || app.plan_reinstallation || !app.resultat_plan_linux) return;
+  std::optional<ReponsePlanLinux> reponse = prendre(*app.resultat_plan_linux);
+  if (!reponse) return;
+  const bool coche = !variable_kvt("KVT_SANS_LOGICIELS").has_value();
+  app.coches_paquets_linux.assign(reponse->first.natifs.size(), coche);
+  app.coches_flatpak.assign(reponse->first.flatpaks.size(), coche);
+  app.paquets_linux_installes = std::move(reponse->second);
+  app.plan_reinstallation = std::move(reponse->first);
+}
+
+void sonder_verification_logiciels(AppMigration& app) {
+  if (app.paquets_a_installer || !app.resultat_verification) return;
+  std::optional<ListePaquets> reponse = prendre(*app.resultat_verification);
+  if (!reponse) return;
+  if (!*reponse) {
+    app.paquets_a_installer = ListePaquets{};
+    app.coches_paquets.clear();
+    return;
+  }
+  std::vector<std::string> installes;
+  for (const auto& p : **reponse) installes.push_back(minuscules_ascii(p.id));
+  app.paquets_a_installer = ListePaquets(paquets_manquants(app.logiciels.winget, installes));
+  app.coches_paquets.assign((*app.paquets_a_installer)->size(), true);
+}
 
 void sonder_fin_travail(AppMigration& app) {
   if (!app.affichage_progression || !app.affichage_progression->progression) return;
@@ -33,7 +103,21 @@ void sonder_fin_travail(AppMigration& app) {
 
 void fin_nettoyage(AppMigration&, Progression&, const std::optional<std::string>&) {}
 void fin_capture(AppMigration&, Progression&, const std::optional<std::string>&) {}
-void fin_reception(AppMigration&, Progression&, const std::optional<std::string>&) {}
+void fin_reception(AppMigration& app, Progression&, const std::optional<std::string>& issue) {
+  std::optional<std::filesystem::path> dossier;
+  if (app.reception) dossier = app.reception->dossier;
+  const std::optional<std::string> code = arreter_reception(app);
+  app.progression_reception.reset();
+  if (issue) {
+    app.dialogue = Avis{*issue};
+    app.ecran = Ecran::SourceRestauration;
+    return;
+  }
+  if (!dossier) return;
+  // A received folder that does not open as a migration folder leads back to the source with the reason.
+  app.ecran = Ecran::SourceRestauration;
+  ouvrir_migration(app, *dossier, code);
+}
 void fin_restauration(AppMigration&, Progression&, const std::optional<std::string>&) {}
 
 void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& trame) {
@@ -49,7 +133,11 @@ void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& tram
 
 void fermer_puis_capturer(AppMigration&) {}
 void capturer(AppMigration& app) { demarrer_capture(app, elements_selectionnes(app)); }
-void fermer_puis_restaurer(AppMigration&) {}
+void fermer_puis_restaurer(AppMigration& app) {
+  const auto ids = ids_coches_restauration(app.manifeste, app.coches_restauration, app.sous_linux);
+  fermer_programmes(programmes_ouverts_windows(programmes_restauration(ids), processus_en_cours()));
+  demarrer_restauration(app);
+}
 
 void arreter_et_quitter(AppMigration& app, ContexteTrame& trame) {
   if (app.affichage_progression && app.affichage_progression->progression)

@@ -1,6 +1,8 @@
 #include "ui/ecrans/ecrans.h"
 
 #include "ui/ecrans/accueil.h"
+#include "ui/ecrans/choix_restauration.h"
+#include "ui/ecrans/source_restauration.h"
 #include "ui/ecrans/flux.h"
 #include "ui/widgets.h"
 
@@ -8,8 +10,8 @@ void panneau_central(AppMigration& app) {
   switch (app.ecran) {
     case Ecran::Nettoyage:
     case Ecran::ChoixElements:
-    case Ecran::ChoixRestauration:
     case Ecran::RapportRestauration: ecran_provisoire(app); break;
+    case Ecran::ChoixRestauration: ecran_choix_restauration(app); break;
     default: ecran_accueil_et_suite(app); break;
   }
 }
@@ -17,7 +19,11 @@ void panneau_central(AppMigration& app) {
 void ecran_accueil_et_suite(AppMigration& app) {
   switch (app.ecran) {
     case Ecran::Accueil: ecran_accueil(app); break;
-    default: ecran_provisoire(app); break;
+    case Ecran::SourceRestauration: ecran_source_restauration(app); break;
+    case Ecran::Destination:
+    case Ecran::Progression:
+    case Ecran::FinCapture: ecran_provisoire(app); break;
+    default: ecran_attente(app); break;
   }
 }
 
