@@ -17,6 +17,7 @@
 #include "plateforme/fichiers.h"
 #include "reseau/canal.h"
 #include "reseau/envoi.h"
+#include "reseau/ecouteur_coupe.h"
 #include "reseau/espace_isole.h"
 #include "reseau/messages.h"
 #include "reseau/spake2.h"
@@ -516,6 +517,23 @@ TEST(ReceptionIsolee, PortDejaPris) {
   auto r = demarrer_reception("/nulle-part", p);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.texte_erreur(), "Impossible d'ouvrir le port 47290 : Address already in use (os error 98)");
+}
+
+TEST(ReceptionIsolee, EcouteurMortAvantLAppairage) {
+  KVT_SEULEMENT_ISOLE();
+  auto p = std::make_shared<Progression>();
+  kvt_test::DossierTemporaire tmp;
+  auto r = demarrer_reception(tmp / "jamais", p, reglages_test());
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(kvt_test::couper_ecouteur(port_transfert));
+  for (int i = 0; i < 500 && !p->termine.load(); ++i) pause_ms(10);
+  ASSERT_TRUE(p->termine.load()) << "a dead listener ends the reception";
+  const auto issue = p->issue.lire();
+  ASSERT_TRUE(issue.has_value());
+  EXPECT_EQ(issue->rfind("La réception s'est arrêtée : le port 47290 n'écoute plus (", 0), 0u) << *issue;
+  EXPECT_FALSE(r->expediteur->lire().has_value());
+  EXPECT_FALSE(fs::exists(tmp / "jamais"));
+  r->arret->store(true);
 }
 
 TEST(ReceptionIsolee, ArretPendantLAttente) {

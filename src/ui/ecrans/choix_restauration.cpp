@@ -21,7 +21,6 @@
 namespace {
 
 constexpr float hauteur_colonne = 58;
-constexpr float ecart_colonnes = 12;
 
 // USERPROFILE when set and not empty, else ".".
 std::filesystem::path profil_utilisateur() {
@@ -30,11 +29,12 @@ std::filesystem::path profil_utilisateur() {
   return ".";
 }
 
-// A column of the identity band: its caption, then its field; on a new row when it does not fit.
+// A column of the identity band, `largeur` points wide: its caption, then its field (`contenu` points wide);
+// on a new row when the field would not fit in what the window leaves.
 template <class Champ>
-void colonne(const Palette& p, float& x, float debut, float fin, float& y, float largeur, std::string_view legende,
-             Champ&& champ) {
-  if (x > debut && x + pt(largeur) > fin) {
+void colonne(const Palette& p, float& x, float debut, float fin, float& y, float largeur, float contenu,
+             std::string_view legende, Champ&& champ) {
+  if (x > debut && x + pt(contenu) > fin) {
     x = debut;
     y += pt(hauteur_colonne) + pt(8);
   }
@@ -43,7 +43,7 @@ void colonne(const Palette& p, float& x, float debut, float fin, float& y, float
   texte_gras(legende, 13, p[TexteSecondaire]);
   champ();
   ImGui::EndGroup();
-  x += pt(largeur) + pt(ecart_colonnes);
+  x += pt(largeur);
 }
 
 void voyant_code(AppMigration& app) {
@@ -62,22 +62,22 @@ void barre_identite_restauration(AppMigration& app) {
   const float fin = debut + cadre.largeur_interieure();
   float x = debut, y = ImGui::GetCursorScreenPos().y;
   if (app.sous_linux) {
-    colonne(p, x, debut, fin, y, 260, "Restaurer dans", [&] {
+    colonne(p, x, debut, fin, y, 260, 240, "Restaurer dans", [&] {
       boite_lecture_seule(p, app.dossiers_cibles.empty() ? std::string() : texte_chemin(app.dossiers_cibles.front()),
                           240, 28);
     });
   } else {
-    colonne(p, x, debut, fin, y, 260, "Restaurer dans le profil", [&] {
+    colonne(p, x, debut, fin, y, 260, 240, "Restaurer dans le profil", [&] {
       std::vector<std::string> libelles;
       const auto moi = profil_utilisateur();
       for (const auto& c : app.dossiers_cibles) libelles.push_back(libelle_cible(c, moi));
       liste_deroulante(p, "cible", libelles, app.index_profil_cible, 240);
     });
   }
-  colonne(p, x, debut, fin, y, 200, "Client", [&] { cadre_arrondi(p, app.client, 164, false, true, ""); });
-  colonne(p, x, debut, fin, y, 160, "Technicien", [&] { cadre_arrondi(p, app.technicien, 124, false, true, ""); });
-  colonne(p, x, debut, fin, y, 110, "No de bon", [&] { cadre_arrondi(p, app.numero_bon, 74, false, true, ""); });
-  if (app.manifeste.temoin) colonne(p, x, debut, fin, y, 170, "Code de protection", [&] { voyant_code(app); });
+  colonne(p, x, debut, fin, y, 200, 180, "Client", [&] { cadre_arrondi(p, app.client, 164, false, true, ""); });
+  colonne(p, x, debut, fin, y, 160, 140, "Technicien", [&] { cadre_arrondi(p, app.technicien, 124, false, true, ""); });
+  colonne(p, x, debut, fin, y, 110, 90, "No de bon", [&] { cadre_arrondi(p, app.numero_bon, 74, false, true, ""); });
+  if (app.manifeste.temoin) colonne(p, x, debut, fin, y, 170, 142, "Code de protection", [&] { voyant_code(app); });
   ImGui::SetCursorScreenPos(ImVec2(debut, y));
   ImGui::Dummy(ImVec2(1, pt(hauteur_colonne)));
 }
