@@ -120,9 +120,16 @@ void boite_lecture_seule(const Palette& palette, std::string_view t, float large
   const float fin = b.x - pt(8);
   ImGui::PushFont(f);
   ImGui::PushStyleColor(ImGuiCol_Text, couleur_vec4(palette[Texte]));
-  ImGui::RenderTextEllipsis(dl, p, ImVec2(fin, p.y + mesure.y), fin, fin, t.data(), t.data() + t.size(), &mesure);
+  // Clipped to the box, not to the line: the strokes below the baseline ('_', 'g') stay whole.
+  ImGui::RenderTextEllipsis(dl, p, ImVec2(fin, b.y - pt(1)), fin, fin, t.data(), t.data() + t.size(), &mesure);
   ImGui::PopStyleColor();
   ImGui::PopFont();
+  // A text cut by the box is shown whole on hover.
+  if (mesure.x > fin - p.x && ImGui::IsItemHovered()) {
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(t.data(), t.data() + t.size());
+    ImGui::EndTooltip();
+  }
   noter_rectangle(GenreTrace::Texte, t, a, b);
 }
 
