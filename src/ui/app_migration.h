@@ -26,6 +26,7 @@
 #include "reseau/decouverte.h"
 #include "reseau/reception.h"
 #include "restauration/taches_restauration.h"
+#include "ui/dialogue_fichier.h"
 #include "ui/fenetre_app.h"
 #include "ui/icones.h"
 #include "ui/palette.h"
@@ -120,6 +121,8 @@ struct AppMigration final : ApplicationFenetre {
   IdTexture texture_icone{};
   IdTexture texture_logo{};
   Modale dialogue;
+  // A folder or file dialog being shown (its own modal, above `dialogue`).
+  std::optional<CheminEnAttente> dialogue_chemin;
 
   // Cleaning step.
   std::vector<CategorieNettoyage> categories_nettoyage;
