@@ -23,6 +23,7 @@ void ouvrir_progression(AppMigration& app, ProgressionPartagee progression, std:
 }
 
 void effacer_exports_mots_de_passe(AppMigration& app) {
+  effacer_fichiers_joints(app);
   if (!app.bilan_restauration || app.bilan_restauration->index() != 0) return;
   auto& fichiers = std::get<0>(*app.bilan_restauration).first.mots_de_passe;
   for (const auto& f : fichiers) {
@@ -33,12 +34,6 @@ void effacer_exports_mots_de_passe(AppMigration& app) {
   fichiers.clear();
 }
 
-void preparer_nettoyage(AppMigration&) {}
-void lancer_mesure_elements(AppMigration&) {}
-void charger_elements_profil(AppMigration&, const std::filesystem::path&, bool, bool) {}
-std::vector<Element> elements_selectionnes(AppMigration&) { return {}; }
-void demarrer_capture(AppMigration&, std::vector<Element>) {}
-void fermer_programmes(const std::vector<std::string>&) {}
 void attendre_ancien_pc(AppMigration&) {}
 void ouvrir_migration(AppMigration&, const std::filesystem::path&, std::optional<std::string>) {}
 void lancer_verification_logiciels(AppMigration&) {}

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "elements/manifeste.h"
 #include "logiciels/inventaire_logiciels.h"
 #include "nettoyeur/categorie.h"
+#include "nettoyeur/moteur.h"
 #include "paquets_linux/plan.h"
 #include "rapports/identite_rapport.h"
 #include "reseau/decouverte.h"
@@ -101,6 +103,13 @@ struct ExportMotsDePasse {
   std::string page_mots_de_passe;
 };
 
+// A profile offered by the profile list, with where it came from: a profile of this PC, or a folder
+// picked on an old disk (whose Wi-Fi, printers and software are not this PC's).
+struct ProfilPropose {
+  std::filesystem::path dossier;
+  bool ancien_disque = false;
+};
+
 // What a capture job leaves: its record, or its failure text.
 using IssueCapture = std::variant<BilanCapture, std::string>;
 // The installed-software check: no list from winget (absent), or the packages winget lists on this PC.
@@ -129,9 +138,13 @@ struct AppMigration final : ApplicationFenetre {
   std::vector<bool> coches_nettoyage;
   Partagee<std::vector<std::pair<bool, std::uint64_t>>> mesures_nettoyage;  // (measured, bytes) per category
   DrapeauPartage analyse_terminee;
+  DrapeauPartage arret_analyse;  // stops the analysis whose table and flag are those above
+  // Where the categories come from (the Windows list; tests give their own).
+  std::function<std::vector<CategorieNettoyage>()> source_categories;
+  std::function<ContexteNettoyage()> contexte_nettoyage;  // what the cleaning asks of the system
 
   // Profile and elements.
-  std::vector<std::filesystem::path> dossiers_profil;
+  std::vector<ProfilPropose> dossiers_profil;
   std::filesystem::path profil;
   std::vector<Element> elements;
   std::vector<bool> coches_elements;
@@ -140,6 +153,9 @@ struct AppMigration final : ApplicationFenetre {
   std::string client;
   std::string technicien;
   std::vector<ExportMotsDePasse> exports_mots_de_passe;
+  // Every site-password file ever attached in this run, erased on the way home, on a profile change and
+  // on close (a file replaced by another in its row is still listed).
+  std::vector<std::filesystem::path> fichiers_mots_de_passe_joints;
 
   // Destination.
   std::string dossier_destination;

@@ -189,9 +189,16 @@ Dialogue dialogue_transfert_en_cours() {
 ReponseModale dessiner_modale(AppMigration& app) {
   ReponseModale r;
   if (std::holds_alternative<std::monostate>(app.dialogue)) {
-    // A modal cleared from elsewhere leaves the toolkit's popup: close it too.
-    if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
-      ImGui::ClosePopupToLevel(0, true);
+    // A modal cleared from elsewhere leaves the toolkit's popup: close it too (and what it opened), but
+    // not a list opened by a screen.
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int niveau = 0; niveau < g.OpenPopupStack.Size; ++niveau) {
+      const ImGuiWindow* w = g.OpenPopupStack[niveau].Window;
+      if (w && (w->Flags & ImGuiWindowFlags_Modal)) {
+        ImGui::ClosePopupToLevel(niveau, true);
+        break;
+      }
+    }
     return r;
   }
   const std::string id = identifiant(app.dialogue);

@@ -1,5 +1,8 @@
 #include "ui/suivi.h"
 
+#include <fmt/format.h>
+
+#include "commun/texte.h"
 #include "ui/actions.h"
 
 void sonder_travaux(AppMigration& app) {
@@ -31,7 +34,14 @@ void sonder_fin_travail(AppMigration& app) {
   }
 }
 
-void fin_nettoyage(AppMigration&, Progression&, const std::optional<std::string>&) {}
+void fin_nettoyage(AppMigration& app, Progression& progression, const std::optional<std::string>&) {
+  app.octets_liberes = progression.fait.load();
+  // A cleaning stopped by "Annuler" says so; what it freed until then is counted all the same.
+  const std::string liberes = taille_lisible(app.octets_liberes);
+  app.dialogue = Avis{progression.annuler.load() ? fmt::format("Nettoyage arrêté : {} libérés.", liberes)
+                                                 : fmt::format("Nettoyage terminé : {} libérés.", liberes)};
+  passer_nettoyage(app);
+}
 void fin_capture(AppMigration&, Progression&, const std::optional<std::string>&) {}
 void fin_reception(AppMigration&, Progression&, const std::optional<std::string>&) {}
 void fin_restauration(AppMigration&, Progression&, const std::optional<std::string>&) {}

@@ -1,13 +1,16 @@
 #include "ui/ecrans/ecrans.h"
 
 #include "ui/ecrans/accueil.h"
+#include "ui/ecrans/choix_elements.h"
+#include "ui/ecrans/nettoyage.h"
+#include "ui/ecrans/progression.h"
 #include "ui/ecrans/flux.h"
 #include "ui/widgets.h"
 
 void panneau_central(AppMigration& app) {
   switch (app.ecran) {
-    case Ecran::Nettoyage:
-    case Ecran::ChoixElements:
+    case Ecran::Nettoyage: ecran_nettoyage(app); break;
+    case Ecran::ChoixElements: ecran_choix_elements(app); break;
     case Ecran::ChoixRestauration:
     case Ecran::RapportRestauration: ecran_provisoire(app); break;
     default: ecran_accueil_et_suite(app); break;
@@ -17,6 +20,7 @@ void panneau_central(AppMigration& app) {
 void ecran_accueil_et_suite(AppMigration& app) {
   switch (app.ecran) {
     case Ecran::Accueil: ecran_accueil(app); break;
+    case Ecran::Progression: ecran_progression(app); break;
     default: ecran_provisoire(app); break;
   }
 }
