@@ -47,12 +47,23 @@ void liste_profils(AppMigration& app, ChoixProfil& choix) {
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const float largeur = pt(320);
   ImDrawList* dl = ImGui::GetWindowDrawList();
+  const Palette& p = app.palette;
   ImGui::SetNextItemWidth(largeur);
-  const bool ouvert = ImGui::BeginCombo("##profil", nullptr, ImGuiComboFlags_HeightLarge);
+  // Framed like the text fields beside it.
+  for (ImGuiCol c : {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_Button, ImGuiCol_ButtonHovered})
+    ImGui::PushStyleColor(c, couleur_vec4(p[FondSaisie]));
+  ImGui::PushStyleColor(ImGuiCol_Border, couleur_vec4(p[BordureForte]));
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, couleur_vec4(p[FondCarte]));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, pt(1));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, pt(8));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pt(8), pt(7)));
   const float hauteur = ImGui::GetFrameHeight();
+  const float style_x = ImGui::GetStyle().FramePadding.x;
+  const bool ouvert = ImGui::BeginCombo("##profil", nullptr, ImGuiComboFlags_HeightLarge);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor(6);
   {
     ImFont* f = polices_courantes().police(Famille::Texte, 14);
-    const float style_x = ImGui::GetStyle().FramePadding.x;
     const ImVec4 clip(a.x + style_x, a.y, a.x + largeur - hauteur, a.y + hauteur);
     dl->AddText(f, f->FontSize, ImVec2(a.x + style_x, a.y + (hauteur - f->FontSize) / 2), ImGui::GetColorU32(ImGuiCol_Text),
                 apercu.data(), apercu.data() + apercu.size(), 0.0f, &clip);
@@ -121,8 +132,11 @@ void arbre_elements(AppMigration& app, const std::vector<std::optional<MesureEle
       if (indices.empty()) continue;
       ImGui::PushID(cat.data(), cat.data() + cat.size());
       espace(8);
+      const float y_entete = ImGui::GetCursorPosY();
+      ImGui::SetCursorPosY(y_entete + pt(2));
       texte_gras(cat, 11.5f, p[TexteFaible]);
       ImGui::SameLine(0, pt(12));
+      ImGui::SetCursorPosY(y_entete);
       if (bouton_lien("tout / rien", 13, p[TexteAccent]).clique) basculee = cat;
       for (std::size_t i : indices) {
         const Element& e = app.elements[i];
