@@ -50,8 +50,22 @@ void joindre_si_export(AppMigration& app, std::size_t ligne, const std::filesyst
 // Zero-fills and deletes every attached site-password file and drops the attachments.
 void effacer_fichiers_joints(AppMigration& app);
 // Filled with the destination step.
+// Starts the capture of the elements: sent to the new PC (sealed with the pairing code's digits) or
+// written into a new dated folder under the destination (sealed with the protection code, none when it
+// is empty once normalised); opens the progress display.
 void demarrer_capture(AppMigration& app, std::vector<Element> elements);
+// Ends each program with taskkill ("/IM", name, "/F", "/T"), then waits 1.5 s.
 void fermer_programmes(const std::vector<std::string>& programmes);
+// The destination step's buttons: the start checks then the capture or a question; the folder dialog;
+// a new protection code; the search for new PCs (one at a time).
+void demarrer_depuis_destination(AppMigration& app);
+void parcourir_destination(AppMigration& app);
+void nouveau_code_protection(AppMigration& app);
+void chercher_nouveaux_pc(AppMigration& app);
+// The end screen: the sheet written without its code into the migration folder, and with it into a
+// private folder from where it is opened for printing; a folder or document shown to the technician.
+void imprimer_fiche(AppMigration& app);
+void ouvrir_document(AppMigration& app, const std::filesystem::path& chemin);
 // Filled with the restore source and choice.
 void attendre_ancien_pc(AppMigration& app);
 void ouvrir_migration(AppMigration& app, const std::filesystem::path& dossier, std::optional<std::string> code);

@@ -164,6 +164,10 @@ struct AppMigration final : ApplicationFenetre {
   std::string adresse_ip;
   std::string code_nouveau_pc;
   std::string code_protection;
+  // The programs the last "Programmes ouverts" question named: action 0 ends these and no others.
+  std::vector<std::string> programmes_a_fermer;
+  // The private folder (owner only) holding the printed sheet with its code; removed when the window ends.
+  std::optional<std::filesystem::path> dossier_fiche_privee;
 
   // Jobs and their outcomes.
   std::optional<AffichageProgression> affichage_progression;

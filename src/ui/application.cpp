@@ -76,6 +76,10 @@ AppMigration::AppMigration()
 
 AppMigration::~AppMigration() {
   effacer_exports_mots_de_passe(*this);
+  if (dossier_fiche_privee) {
+    std::error_code e;
+    std::filesystem::remove_all(*dossier_fiche_privee, e);
+  }
   if (ImGui::GetCurrentContext() && ImGui::GetIO().UserData == &polices) ImGui::GetIO().UserData = nullptr;
 }
 

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "commun/texte.h"
+#include "plateforme/fichier_entrant.h"
 #include "ui/actions.h"
+#include "ui/dialogues.h"
 
 void sonder_travaux(AppMigration& app) {
   sonder_expediteur_reception(app);
@@ -14,7 +16,22 @@ void sonder_travaux(AppMigration& app) {
 }
 
 void sonder_expediteur_reception(AppMigration&) {}
-void sonder_recherche(AppMigration&) {}
+void sonder_recherche(AppMigration& app) {
+  if (!app.resultat_recherche) return;
+  std::optional<std::vector<PcDecouvert>> liste = app.resultat_recherche->avec([](auto& v) {
+    auto r = std::move(v);
+    v.reset();
+    return r;
+  });
+  if (!liste) return;
+  app.recherche_en_cours = false;
+  // The empty search is told only while the destination step is on display; elsewhere it is kept silently.
+  if (liste->empty() && app.adresse_ip.empty() && app.ecran == Ecran::Destination)
+    app.dialogue = Avis{"Aucun nouveau PC trouvé.\n\nSur le nouveau PC : Restaurer > « Recevoir par le réseau ». Tu peux "
+                        "aussi taper son adresse IP."};
+  if (!liste->empty() && app.adresse_ip.empty()) app.adresse_ip = liste->front().adresse;
+  app.pc_trouves = std::move(*liste);
+}
 void sonder_plan_linux(AppMigration&) {}
 void sonder_verification_logiciels(AppMigration&) {}
 
@@ -42,7 +59,24 @@ void fin_nettoyage(AppMigration& app, Progression& progression, const std::optio
                                                  : fmt::format("Nettoyage terminé : {} libérés.", liberes)};
   passer_nettoyage(app);
 }
-void fin_capture(AppMigration&, Progression&, const std::optional<std::string>&) {}
+void fin_capture(AppMigration& app, Progression&, const std::optional<std::string>& issue) {
+  std::optional<IssueCapture> resultat = app.resultat_capture->avec([](auto& v) {
+    auto r = std::move(v);
+    v.reset();
+    return r;
+  });
+  if (resultat)
+    app.issue_capture = std::move(*resultat);
+  else
+    app.issue_capture = IssueCapture(std::in_place_index<1>, issue.value_or(std::string(texte_erreur_inconnue)));
+  app.audit_capture.reset();
+  if (app.dossier_capture) {
+    auto octets = lire_fichier_entrant(*app.dossier_capture / "reglages" / "audit-linux.json", taille_max_texte_entrant);
+    if (octets)
+      if (auto audit = lire_audit(*octets)) app.audit_capture = std::move(*audit);
+  }
+  app.ecran = Ecran::FinCapture;
+}
 void fin_reception(AppMigration&, Progression&, const std::optional<std::string>&) {}
 void fin_restauration(AppMigration&, Progression&, const std::optional<std::string>&) {}
 
@@ -57,7 +91,11 @@ void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& tram
   }
 }
 
-void fermer_puis_capturer(AppMigration&) {}
+void fermer_puis_capturer(AppMigration& app) {
+  // Exactly the programs the question named.
+  fermer_programmes(app.programmes_a_fermer);
+  capturer(app);
+}
 void capturer(AppMigration& app) { demarrer_capture(app, elements_selectionnes(app)); }
 void fermer_puis_restaurer(AppMigration&) {}
 

@@ -3,7 +3,11 @@
 #include <system_error>
 #include <thread>
 
+#include "capture/destination_dossier.h"
+#include "commun/chemins.h"
 #include "elements/catalogue.h"
+#include "reseau/destination_reseau.h"
+#include "reseau/envoi.h"
 #include "plateforme/bureau.h"
 
 Resultat<void> lancer_fil(std::function<void()> corps) {
@@ -73,4 +77,53 @@ void tache_nettoyage(std::vector<CategorieNettoyage> categories, ProgressionPart
     progression->fait.store(liberes);
   }
   terminer_progression(*progression, std::nullopt);
+}
+
+namespace {
+
+void ranger_issue(Resultat<BilanCapture> r, Progression& p, EmplacementCapture& emplacement) {
+  if (r) {
+    emplacement.ecrire(std::variant<BilanCapture, std::string>(std::in_place_index<0>, std::move(*r)));
+    terminer_progression(p, std::nullopt);
+  } else {
+    const std::string texte = r.texte_erreur();
+    emplacement.ecrire(std::variant<BilanCapture, std::string>(std::in_place_index<1>, texte));
+    terminer_progression(p, texte);
+  }
+}
+
+}  // namespace
+
+void tache_capture_dossier(std::filesystem::path dossier, std::vector<Element> elements, std::filesystem::path profil,
+                           OptionsCapture options, ProgressionPartagee progression,
+                           std::shared_ptr<EmplacementCapture> emplacement, bool profil_courant) {
+  Resultat<BilanCapture> r = Erreur{};
+  {
+    GardeEveil eveil;
+    fixer_texte_partage(*progression, "Préparation…");
+    auto cree = creer_dossier(dossier);
+    if (!cree)
+      r = Erreur{cree.texte_erreur()};
+    else
+      r = executer_capture(elements, std::make_unique<DestinationDossier>(dossier), *progression, profil,
+                           profil_courant, options);
+  }
+  ranger_issue(std::move(r), *progression, *emplacement);
+}
+
+void tache_envoi(std::string adresse, std::string code, std::vector<Element> elements, std::filesystem::path profil,
+                 OptionsCapture options, ProgressionPartagee progression,
+                 std::shared_ptr<EmplacementCapture> emplacement, std::uint64_t total, bool profil_courant) {
+  Resultat<BilanCapture> r = Erreur{};
+  {
+    GardeEveil eveil;
+    fixer_texte_partage(*progression, "Connexion au nouveau PC…");
+    auto canal = connecter_nouveau_pc(adresse, code, total);
+    if (!canal)
+      r = Erreur{canal.texte_erreur()};
+    else
+      r = executer_capture(elements, std::make_unique<DestinationReseau>(std::move(*canal)), *progression, profil,
+                           profil_courant, options);
+  }
+  ranger_issue(std::move(r), *progression, *emplacement);
 }

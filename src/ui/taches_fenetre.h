@@ -4,12 +4,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <variant>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "capture/capture.h"
 #include "commun/progression.h"
 #include "commun/resultat.h"
 #include "elements/element.h"
@@ -40,3 +44,13 @@ void rappel_mesure_nettoyage(const std::vector<CategorieNettoyage>& categories, 
 void tache_nettoyage(std::vector<CategorieNettoyage> categories, ProgressionPartagee progression,
                      ContexteNettoyage contexte);
 void rappel_nettoyage(Progression& progression, const EvenementNettoyage& evenement);
+
+// The capture into a new migration folder (created first: "Impossible de créer {} : {}" on failure) and
+// the capture sent to the new PC. Each stores its outcome in the slot, then ends the progression.
+using EmplacementCapture = Partage<std::optional<std::variant<BilanCapture, std::string>>>;
+void tache_capture_dossier(std::filesystem::path dossier, std::vector<Element> elements, std::filesystem::path profil,
+                           OptionsCapture options, ProgressionPartagee progression,
+                           std::shared_ptr<EmplacementCapture> emplacement, bool profil_courant);
+void tache_envoi(std::string adresse, std::string code, std::vector<Element> elements, std::filesystem::path profil,
+                 OptionsCapture options, ProgressionPartagee progression,
+                 std::shared_ptr<EmplacementCapture> emplacement, std::uint64_t total, bool profil_courant);

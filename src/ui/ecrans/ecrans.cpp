@@ -2,6 +2,8 @@
 
 #include "ui/ecrans/accueil.h"
 #include "ui/ecrans/choix_elements.h"
+#include "ui/ecrans/destination.h"
+#include "ui/ecrans/fin_capture.h"
 #include "ui/ecrans/nettoyage.h"
 #include "ui/ecrans/progression.h"
 #include "ui/ecrans/flux.h"
@@ -21,6 +23,8 @@ void ecran_accueil_et_suite(AppMigration& app) {
   switch (app.ecran) {
     case Ecran::Accueil: ecran_accueil(app); break;
     case Ecran::Progression: ecran_progression(app); break;
+    case Ecran::Destination: ecran_destination(app); break;
+    case Ecran::FinCapture: ecran_fin_capture(app); break;
     default: ecran_provisoire(app); break;
   }
 }
