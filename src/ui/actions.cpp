@@ -10,6 +10,7 @@
 #include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "plateforme/heure_locale.h"
+#include "ui/ecrans/regles_capture.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/taches_nouveau_pc.h"
 #include "win/profils.h"
@@ -57,6 +58,7 @@ void ouvrir_progression(AppMigration& app, ProgressionPartagee progression, std:
 }
 
 void effacer_exports_mots_de_passe(AppMigration& app) {
+  effacer_fichiers_joints(app);
   if (!app.bilan_restauration || app.bilan_restauration->index() != 0) return;
   auto& fichiers = std::get<0>(*app.bilan_restauration).first.mots_de_passe;
   for (const auto& f : fichiers) {
@@ -67,15 +69,6 @@ void effacer_exports_mots_de_passe(AppMigration& app) {
   fichiers.clear();
 }
 
-void preparer_nettoyage(AppMigration&) {}
-void lancer_mesure_elements(AppMigration&) {}
-void charger_elements_profil(AppMigration&, const std::filesystem::path&, bool, bool) {}
-std::vector<Element> elements_selectionnes(AppMigration&) { return {}; }
-void demarrer_capture(AppMigration&, std::vector<Element>) {}
-void fermer_programmes(const std::vector<std::string>& programmes) {
-  for (const auto& p : programmes) (void)executer_commande({"taskkill", "/IM", p, "/F", "/T"});
-  if (!programmes.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-}
 void attendre_ancien_pc(AppMigration& app) {
   const std::filesystem::path dossier = dossier_reception(app.sous_linux, maison_utilisateur(),
                                                           variable_environnement("SystemDrive"),

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "commun/ressources.h"
+#include "nettoyeur/categories_windows.h"
 #include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
 #include "secret/code_protection.h"
@@ -60,6 +61,9 @@ void ouvrir_page_depart(AppMigration& app) {
 AppMigration::AppMigration()
     : mesures_nettoyage(std::make_shared<Partage<std::vector<std::pair<bool, std::uint64_t>>>>()),
       analyse_terminee(std::make_shared<std::atomic<bool>>(false)),
+      arret_analyse(std::make_shared<std::atomic<bool>>(false)),
+      source_categories([] { return categories_nettoyage_windows(); }),
+      contexte_nettoyage([] { return contexte_systeme(); }),
       mesures_elements(std::make_shared<Partage<std::vector<std::optional<MesureElement>>>>()),
       arret_mesure(std::make_shared<std::atomic<bool>>(false)),
       resultat_recherche(std::make_shared<ResultatDecouverte>()),
@@ -74,6 +78,10 @@ AppMigration::AppMigration()
 
 AppMigration::~AppMigration() {
   effacer_exports_mots_de_passe(*this);
+  if (dossier_fiche_privee) {
+    std::error_code e;
+    std::filesystem::remove_all(*dossier_fiche_privee, e);
+  }
   if (ImGui::GetCurrentContext() && ImGui::GetIO().UserData == &polices) ImGui::GetIO().UserData = nullptr;
 }
 
@@ -87,8 +95,8 @@ std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   io.UserData = &app->polices;
   io.FontDefault = app->polices.police(Famille::Texte, 14);
 
-  app->dossiers_profil = profils_utilisateurs();
-  app->profil = app->dossiers_profil.empty() ? profil_utilisateur() : app->dossiers_profil.front();
+  for (auto& dossier : profils_utilisateurs()) app->dossiers_profil.push_back({std::move(dossier), false});
+  app->profil = app->dossiers_profil.empty() ? profil_utilisateur() : app->dossiers_profil.front().dossier;
 
   const FichierInterface interface = lire_fichier_interface();
   const ChoixTheme theme = theme_depart(variable_kvt("KVT_THEME"), interface.contenu, interface.chemin);

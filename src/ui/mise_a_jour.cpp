@@ -19,7 +19,8 @@ namespace {
 // What the user sees change from one frame to the next, beside the toolkit's own state.
 auto signature(const AppMigration& app) {
   return std::make_tuple(app.ecran, app.parcours, app.dialogue.index(), app.palette_appliquee,
-                         app.affichage_progression.has_value(), app.arret_avant.has_value(), app.theme);
+                         app.affichage_progression.has_value(), app.arret_avant.has_value(), app.theme,
+                         app.dialogue_chemin.has_value());
 }
 
 }  // namespace
@@ -69,6 +70,10 @@ void traiter_modale(AppMigration& app, ContexteTrame& trame) {
     dessiner_arret_en_cours(app);
     return;
   }
+  if (sonder_dialogue_chemin(app)) {
+    dessiner_dialogue_chemin(app);
+    return;
+  }
   const ReponseModale r = dessiner_modale(app);
   if (r.fermer) app.dialogue = std::monostate{};
   if (r.action && *r.action <= action_arreter_et_quitter) executer_action(app, *r.action, trame);
@@ -106,6 +111,7 @@ void mode_capture_ecran(AppMigration& app, ContexteTrame& trame) {
 
 std::optional<double> delai_redessin(const AppMigration& app) {
   if (app.arret_avant) return 0.1;
+  if (app.dialogue_chemin) return 0.1;  // the dialog's answer is looked for
   switch (app.ecran) {
     case Ecran::Nettoyage:
     case Ecran::ChoixElements:

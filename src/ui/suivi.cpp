@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "nettoyeur/moteur.h"
+#include "commun/texte.h"
+#include "plateforme/fichier_entrant.h"
 #include "ui/actions.h"
 #include "ui/dialogues.h"
 #include "ui/ecrans/regles_restauration.h"
@@ -57,7 +58,22 @@ void sonder_expediteur_reception(AppMigration& app) {
   }
 }
 
-void sonder_recherche(AppMigration&) {}
+void sonder_recherche(AppMigration& app) {
+  if (!app.resultat_recherche) return;
+  std::optional<std::vector<PcDecouvert>> liste = app.resultat_recherche->avec([](auto& v) {
+    auto r = std::move(v);
+    v.reset();
+    return r;
+  });
+  if (!liste) return;
+  app.recherche_en_cours = false;
+  // The empty search is told only while the destination step is on display; elsewhere it is kept silently.
+  if (liste->empty() && app.adresse_ip.empty() && app.ecran == Ecran::Destination)
+    app.dialogue = Avis{"Aucun nouveau PC trouvé.\n\nSur le nouveau PC : Restaurer > « Recevoir par le réseau ». Tu peux "
+                        "aussi taper son adresse IP."};
+  if (!liste->empty() && app.adresse_ip.empty()) app.adresse_ip = liste->front().adresse;
+  app.pc_trouves = std::move(*liste);
+}
 
 void sonder_plan_linux(AppMigration& app) {
   if (!app.sous_linux || app.plan_reinstallation || !app.resultat_plan_linux) return;
@@ -101,8 +117,32 @@ void sonder_fin_travail(AppMigration& app) {
   }
 }
 
-void fin_nettoyage(AppMigration&, Progression&, const std::optional<std::string>&) {}
-void fin_capture(AppMigration&, Progression&, const std::optional<std::string>&) {}
+void fin_nettoyage(AppMigration& app, Progression& progression, const std::optional<std::string>&) {
+  app.octets_liberes = progression.fait.load();
+  // A cleaning stopped by "Annuler" says so; what it freed until then is counted all the same.
+  const std::string liberes = taille_lisible(app.octets_liberes);
+  app.dialogue = Avis{progression.annuler.load() ? fmt::format("Nettoyage arrêté : {} libérés.", liberes)
+                                                 : fmt::format("Nettoyage terminé : {} libérés.", liberes)};
+  passer_nettoyage(app);
+}
+void fin_capture(AppMigration& app, Progression&, const std::optional<std::string>& issue) {
+  std::optional<IssueCapture> resultat = app.resultat_capture->avec([](auto& v) {
+    auto r = std::move(v);
+    v.reset();
+    return r;
+  });
+  if (resultat)
+    app.issue_capture = std::move(*resultat);
+  else
+    app.issue_capture = IssueCapture(std::in_place_index<1>, issue.value_or(std::string(texte_erreur_inconnue)));
+  app.audit_capture.reset();
+  if (app.dossier_capture) {
+    auto octets = lire_fichier_entrant(*app.dossier_capture / "reglages" / "audit-linux.json", taille_max_texte_entrant);
+    if (octets)
+      if (auto audit = lire_audit(*octets)) app.audit_capture = std::move(*audit);
+  }
+  app.ecran = Ecran::FinCapture;
+}
 void fin_reception(AppMigration& app, Progression&, const std::optional<std::string>& issue) {
   std::optional<std::filesystem::path> dossier;
   if (app.reception) dossier = app.reception->dossier;
@@ -131,11 +171,15 @@ void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& tram
   }
 }
 
-void fermer_puis_capturer(AppMigration&) {}
+void fermer_puis_capturer(AppMigration& app) {
+  // Exactly the programs the question named.
+  fermer_programmes(app.programmes_a_fermer);
+  capturer(app);
+}
 void capturer(AppMigration& app) { demarrer_capture(app, elements_selectionnes(app)); }
 void fermer_puis_restaurer(AppMigration& app) {
-  const auto ids = ids_coches_restauration(app.manifeste, app.coches_restauration, app.sous_linux);
-  fermer_programmes(programmes_ouverts_windows(programmes_restauration(ids), processus_en_cours()));
+  // Exactly the programs the question named.
+  fermer_programmes(app.programmes_a_fermer);
   demarrer_restauration(app);
 }
 

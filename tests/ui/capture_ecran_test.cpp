@@ -135,3 +135,31 @@ TEST(CaptureEcran, FormatSelonLExtension) {
     }
   }
 }
+
+// The cleaning step and the element choice over a small profile, light and dark: the image is the
+// window's, its page and its cards in the palette's colours.
+TEST(CaptureEcran, NettoyageEtChoixDesElements) {
+  struct Cas {
+    const char* page;
+    const char* theme;
+    int carte_x, carte_y;  // inside the first card, clear of any text
+  };
+  const Cas cas[] = {{"nettoyage", "clair", 900, 600}, {"nettoyage", "sombre", 900, 600},
+                     {"elements", "clair", 1150, 90}, {"elements", "sombre", 1150, 90}};
+  for (const auto& c : cas) {
+    kvt_test::DossierTemporaire d;
+    kvt_test::ecrire_fichier(d / "profil/Documents/a.txt", std::string(3000, 'a'));
+    fs::create_directories(d / "profil/AppData/Local/Google/Chrome/User Data/Default");
+    const fs::path png = d / "ecran.png";
+    ASSERT_EQ(capturer(d, std::string("KVT_THEME=") + c.theme + " KVT_CAPTURE_PAGE=" + c.page + " USERPROFILE=" +
+                              kvt_test::citer_shell((d / "profil").string()) +
+                              " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+              0)
+        << c.page << " " << c.theme;
+    Image im = lire_image(png);
+    ASSERT_EQ(im.largeur, 1240) << c.page;
+    const Palette& p = std::string(c.theme) == "clair" ? palette_claire() : palette_sombre();
+    comparer(im.a(barre_x, barre_y), p[FondProfond], "barre latérale");
+    comparer(im.a(c.carte_x, c.carte_y), p[FondCarte], c.page);
+  }
+}

@@ -8,6 +8,8 @@
 #include "support/support.h"
 #include "ui/banc_essai.h"
 #include "ui/dialogues.h"
+#include "ui/ecrans/regles_capture.h"
+#include "ui/ecrans/regles_progression.h"
 #include "ui/ecrans/flux.h"
 #include "ui/navigation.h"
 #include "ui/polices.h"
@@ -72,6 +74,23 @@ TEST(Glyphes, TextesDesEcransDansLAtlas) {
   }
   for (auto c : conseils_accueil(false)) textes.insert(std::string(c));
   textes.insert(std::string(ligne_administrateur));
+  // The capture road's texts that only some states draw: notes, notices, the path dialogs.
+  for (std::string_view t :
+       {texte_autre_profil, texte_deja_liste, texte_pas_un_export, titre_nettoyage, sous_titre_nettoyage,
+        texte_attente_chemin, texte_raison_chemin, texte_annulation, texte_veille_bloquee,
+        std::string_view("Espace récupérable sélectionné : 0 o"), std::string_view("Analyse en cours…"),
+        std::string_view("Nettoyage arrêté : 0 o libérés."), std::string_view("Chemin du fichier à enregistrer :"),
+        std::string_view("Ce dossier n'existe pas : "), std::string_view("C'est un dossier : "),
+        std::string_view("Il manque le nom du fichier : "), std::string_view("Tape un chemin."),
+        std::string_view("joint : export.csv"), std::string_view("non exporté"),
+        std::string_view("3 élément(s) — 1,2 Go (calcul en cours…)"),
+        std::string_view("Dossier du profil (ex. E:\\Users\\Jean)"), std::string_view("Dossier à ajouter à la migration"),
+        std::string_view("Fichier des mots de passe exporté (.csv)"),
+        std::string_view("10 o sur 1,0 Ko (1 %) — 10 o/s — environ 1 min 39 s restantes — 2 non copié(s)"),
+        std::string_view("3 sur 5 logiciel(s)")})
+    textes.insert(std::string(t));
+  for (bool local : {false, true})
+    if (auto note = note_profil(local, false)) textes.insert(std::string(*note));
   EXPECT_GT(textes.size(), 60u);
   for (const char* attendu : {"Que veux-tu faire sur cet ordinateur ?", "D'où viennent les données", "À propos",
                               "Thème : sombre", "Arrêt en cours…", "Un transfert est en cours",

@@ -25,8 +25,12 @@ Manifeste manifeste_de(std::vector<std::pair<std::string, std::string>> elements
 
 std::string decrire(const IssueRestaurer& issue) {
   if (auto* a = std::get_if<Avis>(&issue)) return "avis: " + a->message;
-  if (auto* d = std::get_if<Dialogue>(&issue))
-    return "question " + std::to_string(d->action) + ": " + d->titre + " | " + d->message + " | " + d->bouton;
+  if (auto* q = std::get_if<QuestionFermeture>(&issue)) {
+    const Dialogue& d = q->dialogue;
+    std::string noms;
+    for (const auto& p : q->programmes) noms += " [" + p + "]";
+    return "question " + std::to_string(d.action) + ": " + d.titre + " | " + d.message + " | " + d.bouton + " |" + noms;
+  }
   return "lancer";
 }
 
@@ -62,12 +66,12 @@ TEST(ReglesRestauration, VerificationsDeRestaurer) {
       {"Outlook ouvert sous un nom en capitales", {"courriel.outlook", "courriel.signatures"}, 0, std::nullopt, "",
        false, {"outlook.exe", "explorer.exe"},
        "question 3: Programmes ouverts | Ces programmes doivent être fermés : outlook.exe.\n\nLes fermer maintenant ? "
-       "| Les fermer et restaurer",
+       "| Les fermer et restaurer | [outlook.exe]",
        0},
       {"navigateurs et pense-bêtes, tri par octets", {"nav.operagx", "office.pensebetes", "nav.chrome", "nav.opera"}, 0,
        std::nullopt, "", false, {"chrome.exe", "opera.exe", "microsoft.notes.exe"},
        "question 3: Programmes ouverts | Ces programmes doivent être fermés : Microsoft.Notes.exe, chrome.exe, "
-       "opera.exe.\n\nLes fermer maintenant ? | Les fermer et restaurer",
+       "opera.exe.\n\nLes fermer maintenant ? | Les fermer et restaurer | [Microsoft.Notes.exe] [chrome.exe] [opera.exe]",
        0},
       {"programmes fermés", {"courriel.outlook"}, 0, std::nullopt, "", false, {"explorer.exe"}, "lancer", 0},
       {"Firefox de Debian ouvert", {"nav.firefox", "docs.documents"}, 0, std::nullopt, "", true,

@@ -12,6 +12,7 @@
 #include "plateforme/environnement.h"
 #include "ui/actions.h"
 #include "ui/ecrans/outils_restauration.h"
+#include "ui/ecrans/regles_capture.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/taches_nouveau_pc.h"
 #include "ui/widgets.h"
@@ -129,8 +130,9 @@ void cliquer_restaurer(AppMigration& app) {
   IssueRestaurer issue = verifier_restaurer(e, verifier, [] { return processus_en_cours(); });
   if (auto* avis = std::get_if<Avis>(&issue)) {
     app.dialogue = std::move(*avis);
-  } else if (auto* d = std::get_if<Dialogue>(&issue)) {
-    app.dialogue = std::move(*d);
+  } else if (auto* q = std::get_if<QuestionFermeture>(&issue)) {
+    app.dialogue = std::move(q->dialogue);
+    app.programmes_a_fermer = std::move(q->programmes);
   } else {
     demarrer_restauration(app);
   }

@@ -249,5 +249,5 @@ IssueRestaurer verifier_restaurer(const EntreeRestaurer& e, const VerificateurCo
   d.message = fmt::format("Ces programmes doivent être fermés : {}.\n\nLes fermer maintenant ?", joindre(noms, ", "));
   d.bouton = "Les fermer et restaurer";
   d.action = action_fermer_et_restaurer;
-  return d;
+  return QuestionFermeture{std::move(d), noms};
 }

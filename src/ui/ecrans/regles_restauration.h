@@ -95,8 +95,13 @@ struct EntreeRestaurer {
   bool linux = false;
 };
 struct LancerRestauration {};
-// The first failed check's notice, the question "Programmes ouverts" (action 3), or the start.
-using IssueRestaurer = std::variant<Avis, Dialogue, LancerRestauration>;
+// The question "Programmes ouverts" (action 3) and the programs it names, which its action ends.
+struct QuestionFermeture {
+  Dialogue dialogue;
+  std::vector<std::string> programmes;
+};
+// The first failed check's notice, the question, or the start.
+using IssueRestaurer = std::variant<Avis, QuestionFermeture, LancerRestauration>;
 inline constexpr std::string_view texte_coche_un_element = "Coche au moins un élément.";
 inline constexpr std::string_view texte_code_incorrect =
     "Code de protection incorrect. Corrige-le, ou vide la case pour restaurer sans les mots de passe Wi-Fi et des "

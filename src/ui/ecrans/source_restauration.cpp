@@ -9,6 +9,7 @@
 #include "commun/machine.h"
 #include "plateforme/sockets.h"
 #include "ui/actions.h"
+#include "ui/dialogue_fichier.h"
 #include "ui/ecrans/outils_restauration.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/widgets.h"
@@ -117,4 +118,9 @@ void ecran_attente(AppMigration& app) {
   }
 }
 
-void choisir_dossier_migration(AppMigration&) {}
+void choisir_dossier_migration(AppMigration& app) {
+  demander_dossier(app, "Dossier Migration_… (celui qui contient manifest.json)", {},
+                   [](AppMigration& a, const std::filesystem::path& dossier) {
+                     ouvrir_migration(a, dossier, std::nullopt);
+                   });
+}
