@@ -5,13 +5,17 @@
 #include <thread>
 #include <utility>
 
-#include "commun/commandes.h"
+#include <fmt/format.h>
+
+#include "commun/chemins.h"
+#include "restauration/taches_restauration.h"
 #include "logiciels/texte_utf8.h"
 #include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "plateforme/heure_locale.h"
 #include "ui/ecrans/regles_capture.h"
 #include "ui/ecrans/regles_restauration.h"
+#include "ui/taches_fenetre.h"
 #include "ui/taches_nouveau_pc.h"
 #include "win/profils.h"
 
@@ -59,6 +63,10 @@ void ouvrir_progression(AppMigration& app, ProgressionPartagee progression, std:
 
 void effacer_exports_mots_de_passe(AppMigration& app) {
   effacer_fichiers_joints(app);
+  effacer_mots_de_passe_dechiffres(app);
+}
+
+void effacer_mots_de_passe_dechiffres(AppMigration& app) {
   if (!app.bilan_restauration || app.bilan_restauration->index() != 0) return;
   auto& fichiers = std::get<0>(*app.bilan_restauration).first.mots_de_passe;
   for (const auto& f : fichiers) {
@@ -67,6 +75,7 @@ void effacer_exports_mots_de_passe(AppMigration& app) {
     std::filesystem::remove(f.chemin.parent_path(), e);  // only an empty folder goes
   }
   fichiers.clear();
+  std::get<0>(*app.bilan_restauration).first.verrou_mots_de_passe.reset();
 }
 
 void attendre_ancien_pc(AppMigration& app) {
@@ -115,7 +124,7 @@ void ouvrir_migration(AppMigration& app, const std::filesystem::path& dossier, s
     app.coches_paquets_linux.clear();
     app.coches_flatpak.clear();
     app.resultat_plan_linux = std::make_shared<Partage<std::optional<ReponsePlanLinux>>>();
-    std::thread(tache_plan_linux, dossier, app.resultat_plan_linux).detach();
+    (void)lancer_fil([dossier, slot = app.resultat_plan_linux] { tache_plan_linux(dossier, slot); });
   } else if (!app.logiciels.winget.empty()) {
     lancer_verification_logiciels(app);
   }
@@ -127,8 +136,9 @@ void lancer_verification_logiciels(AppMigration& app) {
   app.resultat_verification = std::make_shared<Partage<std::optional<ListePaquets>>>();
   app.etat_verification->ecrire("Vérification des logiciels déjà installés sur ce PC…");
   app.erreur_verification->ecrire(std::nullopt);
-  std::thread(tache_logiciels_installes, app.etat_verification, app.erreur_verification, app.resultat_verification)
-      .detach();
+  (void)lancer_fil([etat = app.etat_verification, erreur = app.erreur_verification, slot = app.resultat_verification] {
+    tache_logiciels_installes(etat, erreur, slot);
+  });
 }
 
 std::vector<Paquet> paquets_manquants(const std::vector<Paquet>& paquets, const std::vector<std::string>& installes) {
@@ -142,4 +152,52 @@ std::vector<Paquet> paquets_coches(AppMigration& app) {
   if (!app.paquets_a_installer || !*app.paquets_a_installer) return {};
   return entrees_cochees(**app.paquets_a_installer, app.coches_paquets);
 }
-void demarrer_restauration(AppMigration&) {}
+void demarrer_restauration(AppMigration& app) {
+  const std::vector<std::string> ids = ids_coches_restauration(app.manifeste, app.coches_restauration, app.sous_linux);
+  const std::filesystem::path moi = chemin_utf8(variable_remplie("USERPROFILE").value_or("."));
+  const std::filesystem::path cible =
+      app.index_profil_cible < app.dossiers_cibles.size() ? app.dossiers_cibles[app.index_profil_cible] : moi;
+  std::optional<std::string> code(rogner_unicode(app.code_restauration));
+  if (code->empty()) code.reset();
+  app.identite_rapport = IdentiteRapport{std::string(rogner_unicode(app.client)),
+                                         std::string(rogner_unicode(app.technicien)),
+                                         std::string(rogner_unicode(app.numero_bon)), texte_chemin(cible),
+                                         heure_locale("%Y-%m-%d %H:%M")};
+  DemandeRestauration demande{app.dossier_migration, app.manifeste, ids, cible, code, meme_chemin(cible, moi)};
+  auto progression = std::make_shared<Progression>();
+  app.resultat_restauration = std::make_shared<EmplacementRestauration>();
+  // With packages the progress counts them first; the bytes of the data are totalled by the job itself, so
+  // that a large folder is never walked on the window's thread.
+  Resultat<void> lance = succes();
+  if (app.sous_linux) {
+    std::vector<EntreePlan> natifs, flatpaks;
+    PlanLinux plan;
+    if (app.plan_reinstallation) {
+      plan = *app.plan_reinstallation;
+      natifs = entrees_cochees(plan.natifs, app.coches_paquets_linux);
+      flatpaks = entrees_cochees(plan.flatpaks, app.coches_flatpak);
+    }
+    if (!natifs.empty() || !flatpaks.empty()) {
+      progression->en_elements = true;
+      progression->total = natifs.size() + flatpaks.size();
+    }
+    lance = lancer_fil([natifs = std::move(natifs), flatpaks = std::move(flatpaks), plan = std::move(plan),
+                        demande = std::move(demande), progression, slot = app.resultat_restauration]() mutable {
+      tache_restauration_linux(std::move(natifs), std::move(flatpaks), std::move(plan), std::move(demande),
+                               progression, slot);
+    });
+  } else {
+    std::vector<Paquet> paquets = paquets_coches(app);
+    if (!paquets.empty()) {
+      progression->en_elements = true;
+      progression->total = paquets.size();
+    }
+    lance = lancer_fil([paquets = std::move(paquets), demande = std::move(demande), progression,
+                        slot = app.resultat_restauration]() mutable {
+      tache_restauration_windows(std::move(paquets), std::move(demande), progression, slot);
+    });
+  }
+  if (!lance) terminer_progression(*progression, lance.texte_erreur());
+  ouvrir_progression(app, progression, "Restauration en cours", fmt::format("Dans : {}", app.identite_rapport->cible),
+                     GenreTache::Restauration);
+}

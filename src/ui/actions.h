@@ -20,6 +20,8 @@ void ouvrir_progression(AppMigration& app, ProgressionPartagee progression, std:
 // Overwrites with zeros and deletes the decrypted site-password files of the last restore (then removes
 // their folder when it is empty) and empties their list; every failure is ignored.
 void effacer_exports_mots_de_passe(AppMigration& app);
+// The same for the decrypted files of the last restore alone.
+void effacer_mots_de_passe_dechiffres(AppMigration& app);
 
 // Lists the present cleaning categories with their preselected ticks and starts their analysis, with a
 // table and a finished flag of its own (an earlier analysis is stopped first).

@@ -158,7 +158,17 @@ void fin_reception(AppMigration& app, Progression&, const std::optional<std::str
   app.ecran = Ecran::SourceRestauration;
   ouvrir_migration(app, *dossier, code);
 }
-void fin_restauration(AppMigration&, Progression&, const std::optional<std::string>&) {}
+void fin_restauration(AppMigration& app, Progression&, const std::optional<std::string>& issue) {
+  std::optional<IssueRestauration> resultat;
+  if (app.resultat_restauration) resultat = prendre(*app.resultat_restauration);
+  // The earlier outcome's decrypted password files go before it is replaced.
+  effacer_mots_de_passe_dechiffres(app);
+  if (resultat)
+    app.bilan_restauration = std::move(*resultat);
+  else
+    app.bilan_restauration = IssueRestauration(std::in_place_index<1>, issue.value_or(std::string(texte_erreur_inconnue)));
+  app.ecran = Ecran::RapportRestauration;
+}
 
 void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& trame) {
   switch (action) {

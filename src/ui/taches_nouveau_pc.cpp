@@ -9,6 +9,7 @@
 #include "paquets_linux/plan.h"
 #include "paquets_linux/verification.h"
 #include "ui/ecrans/regles_restauration.h"
+#include "ui/taches_fenetre.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ void demander_verification_code(const std::shared_ptr<Partage<VerificationCode>>
     v.calcul_en_cours = true;
     return true;
   });
-  if (lancer) std::thread(calculer_verification_code, etat).detach();
+  if (!lancer) return;
+  if (!lancer_fil([etat] { calculer_verification_code(etat); }))
+    etat->avec([](VerificationCode& v) { v.calcul_en_cours = false; });
 }
 
 std::optional<bool> reponse_verification_code(const Partage<VerificationCode>& etat, const std::string& code,

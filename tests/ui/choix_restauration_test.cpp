@@ -279,3 +279,58 @@ TEST(ChoixRestauration, CodeVerifieSansBloquerLaFenetre) {
   EXPECT_EQ(image_centrale(banc, "ok"), nullptr);
   EXPECT_EQ(image_centrale(banc, "erreur"), nullptr);
 }
+
+TEST(ChoixRestauration, DossierChoisiDepuisLaSource) {
+  EnvironnementRestauration env;
+  kvt_test::MigrationEssai m;
+  kvt_test::remplir_migration(m);
+  m.ecrire();
+  BancEssai banc;
+  AppMigration& app = *banc.app;
+  app.parcours = Parcours::Restauration;
+  app.ecran = Ecran::SourceRestauration;
+  banc.trame();
+  struct Cas {
+    std::optional<std::string> reponse;  // the path the dialog gives; absent: cancelled
+    Ecran ecran;
+    std::optional<std::string> avis;
+  };
+  fs::create_directories(env.d / "autre");
+  const Cas cas[] = {
+      {std::nullopt, Ecran::SourceRestauration, std::nullopt},
+      {(env.d / "autre").string(), Ecran::SourceRestauration,
+       "Ce dossier ne contient pas de migration complète (manifest.json absent)."},
+      {m.dossier.chemin.string(), Ecran::ChoixRestauration, std::nullopt},
+  };
+  for (const auto& c : cas) {
+    fs::remove(env.d / "sorties" / "zenity.txt");
+    fs::remove(env.d / "sorties" / "zenity.code");
+    if (c.reponse) {
+      kvt_test::ecrire_fichier(env.d / "sorties" / "zenity.txt", *c.reponse + "\n");
+    } else {
+      kvt_test::ecrire_fichier(env.d / "sorties" / "zenity.code", "1");
+    }
+    app.dialogue = std::monostate{};
+    banc.trames(2);
+    ASSERT_TRUE(banc.cliquer("Choisir le dossier…", GenreTrace::Bouton));
+    // The dialog runs on a worker: a few frames until its answer is taken.
+    trames_jusqua(banc, [&] { return app.ecran == c.ecran && (!c.avis || std::holds_alternative<Avis>(app.dialogue)); },
+                  5);
+    banc.trames(3);
+    EXPECT_EQ(app.ecran, c.ecran) << c.reponse.value_or("annulé");
+    if (c.avis) {
+      ASSERT_TRUE(std::holds_alternative<Avis>(app.dialogue));
+      EXPECT_EQ(std::get<Avis>(app.dialogue).message, *c.avis);
+    } else {
+      EXPECT_FALSE(std::holds_alternative<Avis>(app.dialogue));
+    }
+  }
+  EXPECT_EQ(app.dossier_migration, m.dossier.chemin);
+  EXPECT_EQ(app.code_restauration, "") << "a folder opens without a code";
+  bool titre = false;
+  for (const auto& a : env.faux.appels())
+    titre = titre || (a.rfind("zenity|", 0) == 0 &&
+                      a.find("Dossier Migration_… (celui qui contient manifest.json)") != std::string::npos);
+  EXPECT_TRUE(titre);
+  attendre_plan(banc);
+}

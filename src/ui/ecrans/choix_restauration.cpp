@@ -58,7 +58,7 @@ void voyant_code(AppMigration& app) {
 
 void barre_identite_restauration(AppMigration& app) {
   const Palette& p = app.palette;
-  Cadre cadre(p, p[FondCarte], ImGui::GetContentRegionAvail().x, pt(16), pt(16), pt(14));
+  CarteEncadree cadre(p, p[FondCarte], ImGui::GetContentRegionAvail().x, pt(16), pt(16), pt(14));
   const float debut = ImGui::GetCursorScreenPos().x;
   const float fin = debut + cadre.largeur_interieure();
   float x = debut, y = ImGui::GetCursorScreenPos().y;
@@ -275,7 +275,7 @@ void listes_choix_restauration(AppMigration& app) {
       espace(10);
       texte_gras(majuscules(e.cat), 11.5f, p[TexteFaible]);
       ImGui::SameLine(0, pt(12));
-      if (bouton_lien("tout / rien", 13, p[TexteAccent], false).clique) basculer = e.cat;
+      if (lien_texte("tout / rien", 13, p[TexteAccent], false).clique) basculer = e.cat;
       ImGui::PopID();
       table = ImGui::BeginTable(("##elements" + std::to_string(i)).c_str(), 2, ImGuiTableFlags_NoPadOuterX);
       if (table) {

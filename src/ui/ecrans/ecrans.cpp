@@ -7,6 +7,7 @@
 #include "ui/ecrans/fin_capture.h"
 #include "ui/ecrans/nettoyage.h"
 #include "ui/ecrans/progression.h"
+#include "ui/ecrans/rapport_restauration.h"
 #include "ui/ecrans/source_restauration.h"
 #include "ui/ecrans/flux.h"
 #include "ui/widgets.h"
@@ -15,7 +16,7 @@ void panneau_central(AppMigration& app) {
   switch (app.ecran) {
     case Ecran::Nettoyage: ecran_nettoyage(app); break;
     case Ecran::ChoixElements: ecran_choix_elements(app); break;
-    case Ecran::RapportRestauration: ecran_provisoire(app); break;
+    case Ecran::RapportRestauration: ecran_rapport_restauration(app); break;
     case Ecran::ChoixRestauration: ecran_choix_restauration(app); break;
     default: ecran_accueil_et_suite(app); break;
   }

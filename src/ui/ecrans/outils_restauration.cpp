@@ -8,7 +8,7 @@
 
 #include "ui/temoin.h"
 
-Cadre::Cadre(const Palette& palette, Couleur fond, float largeur, float marge_x, float marge_y, float rayon)
+CarteEncadree::CarteEncadree(const Palette& palette, Couleur fond, float largeur, float marge_x, float marge_y, float rayon)
     : dl_(ImGui::GetWindowDrawList()),
       coin_(ImGui::GetCursorScreenPos()),
       largeur_(largeur),
@@ -24,7 +24,7 @@ Cadre::Cadre(const Palette& palette, Couleur fond, float largeur, float marge_x,
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + largeur_interieure());
 }
 
-Cadre::~Cadre() {
+CarteEncadree::~CarteEncadree() {
   ImGui::PopTextWrapPos();
   ImGui::EndGroup();
   const float bas = std::max(ImGui::GetItemRectMax().y, coin_.y + marge_y_) + marge_y_;
@@ -37,7 +37,7 @@ Cadre::~Cadre() {
   ImGui::Dummy(ImVec2(largeur_, bas - coin_.y));
 }
 
-Reponse bouton_lien(std::string_view libelle, float taille, Couleur couleur, bool gras) {
+Reponse lien_texte(std::string_view libelle, float taille, Couleur couleur, bool gras) {
   const Famille famille = gras ? Famille::Gras : Famille::Texte;
   ImFont* f = polices_courantes().police(famille, taille);
   const ImVec2 t = mesurer_texte(libelle, famille, taille);

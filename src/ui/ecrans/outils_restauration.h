@@ -14,11 +14,11 @@
 
 // A framed group: opened at the cursor with its inner margins, its content laid out from the top-left
 // margin; closing it draws the fill and the 1-point stroke under the content, then leaves the cursor below.
-struct Cadre {
-  Cadre(const Palette& palette, Couleur fond, float largeur, float marge_x, float marge_y, float rayon);
-  ~Cadre();
-  Cadre(const Cadre&) = delete;
-  Cadre& operator=(const Cadre&) = delete;
+struct CarteEncadree {
+  CarteEncadree(const Palette& palette, Couleur fond, float largeur, float marge_x, float marge_y, float rayon);
+  ~CarteEncadree();
+  CarteEncadree(const CarteEncadree&) = delete;
+  CarteEncadree& operator=(const CarteEncadree&) = delete;
   // Width inside the margins, in pixels.
   float largeur_interieure() const { return largeur_ - 2 * marge_x_; }
 
@@ -31,7 +31,7 @@ struct Cadre {
 };
 
 // A text that acts as a button (no frame): bold when `gras`, pointing hand on hover; noted as a button.
-Reponse bouton_lien(std::string_view libelle, float taille, Couleur couleur, bool gras);
+Reponse lien_texte(std::string_view libelle, float taille, Couleur couleur, bool gras);
 // A turning arc `points` high, in the colour.
 void tourniquet(float points, Couleur couleur);
 // A drop-down over `largeur` points showing the entry at `index` (nothing when out of range); a click on an

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
+#include "commun/json.h"
 #include "commun/texte.h"
 #include "elements/navigateurs.h"
 #include "logiciels/texte_utf8.h"
@@ -250,4 +251,45 @@ IssueRestaurer verifier_restaurer(const EntreeRestaurer& e, const VerificateurCo
   d.bouton = "Les fermer et restaurer";
   d.action = action_fermer_et_restaurer;
   return QuestionFermeture{std::move(d), noms};
+}
+
+std::optional<std::string> ligne_logiciels(const std::vector<ResultatLogiciel>& resultats) {
+  if (resultats.empty()) return std::nullopt;
+  const auto reussis = std::count_if(resultats.begin(), resultats.end(),
+                                     [](const ResultatLogiciel& r) { return r.statut != statut_echec; });
+  return fmt::format("•  Logiciels : {} sur {} installé(s) ou déjà présent(s)", reussis, resultats.size());
+}
+
+std::vector<std::string> lignes_echecs_logiciels(const std::vector<ResultatLogiciel>& resultats) {
+  std::vector<std::string> lignes;
+  for (const auto& r : resultats)
+    if (r.statut == statut_echec) lignes.push_back(fmt::format("      ✘ {} — {}", r.nom.empty() ? r.id : r.nom, r.detail));
+  return lignes;
+}
+
+std::string ligne_fait(const ElementFait& fait) { return fmt::format("•  {} : {}", fait.titre, fait.detail); }
+
+std::string ligne_compte(const Compte& c) {
+  return fmt::format("      {} — {} ({})", c.nom, c.genre, c.serveur.empty() ? "serveur automatique" : c.serveur);
+}
+
+std::optional<std::string> ligne_non_copies(std::size_t abimes, std::size_t erreurs) {
+  if (abimes + erreurs == 0) return std::nullopt;
+  return fmt::format("{} élément(s) non copié(s) ou abîmé(s) — voir le rapport.", abimes + erreurs);
+}
+
+std::string nom_rapport_migration(std::string_view client, std::string_view utilisateur, std::string_view date) {
+  return fmt::format("Rapport-migration_{}_{}.html", en_slug(client.empty() ? utilisateur : client), date);
+}
+
+std::string libelle_profil_vendrix(std::string_view pc, std::string_view client) {
+  return fmt::format("Migration {} {}", pc, client);
+}
+
+std::string profil_vendrix_renomme(std::string_view texte, std::string_view libelle) {
+  nlohmann::ordered_json profil = nlohmann::ordered_json::object();
+  if (auto lu = lire_json<nlohmann::ordered_json>(texte); lu && lu->is_object()) profil = std::move(*lu);
+  profil["name"] = std::string(libelle);
+  auto joli = json_joli(profil);
+  return joli ? *joli : std::string("{}");
 }

@@ -14,7 +14,10 @@
 
 #include "elements/manifeste.h"
 #include "nettoyeur/moteur.h"
+#include "logiciels/restauration_windows.h"
 #include "paquets_linux/plan.h"
+#include "reglages/comptes.h"
+#include "restauration/bilan.h"
 #include "ui/app_migration.h"
 
 // Waiting screen.
@@ -110,3 +113,20 @@ inline constexpr std::string_view texte_code_incorrect =
 // has passed.
 IssueRestaurer verifier_restaurer(const EntreeRestaurer& entree, const VerificateurCode& verifier,
                                   const std::function<EnsembleProcessus()>& en_cours);
+
+// Restore result.
+// "•  Logiciels : {} sur {} installé(s) ou déjà présent(s)" (absent without any result), then one
+// "      ✘ {} — {}" per failed install (its name, else its id, and its detail).
+std::optional<std::string> ligne_logiciels(const std::vector<ResultatLogiciel>& resultats);
+std::vector<std::string> lignes_echecs_logiciels(const std::vector<ResultatLogiciel>& resultats);
+std::string ligne_fait(const ElementFait& fait);
+std::string ligne_compte(const Compte& compte);
+// "{} élément(s) non copié(s) ou abîmé(s) — voir le rapport." when the sum is not 0.
+std::optional<std::string> ligne_non_copies(std::size_t abimes, std::size_t erreurs);
+// "Rapport-migration_{slug of the customer, else of the old PC's user}_{date}.html".
+std::string nom_rapport_migration(std::string_view client, std::string_view utilisateur, std::string_view date);
+// "Migration {pc} {client}".
+std::string libelle_profil_vendrix(std::string_view pc, std::string_view client);
+// The sibling product's profile file with its "name" set to the label: text that does not parse, or a value
+// that is not an object, becomes an empty object first. Pretty JSON.
+std::string profil_vendrix_renomme(std::string_view texte, std::string_view libelle);

@@ -43,7 +43,7 @@ bool vignette_source(AppMigration& app, const CarteSource& c) {
   ImGui::PushID(c.titre.data(), c.titre.data() + c.titre.size());
   bool clique = false;
   {
-    Cadre cadre(p, p[FondCarte], largeur, pt(20), pt(20), pt(14));
+    CarteEncadree cadre(p, p[FondCarte], largeur, pt(20), pt(20), pt(14));
     const float interieur = cadre.largeur_interieure();
     const float bouton = largeur_bouton_icone(c.bouton);
     const float colonne = std::max(interieur - pt(36) - pt(8) - bouton - pt(16), pt(80));
@@ -98,7 +98,7 @@ void ecran_attente(AppMigration& app) {
   const std::string code = app.reception->code_courant ? app.reception->code_courant->lire() : std::string();
   const std::uint32_t faux = app.reception->codes_faux ? app.reception->codes_faux->load() : 0;
   {
-    Cadre cadre(p, p[FondCarte], ImGui::GetContentRegionAvail().x, pt(26), pt(26), pt(14));
+    CarteEncadree cadre(p, p[FondCarte], ImGui::GetContentRegionAvail().x, pt(26), pt(26), pt(14));
     const float l = cadre.largeur_interieure();
     texte_centre_ligne(code_appairage_affiche(code), l, Famille::Mono, 64, p[Accent]);
     espace(8);
