@@ -215,6 +215,7 @@ struct AppMigration final : ApplicationFenetre {
   std::size_t index_profil_cible = 0;
   Palette palette = palette_claire();
   bool fermeture_confirmee = false;
+  bool rapport_automatique = false;  // the automatic restore has written its report
   bool profil_courant = true;
   bool profil_de_ce_pc = true;
   bool avec_cliches = true;

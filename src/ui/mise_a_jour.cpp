@@ -8,6 +8,7 @@
 #include "ui/barre_laterale.h"
 #include "ui/dialogues.h"
 #include "ui/ecrans/ecrans.h"
+#include "ui/ecrans/rapport_restauration.h"
 #include "ui/mode_capture.h"
 #include "ui/style.h"
 #include "ui/suivi.h"
@@ -97,6 +98,12 @@ void mode_capture_ecran(AppMigration& app, ContexteTrame& trame) {
         break;
       case Automatisation::Aucune: break;
     }
+  }
+  // An automatic restore leaves its migration report written and opened, as "Voir / imprimer le rapport" does.
+  if (app.ecran == Ecran::RapportRestauration && !app.rapport_automatique &&
+      automatisation(variable_kvt("KVT_AUTO")) == Automatisation::Restauration) {
+    app.rapport_automatique = true;
+    ecrire_rapport_migration(app);
   }
   if (trame.numero == trame_a_propos && variable_kvt("KVT_CAPTURE_APROPOS")) app.dialogue = APropos{};
   if (trame.numero == trame_de_capture(variable_kvt("KVT_CAPTURE_IMAGE"))) trame.demander_capture = true;

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "commun/texte.h"
 #include "secret/scelle.h"
 #include "ui/ecrans/regles_restauration.h"
 
@@ -238,4 +239,48 @@ TEST(ReglesRestauration, LignesDuPlanLinux) {
   EXPECT_EQ(ligne_deja_installes({}), std::nullopt);
   EXPECT_EQ(ligne_mots_de_passe_restauration(2),
             "   2 navigateur(s) : déchiffrés à la fin pour l'import (code de protection requis).");
+}
+
+TEST(ReglesRestauration, LignesDuResultat) {
+  std::vector<ResultatLogiciel> resultats;
+  for (int i = 0; i < 10; ++i) {
+    ResultatLogiciel r;
+    r.nom = i == 4 ? "" : "Logiciel " + std::to_string(i);
+    r.id = "Editeur.L" + std::to_string(i);
+    r.statut = (i == 1 || i == 4 || i == 7) ? statut_echec : (i == 2 ? statut_deja_installe : statut_installe);
+    r.detail = r.statut == statut_echec ? "code 1603" : "";
+    resultats.push_back(r);
+  }
+  EXPECT_EQ(ligne_logiciels(resultats), "•  Logiciels : 7 sur 10 installé(s) ou déjà présent(s)");
+  EXPECT_EQ(lignes_echecs_logiciels(resultats),
+            (std::vector<std::string>{"      ✘ Logiciel 1 — code 1603", "      ✘ Editeur.L4 — code 1603",
+                                      "      ✘ Logiciel 7 — code 1603"}));
+  EXPECT_EQ(ligne_logiciels({}), std::nullopt) << "no software step, no line";
+  EXPECT_EQ(ligne_fait({"Documents", "12 fichier(s) copié(s) dans ~/Documents"}),
+            "•  Documents : 12 fichier(s) copié(s) dans ~/Documents");
+  EXPECT_EQ(ligne_compte({"Outlook", "Travail", "a@b.fr", "IMAP", "imap.b.fr"}), "      Travail — IMAP (imap.b.fr)");
+  EXPECT_EQ(ligne_compte({"Outlook", "Bureau", "a@b.fr", "Exchange / Microsoft 365", ""}),
+            "      Bureau — Exchange / Microsoft 365 (serveur automatique)");
+  EXPECT_EQ(ligne_non_copies(0, 0), std::nullopt);
+  EXPECT_EQ(ligne_non_copies(2, 1), "3 élément(s) non copié(s) ou abîmé(s) — voir le rapport.");
+}
+
+TEST(ReglesRestauration, NomsDuRapportEtDuProfil) {
+  EXPECT_EQ(nom_rapport_migration("Hélène Dupont", "marie", "2026-12-01"),
+            "Rapport-migration_" + en_slug("Hélène Dupont") + "_2026-12-01.html");
+  EXPECT_EQ(nom_rapport_migration("", "marie", "2026-12-01"), "Rapport-migration_" + en_slug("marie") + "_2026-12-01.html");
+  EXPECT_EQ(libelle_profil_vendrix("VIEUX-PC", "Hélène"), "Migration VIEUX-PC Hélène");
+  struct Cas {
+    std::string texte;
+    std::string attendu;
+  };
+  const Cas cas[] = {
+      {R"({"packages": [{"id": "Zoom.Zoom"}], "name": "ancien", "settings": {}})",
+       "{\n  \"packages\": [\n    {\n      \"id\": \"Zoom.Zoom\"\n    }\n  ],\n  \"name\": \"Migration PC X\",\n"
+       "  \"settings\": {}\n}"},
+      {R"([1, 2])", "{\n  \"name\": \"Migration PC X\"\n}"},
+      {"pas du JSON", "{\n  \"name\": \"Migration PC X\"\n}"},
+      {R"("texte")", "{\n  \"name\": \"Migration PC X\"\n}"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(profil_vendrix_renomme(c.texte, "Migration PC X"), c.attendu) << c.texte;
 }
