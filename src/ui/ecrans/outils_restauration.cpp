@@ -138,3 +138,28 @@ void texte_centre_ligne(std::string_view t, float largeur, Famille famille, floa
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, (largeur - l) / 2));
   texte(t, famille, taille, couleur);
 }
+
+void texte_a_puce(std::string_view t, std::optional<Couleur> couleur, float taille) {
+  constexpr std::string_view puce = "•  ";
+  if (!t.starts_with(puce)) {
+    texte_enroule(t, couleur, taille);
+    return;
+  }
+  const std::string_view reste = t.substr(puce.size());
+  const ImVec2 debut = ImGui::GetCursorScreenPos();
+  ImGui::PushFont(polices_courantes().police(Famille::Texte, taille));
+  if (couleur) ImGui::PushStyleColor(ImGuiCol_Text, couleur_vec4(*couleur));
+  ImGui::TextUnformatted(puce.data(), puce.data() + puce.size());
+  ImGui::SameLine(0, 0);
+  ImGui::BeginGroup();
+  // The wrapping edge the caller pushed holds; else the right edge of the region.
+  const bool bord_region = ImGui::GetCurrentWindowRead()->DC.TextWrapPos < 0.0f;
+  if (bord_region) ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(reste.data(), reste.data() + reste.size());
+  if (bord_region) ImGui::PopTextWrapPos();
+  ImGui::EndGroup();
+  if (couleur) ImGui::PopStyleColor();
+  ImGui::PopFont();
+  noter_rectangle(GenreTrace::Texte, t, debut, ImGui::GetItemRectMax());
+  preciser_trace(couleur ? rgba32(*couleur) : 0);
+}

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,5 +41,8 @@ Reponse liste_deroulante(const Palette& palette, std::string_view id, std::span<
                          std::size_t& index, float largeur);
 // Read-only text in a framed box `largeur` x `hauteur` points, cut with "…" when too long.
 void boite_lecture_seule(const Palette& palette, std::string_view texte, float largeur, float hauteur);
+// A line that may begin with a bullet ("•  "): wrapped, its further lines hanging under its first word.
+// Noted whole for the test seam.
+void texte_a_puce(std::string_view texte, std::optional<Couleur> couleur = std::nullopt, float taille = 14);
 // One line centred in a column of `largeur` pixels that starts at the cursor.
 void texte_centre_ligne(std::string_view texte, float largeur, Famille famille, float taille, Couleur couleur);

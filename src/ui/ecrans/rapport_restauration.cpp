@@ -52,11 +52,11 @@ void carte_resultats(AppMigration& app, const BilanRestauration& bilan, const st
   const Palette& p = app.palette;
   CarteEncadree cadre(p, p[FondCarte], largeur, pt(16), pt(16), pt(14));
   if (auto l = ligne_logiciels(resultats)) {
-    texte_enroule(*l);
+    texte_a_puce(*l);
     for (const auto& echec : lignes_echecs_logiciels(resultats)) texte_enroule(echec, p[Avertissement]);
   }
-  for (const auto& f : bilan.faits) texte_enroule(ligne_fait(f));
-  if (resultats.empty() && bilan.faits.empty()) texte_enroule("•  Rien à restaurer.", p[TexteSecondaire]);
+  for (const auto& f : bilan.faits) texte_a_puce(ligne_fait(f));
+  if (resultats.empty() && bilan.faits.empty()) texte_a_puce("•  Rien à restaurer.", p[TexteSecondaire]);
 }
 
 void carte_import(AppMigration& app, const BilanRestauration& bilan, float largeur, Demandes& d) {
@@ -88,7 +88,7 @@ void carte_a_faire(AppMigration& app, const BilanRestauration& bilan, float larg
   const Palette& p = app.palette;
   CarteEncadree cadre(p, p[FondCarte], largeur, pt(16), pt(16), pt(14));
   texte_gras("À faire", 14);
-  for (const auto& l : bilan.a_faire) texte_enroule("•  " + l, p[TexteSecondaire]);
+  for (const auto& l : bilan.a_faire) texte_a_puce("•  " + l, p[TexteSecondaire]);
   for (const auto& c : bilan.comptes) texte_enroule(ligne_compte(c), p[TexteSecondaire], 12.5f);
 }
 
