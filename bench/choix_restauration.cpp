@@ -85,7 +85,8 @@ int main() {
   app.sous_linux = false;
   app.coches_restauration.assign(app.manifeste.elements.size(), true);
   for (int i = 0; i < 100; ++i)
-    app.logiciels.winget.push_back({fmt::format("Logiciel {}", i), fmt::format("Editeur.Logiciel{}", i), "1.0", "winget"});
+    app.logiciels.winget.push_back(
+        {fmt::format("Logiciel {}", i), fmt::format("Editeur.Logiciel{}", i), "1.0", "winget"});
   app.paquets_a_installer = ListePaquets(app.logiciels.winget);
   app.coches_paquets.assign(app.logiciels.winget.size(), true);
   app.dossiers_cibles = {"C:\\Users\\Marie", "C:\\Users\\Paul"};

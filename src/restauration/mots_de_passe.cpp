@@ -38,7 +38,8 @@ MotsDePasseDechiffres dechiffrer_mots_de_passe(const fs::path& dossier, const st
     return resultat;
   }
   // Locked from the start: another run of the program does not take it for an abandoned one.
-  if (auto verrou = verrouiller_dossier_prive(prive)) resultat.verrou = std::make_shared<VerrouDossier>(std::move(*verrou));
+  if (auto verrou = verrouiller_dossier_prive(prive))
+    resultat.verrou = std::make_shared<VerrouDossier>(std::move(*verrou));
   for (const auto& cle : cles) {
     auto scelle = joindre_chemin_relatif(dossier, fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle));
     if (!scelle) {

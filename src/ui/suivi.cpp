@@ -166,7 +166,8 @@ void fin_restauration(AppMigration& app, Progression&, const std::optional<std::
   if (resultat)
     app.bilan_restauration = std::move(*resultat);
   else
-    app.bilan_restauration = IssueRestauration(std::in_place_index<1>, issue.value_or(std::string(texte_erreur_inconnue)));
+    app.bilan_restauration =
+        IssueRestauration(std::in_place_index<1>, issue.value_or(std::string(texte_erreur_inconnue)));
   app.ecran = Ecran::RapportRestauration;
 }
 

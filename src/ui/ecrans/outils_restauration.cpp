@@ -8,7 +8,8 @@
 
 #include "ui/temoin.h"
 
-CarteEncadree::CarteEncadree(const Palette& palette, Couleur fond, float largeur, float marge_x, float marge_y, float rayon)
+CarteEncadree::CarteEncadree(const Palette& palette, Couleur fond, float largeur, float marge_x, float marge_y,
+                             float rayon)
     : dl_(ImGui::GetWindowDrawList()),
       coin_(ImGui::GetCursorScreenPos()),
       largeur_(largeur),

@@ -15,4 +15,5 @@ void ecrire_rapport_migration(AppMigration& app);
 void enregistrer_profil_vendrix(AppMigration& app);
 // "Ouvrir l'import" of a decrypted file: the browser on its password page (on Linux Firefox on
 // about:logins when it is on the search path), then the file's folder.
-void ouvrir_import_mots_de_passe(AppMigration& app, const std::string& navigateur, const std::filesystem::path& fichier);
+void ouvrir_import_mots_de_passe(AppMigration& app, const std::string& navigateur,
+                                 const std::filesystem::path& fichier);

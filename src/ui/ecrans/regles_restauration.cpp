@@ -263,7 +263,8 @@ std::optional<std::string> ligne_logiciels(const std::vector<ResultatLogiciel>& 
 std::vector<std::string> lignes_echecs_logiciels(const std::vector<ResultatLogiciel>& resultats) {
   std::vector<std::string> lignes;
   for (const auto& r : resultats)
-    if (r.statut == statut_echec) lignes.push_back(fmt::format("      ✘ {} — {}", r.nom.empty() ? r.id : r.nom, r.detail));
+    if (r.statut == statut_echec)
+      lignes.push_back(fmt::format("      ✘ {} — {}", r.nom.empty() ? r.id : r.nom, r.detail));
   return lignes;
 }
 
