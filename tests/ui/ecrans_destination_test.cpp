@@ -204,3 +204,32 @@ TEST(EcransDestination, ResultatDeLaRecherche) {
     EXPECT_FALSE(app.resultat_recherche->lire().has_value()) << "taken";
   }
 }
+
+// A backup before formatting: a destination on the profile's volume asks "Même disque"; one on another
+// volume (a small disk mounted here) starts at once.
+TEST(EcransDestination, MemeDisqueSelonLesVolumes) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  fs::create_directories(env.d / "meme");
+  fs::create_directories(env.d / "disque");
+  kvt_test::PetitDisque disque(env.d / "disque", 64 * 1024 * 1024);
+  ASSERT_TRUE(disque.pret);
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  app.parcours = Parcours::Formatage;
+  app.dossier_destination = (env.d / "meme").string();
+  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+  ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis(app);
+  EXPECT_EQ(std::get<Dialogue>(app.dialogue).titre, "Même disque");
+  EXPECT_FALSE(app.affichage_progression.has_value());
+  app.dialogue = std::monostate{};
+  banc.trames(2);
+  app.dossier_destination = (env.d / "disque").string();
+  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+  EXPECT_FALSE(std::holds_alternative<Dialogue>(app.dialogue));
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis(app);
+  EXPECT_EQ(app.affichage_progression->titre, "Sauvegarde en cours");
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+}
