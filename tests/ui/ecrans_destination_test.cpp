@@ -220,6 +220,7 @@ TEST(EcransDestination, MemeDisqueSelonLesVolumes) {
   AppMigration& app = *banc.app;
   app.parcours = Parcours::Formatage;
   app.dossier_destination = (env.d / "meme").string();
+  banc.trame();
   ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
   ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis(app);
   EXPECT_EQ(std::get<Dialogue>(app.dialogue).titre, "Même disque");
