@@ -5,11 +5,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "elements/catalogue.h"
 #include "plateforme/temps_processeur.h"
 #include "ui/actions.h"
 #include "ui/banc_essai.h"
@@ -53,8 +55,17 @@ int main() {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
   }
+  // The same measure without the window, on this thread alone.
+  const auto debut_direct = std::chrono::steady_clock::now();
+  const std::atomic<bool> jamais{false};
+  for (Element e : app.elements)
+    if (!(e.reglage && e.sources.empty())) mesurer_element(e, &jamais);
+  const double direct = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut_direct).count();
   fmt::print("{} éléments, catalogue construit en {:.3f} s\n", app.elements.size(), catalogue);
+  fmt::print("même mesure sans la fenêtre : {:.3f} s\n", direct);
   fmt::print("mesure des éléments : {:.3f} s\n", mesure);
+  fmt::print("trois premières trames : {:.3f} ms, {:.3f} ms, {:.3f} ms\n", trames.size() > 0 ? trames[0] : 0.0,
+             trames.size() > 1 ? trames[1] : 0.0, trames.size() > 2 ? trames[2] : 0.0);
   fmt::print("{} trames pendant la mesure, processeur : médiane {:.3f} ms, 99e centile {:.3f} ms, maximum {:.3f} ms\n",
              trames.size(), centile(trames, 0.5), centile(trames, 0.99), centile(trames, 1.0));
   std::fflush(stdout);

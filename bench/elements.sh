@@ -12,7 +12,7 @@ mkdir -p "$profil/Documents" "$profil/AppData/Roaming"
 head -c $((4096 * 250)) /dev/urandom > "$travail/source.bin"
 remplir() {
   mkdir -p "$1"
-  for f in $(seq 1 250); do dd if="$travail/source.bin" of="$1/f_$f.dat" bs=4096 skip=$((f - 1)) count=1 status=none; done
+  split -b 4096 -a 3 -d "$travail/source.bin" "$1/f_"
 }
 for a in $(seq -w 1 190); do remplir "$profil/AppData/Roaming/Application_$a"; done
 for d in $(seq -w 1 10); do remplir "$profil/Documents/dossier_$d"; done

@@ -99,6 +99,7 @@ TEST(EcransCapture, NettoyageTermineVersLeChoix) {
   EXPECT_TRUE(banc.montre(taille_lisible(300))) << "an unticked category shows its size too";
   EXPECT_TRUE(banc.trouver("Nettoyer et continuer", GenreTrace::Bouton)->actif);
   ASSERT_TRUE(banc.cliquer("Nettoyer et continuer", GenreTrace::Bouton));
+  EXPECT_EQ(banc.app->ecran, Ecran::Progression);
   ASSERT_TRUE(banc.app->affichage_progression.has_value());
   EXPECT_EQ(banc.app->affichage_progression->progression->total.load(), 2000u);
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->ecran == Ecran::ChoixElements; }));

@@ -9,6 +9,7 @@
 #include "ui/banc_essai.h"
 #include "ui/dialogues.h"
 #include "ui/ecrans/regles_capture.h"
+#include "ui/ecrans/regles_destination.h"
 #include "ui/ecrans/regles_progression.h"
 #include "ui/ecrans/flux.h"
 #include "ui/navigation.h"
@@ -88,6 +89,30 @@ TEST(Glyphes, TextesDesEcransDansLAtlas) {
         std::string_view("Fichier des mots de passe exporté (.csv)"),
         std::string_view("10 o sur 1,0 Ko (1 %) — 10 o/s — environ 1 min 39 s restantes — 2 non copié(s)"),
         std::string_view("3 sur 5 logiciel(s)")})
+    textes.insert(std::string(t));
+  for (std::string_view t :
+       {texte_code_vide, texte_fiche_sans_code, phrase_verdict("ok"), phrase_verdict("warn"), phrase_verdict("inconnu"),
+        phrase_verdict("block"), conseil_fin_capture(false, Parcours::Migration),
+        conseil_fin_capture(true, Parcours::Formatage), conseil_fin_capture(true, Parcours::Migration),
+        std::string_view("Choisis le dossier de destination (disque externe, clé USB, NAS…)."),
+        std::string_view("La destination ne peut pas être dans un dossier qu'on copie."),
+        std::string_view("Entre le code à 6 chiffres affiché sur le nouveau PC."),
+        std::string_view("Ces programmes doivent être fermés : outlook.exe.\n\nLes fermer maintenant ? (les travaux "
+                         "non enregistrés seront perdus)"),
+        std::string_view("Leurs fichiers peuvent être copiés tels quels par cliché Windows, mais il vaut mieux les "
+                         "fermer pour avoir les dernières modifications."),
+        std::string_view("Ce dossier est sur le disque du système, celui qui sera formaté."),
+        std::string_view("Continuer quand même"), std::string_view("Même disque"),
+        std::string_view("Aucun nouveau PC trouvé."), std::string_view("La copie n'a pas abouti"),
+        std::string_view("Relancer la copie vers le même dossier reprend là où elle s'est arrêtée."),
+        std::string_view("Sauvegarde terminée"), std::string_view("Capture terminée"),
+        std::string_view("3 fichier(s) non copié(s), 1 abîmé(s) en route"),
+        std::string_view("2 fichier(s) « en ligne seulement » laissés dans le nuage"),
+        std::string_view("Des fichiers ouverts ont été copiés par cliché Windows."),
+        std::string_view("Fiche non enregistrée : "), std::string_view("Recherche…"),
+        std::string_view("Dossier où enregistrer la migration"), std::string_view("Envoyer au nouveau PC"),
+        std::string_view("Démarrer la sauvegarde"), std::string_view("Connexion au nouveau PC…"),
+        std::string_view("Préparation…")})
     textes.insert(std::string(t));
   for (bool local : {false, true})
     if (auto note = note_profil(local, false)) textes.insert(std::string(*note));

@@ -32,6 +32,8 @@ struct EnvironnementFenetre {
   VariableTemporaire onedrive{"OneDrive", std::nullopt};
   EnvironnementFenetre() {
     std::filesystem::create_directories(d / "sorties");
+    // A winget that answers at once (the software inventory of a capture asks it first).
+    ecrire_fichier(d / "sorties/winget_version.txt", "v1.7.10861\n");
     ecrire_fichier(d / "profil/Documents/rapport.txt", std::string(3000, 'r'));
     ecrire_fichier(d / "profil/Documents/sous/notes.txt", std::string(2000, 'n'));
     ecrire_fichier(d / "profil/Desktop/liste.txt", std::string(500, 'l'));

@@ -100,3 +100,37 @@ void texte_a_droite(std::string_view t, Famille famille, float taille, std::opti
   if (reste > l) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + reste - l);
   texte(t, famille, taille, couleur);
 }
+
+bool liste_deroulante(const char* id, float largeur, const Palette& p, std::string_view apercu) {
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImGui::SetNextItemWidth(largeur);
+  for (ImGuiCol c : {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_Button, ImGuiCol_ButtonHovered})
+    ImGui::PushStyleColor(c, couleur_vec4(p[FondSaisie]));
+  ImGui::PushStyleColor(ImGuiCol_Border, couleur_vec4(p[BordureForte]));
+  ImGui::PushStyleColor(ImGuiCol_PopupBg, couleur_vec4(p[FondCarte]));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, pt(1));
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, pt(8));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pt(8), pt(7)));
+  const float hauteur = ImGui::GetFrameHeight();
+  const float marge = ImGui::GetStyle().FramePadding.x;
+  const bool ouvert = ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_HeightLarge);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor(6);
+  ImFont* f = polices_courantes().police(Famille::Texte, 14);
+  const ImVec4 clip(a.x + marge, a.y, a.x + largeur - hauteur, a.y + hauteur);
+  dl->AddText(f, f->FontSize, ImVec2(a.x + marge, a.y + (hauteur - f->FontSize) / 2), ImGui::GetColorU32(ImGuiCol_Text),
+              apercu.data(), apercu.data() + apercu.size(), 0.0f, &clip);
+  noter_rectangle(GenreTrace::Champ, apercu, a, ImVec2(a.x + largeur, a.y + hauteur));
+  return ouvert;
+}
+
+bool ligne_liste(std::string_view libelle, bool choisie) {
+  const ImVec2 b = ImGui::GetCursorScreenPos();
+  const bool clic = ImGui::Selectable("##ligne", choisie);
+  ImGui::SameLine(0, 0);
+  ImGui::SetCursorScreenPos(b);
+  ImGui::TextUnformatted(libelle.data(), libelle.data() + libelle.size());
+  noter_rectangle(GenreTrace::Bouton, libelle, b, ImGui::GetItemRectMax());
+  return clic;
+}

@@ -34,5 +34,11 @@ void fin_zone_defilante();
 Reponse bouton_lien(std::string_view libelle, float taille, Couleur couleur);
 // One line cut with "…" to `largeur` pixels (the whole text noted for the tests).
 void texte_tronque(std::string_view texte, float largeur, Famille famille, float taille, std::optional<Couleur> couleur);
+// A drop-down list framed like the text fields; its shown text is drawn by us, never read as a label or an
+// id (noted as a field for the tests). True while open: the caller adds its lines, then ImGui::EndCombo().
+bool liste_deroulante(const char* id, float largeur, const Palette& palette, std::string_view apercu);
+// One line of an open list, its text drawn as it is (noted as a button); true when clicked.
+bool ligne_liste(std::string_view libelle, bool choisie);
+
 // A text whose right edge is at the right edge of the available width.
 void texte_a_droite(std::string_view texte, Famille famille, float taille, std::optional<Couleur> couleur);

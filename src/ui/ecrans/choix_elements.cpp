@@ -43,51 +43,16 @@ struct ChoixProfil {
 // The profile list: its shown text drawn by us (a folder name is never read as a label or an id).
 void liste_profils(AppMigration& app, ChoixProfil& choix) {
   const fs::path reference = reference_utilisateur();
-  const std::string apercu = libelle_profil(app.profil, reference);
-  const ImVec2 a = ImGui::GetCursorScreenPos();
-  const float largeur = pt(320);
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const Palette& p = app.palette;
-  ImGui::SetNextItemWidth(largeur);
-  // Framed like the text fields beside it.
-  for (ImGuiCol c : {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_Button, ImGuiCol_ButtonHovered})
-    ImGui::PushStyleColor(c, couleur_vec4(p[FondSaisie]));
-  ImGui::PushStyleColor(ImGuiCol_Border, couleur_vec4(p[BordureForte]));
-  ImGui::PushStyleColor(ImGuiCol_PopupBg, couleur_vec4(p[FondCarte]));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, pt(1));
-  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, pt(8));
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pt(8), pt(7)));
-  const float hauteur = ImGui::GetFrameHeight();
-  const float style_x = ImGui::GetStyle().FramePadding.x;
-  const bool ouvert = ImGui::BeginCombo("##profil", nullptr, ImGuiComboFlags_HeightLarge);
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor(6);
-  {
-    ImFont* f = polices_courantes().police(Famille::Texte, 14);
-    const ImVec4 clip(a.x + style_x, a.y, a.x + largeur - hauteur, a.y + hauteur);
-    dl->AddText(f, f->FontSize, ImVec2(a.x + style_x, a.y + (hauteur - f->FontSize) / 2), ImGui::GetColorU32(ImGuiCol_Text),
-                apercu.data(), apercu.data() + apercu.size(), 0.0f, &clip);
-  }
-  noter_rectangle(GenreTrace::Champ, apercu, a, ImVec2(a.x + largeur, a.y + hauteur));
-  if (!ouvert) return;
+  if (!liste_deroulante("##profil", pt(320), app.palette, libelle_profil(app.profil, reference))) return;
   for (std::size_t i = 0; i < app.dossiers_profil.size(); ++i) {
     const fs::path& d = app.dossiers_profil[i].dossier;
-    const std::string libelle = libelle_profil(d, reference);
     ImGui::PushID(static_cast<int>(i));
-    const ImVec2 b = ImGui::GetCursorScreenPos();
-    if (ImGui::Selectable("##ligne", meme_chemin(d, app.profil))) choix.profil = d;
-    ImGui::SameLine(0, 0);
-    ImGui::SetCursorScreenPos(b);
-    ImGui::TextUnformatted(libelle.data(), libelle.data() + libelle.size());
-    noter_rectangle(GenreTrace::Bouton, libelle, b, ImGui::GetItemRectMax());
+    if (ligne_liste(libelle_profil(d, reference), meme_chemin(d, app.profil))) choix.profil = d;
     ImGui::PopID();
   }
-  const ImVec2 b = ImGui::GetCursorScreenPos();
-  if (ImGui::Selectable("##autre", false)) choix.autre = true;
-  ImGui::SameLine(0, 0);
-  ImGui::SetCursorScreenPos(b);
-  ImGui::TextUnformatted(texte_autre_profil.data(), texte_autre_profil.data() + texte_autre_profil.size());
-  noter_rectangle(GenreTrace::Bouton, texte_autre_profil, b, ImGui::GetItemRectMax());
+  ImGui::PushID("autre");
+  if (ligne_liste(texte_autre_profil, false)) choix.autre = true;
+  ImGui::PopID();
   ImGui::EndCombo();
 }
 

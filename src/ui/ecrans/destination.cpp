@@ -49,19 +49,25 @@ void ecran_destination(AppMigration& app) {
     ImGui::Indent(pt(26));
     const float champ = std::clamp(largeur - pt(26) - pt(190), pt(160), pt(500)) / pt(1);
     ImGui::BeginDisabled(app.vers_reseau);
+    const float y0 = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(y0 + pt(4));
     cadre_arrondi(p, app.dossier_destination, champ, false, !app.vers_reseau, "E:\\  ou  \\\\NAS\\Sauvegardes");
     ImGui::SameLine();
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - pt(2));
+    ImGui::SetCursorPosY(y0);
     parcourir = bouton_icone(p, app.cache_icones, "dossier_ouvrir", "Parcourir…", false, !app.vers_reseau).clique;
     ImGui::EndDisabled();
     if (!app.vers_reseau) {
+      const float y1 = ImGui::GetCursorPosY();
+      ImGui::SetCursorPosY(y1 + pt(6));
       image_icone(app.cache_icones, "cadenas", p[TexteSecondaire], 18, 1.7f);
       ImGui::SameLine();
+      ImGui::SetCursorPosY(y1 + pt(7));
       texte("Code de protection (mots de passe Wi-Fi et des sites) :");
       ImGui::SameLine();
-      ImGui::SetCursorPosY(ImGui::GetCursorPosY() - pt(6));
+      ImGui::SetCursorPosY(y1);
       cadre_arrondi(p, app.code_protection, 110, true, true, "");
       ImGui::SameLine();
+      ImGui::SetCursorPosY(y1 + pt(8));
       if (bouton_lien("Nouveau code", 13, p[TexteAccent]).clique) nouveau_code_protection(app);
       texte_enroule("Il est demandé à la restauration et imprimé sur la fiche : à noter sur le bon de travail.",
                     p[TexteFaible], 12.5f);
@@ -73,45 +79,37 @@ void ecran_destination(AppMigration& app) {
     if (choix_radio(p, "Directement au nouveau PC (réseau)", app.vers_reseau)) app.vers_reseau = true;
     ImGui::Indent(pt(26));
     ImGui::BeginDisabled(!app.vers_reseau);
+    const float y2 = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(y2 + pt(11));
     texte("Nouveau PC :");
     ImGui::SameLine();
+    ImGui::SetCursorPosY(y2 + pt(4));
     std::string apercu = app.adresse_ip.empty() ? std::string("—") : app.adresse_ip;
     for (const auto& pc : app.pc_trouves)
       if (pc.adresse == app.adresse_ip) apercu = fmt::format("{} — {}", pc.nom, pc.adresse);
-    ImGui::SetNextItemWidth(pt(240));
-    const ImVec2 a = ImGui::GetCursorScreenPos();
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    if (ImGui::BeginCombo("##pc", nullptr)) {
+    if (liste_deroulante("##pc", pt(240), p, apercu)) {
       for (std::size_t i = 0; i < app.pc_trouves.size(); ++i) {
-        const std::string ligne = fmt::format("{} — {}", app.pc_trouves[i].nom, app.pc_trouves[i].adresse);
         ImGui::PushID(static_cast<int>(i));
-        const ImVec2 b = ImGui::GetCursorScreenPos();
-        if (ImGui::Selectable("##pc", app.pc_trouves[i].adresse == app.adresse_ip))
+        if (ligne_liste(fmt::format("{} — {}", app.pc_trouves[i].nom, app.pc_trouves[i].adresse),
+                        app.pc_trouves[i].adresse == app.adresse_ip))
           app.adresse_ip = app.pc_trouves[i].adresse;
-        ImGui::SameLine(0, 0);
-        ImGui::SetCursorScreenPos(b);
-        ImGui::TextUnformatted(ligne.data(), ligne.data() + ligne.size());
         ImGui::PopID();
       }
       ImGui::EndCombo();
     }
-    {
-      ImFont* f = polices_courantes().police(Famille::Texte, 14);
-      const float h = ImGui::GetFrameHeight(), px = ImGui::GetStyle().FramePadding.x;
-      const ImVec4 clip(a.x, a.y, a.x + pt(240) - h, a.y + h);
-      dl->AddText(f, f->FontSize, ImVec2(a.x + px, a.y + (h - f->FontSize) / 2), ImGui::GetColorU32(ImGuiCol_Text),
-                  apercu.data(), apercu.data() + apercu.size(), 0.0f, &clip);
-    }
     ImGui::SameLine();
+    ImGui::SetCursorPosY(y2 + pt(4));
     cadre_arrondi(p, app.adresse_ip, 130, false, app.vers_reseau, "ou adresse IP");
     ImGui::SameLine();
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - pt(2));
+    ImGui::SetCursorPosY(y2);
     chercher = bouton_icone(p, app.cache_icones, "reseau", app.recherche_en_cours ? "Recherche…" : "Chercher", false,
                             app.vers_reseau && !app.recherche_en_cours)
                    .clique;
+    const float y3 = ImGui::GetCursorPosY();
+    ImGui::SetCursorPosY(y3 + pt(7));
     texte("Code affiché sur le nouveau PC :");
     ImGui::SameLine();
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - pt(6));
+    ImGui::SetCursorPosY(y3);
     cadre_arrondi(p, app.code_nouveau_pc, 80, true, app.vers_reseau, "000000");
     ImGui::EndDisabled();
     texte_enroule("Sur le nouveau PC : Restaurer > « Recevoir par le réseau » affiche le code. Transfert chiffré.",

@@ -79,8 +79,10 @@ void vue_reussite(AppMigration& app, const BilanCapture& bilan, bool& imprimer, 
   if (app.dossier_capture && m.temoin) {
     espace(8);
     c = debut_cadre(p[FondCarte], p[Bordure]);
+    const float y = ImGui::GetCursorPosY();
     image_icone(app.cache_icones, "cadenas", p[Accent], 22, 1.7f);
     ImGui::SameLine();
+    ImGui::SetCursorPosY(y + pt(3));
     texte("Code de protection, à noter (demandé à la restauration) :");
     texte(app.code_protection, Famille::Mono, 22);
     fin_cadre(c);
