@@ -56,7 +56,8 @@ void effacer_fichiers_joints(AppMigration& app);
 // written into a new dated folder under the destination (sealed with the protection code, none when it
 // is empty once normalised); opens the progress display.
 void demarrer_capture(AppMigration& app, std::vector<Element> elements);
-// Ends each program with taskkill ("/IM", name, "/F", "/T"), then waits 1.5 s.
+// Ends each program (Windows: taskkill "/IM", name, "/F", "/T"; Linux: asks the programs of that name,
+// without ".exe", to end), then waits 1.5 s.
 void fermer_programmes(const std::vector<std::string>& programmes);
 // The destination step's buttons: the start checks then the capture or a question; the folder dialog;
 // a new protection code; the search for new PCs (one at a time).

@@ -280,7 +280,10 @@ void demarrer_capture(AppMigration& app, std::vector<Element> elements) {
 }
 
 void fermer_programmes(const std::vector<std::string>& programmes) {
-  for (const auto& p : programmes) (void)executer_commande({"taskkill", "/IM", p, "/F", "/T"});
+  if (sous_linux)
+    (void)terminer_programmes(programmes);
+  else
+    for (const auto& p : programmes) (void)executer_commande({"taskkill", "/IM", p, "/F", "/T"});
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }
 

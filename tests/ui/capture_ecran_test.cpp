@@ -221,6 +221,5 @@ TEST(CaptureEcran, CaptureAutomatiqueJusquALaFin) {
              std::abs(int(c.b) - p[Succes].b) < 12;
     }
   EXPECT_TRUE(vert) << "the end screen's success banner";
-  std::error_code e;
-  fs::copy_file(png, "/tmp/f18shot/auto-fin.png", fs::copy_options::overwrite_existing, e);
+  kvt_test::garder_capture(png);
 }

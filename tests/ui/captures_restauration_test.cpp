@@ -68,11 +68,7 @@ fs::path capturer(const fs::path& dossier, const std::string& nom, const std::st
     if (!kvt_test::lire_fichier(dossier / "code").empty()) break;
   }
   EXPECT_EQ(kvt_test::lire_fichier(dossier / "code"), "0\n") << nom;
-  if (const char* garder = std::getenv("KVT_GARDER_CAPTURES")) {
-    std::error_code e;
-    fs::create_directories(garder, e);
-    fs::copy_file(png, fs::path(garder) / png.filename(), fs::copy_options::overwrite_existing, e);
-  }
+  kvt_test::garder_capture(png);
   return png;
 }
 

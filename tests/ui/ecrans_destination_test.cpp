@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "commun/texte.h"
 #include "elements/controle.h"
@@ -40,7 +42,20 @@ struct ProgrammeOuvert {
       ::_exit(127);
     }
   }
+  // The signal that ended it, waiting up to 5 s; 0 while it still runs.
+  int signal_de_fin() {
+    for (int i = 0; i < 100 && pid > 0; ++i) {
+      int statut = 0;
+      if (::waitpid(pid, &statut, WNOHANG) == pid) {
+        pid = -1;
+        return WIFSIGNALED(statut) ? WTERMSIG(statut) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
   ~ProgrammeOuvert() {
+    if (pid <= 0) return;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
@@ -147,6 +162,7 @@ TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
   fs::create_directories(env.d / "dest");
   fs::create_directories(env.d / "bin");
   ProgrammeOuvert ouvert(env.d / "bin", "kvtfaux");
+  ProgrammeOuvert autre(env.d / "bin", "kvtautre");
   BancEssai banc;
   vers_destination(banc);
   AppMigration& app = *banc.app;
@@ -167,7 +183,10 @@ TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
   const auto appels = faux.appels();
   for (std::size_t i = avant; i < appels.size(); ++i)
     if (appels[i].starts_with("taskkill")) taskkill.push_back(appels[i]);
-  EXPECT_EQ(taskkill, std::vector<std::string>{"taskkill|/IM|kvtfaux.exe|/F|/T"});
+  // On Linux the named program itself is asked to end, no Windows tool is run; others keep running.
+  EXPECT_EQ(taskkill, std::vector<std::string>{});
+  EXPECT_EQ(ouvert.signal_de_fin(), SIGTERM);
+  EXPECT_EQ(::kill(autre.pid, 0), 0) << "a program the question did not name keeps running";
   EXPECT_TRUE(app.affichage_progression.has_value()) << "then the capture starts";
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
 }

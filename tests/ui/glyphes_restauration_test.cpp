@@ -10,6 +10,7 @@
 #include "ui/banc_essai.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/polices.h"
+#include "logiciels/restauration_windows.h"
 
 namespace {
 
@@ -111,6 +112,24 @@ TEST(Glyphes, TextesDesEcransDeRestauration) {
   relever();
   app.paquets_a_installer = ListePaquets(std::vector<Paquet>{});
   relever();
+  // The result: done, with every card; failed.
+  app.sous_linux = true;
+  BilanRestauration bilan;
+  bilan.faits = {{"Fichiers — Vidéos", "3 fichier(s) copié(s) dans ~/Vidéos"}};
+  bilan.a_faire = {"Imprimante « Bureau » : installer son pilote."};
+  bilan.comptes = {{"Outlook", "Hélène", "h@exemple.fr", "IMAP", ""}};
+  bilan.abimes = {"a"};
+  bilan.mots_de_passe = {{"edge", d / "Mots de passe Microsoft Edge.csv"}};
+  std::vector<ResultatLogiciel> resultats(2);
+  resultats[0] = {"Écran de veille", "x", "", "", statut_echec, "échec de l'installation (0x8A15000F)"};
+  app.bilan_restauration = IssueRestauration(std::in_place_index<0>, bilan, resultats);
+  kvt_test::ecrire_fichier(d / "migration" / "reglages" / "profil-vendrix.json", "{}");
+  app.dossier_migration = d / "migration";
+  app.ecran = Ecran::RapportRestauration;
+  relever();
+  app.bilan_restauration = IssueRestauration(std::in_place_index<1>, std::string(texte_restauration_annulee));
+  relever();
+  app.bilan_restauration.reset();
   for (std::string_view t :
        {texte_coche_un_element, texte_code_incorrect, std::string_view("Programmes ouverts"),
         std::string_view("Ces programmes doivent être fermés : outlook.exe.\n\nLes fermer maintenant ?"),
@@ -120,14 +139,23 @@ TEST(Glyphes, TextesDesEcransDeRestauration) {
         std::string_view("Dossier Migration_… (celui qui contient manifest.json)"),
         std::string_view("La réception s'est arrêtée : le port 47290 n'écoute plus (Invalid argument (os error 22))."),
         std::string_view("Réception en cours"), std::string_view("Depuis : VIEUX-PC (192.168.1.20)"),
-        std::string_view("Restauration en cours"), std::string_view("Dans : /home/hélène")})
+        std::string_view("Restauration en cours"), std::string_view("Dans : /home/hélène"),
+        std::string_view("Rapport non enregistré : Écriture impossible (/x) : Permission denied (os error 13)"),
+        std::string_view("Profil enregistré :\n/x/migration-vieux-pc-helene.json\n\nIl s'ouvre dans Vendrix."),
+        std::string_view("Dossier « vendrix » de Korvanet Vendrix"), std::string_view("•  Rien à restaurer.")})
     textes.insert(std::string(t));
   for (const char* attendu : {"D'où viennent les données ?", "Choisir le dossier…", "123  456",
                               "3 mauvais code(s) reçu(s). Au 5e, un nouveau code est affiché.",
                               "Sauvegarde de « Hélène » sur VIEUX-PC, du 2026-12-01 10:00", "RÉGLAGES WINDOWS",
                               "Propre à Windows : pas d'équivalent sous Linux.", "Avec Wine : VLC",
                               "   Rien à installer automatiquement.", "Réessayer l'installation de winget",
-                              "   Tous les logiciels winget de l'ancien PC sont déjà installés.", "117,7 Mo"})
+                              "   Tous les logiciels winget de l'ancien PC sont déjà installés.", "117,7 Mo",
+                              "Migration terminée", "      ✘ Écran de veille — échec de l'installation (0x8A15000F)",
+                              "Mots de passe des sites à importer", "Microsoft Edge", "Ouvrir l'import",
+                              "Effacer les fichiers de mots de passe", "À faire",
+                              "      Hélène — IMAP (serveur automatique)", "Voir / imprimer le rapport",
+                              "Enregistrer comme profil Vendrix…", "La restauration n'a pas abouti",
+                              "1 élément(s) non copié(s) ou abîmé(s) — voir le rapport."})
     EXPECT_TRUE(textes.count(attendu)) << attendu;
   verifier_glyphes(textes);
 }
