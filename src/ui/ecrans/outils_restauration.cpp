@@ -156,7 +156,8 @@ void texte_a_puce(std::string_view t, std::optional<Couleur> couleur, float tail
   // The wrapping edge the caller pushed holds; else the right edge of the region.
   const bool bord_region = ImGui::GetCurrentWindowRead()->DC.TextWrapPos < 0.0f;
   if (bord_region) ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(reste.data(), reste.data() + reste.size());
+  const std::string dessine = espaces_insecables(reste);
+  ImGui::TextUnformatted(dessine.data(), dessine.data() + dessine.size());
   if (bord_region) ImGui::PopTextWrapPos();
   ImGui::EndGroup();
   if (couleur) ImGui::PopStyleColor();
