@@ -16,19 +16,23 @@ for nom in A B; do
   preparer_profil "$nom"
   t_essais=() t_fenetres=() trames=""
   for essai in $(seq 1 "$essais"); do
-    sync
-    debut=$(date +%s.%N)
-    "$construction/korvanet-migration" --essai-capture "$profil" "$travail/essai_$nom" ABCD-EFGH > /dev/null
-    fin=$(date +%s.%N)
-    t_essais+=("$(awk -v a="$debut" -v b="$fin" 'BEGIN { printf "%.3f", b - a }')")
-    rm -rf "$travail/essai_$nom"
-    sync
-    mkdir -p "$travail/fenetre_$nom"
-    read -r issue t p50 p99 max < <("$construction/bench/bench_capture_fenetre" "$profil" "$travail/fenetre_$nom")
-    [ "$issue" = ok ] || echo "capture $nom depuis la fenêtre en échec"
-    t_fenetres+=("$t")
-    trames="médiane $p50 ms, 99e centile $p99 ms, maximum $max ms"
-    rm -rf "$travail/fenetre_$nom"
+    for tour in $(ordre_alterne "$essai"); do
+      sync
+      if [ "$tour" = 1 ]; then
+        debut=$(date +%s.%N)
+        "$construction/korvanet-migration" --essai-capture "$profil" "$travail/essai_$nom" ABCD-EFGH > /dev/null
+        fin=$(date +%s.%N)
+        t_essais+=("$(awk -v a="$debut" -v b="$fin" 'BEGIN { printf "%.3f", b - a }')")
+        rm -rf "$travail/essai_$nom"
+      else
+        mkdir -p "$travail/fenetre_$nom"
+        read -r issue t p50 p99 max < <("$construction/bench/bench_capture_fenetre" "$profil" "$travail/fenetre_$nom")
+        [ "$issue" = ok ] || echo "capture $nom depuis la fenêtre en échec"
+        t_fenetres+=("$t")
+        trames="médiane $p50 ms, 99e centile $p99 ms, maximum $max ms"
+        rm -rf "$travail/fenetre_$nom"
+      fi
+    done
   done
   t_essai=$(meilleur "${t_essais[@]}")
   t_fenetre=$(meilleur "${t_fenetres[@]}")

@@ -30,15 +30,19 @@ for nom in A B; do
   for essai in $(seq 1 "$essais"); do
     rm -rf "$travail/maison_essai" "$travail/maison_fenetre"
     mkdir -p "$travail/maison_essai" "$travail/maison_fenetre"
-    sync
-    debut=$(date +%s.%N)
-    "$exe" --essai-linux "$travail/migration_$nom" "$travail/maison_essai" > /dev/null
-    fin=$(date +%s.%N)
-    t_essais+=("$(secondes "$debut" "$fin")")
-    sync
-    t=$(KVT_CIBLE="$travail/maison_fenetre" "$construction/bench/bench_restauration_fenetre" "$travail/migration_$nom" \
-        2> "$travail/trames")
-    t_fenetres+=("$t")
+    for tour in $(ordre_alterne "$essai"); do
+      sync
+      if [ "$tour" = 1 ]; then
+        debut=$(date +%s.%N)
+        "$exe" --essai-linux "$travail/migration_$nom" "$travail/maison_essai" > /dev/null
+        fin=$(date +%s.%N)
+        t_essais+=("$(secondes "$debut" "$fin")")
+      else
+        t=$(KVT_CIBLE="$travail/maison_fenetre" "$construction/bench/bench_restauration_fenetre" \
+            "$travail/migration_$nom" 2> "$travail/trames")
+        t_fenetres+=("$t")
+      fi
+    done
     echo "  arbre $nom, essai $essai : --essai-linux ${t_essais[-1]} s ; $(cat "$travail/trames")"
   done
   t_essai=$(meilleur "${t_essais[@]}")
