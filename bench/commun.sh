@@ -28,6 +28,9 @@ preparer_profil() {
 
 # Best of N alternating runs (KVT_BENCH_ESSAIS, 3 by default): a busy machine makes single runs noisy.
 essais="${KVT_BENCH_ESSAIS:-3}"
+# "1 2" for an odd round, "2 1" for an even one: the run that goes second is slowed by the first one's
+# writing back, so two programs compared take turns at going first.
+ordre_alterne() { if [ $(( $1 % 2 )) = 1 ]; then echo "1 2"; else echo "2 1"; fi; }
 meilleur() { printf '%s\n' "$@" | sort -g | head -1; }
 plus_grand() { printf '%s\n' "$@" | sort -g | tail -1; }
 # a / b with two decimals, "-" when either is missing or b is zero

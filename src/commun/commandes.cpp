@@ -139,11 +139,22 @@ std::vector<std::string> avec_delai_interne(std::span<const std::string> command
   return r;
 }
 
+// The inner "timeout" ends the privileged command with 124 (or 128 + KILL after its grace); when
+// that happens once the time-out has passed, the command timed out, whichever limit struck first.
+bool fin_par_delai_interne(std::int32_t code, bool enveloppee, horloge::duration ecoule, std::optional<std::uint64_t> delai) {
+  return enveloppee && (code == 124 || code == 128 + 9) && delai &&
+         ecoule >= std::chrono::seconds(std::max<std::uint64_t>(*delai, 1));
+}
+
 ResultatCommande executer_liste(std::span<const std::string> commande, std::optional<std::uint64_t> delai) {
-  auto d = demarrer_processus(avec_delai_interne(commande, delai));
+  const auto ligne = avec_delai_interne(commande, delai);
+  const bool enveloppee = ligne.size() != commande.size();
+  const auto debut = horloge::now();
+  auto d = demarrer_processus(ligne);
   if (!d.processus) return ResultatCommande{"", -1, d.echec.texte, Erreur{d.echec.texte, d.echec.genre}};
   auto x = suivre_enfant(*d.processus, delai);
   if (x.echec) return ResultatCommande{"", -1, *x.echec};
+  if (fin_par_delai_interne(x.code, enveloppee, horloge::now() - debut, delai)) x.code = -2;
   ResultatCommande r{decoder_sortie_console(x.sortie), x.code, decoder_sortie_console(x.erreur)};
   if (r.code == -2) r.erreur += "délai dépassé";
   return r;

@@ -289,11 +289,9 @@ void mesurer_element(Element& element, const std::atomic<bool>* arret_mesure) {
   for (const auto& source : element.sources) {
     const fs::file_status s = statut(source.chemin);
     if (fs::is_directory(s)) {
-      for (const auto& f : lister_fichiers(source.chemin, element.exclusions, arret_mesure)) {
-        if (f.en_ligne) continue;
-        ++fichiers;
-        taille += f.taille;
-      }
+      const CompteFichiers c = compter_fichiers(source.chemin, element.exclusions, arret_mesure);
+      fichiers += c.fichiers;
+      taille += c.octets;
     } else if (fs::is_regular_file(s)) {
       std::error_code e;
       auto octets = fs::file_size(source.chemin, e);

@@ -54,3 +54,48 @@ std::vector<FichierListe> lister_fichiers(const fs::path& dossier, const std::ve
   }
   return liste;
 }
+
+CompteFichiers compter_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
+                                const std::atomic<bool>* annuler) {
+  std::vector<std::string> exclusions_min;
+  exclusions_min.reserve(exclusions.size());
+  for (const auto& e : exclusions) exclusions_min.push_back(minuscules(e));
+
+  CompteFichiers compte;
+  std::vector<std::pair<fs::path, std::string>> pile{{dossier, std::string()}};
+  while (!pile.empty()) {
+    if (annuler && annuler->load()) break;
+    auto [courant, prefixe] = std::move(pile.back());
+    pile.pop_back();
+
+    std::error_code e;
+    fs::directory_iterator it(courant, e);
+    if (e) continue;
+    for (; it != fs::directory_iterator(); it.increment(e)) {
+      if (e) break;
+      const fs::path& chemin = it->path();
+      auto attributs = attributs_fichier(chemin);
+      if (!attributs || attributs->lien) continue;
+      if (!attributs->dossier && !attributs->fichier) continue;
+      // Names are compared only when there is something to compare them with.
+      if (attributs->fichier && exclusions_min.empty()) {
+        if (!attributs->en_ligne) {
+          ++compte.fichiers;
+          compte.octets += attributs->taille;
+        }
+        continue;
+      }
+      const std::string nom = texte_chemin(chemin.filename());
+      const std::string nom_min = minuscules(nom);
+      if (attributs->dossier) {
+        std::string rel = prefixe.empty() ? nom : prefixe + "/" + nom;
+        if (exclu(exclusions_min, nom_min) || exclu(exclusions_min, minuscules(rel))) continue;
+        pile.emplace_back(chemin, std::move(rel));
+      } else if (!exclu(exclusions_min, nom_min) && !attributs->en_ligne) {
+        ++compte.fichiers;
+        compte.octets += attributs->taille;
+      }
+    }
+  }
+  return compte;
+}

@@ -23,3 +23,12 @@ struct FichierListe {
 std::vector<FichierListe> lister_fichiers(const std::filesystem::path& dossier,
                                           const std::vector<std::string>& exclusions,
                                           const std::atomic<bool>* annuler = nullptr);
+
+// The count and total size of the files lister_fichiers would list (online-only files left out), without
+// building the list.
+struct CompteFichiers {
+  std::uint64_t fichiers = 0;
+  std::uint64_t octets = 0;
+};
+CompteFichiers compter_fichiers(const std::filesystem::path& dossier, const std::vector<std::string>& exclusions,
+                                const std::atomic<bool>* annuler = nullptr);

@@ -432,7 +432,9 @@ std::uint64_t executer_nettoyage(ModeNettoyage mode, const std::vector<Categorie
   std::uint64_t total = 0;
   std::vector<const CategorieNettoyage*> lot;
   std::size_t i = 0;
+  auto arrete = [&] { return ctx.arret && ctx.arret(); };
   for (const auto& c : categories) {
+    if (arrete()) return total;
     if (mode_nettoyage && c.genre == GenreNettoyage::LotPrivilegie) {
       lot.push_back(&c);
       continue;
@@ -444,7 +446,7 @@ std::uint64_t executer_nettoyage(ModeNettoyage mode, const std::vector<Categorie
     total += r->octets.value_or(0);
     rappel(*r);
   }
-  if (!lot.empty()) lot_privilegie(lot, i, d, rappel, autoriser_invite, ctx, total);
+  if (!lot.empty() && !arrete()) lot_privilegie(lot, i, d, rappel, autoriser_invite, ctx, total);
   return total;
 }
 

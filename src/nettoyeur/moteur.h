@@ -30,6 +30,9 @@ struct ContexteNettoyage {
   std::function<IssueEntree(const DossierOuvert&, const std::string& nom)> retirer_lecture_seule;
   std::function<std::optional<EtatCorbeille>()> interroger_corbeille;
   std::function<bool()> vider_corbeille;
+  // Asked before each category (and before the privileged batch): true stops the run there, with the
+  // bytes counted so far. Null: never stops.
+  std::function<bool()> arret;
   // Root under which the fixed system folders (/var/cache, /var/log/journal...) are looked for.
   std::filesystem::path racine_systeme = "/";
 };

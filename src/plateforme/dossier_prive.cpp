@@ -1,10 +1,12 @@
 #include "plateforme/dossier_prive.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -35,4 +37,29 @@ Resultat<void> creer_dossier_prive(const std::filesystem::path& chemin) {
     return echec_creation(chemin, code);
   }
   return succes();
+}
+
+VerrouDossier::VerrouDossier(VerrouDossier&& autre) noexcept : descripteur(std::exchange(autre.descripteur, -1)) {}
+
+VerrouDossier& VerrouDossier::operator=(VerrouDossier&& autre) noexcept {
+  if (this != &autre) {
+    if (descripteur >= 0) ::close(descripteur);
+    descripteur = std::exchange(autre.descripteur, -1);
+  }
+  return *this;
+}
+
+VerrouDossier::~VerrouDossier() {
+  if (descripteur >= 0) ::close(descripteur);  // closing the last descriptor releases the lock
+}
+
+std::optional<VerrouDossier> verrouiller_dossier_prive(const std::filesystem::path& chemin) {
+  VerrouDossier verrou(::open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (verrou.descripteur < 0) return std::nullopt;
+  struct stat infos {};
+  if (::fstat(verrou.descripteur, &infos) != 0 || !S_ISDIR(infos.st_mode) || infos.st_uid != ::geteuid() ||
+      (infos.st_mode & 077) != 0)
+    return std::nullopt;
+  if (::flock(verrou.descripteur, LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+  return verrou;
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -320,8 +321,11 @@ std::string nom_de_lien(const std::filesystem::path& lien) {
 
 }  // namespace
 
-std::vector<std::string> programmes_en_cours() {
-  std::vector<std::string> noms;
+namespace {
+
+// Calls `fn(pid, name)` for each running program; kernel threads and ended processes are skipped.
+template <typename Fn>
+void pour_chaque_programme(Fn fn) {
   std::error_code e;
   for (auto it = std::filesystem::directory_iterator("/proc", e); !e && it != std::filesystem::directory_iterator();
        it.increment(e)) {
@@ -335,7 +339,34 @@ std::vector<std::string> programmes_en_cours() {
       std::ifstream comm(it->path() / "comm");
       std::getline(comm, nom);
     }
-    if (!nom.empty()) noms.push_back(std::move(nom));
+    if (!nom.empty()) fn(std::stol(pid), std::move(nom));
   }
+}
+
+std::string nom_compare(std::string_view nom) {
+  std::string r(nom);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (r.size() > 4 && r.ends_with(".exe")) r.resize(r.size() - 4);
+  return r;
+}
+
+}  // namespace
+
+std::vector<std::string> programmes_en_cours() {
+  std::vector<std::string> noms;
+  pour_chaque_programme([&](long, std::string nom) { noms.push_back(std::move(nom)); });
   return noms;
+}
+
+std::size_t terminer_programmes(std::span<const std::string> noms) {
+  std::vector<std::string> cherches;
+  for (const auto& n : noms) cherches.push_back(nom_compare(n));
+  const long moi = static_cast<long>(getpid());
+  std::size_t signales = 0;
+  pour_chaque_programme([&](long pid, const std::string& nom) {
+    if (pid == moi || std::find(cherches.begin(), cherches.end(), nom_compare(nom)) == cherches.end()) return;
+    if (kill(static_cast<pid_t>(pid), SIGTERM) == 0) ++signales;
+  });
+  return signales;
 }

@@ -119,3 +119,6 @@ Resultat<void> lancer_sans_attendre(std::span<const std::string> commande);
 
 // Executable names of the running programs (one per process, duplicates kept).
 std::vector<std::string> programmes_en_cours();
+// Asks every running program of one of these names to end (names compared without case and without
+// ".exe"); this program is never among them. Gives the number of programs asked.
+std::size_t terminer_programmes(std::span<const std::string> noms);

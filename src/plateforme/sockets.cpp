@@ -220,6 +220,13 @@ Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur) 
   return std::optional<ConnexionAcceptee>(std::move(connexion));
 }
 
+bool ecoute_active(const Socket& ecouteur) {
+  int ecoute = 0;
+  socklen_t taille = sizeof ecoute;
+  if (::getsockopt(ecouteur.descripteur(), SOL_SOCKET, SO_ACCEPTCONN, &ecoute, &taille) != 0) return false;
+  return ecoute != 0;
+}
+
 void attendre_connexion(Socket& ecouteur, int delai_ms) {
   // When poll itself fails, the whole delay is waited so that the caller does not spin.
   if (attendre_descripteur(ecouteur.descripteur(), POLLIN, delai_ms) < 0)
@@ -341,6 +348,23 @@ Resultat<Socket> ouvrir_udp(const AdresseSocket& adresse) {
   if (!s) return s.erreur();
   if (::bind(s->descripteur(), sys->sa(), sys->taille) != 0) return erreur_errno();
   return s;
+}
+
+std::optional<std::string> adresse_ipv4_sortante() {
+  auto s = ouvrir_udp({"0.0.0.0", 0});
+  if (!s) return std::nullopt;
+  auto cible = vers_sys({"10.255.255.255", 1});
+  if (!cible || ::connect(s->descripteur(), cible->sa(), cible->taille) != 0) return std::nullopt;
+  sockaddr_storage local{};
+  socklen_t taille = sizeof local;
+  if (::getsockname(s->descripteur(), reinterpret_cast<sockaddr*>(&local), &taille) != 0) return std::nullopt;
+  if (local.ss_family != AF_INET) return std::nullopt;
+  const in_addr a = reinterpret_cast<const sockaddr_in*>(&local)->sin_addr;
+  const std::uint32_t hote = ntohl(a.s_addr);
+  if (hote == 0 || (hote >> 24) == 127) return std::nullopt;
+  char texte[INET_ADDRSTRLEN] = {};
+  if (!::inet_ntop(AF_INET, &a, texte, sizeof texte)) return std::nullopt;
+  return std::string(texte);
 }
 
 Resultat<void> autoriser_diffusion(Socket& socket) {

@@ -71,6 +71,8 @@ struct ConnexionAcceptee {
   std::string ip;
 };
 Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur);
+// The socket still listens (a listener shut down, closed or in error no longer does).
+bool ecoute_active(const Socket& ecouteur);
 // Waits until a connection is pending on the listener or the delay has passed, whichever comes first.
 void attendre_connexion(Socket& ecouteur, int delai_ms);
 // A time-out of 0 waits forever.
@@ -102,6 +104,11 @@ struct Datagramme {
 };
 // One datagram of at most taille_max bytes; a longer one is consumed and fails.
 Resultat<Datagramme> recevoir_datagramme(Socket& socket, std::size_t taille_max);
+
+// The local IPv4 address this computer would send from towards 10.255.255.255 port 1: a UDP socket is
+// connected there (which sends nothing) and its own address read. Absent when no route gives one, or when it
+// is a loopback or unspecified address. Never waits.
+std::optional<std::string> adresse_ipv4_sortante();
 
 // Bytes already received and waiting to be read, without blocking (0 when none or on failure).
 std::size_t octets_en_attente(Socket& socket);

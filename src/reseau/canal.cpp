@@ -231,7 +231,7 @@ namespace {
 // counter it was tried under.
 Resultat<TrameRecue> servir(CanalChiffre& canal, TrameLue& lue) {
   if (lue.compteur_essaye != canal.compteur_reception) dechiffrer(lue, canal.compteur_reception, canal.cle_reception);
-  if (!lue.authentifiee) return Erreur{texte_code_incorrect, GenreErreur::CodeIncorrect};
+  if (!lue.authentifiee) return Erreur{texte_trame_non_authentifiee, GenreErreur::CodeIncorrect};
   ++canal.compteur_reception;
   if (lue.taille_clair == 0) return Erreur{texte_trame_vide};
   return TrameRecue{lue.clair[0], std::span<const unsigned char>(lue.clair.data() + 1, lue.taille_clair - 1)};

@@ -24,7 +24,7 @@ static_assert(contexte_ancien_vers_nouveau.size() == 35 && contexte_nouveau_vers
 inline constexpr std::size_t taille_donnees_max = 1 << 20;  // file data per frame
 inline constexpr std::size_t taille_tag_trame = 16;  // the authentication tag of each encrypted frame
 
-inline constexpr const char* texte_code_incorrect = "code incorrect ou données modifiées";
+inline constexpr const char* texte_trame_non_authentifiee = "code incorrect ou données modifiées";
 inline constexpr const char* texte_trame_vide = "trame vide";
 inline constexpr const char* texte_message_inattendu = "message inattendu";
 inline constexpr const char* texte_chiffrement = "chiffrement";
@@ -111,7 +111,7 @@ struct TrameRecue {
   std::uint8_t genre = 0;  // 0 message, 1 file data, any other value as sent
   std::span<const unsigned char> donnees;  // inside the channel's buffer, until its next receive
 };
-// A frame that fails to authenticate gives texte_code_incorrect, of kind CodeIncorrect (another code or
+// A frame that fails to authenticate gives texte_trame_non_authentifiee, of kind CodeIncorrect (another code or
 // altered data), and leaves the counter as it was.
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal);
 // For a long stream of small frames (the files of a capture): from now on, frames wait in the channel

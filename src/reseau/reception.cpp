@@ -192,6 +192,12 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
     if (arret->load()) return;
     auto acceptee = accepter_connexion(ecouteur);
     if (!acceptee) {
+      // A listener that no longer listens will never pair: the reception ends with its failure.
+      if (!ecoute_active(ecouteur)) {
+        terminer_progression(*progression, fmt::format("La réception s'est arrêtée : le port {} n'écoute plus ({}).",
+                                                       reglages.adresse.port, acceptee.texte_erreur()));
+        return;
+      }
       dormir(reglages.pause_attente_ms);
       continue;
     }

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "elements/manifeste.h"
 #include "paquets_linux/plan.h"
+#include "plateforme/dossier_prive.h"
 #include "reglages/comptes.h"
 
 struct DemandeRestauration {
@@ -42,4 +44,7 @@ struct BilanRestauration {
   std::vector<Compte> comptes;             // mail accounts to set up again (element "courriel.comptes")
   std::vector<std::string> journal;        // copy of the job's journal at the end
   std::optional<PlanLinux> plan_paquets;   // set by the Linux restore job only
+  // Held while the decrypted site-password files exist: a later run of the program erases only the folders
+  // that no running program holds.
+  std::shared_ptr<VerrouDossier> verrou_mots_de_passe;
 };

@@ -11,6 +11,8 @@
 #include "commun/machine.h"
 #include "elements/navigateurs.h"
 #include "plateforme/dossier_prive.h"
+#include "plateforme/ecriture_fichier.h"
+#include "plateforme/fichiers.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/fichier_exclusif.h"
@@ -28,13 +30,16 @@ MotsDePasseDechiffres dechiffrer_mots_de_passe(const fs::path& dossier, const st
     resultat.a_faire = "Mots de passe des sites : code de protection non fourni, import impossible.";
     return resultat;
   }
-  const fs::path prive = dossier_temporaire() / fmt::format("Korvanet-mots-de-passe-{}", hex_aleatoire(3));
+  const fs::path prive = dossier_temporaire() / fmt::format("{}{}", prefixe_dossier_mots_de_passe, hex_aleatoire(3));
   if (auto cree = creer_dossier_prive(prive); !cree) {
     resultat.a_faire =
         fmt::format("Mots de passe des sites : rien n'a été déchiffré, le dossier protégé n'a pas pu être créé ({}).",
                     cree.texte_erreur());
     return resultat;
   }
+  // Locked from the start: another run of the program does not take it for an abandoned one.
+  if (auto verrou = verrouiller_dossier_prive(prive))
+    resultat.verrou = std::make_shared<VerrouDossier>(std::move(*verrou));
   for (const auto& cle : cles) {
     auto scelle = joindre_chemin_relatif(dossier, fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle));
     if (!scelle) {
@@ -64,6 +69,25 @@ MotsDePasseDechiffres dechiffrer_mots_de_passe(const fs::path& dossier, const st
   if (resultat.fichiers.empty()) {
     std::error_code e;
     fs::remove(prive, e);  // only when empty
+    resultat.verrou.reset();
   }
   return resultat;
+}
+
+void effacer_mots_de_passe_abandonnes(const fs::path& temporaire) {
+  std::error_code e;
+  for (auto it = fs::directory_iterator(temporaire, e); !e && it != fs::directory_iterator(); it.increment(e)) {
+    const std::string nom = texte_chemin(it->path().filename());
+    if (!nom.starts_with(prefixe_dossier_mots_de_passe)) continue;
+    const std::string_view fin = std::string_view(nom).substr(prefixe_dossier_mots_de_passe.size());
+    if (fin.size() != 6 || fin.find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+    auto verrou = verrouiller_dossier_prive(it->path());
+    if (!verrou) continue;
+    std::vector<fs::path> fichiers;
+    std::error_code e2;
+    for (auto f = fs::directory_iterator(it->path(), e2); !e2 && f != fs::directory_iterator(); f.increment(e2))
+      if (est_fichier_regulier(f->path())) fichiers.push_back(f->path());
+    for (const auto& f : fichiers) (void)effacer_fichier_secret(f);
+    fs::remove(it->path(), e2);  // only when empty
+  }
 }

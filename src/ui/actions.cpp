@@ -1,8 +1,48 @@
 #include "ui/actions.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "commun/chemins.h"
 #include "plateforme/ecriture_fichier.h"
+#include "plateforme/environnement.h"
+#include "plateforme/heure_locale.h"
+#include "restauration/taches_restauration.h"
+#include "socle/utf8.h"
+#include "ui/ecrans/regles_capture.h"
+#include "ui/ecrans/regles_restauration.h"
+#include "ui/taches_fenetre.h"
+#include "ui/taches_nouveau_pc.h"
+#include "vers_linux/taches_restauration.h"
+#include "win/profils.h"
+
+namespace {
+
+// A variable that is set and not empty.
+std::optional<std::string> variable_remplie(std::string_view nom) {
+  auto v = variable_environnement(nom);
+  if (v && v->empty()) return std::nullopt;
+  return v;
+}
+
+// The home of the user running the program: HOME, else USERPROFILE, else ".".
+std::filesystem::path maison_utilisateur() {
+  if (auto v = variable_remplie("HOME")) return chemin_utf8(*v);
+  if (auto v = variable_remplie("USERPROFILE")) return chemin_utf8(*v);
+  return ".";
+}
+
+}  // namespace
+
+std::string minuscules_ascii(std::string texte) {
+  for (char& c : texte)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return texte;
+}
 
 void choisir_parcours(AppMigration& app, Parcours parcours) {
   app.parcours = parcours;
@@ -23,6 +63,11 @@ void ouvrir_progression(AppMigration& app, ProgressionPartagee progression, std:
 }
 
 void effacer_exports_mots_de_passe(AppMigration& app) {
+  effacer_fichiers_joints(app);
+  effacer_mots_de_passe_dechiffres(app);
+}
+
+void effacer_mots_de_passe_dechiffres(AppMigration& app) {
   if (!app.bilan_restauration || app.bilan_restauration->index() != 0) return;
   auto& fichiers = std::get<0>(*app.bilan_restauration).first.mots_de_passe;
   for (const auto& f : fichiers) {
@@ -31,16 +76,129 @@ void effacer_exports_mots_de_passe(AppMigration& app) {
     std::filesystem::remove(f.chemin.parent_path(), e);  // only an empty folder goes
   }
   fichiers.clear();
+  std::get<0>(*app.bilan_restauration).first.verrou_mots_de_passe.reset();
 }
 
-void preparer_nettoyage(AppMigration&) {}
-void lancer_mesure_elements(AppMigration&) {}
-void charger_elements_profil(AppMigration&, const std::filesystem::path&, bool, bool) {}
-std::vector<Element> elements_selectionnes(AppMigration&) { return {}; }
-void demarrer_capture(AppMigration&, std::vector<Element>) {}
-void fermer_programmes(const std::vector<std::string>&) {}
-void attendre_ancien_pc(AppMigration&) {}
-void ouvrir_migration(AppMigration&, const std::filesystem::path&, std::optional<std::string>) {}
-void lancer_verification_logiciels(AppMigration&) {}
-std::vector<Paquet> paquets_coches(AppMigration&) { return {}; }
-void demarrer_restauration(AppMigration&) {}
+void attendre_ancien_pc(AppMigration& app) {
+  const std::filesystem::path dossier = dossier_reception(app.sous_linux, maison_utilisateur(),
+                                                          variable_environnement("SystemDrive"),
+                                                          heure_locale("%Y-%m-%d_%H%M"));
+  auto progression = std::make_shared<Progression>();
+  auto reception = demarrer_reception(dossier, progression);
+  if (!reception) {
+    app.dialogue = Avis{reception.texte_erreur()};
+    return;
+  }
+  if (app.reception && app.reception->arret) app.reception->arret->store(true);
+  app.reception = std::move(*reception);
+  app.progression_reception = std::move(progression);
+  app.ecran = Ecran::AttenteAncienPc;
+}
+
+void ouvrir_migration(AppMigration& app, const std::filesystem::path& dossier, std::optional<std::string> code) {
+  auto manifeste = lire_manifeste(dossier);
+  if (!manifeste) {
+    app.dialogue = Avis{manifeste.texte_erreur()};
+    return;
+  }
+  app.coches_restauration = coches_depart_restauration(*manifeste, app.sous_linux);
+  app.client = manifeste->client;
+  app.technicien = manifeste->tech;
+  app.code_restauration = code.value_or("");
+  app.logiciels = lire_logiciels(dossier);
+  app.manifeste = std::move(*manifeste);
+  app.dossier_migration = dossier;
+  if (app.sous_linux) {
+    if (auto v = variable_environnement("KVT_CIBLE"))
+      app.dossiers_cibles = {chemin_utf8(*v)};
+    else
+      app.dossiers_cibles = {maison_utilisateur()};
+  } else {
+    app.dossiers_cibles = profils_utilisateurs();
+  }
+  app.index_profil_cible = 0;
+  app.paquets_a_installer.reset();
+  app.coches_paquets.clear();
+  if (app.sous_linux) {
+    app.plan_reinstallation.reset();
+    app.paquets_linux_installes.clear();
+    app.coches_paquets_linux.clear();
+    app.coches_flatpak.clear();
+    app.resultat_plan_linux = std::make_shared<Partage<std::optional<ReponsePlanLinux>>>();
+    (void)lancer_fil([dossier, slot = app.resultat_plan_linux] { tache_plan_linux(dossier, slot); });
+  } else if (!app.logiciels.winget.empty()) {
+    lancer_verification_logiciels(app);
+  }
+  app.ecran = Ecran::ChoixRestauration;
+}
+
+void lancer_verification_logiciels(AppMigration& app) {
+  app.paquets_a_installer.reset();
+  app.resultat_verification = std::make_shared<Partage<std::optional<ListePaquets>>>();
+  app.etat_verification->ecrire("Vérification des logiciels déjà installés sur ce PC…");
+  app.erreur_verification->ecrire(std::nullopt);
+  (void)lancer_fil([etat = app.etat_verification, erreur = app.erreur_verification, slot = app.resultat_verification] {
+    tache_logiciels_installes(etat, erreur, slot);
+  });
+}
+
+std::vector<Paquet> paquets_manquants(const std::vector<Paquet>& paquets, const std::vector<std::string>& installes) {
+  std::vector<Paquet> r;
+  for (const auto& p : paquets)
+    if (std::find(installes.begin(), installes.end(), minuscules_ascii(p.id)) == installes.end()) r.push_back(p);
+  return r;
+}
+
+std::vector<Paquet> paquets_coches(AppMigration& app) {
+  if (!app.paquets_a_installer || !*app.paquets_a_installer) return {};
+  return entrees_cochees(**app.paquets_a_installer, app.coches_paquets);
+}
+void demarrer_restauration(AppMigration& app) {
+  const std::vector<std::string> ids = ids_coches_restauration(app.manifeste, app.coches_restauration, app.sous_linux);
+  const std::filesystem::path moi = chemin_utf8(variable_remplie("USERPROFILE").value_or("."));
+  const std::filesystem::path cible =
+      app.index_profil_cible < app.dossiers_cibles.size() ? app.dossiers_cibles[app.index_profil_cible] : moi;
+  std::optional<std::string> code(rogner(app.code_restauration));
+  if (code->empty()) code.reset();
+  app.identite_rapport = IdentiteRapport{std::string(rogner(app.client)),
+                                         std::string(rogner(app.technicien)),
+                                         std::string(rogner(app.numero_bon)), texte_chemin(cible),
+                                         heure_locale("%Y-%m-%d %H:%M")};
+  DemandeRestauration demande{app.dossier_migration, app.manifeste, ids, cible, code, meme_chemin(cible, moi)};
+  auto progression = std::make_shared<Progression>();
+  app.resultat_restauration = std::make_shared<EmplacementRestauration>();
+  // With packages the progress counts them first; the bytes of the data are totalled by the job itself, so
+  // that a large folder is never walked on the window's thread.
+  Resultat<void> lance = succes();
+  if (app.sous_linux) {
+    std::vector<EntreePlan> natifs, flatpaks;
+    PlanLinux plan;
+    if (app.plan_reinstallation) {
+      plan = *app.plan_reinstallation;
+      natifs = entrees_cochees(plan.natifs, app.coches_paquets_linux);
+      flatpaks = entrees_cochees(plan.flatpaks, app.coches_flatpak);
+    }
+    if (!natifs.empty() || !flatpaks.empty()) {
+      progression->en_elements = true;
+      progression->total = natifs.size() + flatpaks.size();
+    }
+    lance = lancer_fil([natifs = std::move(natifs), flatpaks = std::move(flatpaks), plan = std::move(plan),
+                        demande = std::move(demande), progression, slot = app.resultat_restauration]() mutable {
+      tache_restauration_linux(std::move(natifs), std::move(flatpaks), std::move(plan), std::move(demande),
+                               progression, slot);
+    });
+  } else {
+    std::vector<Paquet> paquets = paquets_coches(app);
+    if (!paquets.empty()) {
+      progression->en_elements = true;
+      progression->total = paquets.size();
+    }
+    lance = lancer_fil([paquets = std::move(paquets), demande = std::move(demande), progression,
+                        slot = app.resultat_restauration]() mutable {
+      tache_restauration_windows(std::move(paquets), std::move(demande), progression, slot);
+    });
+  }
+  if (!lance) terminer_progression(*progression, lance.texte_erreur());
+  ouvrir_progression(app, progression, "Restauration en cours", fmt::format("Dans : {}", app.identite_rapport->cible),
+                     GenreTache::Restauration);
+}

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +22,13 @@
 #include "elements/manifeste.h"
 #include "logiciels/inventaire_logiciels.h"
 #include "nettoyeur/categorie.h"
+#include "nettoyeur/moteur.h"
 #include "paquets_linux/plan.h"
 #include "rapports/identite_rapport.h"
 #include "reseau/decouverte.h"
 #include "reseau/reception.h"
 #include "restauration/taches_restauration.h"
+#include "ui/dialogue_fichier.h"
 #include "ui/fenetre_app.h"
 #include "ui/icones.h"
 #include "ui/palette.h"
@@ -100,12 +103,27 @@ struct ExportMotsDePasse {
   std::string page_mots_de_passe;
 };
 
+// A profile offered by the profile list, with where it came from: a profile of this PC, or a folder
+// picked on an old disk (whose Wi-Fi, printers and software are not this PC's).
+struct ProfilPropose {
+  std::filesystem::path dossier;
+  bool ancien_disque = false;
+};
+
 // What a capture job leaves: its record, or its failure text.
 using IssueCapture = std::variant<BilanCapture, std::string>;
 // The installed-software check: no list from winget (absent), or the packages winget lists on this PC.
 using ListePaquets = std::optional<std::vector<Paquet>>;
 // The Linux plan job's answer: the plan and the names of its packages already installed.
 using ReponsePlanLinux = std::pair<PlanLinux, std::vector<std::string>>;
+
+// The check of a typed protection code against a manifest's witness: the pair last asked and its answer.
+struct VerificationCode {
+  std::string code;
+  std::string temoin;
+  std::optional<bool> accepte;  // absent until computed for this pair
+  bool calcul_en_cours = false;
+};
 
 // Measured (bytes, files) of one element.
 using MesureElement = std::pair<std::uint64_t, std::uint64_t>;
@@ -120,15 +138,21 @@ struct AppMigration final : ApplicationFenetre {
   IdTexture texture_icone{};
   IdTexture texture_logo{};
   Modale dialogue;
+  // A folder or file dialog being shown (its own modal, above `dialogue`).
+  std::optional<CheminEnAttente> dialogue_chemin;
 
   // Cleaning step.
   std::vector<CategorieNettoyage> categories_nettoyage;
   std::vector<bool> coches_nettoyage;
   Partagee<std::vector<std::pair<bool, std::uint64_t>>> mesures_nettoyage;  // (measured, bytes) per category
   DrapeauPartage analyse_terminee;
+  DrapeauPartage arret_analyse;  // stops the analysis whose table and flag are those above
+  // Where the categories come from (the Windows list; tests give their own).
+  std::function<std::vector<CategorieNettoyage>()> source_categories;
+  std::function<ContexteNettoyage()> contexte_nettoyage;  // what the cleaning asks of the system
 
   // Profile and elements.
-  std::vector<std::filesystem::path> dossiers_profil;
+  std::vector<ProfilPropose> dossiers_profil;
   std::filesystem::path profil;
   std::vector<Element> elements;
   std::vector<bool> coches_elements;
@@ -137,6 +161,9 @@ struct AppMigration final : ApplicationFenetre {
   std::string client;
   std::string technicien;
   std::vector<ExportMotsDePasse> exports_mots_de_passe;
+  // Every site-password file ever attached in this run, erased on the way home, on a profile change and
+  // on close (a file replaced by another in its row is still listed).
+  std::vector<std::filesystem::path> fichiers_mots_de_passe_joints;
 
   // Destination.
   std::string dossier_destination;
@@ -145,6 +172,10 @@ struct AppMigration final : ApplicationFenetre {
   std::string adresse_ip;
   std::string code_nouveau_pc;
   std::string code_protection;
+  // The programs the last "Programmes ouverts" question named: actions 0 and 3 end these and no others.
+  std::vector<std::string> programmes_a_fermer;
+  // The private folder (owner only) holding the printed sheet with its code; removed when the window ends.
+  std::optional<std::filesystem::path> dossier_fiche_privee;
 
   // Jobs and their outcomes.
   std::optional<AffichageProgression> affichage_progression;
@@ -177,12 +208,14 @@ struct AppMigration final : ApplicationFenetre {
   std::vector<std::string> paquets_linux_installes;
   std::vector<bool> coches_paquets_linux;
   std::vector<bool> coches_flatpak;
+  Partagee<VerificationCode> verification_code;
 
   // Plain values.
   std::uint64_t octets_liberes = 0;
   std::size_t index_profil_cible = 0;
   Palette palette = palette_claire();
   bool fermeture_confirmee = false;
+  bool rapport_automatique = false;  // the automatic restore has written its report
   bool profil_courant = true;
   bool profil_de_ce_pc = true;
   bool avec_cliches = true;

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include "commun/ressources.h"
+#include "nettoyeur/categories_windows.h"
 #include "plateforme/environnement.h"
+#include "restauration/mots_de_passe.h"
 #include "plateforme/plateforme.h"
 #include "secret/code_protection.h"
 #include "ui/actions.h"
@@ -35,6 +37,7 @@ void ouvrir_page_depart(AppMigration& app) {
     case PageDepart::Accueil: break;
     case PageDepart::Attente:
       app.parcours = Parcours::Restauration;
+      app.ecran = Ecran::SourceRestauration;  // where a reception that cannot start leaves its notice
       attendre_ancien_pc(app);
       break;
     case PageDepart::Elements:
@@ -59,6 +62,9 @@ void ouvrir_page_depart(AppMigration& app) {
 AppMigration::AppMigration()
     : mesures_nettoyage(std::make_shared<Partage<std::vector<std::pair<bool, std::uint64_t>>>>()),
       analyse_terminee(std::make_shared<std::atomic<bool>>(false)),
+      arret_analyse(std::make_shared<std::atomic<bool>>(false)),
+      source_categories([] { return categories_nettoyage_windows(); }),
+      contexte_nettoyage([] { return contexte_systeme(); }),
       mesures_elements(std::make_shared<Partage<std::vector<std::optional<MesureElement>>>>()),
       arret_mesure(std::make_shared<std::atomic<bool>>(false)),
       resultat_recherche(std::make_shared<ResultatDecouverte>()),
@@ -68,10 +74,15 @@ AppMigration::AppMigration()
       erreur_verification(std::make_shared<Partage<std::optional<std::string>>>()),
       resultat_restauration(std::make_shared<EmplacementRestauration>()),
       resultat_plan_linux(std::make_shared<Partage<std::optional<ReponsePlanLinux>>>()),
+      verification_code(std::make_shared<Partage<VerificationCode>>()),
       sous_linux(::sous_linux) {}
 
 AppMigration::~AppMigration() {
   effacer_exports_mots_de_passe(*this);
+  if (dossier_fiche_privee) {
+    std::error_code e;
+    std::filesystem::remove_all(*dossier_fiche_privee, e);
+  }
   if (ImGui::GetCurrentContext() && ImGui::GetIO().UserData == &polices) ImGui::GetIO().UserData = nullptr;
 }
 
@@ -85,8 +96,8 @@ std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   io.UserData = &app->polices;
   io.FontDefault = app->polices.police(Famille::Texte, 14);
 
-  app->dossiers_profil = profils_utilisateurs();
-  app->profil = app->dossiers_profil.empty() ? profil_utilisateur() : app->dossiers_profil.front();
+  for (auto& dossier : profils_utilisateurs()) app->dossiers_profil.push_back({std::move(dossier), false});
+  app->profil = app->dossiers_profil.empty() ? profil_utilisateur() : app->dossiers_profil.front().dossier;
 
   const FichierInterface interface = lire_fichier_interface();
   const ChoixTheme theme = theme_depart(variable_kvt("KVT_THEME"), interface.contenu, interface.chemin);
@@ -102,6 +113,8 @@ std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   app->texture_logo = charger_texture_png(contexte.charger_texture, ressource("ressources/logo.png"));
 
   if (auto code = generer_code_protection()) app->code_protection = *code;
+  // Site-password files that an earlier run could not erase (it was killed, it crashed).
+  effacer_mots_de_passe_abandonnes(dossier_temporaire());
 
   ouvrir_page_depart(*app);
   return app;

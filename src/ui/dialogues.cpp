@@ -189,9 +189,16 @@ Dialogue dialogue_transfert_en_cours() {
 ReponseModale dessiner_modale(AppMigration& app) {
   ReponseModale r;
   if (std::holds_alternative<std::monostate>(app.dialogue)) {
-    // A modal cleared from elsewhere leaves the toolkit's popup: close it too.
-    if (ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
-      ImGui::ClosePopupToLevel(0, true);
+    // A modal cleared from elsewhere leaves the toolkit's popup: close it too (and what it opened), but
+    // not a list opened by a screen.
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int niveau = 0; niveau < g.OpenPopupStack.Size; ++niveau) {
+      const ImGuiWindow* w = g.OpenPopupStack[niveau].Window;
+      if (w && (w->Flags & ImGuiWindowFlags_Modal)) {
+        ImGui::ClosePopupToLevel(niveau, true);
+        break;
+      }
+    }
     return r;
   }
   const std::string id = identifiant(app.dialogue);
@@ -210,6 +217,53 @@ ReponseModale dessiner_modale(AppMigration& app) {
   if (r.fermer) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
   return r;
+}
+
+void dessiner_dialogue_chemin(AppMigration& app) {
+  if (!app.dialogue_chemin) return;
+  CheminEnAttente& attente = *app.dialogue_chemin;
+  const Palette& p = app.palette;
+  const std::string id = fmt::format("##chemin{:x}{}", std::hash<std::string>{}(attente.demande.titre),
+                                     attente.saisie ? "s" : "a");
+  if (!ouvrir_cadre(p, id)) return;
+  const float largeur = pt(460);
+  ImGui::Dummy(ImVec2(largeur, 0));
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + largeur);
+  texte_enroule(attente.demande.titre, std::nullopt, 17, Famille::Gras);
+  espace(8);
+  if (!attente.saisie) {
+    texte_enroule(texte_attente_chemin, p[TexteSecondaire]);
+    ImGui::PopTextWrapPos();
+    ImGui::EndPopup();
+    return;
+  }
+  if (!attente.raison.empty()) {
+    texte_enroule(fmt::format(fmt::runtime(texte_raison_chemin), attente.raison), p[Avertissement], 13);
+    espace(6);
+  }
+  switch (attente.demande.genre) {
+    case GenreChoixChemin::Dossier: texte_enroule("Chemin du dossier :", p[TexteSecondaire]); break;
+    case GenreChoixChemin::Fichier: texte_enroule("Chemin du fichier :", p[TexteSecondaire]); break;
+    case GenreChoixChemin::Enregistrer: texte_enroule("Chemin du fichier à enregistrer :", p[TexteSecondaire]); break;
+  }
+  ImGui::PopTextWrapPos();
+  if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere(0);
+  cadre_arrondi(p, attente.texte, 460 - 16, false, true, "");
+  if (!attente.refus.empty()) {
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + largeur);
+    texte_enroule(attente.refus, p[Avertissement], 13);
+    ImGui::PopTextWrapPos();
+  }
+  espace(14);
+  ReponseModale r;
+  rangee_boutons(p, largeur, {{"OK", true, std::uint8_t{1}}, {"Annuler", false, std::nullopt}}, r);
+  const bool entree = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
+  const bool echap = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+  ImGui::EndPopup();
+  if ((r.fermer && r.action) || entree)
+    valider_saisie_chemin(app);
+  else if (r.fermer || echap)
+    annuler_saisie_chemin(app);
 }
 
 void dessiner_arret_en_cours(AppMigration& app) {

@@ -19,6 +19,9 @@ struct ReponseModale {
 ReponseModale dessiner_modale(AppMigration& app);
 // The box shown while "Arrêter et quitter" waits for the job (no button).
 void dessiner_arret_en_cours(AppMigration& app);
+// The folder or file dialog being shown: a box while another program's dialog is open, or our own modal
+// that asks for the path as text.
+void dessiner_dialogue_chemin(AppMigration& app);
 
 // Fixed texts of the about box.
 inline constexpr std::string_view texte_produit = "Korvanet Migration";
@@ -32,6 +35,9 @@ inline constexpr std::string_view texte_erreur_inconnue = "Erreur inconnue.";
 inline constexpr std::string_view titre_arret = "Arrêt en cours…";
 inline constexpr std::string_view message_arret =
     "Le travail en cours s'arrête proprement ; la fenêtre se fermera ensuite.";
+
+inline constexpr std::string_view texte_attente_chemin = "Choisis dans la fenêtre qui vient de s'ouvrir.";
+inline constexpr std::string_view texte_raison_chemin = "La fenêtre de choix n'a pas pu s'ouvrir : {}";
 
 // The question asked when the window is closed while a job runs.
 Dialogue dialogue_transfert_en_cours();

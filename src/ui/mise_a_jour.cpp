@@ -8,6 +8,7 @@
 #include "ui/barre_laterale.h"
 #include "ui/dialogues.h"
 #include "ui/ecrans/ecrans.h"
+#include "ui/ecrans/rapport_restauration.h"
 #include "ui/mode_capture.h"
 #include "ui/style.h"
 #include "ui/suivi.h"
@@ -19,7 +20,8 @@ namespace {
 // What the user sees change from one frame to the next, beside the toolkit's own state.
 auto signature(const AppMigration& app) {
   return std::make_tuple(app.ecran, app.parcours, app.dialogue.index(), app.palette_appliquee,
-                         app.affichage_progression.has_value(), app.arret_avant.has_value(), app.theme);
+                         app.affichage_progression.has_value(), app.arret_avant.has_value(), app.theme,
+                         app.dialogue_chemin.has_value());
 }
 
 }  // namespace
@@ -69,6 +71,10 @@ void traiter_modale(AppMigration& app, ContexteTrame& trame) {
     dessiner_arret_en_cours(app);
     return;
   }
+  if (sonder_dialogue_chemin(app)) {
+    dessiner_dialogue_chemin(app);
+    return;
+  }
   const ReponseModale r = dessiner_modale(app);
   if (r.fermer) app.dialogue = std::monostate{};
   if (r.action && *r.action <= action_arreter_et_quitter) executer_action(app, *r.action, trame);
@@ -93,6 +99,12 @@ void mode_capture_ecran(AppMigration& app, ContexteTrame& trame) {
       case Automatisation::Aucune: break;
     }
   }
+  // An automatic restore leaves its migration report written and opened, as "Voir / imprimer le rapport" does.
+  if (app.ecran == Ecran::RapportRestauration && !app.rapport_automatique &&
+      automatisation(variable_kvt("KVT_AUTO")) == Automatisation::Restauration) {
+    app.rapport_automatique = true;
+    ecrire_rapport_migration(app);
+  }
   if (trame.numero == trame_a_propos && variable_kvt("KVT_CAPTURE_APROPOS")) app.dialogue = APropos{};
   if (trame.numero == trame_de_capture(variable_kvt("KVT_CAPTURE_IMAGE"))) trame.demander_capture = true;
   if (trame.capture) {
@@ -106,6 +118,7 @@ void mode_capture_ecran(AppMigration& app, ContexteTrame& trame) {
 
 std::optional<double> delai_redessin(const AppMigration& app) {
   if (app.arret_avant) return 0.1;
+  if (app.dialogue_chemin) return 0.1;  // the dialog's answer is looked for
   switch (app.ecran) {
     case Ecran::Nettoyage:
     case Ecran::ChoixElements:

@@ -54,13 +54,33 @@ void texte(std::string_view t, Famille famille, float taille, std::optional<Coul
   preciser_trace(couleur ? rgba32(*couleur) : 0, famille == Famille::Gras);
 }
 
+std::string espaces_insecables(std::string_view t) {
+  constexpr std::string_view insecable = "\u00A0";
+  std::string r;
+  r.reserve(t.size() + 8);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == ' ') {
+      const std::string_view suite = t.substr(i + 1);
+      const bool avant_signe = suite.starts_with(";") || suite.starts_with(":") || suite.starts_with("!") ||
+                               suite.starts_with("?") || suite.starts_with("»");
+      if (avant_signe || r.ends_with("«")) {
+        r += insecable;
+        continue;
+      }
+    }
+    r += t[i];
+  }
+  return r;
+}
+
 void texte_enroule(std::string_view t, std::optional<Couleur> couleur, float taille, Famille famille) {
   ImGui::PushFont(police(famille, taille));
   if (couleur) ImGui::PushStyleColor(ImGuiCol_Text, couleur_vec4(*couleur));
   // A wrapping edge pushed by the caller holds; otherwise the right edge of the region.
   const bool bord_region = ImGui::GetCurrentWindowRead()->DC.TextWrapPos < 0.0f;
   if (bord_region) ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(t.data(), t.data() + t.size());
+  const std::string dessine = espaces_insecables(t);
+  ImGui::TextUnformatted(dessine.data(), dessine.data() + dessine.size());
   if (bord_region) ImGui::PopTextWrapPos();
   if (couleur) ImGui::PopStyleColor();
   ImGui::PopFont();

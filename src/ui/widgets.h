@@ -36,6 +36,9 @@ ImVec2 mesurer_texte(std::string_view texte, Famille famille = Famille::Texte, f
 // One line of text (no wrapping); the toolkit's text colour when none is given.
 void texte(std::string_view texte, Famille famille = Famille::Texte, float taille = 14,
            std::optional<Couleur> couleur = std::nullopt);
+// French spacing for wrapped text: the space before ";", ":", "!", "?", "»" and after "«" becomes a
+// non-breaking space, so a line never starts with that sign. The text is unchanged otherwise.
+std::string espaces_insecables(std::string_view texte);
 // Text wrapped at the right edge of the available width.
 void texte_enroule(std::string_view texte, std::optional<Couleur> couleur = std::nullopt, float taille = 14,
                    Famille famille = Famille::Texte);

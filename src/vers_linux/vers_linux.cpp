@@ -324,6 +324,7 @@ void Restauration::mots_de_passe() {
   auto dechiffres = dechiffrer_mots_de_passe(dossier, manifeste.mots_de_passe, code, progression);
   if (dechiffres.a_faire) a_faire(std::move(*dechiffres.a_faire));
   bilan.mots_de_passe = std::move(dechiffres.fichiers);
+  bilan.verrou_mots_de_passe = std::move(dechiffres.verrou);
   if (bilan.mots_de_passe.empty()) return;
   a_faire(
       "Mots de passe des sites : les importer dans le navigateur (Firefox : about:logins > ⋯ > Importer depuis un "

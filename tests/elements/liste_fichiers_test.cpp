@@ -60,8 +60,17 @@ TEST(ListeFichiers, ExclusionsLiensEtFichiersSpeciaux) {
         "Service Worker/ScriptCache/s1", "a.txt", "desktop.ini", "sous/CACHE/c1", "sous/Cache", "sous/garde.txt"}},
   };
   for (const auto& c : cas) {
-    EXPECT_EQ(rels(lister_fichiers(t.chemin, c.exclusions)), c.attendus) << c.nom;
+    const auto liste = lister_fichiers(t.chemin, c.exclusions);
+    EXPECT_EQ(rels(liste), c.attendus) << c.nom;
+    // The count without the list: the same files, the same bytes.
+    std::uint64_t octets = 0;
+    for (const auto& f : liste) octets += f.taille;
+    const CompteFichiers compte = compter_fichiers(t.chemin, c.exclusions);
+    EXPECT_EQ(compte.fichiers, liste.size()) << c.nom;
+    EXPECT_EQ(compte.octets, octets) << c.nom;
   }
+  const std::atomic<bool> arret{true};
+  EXPECT_EQ(compter_fichiers(t.chemin, {}, &arret).fichiers, 0u) << "stopped before the first folder";
 }
 
 TEST(ListeFichiers, EntreesDecrites) {

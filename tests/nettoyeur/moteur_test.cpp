@@ -769,3 +769,38 @@ TEST(Moteur, ContexteDuSysteme) {
   }
   remplacer_administrateur(std::nullopt);
 }
+
+// A stop asked while a category runs takes effect before the next one: the bytes freed so far are
+// returned, later categories and the privileged batch are left alone.
+TEST(Moteur, ArretEntreDeuxCategories) {
+  DossierTemporaire d;
+  for (const char* n : {"a", "b", "c"}) kvt_test::ecrire_fichier(d / n / "f.tmp", std::string(10, 'x'));
+  FauxProgrammes faux;
+  GardeNettoyage garde;
+  auto lot = nouvelle_categorie("lot", "Système", "Lot", true);
+  lot.genre = GenreNettoyage::LotPrivilegie;
+  lot.ligne_shell = "true";
+  const std::vector<CategorieNettoyage> cats = {fichiers("a", {cible(d / "a")}), fichiers("b", {cible(d / "b")}),
+                                                fichiers("c", {cible(d / "c")}), lot};
+  struct Cas {
+    int arret_apres;  // results seen before the stop is asked
+    std::uint64_t liberes;
+    std::vector<std::string> restent;
+  };
+  const Cas cas[] = {{0, 0, {"a", "b", "c"}}, {1, 10, {"b", "c"}}, {3, 30, {}}};
+  for (const auto& c : cas) {
+    for (const char* n : {"a", "b", "c"}) kvt_test::ecrire_fichier(d / n / "f.tmp", std::string(10, 'x'));
+    Evenements ev;
+    auto ctx = contexte_test(garde, true);
+    ctx.arret = [&] { return static_cast<int>(ev.resultats.size()) >= c.arret_apres; };
+    EXPECT_EQ(executer_nettoyage(ModeNettoyage::Nettoyage, cats, ev.rappel(), InviteAdministrateur::Permise, ctx),
+              c.liberes)
+        << c.arret_apres;
+    std::vector<std::string> restent;
+    for (const char* n : {"a", "b", "c"})
+      if (fs::exists(d / n / "f.tmp")) restent.push_back(n);
+    EXPECT_EQ(restent, c.restent) << c.arret_apres;
+    EXPECT_EQ(ev.resultats.size(), static_cast<std::size_t>(c.arret_apres)) << "no batch after a stop";
+    EXPECT_TRUE(faux.appels().empty());
+  }
+}

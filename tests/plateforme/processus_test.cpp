@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -160,6 +162,50 @@ TEST(Processus, ProgrammesEnCours) {
   // No kernel thread.
   EXPECT_EQ(std::count_if(noms.begin(), noms.end(), [](const std::string& n) { return n.starts_with("kworker"); }),
             0);
+}
+
+TEST(Processus, TerminerLesProgrammesNommes) {
+  DossierTemporaire d;
+  struct Cas {
+    std::string programme;  // name of the running program
+    std::string demande;    // name given to terminer_programmes
+    bool termine;
+  };
+  const std::vector<Cas> cas{
+      {"kvt-dormeur-a", "kvt-dormeur-a", true},
+      {"kvt-dormeur-b", "KVT-Dormeur-B.exe", true},
+      {"kvt-dormeur-c.exe", "kvt-dormeur-c", true},
+      {"kvt-dormeur-d", "kvt-dormeur", false},
+      {"kvt-dormeur-e", "kvt-dormeur-e2.exe", false},
+  };
+  for (const auto& c : cas) {
+    auto dormeur = d / c.programme;
+    std::filesystem::copy_file("/bin/sleep", dormeur);
+    std::filesystem::permissions(dormeur, std::filesystem::perms::owner_all);
+    std::vector<std::string> commande{dormeur.string(), "600"};
+    auto lance = demarrer_processus(commande);
+    ASSERT_TRUE(lance.processus) << lance.echec.texte;
+    // The child may still be between spawn and exec for a moment.
+    for (int i = 0; i < 100; ++i) {
+      auto noms = programmes_en_cours();
+      if (std::find(noms.begin(), noms.end(), c.programme) != noms.end()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const std::vector<std::string> demandes{c.demande};
+    EXPECT_EQ(terminer_programmes(demandes), c.termine ? 1u : 0u) << c.programme;
+    EtatProcessus etat;
+    for (int i = 0; i < 20; ++i) {
+      etat = interroger_processus(*lance.processus);
+      if (etat.etat == Etat::Termine) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (c.termine) {
+      EXPECT_EQ(etat.etat, Etat::Termine) << c.programme;
+      EXPECT_EQ(etat.code, 128 + SIGTERM) << c.programme;
+    } else {
+      EXPECT_EQ(etat.etat, Etat::EnCours) << c.programme;
+    }
+  }
 }
 
 TEST(Processus, OuvrirPourUtilisateur) {

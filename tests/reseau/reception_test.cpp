@@ -17,6 +17,7 @@
 #include "plateforme/fichiers.h"
 #include "reseau/canal.h"
 #include "reseau/envoi.h"
+#include "reseau/ecouteur_coupe.h"
 #include "reseau/espace_isole.h"
 #include "reseau/messages.h"
 #include "reseau/spake2.h"
@@ -394,23 +395,32 @@ TEST(ReceptionIsolee, CheminRefuseArreteLeTransfert) {
   }
 }
 
+// One whole file, then the first 6 of the 100 bytes of "Documents/gros.bin".
+void commencer_gros_fichier(CanalChiffre& canal) {
+  envoyer(canal, "entier.txt", "entier");
+  ASSERT_TRUE(envoyer_message(canal, MessageFichier{0.0, "Documents/gros.bin", "fichier", 100}).ok());
+  ASSERT_TRUE(envoyer_trame_chiffree(canal, GenreTrame::Donnees, octets("début")).ok());
+}
+
+// What a transfer cut after commencer_gros_fichier leaves: the whole file, the partial one listed.
+void verifier_gros_fichier_abime(const fs::path& d) {
+  EXPECT_FALSE(fs::exists(d / "Documents" / "gros.bin"));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "Documents" / "gros.bin.kvtpart"), "début");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "fichiers-incomplets.txt"), "Documents/gros.bin");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "entier.txt"), "entier");
+}
+
 TEST(ReceptionIsolee, ConnexionCoupeeAuMilieuDUnFichier) {
   KVT_SEULEMENT_ISOLE();
   Recepteur recepteur;
   auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
   ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
-  envoyer(*canal, "entier.txt", "entier");
-  ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, "Documents/gros.bin", "fichier", 100}).ok());
-  ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees, octets("début")).ok());
+  ASSERT_NO_FATAL_FAILURE(commencer_gros_fichier(*canal));
   canal->socket.fermer();
   auto issue = recepteur.issue();
   ASSERT_TRUE(issue.has_value());
   EXPECT_EQ(*issue, std::string("Transfert interrompu : ") + texte_connexion_fermee);
-  const fs::path& d = recepteur.dossier;
-  EXPECT_FALSE(fs::exists(d / "Documents" / "gros.bin"));
-  EXPECT_EQ(kvt_test::lire_fichier(d / "Documents" / "gros.bin.kvtpart"), "début");
-  EXPECT_EQ(kvt_test::lire_fichier(d / "fichiers-incomplets.txt"), "Documents/gros.bin");
-  EXPECT_EQ(kvt_test::lire_fichier(d / "entier.txt"), "entier");
+  verifier_gros_fichier_abime(recepteur.dossier);
 }
 
 // Relays one connection to the reception, changing one byte of the n-th frame from the old PC.
@@ -546,9 +556,7 @@ TEST(ReceptionIsolee, LArretCoupeUnTransfertEnCours) {
   Recepteur recepteur;
   auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
   ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
-  envoyer(*canal, "entier.txt", "entier");
-  ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, "Documents/gros.bin", "fichier", 100}).ok());
-  ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees, octets("début")).ok());
+  ASSERT_NO_FATAL_FAILURE(commencer_gros_fichier(*canal));
   for (int i = 0; i < 500 && recepteur.progression->fait.load() < 11; ++i) pause_ms(10);
   // The old PC stays connected and silent: only the stop ends the transfer.
   arreter_reception(*recepteur.r);
@@ -556,10 +564,24 @@ TEST(ReceptionIsolee, LArretCoupeUnTransfertEnCours) {
   const auto issue = recepteur.progression->issue.lire();
   ASSERT_TRUE(issue.has_value());
   EXPECT_TRUE(issue->starts_with("Transfert interrompu : ")) << *issue;
-  const fs::path& d = recepteur.dossier;
-  EXPECT_FALSE(fs::exists(d / "Documents" / "gros.bin"));
-  EXPECT_EQ(kvt_test::lire_fichier(d / "fichiers-incomplets.txt"), "Documents/gros.bin");
-  EXPECT_EQ(kvt_test::lire_fichier(d / "entier.txt"), "entier");
+  verifier_gros_fichier_abime(recepteur.dossier);
+}
+
+TEST(ReceptionIsolee, EcouteurMortAvantLAppairage) {
+  KVT_SEULEMENT_ISOLE();
+  auto p = std::make_shared<Progression>();
+  kvt_test::DossierTemporaire tmp;
+  auto r = demarrer_reception(tmp / "jamais", p, reglages_test());
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(kvt_test::couper_ecouteur(port_transfert));
+  for (int i = 0; i < 500 && !p->termine.load(); ++i) pause_ms(10);
+  ASSERT_TRUE(p->termine.load()) << "a dead listener ends the reception";
+  const auto issue = p->issue.lire();
+  ASSERT_TRUE(issue.has_value());
+  EXPECT_EQ(issue->rfind("La réception s'est arrêtée : le port 47290 n'écoute plus (", 0), 0u) << *issue;
+  EXPECT_FALSE(r->expediteur->lire().has_value());
+  EXPECT_FALSE(fs::exists(tmp / "jamais"));
+  r->arret->store(true);
 }
 
 TEST(ReceptionIsolee, ArretPendantLAttente) {

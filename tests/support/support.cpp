@@ -142,4 +142,13 @@ Execution executer_programme(const std::vector<std::string>& arguments, const st
 std::filesystem::path executable() { return KVT_EXECUTABLE; }
 std::filesystem::path dossier_faux() { return KVT_DOSSIER_FAUX; }
 
+void garder_capture(const std::filesystem::path& png) {
+  const char* garder = std::getenv("KVT_GARDER_CAPTURES");
+  if (!garder) return;
+  std::error_code e;
+  std::filesystem::create_directories(garder, e);
+  std::filesystem::copy_file(png, std::filesystem::path(garder) / png.filename(),
+                             std::filesystem::copy_options::overwrite_existing, e);
+}
+
 }  // namespace kvt_test

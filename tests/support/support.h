@@ -57,6 +57,9 @@ std::string lire_fichier(const std::filesystem::path& chemin);
 // The text between single quotes for /bin/sh.
 std::string citer_shell(const std::string& texte);
 
+// Copies a screenshot into the folder named by KVT_GARDER_CAPTURES, when that is set, to be looked at.
+void garder_capture(const std::filesystem::path& png);
+
 // One run of the program's executable: exit code and both outputs.
 struct Execution {
   int code = -1;

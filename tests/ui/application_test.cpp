@@ -323,9 +323,14 @@ TEST(Application, FermeturePendantUnTravail) {
     banc.trames(2);
     EXPECT_TRUE(banc.montre("L'arrêter et quitter ? Une copie vers un dossier pourra reprendre là où elle s'est "
                             "arrêtée."));
-    EXPECT_EQ(nombre(banc, GenreTrace::Bouton), 2u);
+    // The question's two buttons, over the progress screen's own "Annuler".
+    EXPECT_EQ(nombre(banc, GenreTrace::Bouton), 3u);
     if (fermeture == 0) {
-      ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
+      const TraceWidget* annuler = nullptr;
+      for (const auto& e : banc.journal.elements)
+        if (e.genre == GenreTrace::Bouton && e.libelle == "Annuler") annuler = &e;  // the modal's, drawn last
+      ASSERT_NE(annuler, nullptr);
+      banc.cliquer_en(annuler->centre());
     }
     if (fermeture == 1) banc.appuyer_echap();
     if (fermeture == 2) banc.cliquer_en(ImVec2(5, 795));

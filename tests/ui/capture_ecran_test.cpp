@@ -4,10 +4,13 @@
 
 #include <stb/stb_image.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "elements/controle.h"
+#include "elements/manifeste.h"
 #include "support/support.h"
 #include "ui/palette.h"
 
@@ -134,4 +137,89 @@ TEST(CaptureEcran, FormatSelonLExtension) {
       comparer(im.a(page_x, page_y), palette_claire()[FondPage], "page en BMP");
     }
   }
+}
+
+// The cleaning step and the element choice over a small profile, light and dark: the image is the
+// window's, its page and its cards in the palette's colours.
+TEST(CaptureEcran, NettoyageEtChoixDesElements) {
+  struct Cas {
+    const char* page;
+    const char* theme;
+    int carte_x, carte_y;  // inside the first card, clear of any text
+  };
+  const Cas cas[] = {{"nettoyage", "clair", 900, 600}, {"nettoyage", "sombre", 900, 600},
+                     {"elements", "clair", 1150, 90}, {"elements", "sombre", 1150, 90}};
+  for (const auto& c : cas) {
+    kvt_test::DossierTemporaire d;
+    kvt_test::ecrire_fichier(d / "profil/Documents/a.txt", std::string(3000, 'a'));
+    fs::create_directories(d / "profil/AppData/Local/Google/Chrome/User Data/Default");
+    const fs::path png = d / "ecran.png";
+    ASSERT_EQ(capturer(d, std::string("KVT_THEME=") + c.theme + " KVT_CAPTURE_PAGE=" + c.page + " USERPROFILE=" +
+                              kvt_test::citer_shell((d / "profil").string()) +
+                              " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+              0)
+        << c.page << " " << c.theme;
+    Image im = lire_image(png);
+    ASSERT_EQ(im.largeur, 1240) << c.page;
+    const Palette& p = std::string(c.theme) == "clair" ? palette_claire() : palette_sombre();
+    comparer(im.a(barre_x, barre_y), p[FondProfond], "barre latérale");
+    comparer(im.a(c.carte_x, c.carte_y), p[FondCarte], c.page);
+  }
+}
+
+// The digest b3sum prints for a file.
+std::string b3sum(const fs::path& fichier) {
+  std::string sortie;
+  if (FILE* p = ::popen(("b3sum --no-names " + kvt_test::citer_shell(fichier.string())).c_str(), "r")) {
+    char tampon[128];
+    while (std::fgets(tampon, sizeof tampon, p)) sortie += tampon;
+    ::pclose(p);
+  }
+  return sortie.substr(0, 64);
+}
+
+// A capture started by the window itself (KVT_AUTO) from the destination step: the migration folder is
+// complete (manifest read back, every digest of controle.json as b3sum computes it), no sheet holds the
+// code, and the screenshot is the end screen's.
+TEST(CaptureEcran, CaptureAutomatiqueJusquALaFin) {
+  kvt_test::DossierTemporaire d;
+  kvt_test::ecrire_fichier(d / "profil/Documents/a.txt", std::string(3000, 'a'));
+  kvt_test::ecrire_fichier(d / "profil/Documents/sous/b.bin", std::string(70000, 'b'));
+  kvt_test::ecrire_fichier(d / "profil/Desktop/c.txt", "c");
+  kvt_test::ecrire_fichier(d / "sorties/winget_version.txt", "v1.7.10861\n");
+  fs::create_directories(d / "dest");
+  const fs::path png = d / "fin.png";
+  ASSERT_EQ(capturer(d, "KVT_THEME=sombre KVT_CAPTURE_PAGE=destination KVT_AUTO=capture KVT_CAPTURE_IMAGE=+600"
+                        " PATH=" + kvt_test::citer_shell(kvt_test::dossier_faux().string()) + ":\"$PATH\"" +
+                        " KVT_FAUX_SORTIES=" + kvt_test::citer_shell((d / "sorties").string()) +
+                        " KVT_DEST=" + kvt_test::citer_shell((d / "dest").string()) +
+                        " USERPROFILE=" + kvt_test::citer_shell((d / "profil").string()) +
+                        " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+            0);
+  std::vector<fs::path> dossiers;
+  for (const auto& e : fs::directory_iterator(d / "dest")) dossiers.push_back(e.path());
+  ASSERT_EQ(dossiers.size(), 1u);
+  const fs::path migration = dossiers[0];
+  EXPECT_TRUE(migration.filename().string().starts_with("Migration_"));
+  auto manifeste = lire_manifeste(migration);
+  ASSERT_TRUE(manifeste) << manifeste.texte_erreur();
+  EXPECT_TRUE(manifeste->temoin.has_value());
+  const auto controle = lire_controle(migration);
+  ASSERT_TRUE(controle.has_value());
+  ASSERT_GE(controle->size(), 3u);
+  for (const auto& [rel, empreinte] : *controle) EXPECT_EQ(b3sum(migration / rel), empreinte) << rel;
+  EXPECT_FALSE(fs::exists(migration / "Fiche-de-sauvegarde.html")) << "written only when asked for";
+  Image im = lire_image(png);
+  ASSERT_EQ(im.largeur, 1240);
+  // The success banner's icon, in the success colour, at the top left of the page.
+  const Palette& p = palette_sombre();
+  bool vert = false;
+  for (int y = 20; y < 70 && !vert; ++y)
+    for (int x = 280; x < 330 && !vert; ++x) {
+      const Couleur c = im.a(x, y);
+      vert = std::abs(int(c.r) - p[Succes].r) < 12 && std::abs(int(c.g) - p[Succes].g) < 12 &&
+             std::abs(int(c.b) - p[Succes].b) < 12;
+    }
+  EXPECT_TRUE(vert) << "the end screen's success banner";
+  kvt_test::garder_capture(png);
 }

@@ -8,6 +8,9 @@
 #include "support/support.h"
 #include "ui/banc_essai.h"
 #include "ui/dialogues.h"
+#include "ui/ecrans/regles_capture.h"
+#include "ui/ecrans/regles_destination.h"
+#include "ui/ecrans/regles_progression.h"
 #include "ui/ecrans/flux.h"
 #include "ui/navigation.h"
 #include "ui/polices.h"
@@ -72,6 +75,47 @@ TEST(Glyphes, TextesDesEcransDansLAtlas) {
   }
   for (auto c : conseils_accueil(false)) textes.insert(std::string(c));
   textes.insert(std::string(ligne_administrateur));
+  // The capture road's texts that only some states draw: notes, notices, the path dialogs.
+  for (std::string_view t :
+       {texte_autre_profil, texte_deja_liste, texte_pas_un_export, titre_nettoyage, sous_titre_nettoyage,
+        texte_attente_chemin, texte_raison_chemin, texte_annulation, texte_veille_bloquee,
+        std::string_view("Espace récupérable sélectionné : 0 o"), std::string_view("Analyse en cours…"),
+        std::string_view("Nettoyage arrêté : 0 o libérés."), std::string_view("Chemin du fichier à enregistrer :"),
+        std::string_view("Ce dossier n'existe pas : "), std::string_view("C'est un dossier : "),
+        std::string_view("Il manque le nom du fichier : "), std::string_view("Tape un chemin."),
+        std::string_view("joint : export.csv"), std::string_view("non exporté"),
+        std::string_view("3 élément(s) — 1,2 Go (calcul en cours…)"),
+        std::string_view("Dossier du profil (ex. E:\\Users\\Jean)"), std::string_view("Dossier à ajouter à la migration"),
+        std::string_view("Fichier des mots de passe exporté (.csv)"),
+        std::string_view("10 o sur 1,0 Ko (1 %) — 10 o/s — environ 1 min 39 s restantes — 2 non copié(s)"),
+        std::string_view("3 sur 5 logiciel(s)")})
+    textes.insert(std::string(t));
+  for (std::string_view t :
+       {texte_code_vide, texte_fiche_sans_code, phrase_verdict("ok"), phrase_verdict("warn"), phrase_verdict("inconnu"),
+        phrase_verdict("block"), conseil_fin_capture(false, Parcours::Migration),
+        conseil_fin_capture(true, Parcours::Formatage), conseil_fin_capture(true, Parcours::Migration),
+        std::string_view("Choisis le dossier de destination (disque externe, clé USB, NAS…)."),
+        std::string_view("La destination ne peut pas être dans un dossier qu'on copie."),
+        std::string_view("Entre le code à 6 chiffres affiché sur le nouveau PC."),
+        std::string_view("Ces programmes doivent être fermés : outlook.exe.\n\nLes fermer maintenant ? (les travaux "
+                         "non enregistrés seront perdus)"),
+        std::string_view("Leurs fichiers peuvent être copiés tels quels par cliché Windows, mais il vaut mieux les "
+                         "fermer pour avoir les dernières modifications."),
+        std::string_view("Ce dossier est sur le disque du système, celui qui sera formaté."),
+        std::string_view("Continuer quand même"), std::string_view("Même disque"),
+        std::string_view("Aucun nouveau PC trouvé."), std::string_view("La copie n'a pas abouti"),
+        std::string_view("Relancer la copie vers le même dossier reprend là où elle s'est arrêtée."),
+        std::string_view("Sauvegarde terminée"), std::string_view("Capture terminée"),
+        std::string_view("3 fichier(s) non copié(s), 1 abîmé(s) en route"),
+        std::string_view("2 fichier(s) « en ligne seulement » laissés dans le nuage"),
+        std::string_view("Des fichiers ouverts ont été copiés par cliché Windows."),
+        std::string_view("Fiche non enregistrée : "), std::string_view("Recherche…"),
+        std::string_view("Dossier où enregistrer la migration"), std::string_view("Envoyer au nouveau PC"),
+        std::string_view("Démarrer la sauvegarde"), std::string_view("Connexion au nouveau PC…"),
+        std::string_view("Préparation…")})
+    textes.insert(std::string(t));
+  for (bool local : {false, true})
+    if (auto note = note_profil(local, false)) textes.insert(std::string(*note));
   EXPECT_GT(textes.size(), 60u);
   for (const char* attendu : {"Que veux-tu faire sur cet ordinateur ?", "D'où viennent les données", "À propos",
                               "Thème : sombre", "Arrêt en cours…", "Un transfert est en cours",

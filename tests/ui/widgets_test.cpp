@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support/support.h"
 #include "ui/banc_essai.h"
@@ -125,4 +126,18 @@ TEST(Widgets, TexteExterieurJamaisUnFormat) {
   });
   EXPECT_EQ(banc.textes(), (std::vector<std::string>{dehors, dehors, dehors}));
   for (const auto& e : banc.journal.elements) EXPECT_GT(e.max.x - e.min.x, mesurer_texte("C:\\Users\\%s%n%d").x);
+}
+
+TEST(Widgets, EspacesInsecablesAvantLesSignesDoubles) {
+  const std::string nb = "\u00A0";
+  const std::pair<std::string, std::string> cas[] = {
+      {"HTML ; Chrome : Favoris", "HTML" + nb + "; Chrome" + nb + ": Favoris"},
+      {"Vraiment ? Oui !", "Vraiment" + nb + "? Oui" + nb + "!"},
+      {"le dossier « Migration_… » créé", "le dossier «" + nb + "Migration_…" + nb + "» créé"},
+      {"a b  c", "a b  c"},
+      {"fin ", "fin "},
+      {"", ""},
+      {"Écriture impossible (/x) :", "Écriture impossible (/x)" + nb + ":"},
+  };
+  for (const auto& [entree, attendu] : cas) EXPECT_EQ(espaces_insecables(entree), attendu) << entree;
 }

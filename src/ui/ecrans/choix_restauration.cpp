@@ -1,0 +1,315 @@
+#include "ui/ecrans/choix_restauration.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "commun/chemins.h"
+#include "commun/texte.h"
+#include "socle/utf8.h"
+#include "plateforme/environnement.h"
+#include "ui/actions.h"
+#include "ui/ecrans/outils_restauration.h"
+#include "ui/ecrans/regles_capture.h"
+#include "ui/ecrans/regles_restauration.h"
+#include "ui/taches_nouveau_pc.h"
+#include "ui/widgets.h"
+#include "vers_linux/vers_linux.h"
+#include "win/profils.h"
+
+namespace {
+
+constexpr float hauteur_colonne = 58;
+
+// USERPROFILE when set and not empty, else ".".
+std::filesystem::path profil_utilisateur() {
+  auto v = variable_environnement("USERPROFILE");
+  if (v && !v->empty()) return chemin_utf8(*v);
+  return ".";
+}
+
+// A column of the identity band, `largeur` points wide: its caption, then its field (`contenu` points wide);
+// on a new row when the field would not fit in what the window leaves.
+template <class Champ>
+void colonne(const Palette& p, float& x, float debut, float fin, float& y, float largeur, float contenu,
+             std::string_view legende, Champ&& champ) {
+  if (x > debut && x + pt(contenu) > fin) {
+    x = debut;
+    y += pt(hauteur_colonne) + pt(8);
+  }
+  ImGui::SetCursorScreenPos(ImVec2(x, y));
+  ImGui::BeginGroup();
+  texte_gras(legende, 13, p[TexteSecondaire]);
+  champ();
+  ImGui::EndGroup();
+  x += pt(largeur);
+}
+
+void voyant_code(AppMigration& app) {
+  cadre_arrondi(app.palette, app.code_restauration, 100, true, true, "");
+  const std::optional<bool> etat = etat_code_restauration(app);
+  if (!etat) return;
+  ImGui::SameLine(0, pt(8));
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (ImGui::GetItemRectSize().y - pt(18)) / 2);
+  image_icone(app.cache_icones, *etat ? "ok" : "erreur", app.palette[*etat ? Succes : Avertissement], 18, 1.8f);
+}
+
+void barre_identite_restauration(AppMigration& app) {
+  const Palette& p = app.palette;
+  CarteEncadree cadre(p, p[FondCarte], ImGui::GetContentRegionAvail().x, pt(16), pt(16), pt(14));
+  const float debut = ImGui::GetCursorScreenPos().x;
+  const float fin = debut + cadre.largeur_interieure();
+  float x = debut, y = ImGui::GetCursorScreenPos().y;
+  if (app.sous_linux) {
+    colonne(p, x, debut, fin, y, 260, 240, "Restaurer dans", [&] {
+      boite_lecture_seule(p, app.dossiers_cibles.empty() ? std::string() : texte_chemin(app.dossiers_cibles.front()),
+                          240, 28);
+    });
+  } else {
+    colonne(p, x, debut, fin, y, 260, 240, "Restaurer dans le profil", [&] {
+      std::vector<std::string> libelles;
+      const auto moi = profil_utilisateur();
+      for (const auto& c : app.dossiers_cibles) libelles.push_back(libelle_cible(c, moi));
+      liste_deroulante(p, "cible", libelles, app.index_profil_cible, 240);
+    });
+  }
+  colonne(p, x, debut, fin, y, 200, 180, "Client", [&] { cadre_arrondi(p, app.client, 164, false, true, ""); });
+  colonne(p, x, debut, fin, y, 160, 140, "Technicien", [&] { cadre_arrondi(p, app.technicien, 124, false, true, ""); });
+  colonne(p, x, debut, fin, y, 110, 90, "No de bon", [&] { cadre_arrondi(p, app.numero_bon, 74, false, true, ""); });
+  if (app.manifeste.temoin) colonne(p, x, debut, fin, y, 170, 142, "Code de protection", [&] { voyant_code(app); });
+  ImGui::SetCursorScreenPos(ImVec2(debut, y));
+  ImGui::Dummy(ImVec2(1, pt(hauteur_colonne)));
+}
+
+void bouton_restaurer(AppMigration& app) {
+  const Palette& p = app.palette;
+  if (bouton_icone(p, app.cache_icones, "recevoir", "Restaurer", true, restaurer_possible(app)).clique)
+    cliquer_restaurer(app);
+  espace(12);
+  texte_enroule("Les fichiers identiques déjà présents sont sautés ; les versions différentes sont gardées toutes les "
+                "deux.",
+                p[TexteSecondaire], 12.5f);
+}
+
+}  // namespace
+
+std::optional<bool> etat_code_restauration(AppMigration& app) {
+  if (!app.manifeste.temoin) return std::nullopt;
+  const std::string code(rogner(app.code_restauration));
+  if (code.empty()) return std::nullopt;
+  demander_verification_code(app.verification_code, code, *app.manifeste.temoin);
+  return reponse_verification_code(*app.verification_code, code, *app.manifeste.temoin);
+}
+
+bool restaurer_possible(const AppMigration& app) {
+  if (app.sous_linux) return app.plan_reinstallation.has_value();
+  return app.paquets_a_installer.has_value() || app.logiciels.winget.empty();
+}
+
+void cliquer_restaurer(AppMigration& app) {
+  EntreeRestaurer e;
+  e.ids = ids_coches_restauration(app.manifeste, app.coches_restauration, app.sous_linux);
+  if (app.sous_linux) {
+    if (app.plan_reinstallation)
+      e.paquets = entrees_cochees(app.plan_reinstallation->natifs, app.coches_paquets_linux).size() +
+                  entrees_cochees(app.plan_reinstallation->flatpaks, app.coches_flatpak).size();
+  } else {
+    e.paquets = paquets_coches(app).size();
+  }
+  e.temoin = app.manifeste.temoin;
+  e.code = app.code_restauration;
+  e.linux = app.sous_linux;
+  // The worker's answer when it is there for this code; else one run now.
+  const VerificateurCode verifier = [&app](CodeSaisi code, TemoinManifeste temoin) {
+    if (auto r = reponse_verification_code(*app.verification_code, std::string(code.texte), std::string(temoin.base64)))
+      return *r;
+    return code_ouvre_temoin(code, temoin);
+  };
+  IssueRestaurer issue = verifier_restaurer(e, verifier, [] { return processus_en_cours(); });
+  if (auto* avis = std::get_if<Avis>(&issue)) {
+    app.dialogue = std::move(*avis);
+  } else if (auto* q = std::get_if<QuestionFermeture>(&issue)) {
+    app.dialogue = std::move(q->dialogue);
+    app.programmes_a_fermer = std::move(q->programmes);
+  } else {
+    demarrer_restauration(app);
+  }
+}
+
+void ecran_choix_restauration(AppMigration& app) {
+  const Palette& p = app.palette;
+  titre_ecran(p[TexteSecondaire], "Choisir quoi restaurer", sous_titre_choix_restauration(app.manifeste));
+  barre_identite_restauration(app);
+  espace(8);
+  // The bottom row: the button, 12 points, the note (one or two lines).
+  const float note = mesurer_texte("Ag", Famille::Texte, 12.5f).y;
+  const float bas = pt(40) + pt(12) + note * 2 + ImGui::GetStyle().ItemSpacing.y * 2;
+  const float hauteur = std::max(ImGui::GetContentRegionAvail().y - bas, pt(80));
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+  ImGui::BeginChild("##listes_restauration", ImVec2(0, hauteur), false);
+  listes_choix_restauration(app);
+  ImGui::EndChild();
+  ImGui::PopStyleColor();
+  espace(8);
+  bouton_restaurer(app);
+}
+
+void listes_choix_restauration(AppMigration& app) {
+  const Palette& p = app.palette;
+  auto entete = [&](std::string_view t) {
+    espace(10);
+    texte_gras(t, 11.5f, p[TexteFaible]);
+  };
+  const float disponible = ImGui::GetContentRegionAvail().x;
+
+  // Linux package plan.
+  if (app.sous_linux) {
+    entete(entete_plan_linux(app.plan_reinstallation));
+    if (!app.plan_reinstallation) {
+      tourniquet(14, p[Accent]);
+      ImGui::SameLine(0, pt(8));
+      texte("Recherche des équivalents Linux et vérification des dépôts…", Famille::Texte, 14, p[TexteSecondaire]);
+    } else {
+      const PlanLinux& plan = *app.plan_reinstallation;
+      if (plan.distribution.famille.empty())
+        texte_enroule("Distribution non reconnue : les paquets ne peuvent pas être installés automatiquement.",
+                      p[Avertissement]);
+      const float colonne_libelle = std::max(0.45f * disponible, pt(200));
+      app.coches_paquets_linux.resize(plan.natifs.size(), false);
+      app.coches_flatpak.resize(plan.flatpaks.size(), false);
+      auto ligne = [&](const EntreePlan& e, std::vector<bool>& coches, std::size_t i, const std::string& detail) {
+        ImGui::TableNextRow();
+        ImGui::TableSetColumnIndex(0);
+        ImGui::PushID(static_cast<int>(i));
+        bool coche = coches[i];
+        if (case_a_cocher(p, coche, e.libelle, true).change) coches[i] = coche;
+        ImGui::PopID();
+        ImGui::TableSetColumnIndex(1);
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(6));
+        texte(detail, Famille::Texte, 12, p[TexteFaible]);
+      };
+      if (!plan.natifs.empty() || !plan.flatpaks.empty()) {
+        if (ImGui::BeginTable("##plan", 2, ImGuiTableFlags_NoPadOuterX)) {
+          ImGui::TableSetupColumn("paquet", ImGuiTableColumnFlags_WidthFixed, colonne_libelle);
+          ImGui::TableSetupColumn("detail", ImGuiTableColumnFlags_WidthStretch);
+          ImGui::PushID("natifs");
+          for (std::size_t i = 0; i < plan.natifs.size(); ++i)
+            ligne(plan.natifs[i], app.coches_paquets_linux, i, detail_paquet_natif(plan.natifs[i]));
+          ImGui::PopID();
+          ImGui::PushID("flatpaks");
+          for (std::size_t i = 0; i < plan.flatpaks.size(); ++i)
+            ligne(plan.flatpaks[i], app.coches_flatpak, i, detail_flatpak(plan.flatpaks[i]));
+          ImGui::PopID();
+          ImGui::EndTable();
+        }
+      }
+      if (!plan.natifs.empty())
+        texte_enroule("Une seule demande du mot de passe administrateur pour tous les paquets.", p[TexteSecondaire],
+                      12.5f);
+      if (plan.natifs.empty() && plan.flatpaks.empty())
+        texte_enroule("   Rien à installer automatiquement.", p[TexteSecondaire]);
+      if (auto l = ligne_deja_installes(app.paquets_linux_installes)) texte_enroule(*l, p[TexteSecondaire]);
+      const std::pair<std::string_view, const std::vector<EntreePlan>*> groupes[] = {
+          {"À télécharger chez l'éditeur", &plan.a_telecharger},
+          {"Absents des dépôts", &plan.absents_depots},
+          {"Version navigateur", &plan.version_web},
+          {"Avec Wine", &plan.avec_wine},
+      };
+      for (const auto& [nom, liste] : groupes)
+        if (auto l = ligne_groupe_plan(nom, *liste)) texte_enroule(*l, p[TexteSecondaire]);
+      if (auto l = ligne_sans_equivalent(plan.sans_equivalent)) texte_enroule(*l, p[TexteSecondaire]);
+    }
+  }
+
+  // Winget packages (Windows).
+  if (!app.sous_linux && !app.logiciels.winget.empty()) {
+    entete("LOGICIELS À RÉINSTALLER (WINGET) — AVANT LES DONNÉES");
+    bool relancer = false;
+    if (!app.paquets_a_installer) {
+      tourniquet(14, p[Accent]);
+      ImGui::SameLine(0, pt(8));
+      texte(app.etat_verification->lire(), Famille::Texte, 14, p[TexteSecondaire]);
+    } else if (!*app.paquets_a_installer) {
+      texte_enroule(app.erreur_verification->lire().value_or("winget est absent sur ce PC."), p[Avertissement]);
+      relancer = bouton_texte(p, "Réessayer l'installation de winget", false).clique;
+      ImGui::SameLine(0, pt(10));
+      ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(9));
+      texte("— ou restaurer sans réinstaller les logiciels (liste au rapport).", Famille::Texte, 14,
+            p[TexteSecondaire]);
+    } else {
+      const auto& paquets = **app.paquets_a_installer;
+      app.coches_paquets.resize(paquets.size(), false);
+      if (paquets.empty())
+        texte_enroule("   Tous les logiciels winget de l'ancien PC sont déjà installés.", p[Succes]);
+      for (std::size_t i = 0; i < paquets.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        bool coche = app.coches_paquets[i];
+        if (case_a_cocher(p, coche, paquets[i].nom.empty() ? paquets[i].id : paquets[i].nom, true).change)
+          app.coches_paquets[i] = coche;
+        ImGui::SameLine(0, pt(8));
+        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(5));
+        texte(paquets[i].id, Famille::Texte, 12, p[TexteFaible]);
+        ImGui::PopID();
+      }
+    }
+    if (relancer) lancer_verification_logiciels(app);
+  }
+
+  // Elements, by category, in manifest order.
+  const auto& elements = app.manifeste.elements;
+  app.coches_restauration.resize(elements.size(), false);
+  std::optional<std::string> basculer;
+  const float colonne_nom = std::max(disponible - pt(110), pt(120));
+  bool table = false;
+  auto fermer_table = [&] {
+    if (table) ImGui::EndTable();
+    table = false;
+  };
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const ManElement& e = elements[i];
+    if (i == 0 || e.cat != elements[i - 1].cat) {
+      fermer_table();
+      ImGui::PushID(static_cast<int>(i));
+      espace(10);
+      texte_gras(majuscules(e.cat), 11.5f, p[TexteFaible]);
+      ImGui::SameLine(0, pt(12));
+      if (lien_texte("tout / rien", 13, p[TexteAccent], false).clique) basculer = e.cat;
+      ImGui::PopID();
+      table = ImGui::BeginTable(("##elements" + std::to_string(i)).c_str(), 2, ImGuiTableFlags_NoPadOuterX);
+      if (table) {
+        ImGui::TableSetupColumn("nom", ImGuiTableColumnFlags_WidthFixed, colonne_nom);
+        ImGui::TableSetupColumn("taille", ImGuiTableColumnFlags_WidthStretch);
+      }
+    }
+    if (table) {
+      ImGui::TableNextRow();
+      ImGui::TableSetColumnIndex(0);
+    }
+    ImGui::PushID(static_cast<int>(i));
+    const bool windows_seul = app.sous_linux && id_propre_windows(e.id);
+    bool coche = windows_seul ? false : bool(app.coches_restauration[i]);
+    if (case_a_cocher(p, coche, e.nom, !windows_seul).change) app.coches_restauration[i] = coche;
+    const std::string note = note_element_restauration(e, app.sous_linux);
+    if (!note.empty()) ligne_etiquette_largeur(note, p[TexteFaible]);
+    ImGui::PopID();
+    if (table && e.taille != 0) {
+      ImGui::TableSetColumnIndex(1);
+      const std::string taille = taille_lisible(e.taille);
+      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x -
+                                                                       mesurer_texte(taille).x));
+      ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(4));
+      texte(taille, Famille::Texte, 14, p[TexteSecondaire]);
+    }
+  }
+  fermer_table();
+  if (basculer) basculer_categorie(app.manifeste, app.coches_restauration, *basculer, app.sous_linux);
+
+  // Site passwords.
+  if (!app.manifeste.mots_de_passe.empty()) {
+    entete("MOTS DE PASSE DES SITES");
+    texte_enroule(ligne_mots_de_passe_restauration(app.manifeste.mots_de_passe.size()), p[TexteSecondaire]);
+  }
+  espace(10);
+}

@@ -1,0 +1,20 @@
+// The restore choice (screen 8): the migration opened, the identity band (target, customer, technician,
+// work order, protection code), the lists of what can be restored and the "Restaurer" button with its checks.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ui/app_migration.h"
+
+void ecran_choix_restauration(AppMigration& app);
+// The scrolling lists: Linux plan or winget packages, the elements by category, the site passwords.
+void listes_choix_restauration(AppMigration& app);
+// "Restaurer" is enabled: the Linux plan is ready; on Windows the software check is over, or the folder
+// lists no winget package.
+bool restaurer_possible(const AppMigration& app);
+// What a click on "Restaurer" does: a notice, the question "Programmes ouverts", or the start of the restore.
+void cliquer_restaurer(AppMigration& app);
+// The answer of the typed code's check when it is known for the code in the field; absent otherwise (blank
+// code, no witness, answer still being computed).
+std::optional<bool> etat_code_restauration(AppMigration& app);

@@ -1,0 +1,359 @@
+// The capture road's first screens driven headless through the test seam: the cleaning step, its job and
+// its cancel, the element choice over a small profile, an old disk's profile, the site-password card and
+// the erasing of attached files.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "commun/texte.h"
+#include "nettoyeur/categorie.h"
+#include "outils_ecrans.h"
+#include "plateforme/suppression.h"
+#include "ui/actions.h"
+
+namespace fs = std::filesystem;
+using kvt_test::trames_jusqu_a;
+
+namespace {
+
+CategorieNettoyage categorie(const std::string& id, const fs::path& dossier, bool coche) {
+  auto c = nouvelle_categorie(id, "Essai", "Caches " + id, coche);
+  c.emplacements = {EmplacementDossier{dossier, std::nullopt, 0, true}};
+  return c;
+}
+
+// The cleaning asks the system nothing but file removals; `retenir` (when set) holds the removal of a file
+// whose path holds it until `libere` is raised.
+struct Retenue {
+  std::atomic<bool> entree{false};
+  std::atomic<bool> libere{false};
+};
+ContexteNettoyage contexte_essai(std::shared_ptr<Retenue> retenue, std::string retenir) {
+  ContexteNettoyage ctx = contexte_systeme();
+  static const GardeNettoyage aucune;
+  ctx.garde = &aucune;
+  ctx.processus = [] { return EnsembleProcessus{}; };
+  ctx.administrateur = [] { return false; };
+  ctx.supprimer_fichier = [retenue, retenir](const DossierOuvert& d, const std::string& nom, const fs::path& chemin) {
+    if (!retenir.empty() && chemin.string().find(retenir) != std::string::npos) {
+      retenue->entree = true;
+      while (!retenue->libere) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return supprimer_fichier_dans(d, nom);
+  };
+  return ctx;
+}
+
+std::string avis(const AppMigration& app) {
+  const auto* a = std::get_if<Avis>(&app.dialogue);
+  return a ? a->message : std::string();
+}
+
+const Element* element(const AppMigration& app, std::string_view id) {
+  for (const auto& e : app.elements)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(EcransCapture, DeLAccueilAuChoixDesElements) {
+  kvt_test::EnvironnementFenetre env;
+  BancEssai banc;
+  banc.app->source_categories = [&] { return std::vector<CategorieNettoyage>{categorie("a", env.d / "a", true)}; };
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Ancien PC vers nouveau PC", GenreTrace::Carte));
+  EXPECT_EQ(banc.app->ecran, Ecran::Nettoyage);
+  banc.trame();
+  EXPECT_TRUE(banc.montre("Étape 1 : nettoyage (facultatif)"));
+  EXPECT_NE(banc.trouver("Caches a", GenreTrace::Case), nullptr);
+  ASSERT_TRUE(banc.cliquer("Passer cette étape", GenreTrace::Bouton));
+  EXPECT_EQ(banc.app->ecran, Ecran::ChoixElements);
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(banc.app->dialogue)) << "skipping tells nothing";
+  banc.trame();
+  EXPECT_TRUE(banc.montre("Étape 2 : quoi copier"));
+  EXPECT_FALSE(banc.app->elements.empty()) << "the catalogue of the current profile is built";
+}
+
+TEST(EcransCapture, NettoyageTermineVersLeChoix) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::ecrire_fichier(env.d / "a/cache1", std::string(1200, 'x'));
+  kvt_test::ecrire_fichier(env.d / "a/sous/cache2", std::string(800, 'x'));
+  kvt_test::ecrire_fichier(env.d / "b/garde", std::string(300, 'x'));
+  BancEssai banc;
+  banc.app->source_categories = [&] {
+    auto absente = categorie("absente", env.d / "c", true);
+    absente.present = false;
+    return std::vector<CategorieNettoyage>{categorie("a", env.d / "a", true), categorie("b", env.d / "b", false),
+                                           absente};
+  };
+  banc.app->contexte_nettoyage = [] { return contexte_essai(std::make_shared<Retenue>(), ""); };
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Ancien PC vers nouveau PC", GenreTrace::Carte));
+  EXPECT_FALSE(banc.montre("Caches absente"));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.montre("Espace récupérable sélectionné : " + taille_lisible(2000)); }));
+  EXPECT_TRUE(banc.montre(taille_lisible(300))) << "an unticked category shows its size too";
+  EXPECT_TRUE(banc.trouver("Nettoyer et continuer", GenreTrace::Bouton)->actif);
+  ASSERT_TRUE(banc.cliquer("Nettoyer et continuer", GenreTrace::Bouton));
+  EXPECT_EQ(banc.app->ecran, Ecran::Progression);
+  ASSERT_TRUE(banc.app->affichage_progression.has_value());
+  EXPECT_EQ(banc.app->affichage_progression->progression->total.load(), 2000u);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->ecran == Ecran::ChoixElements; }));
+  EXPECT_EQ(avis(*banc.app), "Nettoyage terminé : " + taille_lisible(2000) + " libérés.");
+  EXPECT_EQ(banc.app->octets_liberes, 2000u);
+  EXPECT_FALSE(fs::exists(env.d / "a/cache1"));
+  EXPECT_FALSE(fs::exists(env.d / "a/sous/cache2"));
+  EXPECT_TRUE(fs::exists(env.d / "b/garde"));
+  EXPECT_FALSE(banc.app->elements.empty());
+  banc.trames(2);
+  EXPECT_TRUE(banc.montre("Nettoyage terminé : " + taille_lisible(2000) + " libérés."));
+}
+
+TEST(EcransCapture, BoutonNettoyerAttendLAnalyse) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::ecrire_fichier(env.d / "a/cache", "x");
+  auto retenue = std::make_shared<Retenue>();
+  BancEssai banc;
+  banc.app->source_categories = [&] { return std::vector<CategorieNettoyage>{categorie("a", env.d / "a", true)}; };
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Ancien PC vers nouveau PC", GenreTrace::Carte));
+  // An analysis replaced by the next one: its flag is not the one shown.
+  const auto premier_drapeau = banc.app->analyse_terminee;
+  const auto premier_arret = banc.app->arret_analyse;
+  choisir_parcours(*banc.app, Parcours::Formatage);
+  EXPECT_TRUE(premier_arret->load()) << "choosing a mode again stops the earlier analysis";
+  EXPECT_NE(banc.app->analyse_terminee, premier_drapeau);
+  banc.app->analyse_terminee->store(false);
+  premier_drapeau->store(true);
+  banc.trame();
+  banc.trame();
+  if (!banc.app->analyse_terminee->load()) {
+    EXPECT_TRUE(banc.montre("Analyse en cours…"));
+    EXPECT_FALSE(banc.trouver("Nettoyer et continuer", GenreTrace::Bouton)->actif);
+  }
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->analyse_terminee->load(); }));
+  banc.trame();
+  // Nothing ticked: straight to the element choice, no progress screen, no notice.
+  banc.app->coches_nettoyage.assign(banc.app->coches_nettoyage.size(), false);
+  banc.trame();
+  EXPECT_TRUE(banc.montre("Espace récupérable sélectionné : 0 o"));
+  ASSERT_TRUE(banc.cliquer("Nettoyer et continuer", GenreTrace::Bouton));
+  EXPECT_EQ(banc.app->ecran, Ecran::ChoixElements);
+  EXPECT_FALSE(banc.app->affichage_progression.has_value());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(banc.app->dialogue));
+  EXPECT_TRUE(fs::exists(env.d / "a/cache"));
+}
+
+TEST(EcransCapture, AnnulerArreteLeNettoyageApresLaCategorieEnCours) {
+  kvt_test::EnvironnementFenetre env;
+  for (const char* n : {"a", "b", "c"}) kvt_test::ecrire_fichier(env.d / n / "cache", std::string(100, 'x'));
+  auto retenue = std::make_shared<Retenue>();
+  struct Liberation {
+    std::shared_ptr<Retenue> r;
+    ~Liberation() { r->libere = true; }
+  } liberation{retenue};
+  BancEssai banc;
+  banc.app->source_categories = [&] {
+    return std::vector<CategorieNettoyage>{categorie("a", env.d / "a", true), categorie("b", env.d / "b", true),
+                                           categorie("c", env.d / "c", true)};
+  };
+  banc.app->contexte_nettoyage = [&] { return contexte_essai(retenue, "/a/cache"); };
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Ancien PC vers nouveau PC", GenreTrace::Carte));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->analyse_terminee->load(); }));
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Nettoyer et continuer", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return retenue->entree.load(); }));
+  banc.trame();
+  EXPECT_TRUE(banc.montre("Nettoyage en cours"));
+  EXPECT_TRUE(banc.montre("Suppression des caches et fichiers temporaires"));
+  EXPECT_TRUE(banc.montre("La mise en veille est bloquée pendant le transfert."));
+  EXPECT_TRUE(banc.montre("Nettoyage : Caches a"));
+  ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
+  banc.trame();
+  const TraceWidget* annulation = banc.trouver("Annulation…", GenreTrace::Bouton);
+  ASSERT_NE(annulation, nullptr);
+  EXPECT_FALSE(annulation->actif);
+  retenue->libere = true;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->ecran == Ecran::ChoixElements; }));
+  EXPECT_EQ(avis(*banc.app), "Nettoyage arrêté : 100 o libérés.");
+  EXPECT_FALSE(fs::exists(env.d / "a/cache")) << "the category under way is finished";
+  EXPECT_TRUE(fs::exists(env.d / "b/cache"));
+  EXPECT_TRUE(fs::exists(env.d / "c/cache"));
+}
+
+TEST(EcransCapture, ChoixDesElementsAvecLeursTailles) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "elements");
+  BancEssai banc;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.montre("élément(s) — ") && !banc.montre("calcul en cours"); }));
+  const AppMigration& app = *banc.app;
+  EXPECT_EQ(app.ecran, Ecran::ChoixElements);
+  EXPECT_TRUE(app.profil_courant);
+  const auto mesures = app.mesures_elements->lire();
+  std::uint64_t total = 0;
+  std::size_t coches = 0;
+  for (std::size_t i = 0; i < app.elements.size(); ++i) {
+    if (!app.coches_elements[i]) continue;
+    const Element& e = app.elements[i];
+    ++coches;
+    const TraceWidget* c = banc.trouver(e.nom, GenreTrace::Case);
+    ASSERT_NE(c, nullptr) << e.nom;
+    EXPECT_TRUE(c->coche) << e.nom;
+    ASSERT_TRUE(mesures[i].has_value()) << e.nom;
+    total += mesures[i]->first;
+  }
+  const Element* docs = element(app, "fichiers.Documents");
+  ASSERT_NE(docs, nullptr);
+  EXPECT_TRUE(banc.montre(taille_lisible(5000))) << "Documents: two files";
+  EXPECT_TRUE(banc.montre(taille_lisible(500))) << "the desktop";
+  EXPECT_EQ(total, 5500u);
+  EXPECT_TRUE(banc.montre(fmt::format("{} élément(s) — {}", coches, taille_lisible(total))));
+  EXPECT_TRUE(banc.trouver("Continuer", GenreTrace::Bouton)->actif);
+  EXPECT_NE(element(app, "reglages.wifi"), nullptr) << "this PC's settings are offered for its own profile";
+  EXPECT_TRUE(banc.montre("Mots de passe des sites"));
+  EXPECT_TRUE(banc.montre("Google Chrome"));
+  EXPECT_TRUE(banc.montre("non exporté"));
+
+  // "tout / rien" on the files: all unticked, then all ticked again.
+  ASSERT_TRUE(banc.cliquer("tout / rien", GenreTrace::Bouton));
+  banc.trame();
+  EXPECT_FALSE(banc.trouver("Documents", GenreTrace::Case)->coche);
+  ASSERT_TRUE(banc.cliquer("tout / rien", GenreTrace::Bouton));
+  banc.trame();
+  EXPECT_TRUE(banc.trouver("Documents", GenreTrace::Case)->coche);
+
+  ASSERT_TRUE(banc.cliquer("Continuer", GenreTrace::Bouton));
+  EXPECT_EQ(banc.app->ecran, Ecran::Destination);
+}
+
+TEST(EcransCapture, AutreDossierDeProfilEstUnAncienDisque) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "elements");
+  const fs::path ancien = env.d / "disque/Users/Paul";
+  kvt_test::ecrire_fichier(ancien / "Documents/lettre.txt", std::string(700, 'p'));
+  fs::create_directories(ancien / "AppData/Local/Google/Chrome/User Data/Default");
+  kvt_test::ecrire_fichier(env.d / "sorties/zenity.txt", ancien.string() + "\n");
+  BancEssai banc;
+  banc.trames(2);
+  const auto arret_precedent = banc.app->arret_mesure;
+  const TraceWidget* liste = banc.trouver("profil — session actuelle", GenreTrace::Champ);
+  ASSERT_NE(liste, nullptr);
+  banc.cliquer_en(liste->centre());
+  banc.trame();
+
+  ASSERT_TRUE(banc.cliquer("Autre dossier de profil (ancien disque branché)…", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->profil == ancien; }));
+  EXPECT_TRUE(arret_precedent->load()) << "the measure of the previous profile is stopped";
+  const AppMigration& app = *banc.app;
+  EXPECT_FALSE(app.profil_de_ce_pc);
+  EXPECT_FALSE(app.profil_courant);
+  for (const char* id : {"reglages.wifi", "reglages.imprimantes", "reglages.logiciels", "reglages.auditlinux"})
+    EXPECT_EQ(element(app, id), nullptr) << id;
+  EXPECT_NE(element(app, "fichiers.Documents"), nullptr);
+  EXPECT_TRUE(app.exports_mots_de_passe.empty()) << "no password export for an old disk";
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.montre(taille_lisible(700)); }));
+  EXPECT_TRUE(banc.montre("Ancien disque : fichiers, navigateurs, courriel et réglages des logiciels (pas les Wi-Fi, "
+                          "imprimantes ni la liste des logiciels)."));
+  EXPECT_EQ(banc.trouver("Mots de passe des sites"), nullptr);
+  const auto appels = faux.appels();
+  ASSERT_EQ(appels.size(), 1u);
+  EXPECT_EQ(appels[0], "zenity|--file-selection|--title|Dossier du profil (ex. E:\\Users\\Jean)|--directory");
+
+  // Picked again later from the list: still an old disk.
+  banc.app->profil = env.d / "profil";
+  choisir_profil(*banc.app, ancien);
+  EXPECT_FALSE(banc.app->profil_de_ce_pc);
+  EXPECT_EQ(element(*banc.app, "reglages.wifi"), nullptr);
+  EXPECT_EQ(banc.app->dossiers_profil.back().dossier, ancien);
+}
+
+TEST(EcransCapture, AjouterUnDossier) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "elements");
+  kvt_test::ecrire_fichier(env.d / "Photos/a.jpg", std::string(4321, 'j'));
+  BancEssai banc;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return !banc.montre("calcul en cours"); }));
+  const std::size_t avant = banc.app->elements.size();
+  const auto arret_precedent = banc.app->arret_mesure;
+  // Already listed (another letter case, a trailing separator): refused.
+  kvt_test::ecrire_fichier(env.d / "sorties/zenity.txt", (env.d / "PROFIL/documents/").string() + "\n");
+  ASSERT_TRUE(banc.cliquer("Ajouter un dossier…", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return !banc.app->dialogue_chemin.has_value(); }));
+  EXPECT_EQ(avis(*banc.app), "Ce dossier est déjà dans la liste.");
+  EXPECT_EQ(banc.app->elements.size(), avant);
+  banc.app->dialogue = std::monostate{};
+  // A new folder: appended ticked and measured with the others, the earlier measure stopped first.
+  kvt_test::ecrire_fichier(env.d / "sorties/zenity.txt", (env.d / "Photos").string() + "\n");
+  ASSERT_TRUE(banc.cliquer("Ajouter un dossier…", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->elements.size() == avant + 1; }));
+  EXPECT_TRUE(arret_precedent->load());
+  EXPECT_TRUE(banc.app->coches_elements.back());
+  EXPECT_TRUE(banc.app->elements.back().note.ends_with("Ajouté à la main.")) << banc.app->elements.back().note;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.montre(taille_lisible(4321)); }));
+}
+
+TEST(EcransCapture, FichiersJointsEffacesAuRetourEtAuChangementDeProfil) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "elements");
+  const std::string contenu = "name,url,username,password\nbanque,https://b.fr,jean,secret\n";
+  fs::create_directories(env.d / "temoins");
+  fs::create_directories(env.d / "autre/Documents");
+  for (const char* moment : {"accueil", "profil"}) {
+    BancEssai banc;
+    banc.trames(2);
+    ASSERT_FALSE(banc.app->exports_mots_de_passe.empty());
+    const fs::path export_csv = env.d / "profil/Downloads" / (std::string(moment) + ".csv");
+    kvt_test::ecrire_fichier(export_csv, contenu);
+    // The fake keeps a hard link: what the file held when it was deleted stays readable.
+    const fs::path temoin = env.d / "temoins" / (std::string(moment) + ".csv");
+    fs::create_hard_link(export_csv, temoin);
+    kvt_test::ecrire_fichier(env.d / "sorties/zenity.txt", export_csv.string() + "\n");
+    ASSERT_TRUE(banc.cliquer("Joindre le fichier…", GenreTrace::Bouton));
+    ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.montre("joint : " + std::string(moment) + ".csv"); }));
+    EXPECT_EQ(faux.appels().back(), "zenity|--file-selection|--title|Fichier des mots de passe exporté (.csv)|"
+                                    "--filename|" + (env.d / "profil/Downloads").string() +
+                                        "/|--file-filter|Fichier CSV | *.csv *.CSV");
+    EXPECT_TRUE(fs::exists(export_csv));
+    if (std::string(moment) == "accueil") {
+      ASSERT_TRUE(banc.cliquer("Accueil", GenreTrace::Navigation));
+      EXPECT_EQ(banc.app->ecran, Ecran::Accueil);
+    } else {
+      banc.app->dossiers_profil.push_back({env.d / "autre", false});
+      choisir_profil(*banc.app, env.d / "autre");
+    }
+    EXPECT_FALSE(fs::exists(export_csv)) << moment;
+    EXPECT_EQ(kvt_test::lire_fichier(temoin), std::string(contenu.size(), '\0')) << moment;
+    EXPECT_TRUE(banc.app->fichiers_mots_de_passe_joints.empty());
+  }
+}
+
+TEST(EcransCapture, UnFichierQuiNEstPasUnExportNEstPasJoint) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "elements");
+  BancEssai banc;
+  banc.trame();
+  ASSERT_FALSE(banc.app->exports_mots_de_passe.empty());
+  const fs::path photo = env.d / "vacances.csv";
+  kvt_test::ecrire_fichier(photo, "date,lieu\n2024,mer\n");
+  joindre_si_export(*banc.app, 0, photo);
+  EXPECT_EQ(avis(*banc.app).substr(0, 51), "Ce fichier n'est pas un export de mots de passe (la");
+  EXPECT_FALSE(banc.app->exports_mots_de_passe[0].fichier.has_value());
+  EXPECT_TRUE(banc.app->fichiers_mots_de_passe_joints.empty());
+  // Replaced by a real export, then by another: the row shows the last one, both are listed for erasing.
+  const fs::path a = env.d / "a.csv", b = env.d / "b.csv";
+  kvt_test::ecrire_fichier(a, "name,url,username,password\n");
+  kvt_test::ecrire_fichier(b, "\"name\",\"url\",\"username\",\"password\",\"note\"\n");
+  joindre_si_export(*banc.app, 0, a);
+  joindre_si_export(*banc.app, 0, b);
+  EXPECT_EQ(banc.app->exports_mots_de_passe[0].fichier, b);
+  EXPECT_EQ(banc.app->fichiers_mots_de_passe_joints, (std::vector<fs::path>{a, b}));
+  EXPECT_TRUE(fs::exists(photo)) << "a refused file is left alone";
+}

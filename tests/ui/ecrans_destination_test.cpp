@@ -1,0 +1,255 @@
+// The capture road's second half driven headless: a capture from the destination step to the end screen,
+// its sheet, a destination that cannot be created, the "Programmes ouverts" question and its action, and
+// the search's result.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "commun/texte.h"
+#include "elements/controle.h"
+#include "elements/manifeste.h"
+#include "outils_ecrans.h"
+#include "ui/actions.h"
+#include "ui/ecrans/regles_destination.h"
+#include "ui/suivi.h"
+
+namespace fs = std::filesystem;
+using kvt_test::trames_jusqu_a;
+
+namespace {
+
+std::string avis(const AppMigration& app) {
+  const auto* a = std::get_if<Avis>(&app.dialogue);
+  return a ? a->message : std::string();
+}
+
+// A program of that name that runs until killed.
+struct ProgrammeOuvert {
+  pid_t pid = -1;
+  ProgrammeOuvert(const fs::path& dossier, const std::string& nom) {
+    fs::copy_file("/bin/sleep", dossier / nom);
+    pid = ::fork();
+    if (pid == 0) {
+      ::execl((dossier / nom).c_str(), nom.c_str(), "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  // The signal that ended it, waiting up to 5 s; 0 while it still runs.
+  int signal_de_fin() {
+    for (int i = 0; i < 100 && pid > 0; ++i) {
+      int statut = 0;
+      if (::waitpid(pid, &statut, WNOHANG) == pid) {
+        pid = -1;
+        return WIFSIGNALED(statut) ? WTERMSIG(statut) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
+  ~ProgrammeOuvert() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+// The destination step of a migration over the environment's profile, its measure done.
+void vers_destination(BancEssai& banc) {
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
+    return banc.app->mesures_elements->avec([](const auto& t) {
+      return std::all_of(t.begin(), t.end(), [](const auto& m) { return m.has_value(); });
+    });
+  }));
+  banc.trame();
+}
+
+}  // namespace
+
+TEST(EcransDestination, CaptureJusquALaFicheSansCode) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  fs::create_directories(env.d / "dest");
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  EXPECT_EQ(app.ecran, Ecran::Destination);
+  EXPECT_TRUE(banc.montre("Étape 3 : destination"));
+  app.dossier_destination = (env.d / "dest").string();
+  app.client = "  Mme Durand ";
+  ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis(app);
+  EXPECT_EQ(app.affichage_progression->titre, "Capture en cours");
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  banc.trame();
+  ASSERT_TRUE(app.issue_capture && app.issue_capture->index() == 0)
+      << (app.issue_capture ? std::get<1>(*app.issue_capture) : "");
+  ASSERT_TRUE(app.dossier_capture.has_value());
+  const fs::path dossier = *app.dossier_capture;
+  EXPECT_EQ(dossier.parent_path(), env.d / "dest");
+  EXPECT_TRUE(dossier.filename().string().starts_with("Migration_"));
+  EXPECT_TRUE(banc.montre("Capture terminée"));
+  EXPECT_TRUE(banc.montre("Destination : " + dossier.string()));
+  EXPECT_TRUE(banc.montre(app.code_protection)) << "the code to note";
+  auto manifeste = lire_manifeste(dossier);
+  ASSERT_TRUE(manifeste) << manifeste.texte_erreur();
+  EXPECT_EQ(manifeste->client, "Mme Durand");
+  EXPECT_TRUE(manifeste->temoin.has_value());
+  const auto controle = lire_controle(dossier);
+  ASSERT_TRUE(controle.has_value());
+  EXPECT_FALSE(controle->empty());
+
+  // The sheet: the copy in the migration folder holds no code; the printed one, in a private folder, does.
+  ASSERT_TRUE(banc.cliquer("Imprimer la fiche", GenreTrace::Bouton));
+  const std::string fiche = kvt_test::lire_fichier(dossier / "Fiche-de-sauvegarde.html");
+  ASSERT_FALSE(fiche.empty());
+  EXPECT_EQ(fiche.find(app.code_protection), std::string::npos);
+  EXPECT_NE(fiche.find("bon de travail"), std::string::npos);
+  EXPECT_NE(fiche.find("Mme Durand"), std::string::npos);
+  // xdg-open is started without being waited for: its line comes a little later.
+  std::vector<std::string> appels;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
+    appels = faux.appels();
+    return !appels.empty() && appels.back().starts_with("xdg-open|");
+  }, 20));
+  const fs::path imprimee = appels.back().substr(9);
+  ASSERT_TRUE(app.dossier_fiche_privee.has_value());
+  EXPECT_EQ(imprimee.parent_path(), *app.dossier_fiche_privee);
+  EXPECT_NE(kvt_test::lire_fichier(imprimee).find(app.code_protection), std::string::npos);
+  struct stat s {};
+  ASSERT_EQ(::stat(app.dossier_fiche_privee->c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 07777, 0700u);
+  const fs::path prive = *app.dossier_fiche_privee;
+  ASSERT_TRUE(banc.cliquer("Accueil", GenreTrace::Bouton));
+  EXPECT_EQ(app.ecran, Ecran::Accueil);
+  banc.app.reset();
+  EXPECT_FALSE(fs::exists(prive)) << "removed when the program ends";
+}
+
+TEST(EcransDestination, DestinationImpossibleACreerPuisRevenir) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  kvt_test::ecrire_fichier(env.d / "fichier", "pas un dossier");
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  app.dossier_destination = (env.d / "fichier").string();
+  demarrer_capture(app, elements_selectionnes(app));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 60));
+  banc.trame();
+  EXPECT_TRUE(banc.montre("La copie n'a pas abouti"));
+  EXPECT_TRUE(banc.montre("Impossible de créer " + app.dossier_capture->string() + " : "));
+  EXPECT_EQ(banc.trouver("Imprimer la fiche", GenreTrace::Bouton), nullptr);
+  const std::string code = app.code_protection;
+  ASSERT_TRUE(banc.cliquer("Revenir", GenreTrace::Bouton));
+  EXPECT_EQ(app.ecran, Ecran::Destination);
+  EXPECT_EQ(app.dossier_destination, (env.d / "fichier").string()) << "nothing else changes";
+  EXPECT_EQ(app.code_protection, code);
+}
+
+TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  fs::create_directories(env.d / "dest");
+  fs::create_directories(env.d / "bin");
+  ProgrammeOuvert ouvert(env.d / "bin", "kvtfaux");
+  ProgrammeOuvert autre(env.d / "bin", "kvtautre");
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  // One ticked element needs "kvtfaux.exe" (running) and "kvtabsent.exe" (not running) closed.
+  for (std::size_t i = 0; i < app.elements.size(); ++i)
+    if (app.coches_elements[i]) app.elements[i].processus = {"kvtfaux.exe", "kvtabsent.exe"};
+  app.dossier_destination = (env.d / "dest").string();
+  app.avec_cliches = false;
+  ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
+  ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis(app);
+  EXPECT_EQ(std::get<Dialogue>(app.dialogue).message,
+            "Ces programmes doivent être fermés : kvtfaux.exe.\n\nLes fermer maintenant ? (les travaux non enregistrés "
+            "seront perdus)");
+  banc.trames(2);
+  const std::size_t avant = faux.appels().size();
+  ASSERT_TRUE(banc.cliquer("Les fermer et continuer", GenreTrace::Bouton));
+  std::vector<std::string> taskkill;
+  const auto appels = faux.appels();
+  for (std::size_t i = avant; i < appels.size(); ++i)
+    if (appels[i].starts_with("taskkill")) taskkill.push_back(appels[i]);
+  // On Linux the named program itself is asked to end, no Windows tool is run; others keep running.
+  EXPECT_EQ(taskkill, std::vector<std::string>{});
+  EXPECT_EQ(ouvert.signal_de_fin(), SIGTERM);
+  EXPECT_EQ(::kill(autre.pid, 0), 0) << "a program the question did not name keeps running";
+  EXPECT_TRUE(app.affichage_progression.has_value()) << "then the capture starts";
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+}
+
+TEST(EcransDestination, ResultatDeLaRecherche) {
+  kvt_test::EnvironnementFenetre env;
+  BancEssai banc;
+  AppMigration& app = *banc.app;
+  struct Cas {
+    Ecran ecran;
+    std::string adresse;
+    std::vector<PcDecouvert> trouves;
+    bool avis;
+    std::string adresse_apres;
+  };
+  const Cas cas[] = {
+      {Ecran::Destination, "", {}, true, ""},
+      {Ecran::Accueil, "", {}, false, ""},
+      {Ecran::Destination, "192.0.2.9", {}, false, "192.0.2.9"},
+      {Ecran::Destination, "", {{"192.0.2.4", "PC-A"}, {"192.0.2.5", "PC-B"}}, false, "192.0.2.4"},
+      {Ecran::Destination, "192.0.2.9", {{"192.0.2.4", "PC-A"}}, false, "192.0.2.9"},
+  };
+  for (const auto& c : cas) {
+    app.ecran = c.ecran;
+    app.adresse_ip = c.adresse;
+    app.dialogue = std::monostate{};
+    app.recherche_en_cours = true;
+    app.resultat_recherche->ecrire(c.trouves);
+    sonder_recherche(app);
+    EXPECT_FALSE(app.recherche_en_cours);
+    EXPECT_EQ(std::holds_alternative<Avis>(app.dialogue), c.avis);
+    EXPECT_EQ(app.adresse_ip, c.adresse_apres);
+    EXPECT_EQ(app.pc_trouves.size(), c.trouves.size());
+    EXPECT_FALSE(app.resultat_recherche->lire().has_value()) << "taken";
+  }
+}
+
+// A backup before formatting: a destination on the profile's volume asks "Même disque"; one on another
+// volume (a small disk mounted here) starts at once.
+TEST(EcransDestination, MemeDisqueSelonLesVolumes) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  fs::create_directories(env.d / "meme");
+  fs::create_directories(env.d / "disque");
+  kvt_test::PetitDisque disque(env.d / "disque", 64 * 1024 * 1024);
+  ASSERT_TRUE(disque.pret);
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  app.parcours = Parcours::Formatage;
+  app.dossier_destination = (env.d / "meme").string();
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+  ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis(app);
+  EXPECT_EQ(std::get<Dialogue>(app.dialogue).titre, "Même disque");
+  EXPECT_FALSE(app.affichage_progression.has_value());
+  app.dialogue = std::monostate{};
+  banc.trames(2);
+  app.dossier_destination = (env.d / "disque").string();
+  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+  EXPECT_FALSE(std::holds_alternative<Dialogue>(app.dialogue));
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis(app);
+  EXPECT_EQ(app.affichage_progression->titre, "Sauvegarde en cours");
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+}

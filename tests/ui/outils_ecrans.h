@@ -1,0 +1,55 @@
+// Helpers of the screen tests: a plain environment for the window (its own data folder, no screenshot
+// mode), a small user profile, and frames drawn until a condition holds.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "support/support.h"
+#include "ui/banc_essai.h"
+
+namespace kvt_test {
+
+struct EnvironnementFenetre {
+  DossierTemporaire d;
+  VariableTemporaire xdg{"XDG_CONFIG_HOME", (d / "conf").string()};
+  VariableTemporaire theme{"KVT_THEME", std::nullopt};
+  VariableTemporaire capture{"KVT_CAPTURE", std::nullopt};
+  VariableTemporaire page{"KVT_CAPTURE_PAGE", std::nullopt};
+  VariableTemporaire image{"KVT_CAPTURE_IMAGE", std::nullopt};
+  VariableTemporaire apropos{"KVT_CAPTURE_APROPOS", std::nullopt};
+  VariableTemporaire automatique{"KVT_AUTO", std::nullopt};
+  VariableTemporaire dest{"KVT_DEST", std::nullopt};
+  VariableTemporaire sorties{"KVT_FAUX_SORTIES", (d / "sorties").string()};
+  // The profile of "the user running the program", with a few files and a Chrome folder.
+  VariableTemporaire profil{"USERPROFILE", (d / "profil").string()};
+  VariableTemporaire local{"LOCALAPPDATA", std::nullopt};
+  VariableTemporaire roaming{"APPDATA", std::nullopt};
+  VariableTemporaire onedrive{"OneDrive", std::nullopt};
+  EnvironnementFenetre() {
+    std::filesystem::create_directories(d / "sorties");
+    // A winget that answers at once (the software inventory of a capture asks it first).
+    ecrire_fichier(d / "sorties/winget_version.txt", "v1.7.10861\n");
+    ecrire_fichier(d / "profil/Documents/rapport.txt", std::string(3000, 'r'));
+    ecrire_fichier(d / "profil/Documents/sous/notes.txt", std::string(2000, 'n'));
+    ecrire_fichier(d / "profil/Desktop/liste.txt", std::string(500, 'l'));
+    std::filesystem::create_directories(d / "profil/AppData/Local/Google/Chrome/User Data/Default");
+  }
+};
+
+// Draws frames (a few milliseconds apart) until `condition` holds; false after `secondes`.
+inline bool trames_jusqu_a(BancEssai& banc, const std::function<bool()>& condition, int secondes = 30) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+  while (std::chrono::steady_clock::now() < fin) {
+    banc.trame();
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  }
+  return false;
+}
+
+}  // namespace kvt_test

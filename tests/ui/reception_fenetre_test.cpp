@@ -1,0 +1,200 @@
+// The restore source and the waiting screen driven headless through the test seam, inside a network
+// namespace that holds only the loopback: the reception started from the window, wrong codes sent by
+// "--essai-envoyer", the pairing that leads through the progress screen to the restore choice, and the ends
+// of a reception that never pairs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "commun/machine.h"
+#include "plateforme/sockets.h"
+#include "reseau/ecouteur_coupe.h"
+#include "reseau/espace_isole.h"
+#include "secret/scelle.h"
+#include "ui/ecrans/regles_restauration.h"
+#include "outils_restauration.h"
+
+namespace fs = std::filesystem;
+using kvt_test::trames_jusqua;
+
+namespace {
+
+TEST(ReceptionFenetre, DansUnEspaceReseauIsole) {
+  if (kvt_test::dans_espace_isole()) GTEST_SKIP();
+  EXPECT_EQ(kvt_test::executer_dans_espace_isole("ReceptionFenetreIsolee.*"), 0);
+}
+
+// A small Windows-like profile; one file large enough for the transfer to last a few frames.
+void profil_essai(const fs::path& p) {
+  kvt_test::ecrire_fichier(p / "Documents/lettre.txt", "Bonjour");
+  kvt_test::ecrire_fichier(p / "Desktop/note.txt", "note");
+  std::string gros(48 * 1024 * 1024, '\0');
+  for (std::size_t i = 0; i < gros.size(); ++i) gros[i] = static_cast<char>((i * 2654435761u) >> 13);
+  kvt_test::ecrire_fichier(p / "Documents/Gros/video.bin", gros);
+}
+
+std::set<std::string> fichiers(const fs::path& dossier) {
+  std::set<std::string> rels;
+  for (auto& e : fs::recursive_directory_iterator(dossier))
+    if (e.is_regular_file()) rels.insert(fs::relative(e.path(), dossier).generic_string());
+  return rels;
+}
+
+// Until nothing listens on the transfer port.
+bool port_ferme() {
+  for (int i = 0; i < 300; ++i) {
+    if (!connecter_tcp({"127.0.0.1", port_transfert}, 500)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::string autre_code(const std::string& code) {
+  std::string r = code;
+  r.back() = r.back() == '9' ? '0' : static_cast<char>(r.back() + 1);
+  return r;
+}
+
+TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::EnvironnementRestauration env;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "attente");
+  const fs::path profil = env.d / "profil";
+  profil_essai(profil);
+  BancEssai banc;
+  banc.trame();
+  AppMigration& app = *banc.app;
+  ASSERT_EQ(app.ecran, Ecran::AttenteAncienPc);
+  ASSERT_TRUE(app.reception.has_value());
+  const std::string code = app.reception->code_courant->lire();
+  ASSERT_EQ(code.size(), 6u);
+  const fs::path dossier = app.reception->dossier;
+  EXPECT_EQ(dossier.parent_path(), env.d / "maison" / "Korvanet-Migration");
+  EXPECT_EQ(dossier.filename().string().rfind("Reception_", 0), 0u);
+  EXPECT_TRUE(banc.montre("En attente de l'ancien PC…"));
+  EXPECT_TRUE(banc.montre(code.substr(0, 3) + "  " + code.substr(3)));
+  EXPECT_TRUE(banc.montre(ligne_ce_pc(nom_machine(), "127.0.0.1")));
+  EXPECT_TRUE(banc.montre("Les données reçues seront enregistrées dans " + dossier.string()));
+  EXPECT_FALSE(banc.montre("mauvais code(s)"));
+  EXPECT_EQ(banc.derniere.redessiner_dans, 0.25);
+
+  // Three wrong codes: the count shows, the code stays.
+  for (int i = 0; i < 3; ++i) {
+    auto envoi = kvt_test::executer_programme({"--essai-envoyer", profil.string(), "127.0.0.1", autre_code(code)});
+    EXPECT_EQ(envoi.code, 0);
+  }
+  ASSERT_TRUE(trames_jusqua(banc, [&] { return banc.montre(ligne_mauvais_codes(3)); }, 10));
+  EXPECT_EQ(app.reception->code_courant->lire(), code);
+  EXPECT_EQ(app.ecran, Ecran::AttenteAncienPc);
+
+  // The right code: the window follows the reception on the progress screen, then opens the folder.
+  kvt_test::Execution envoi;
+  std::thread expediteur([&] { envoi = kvt_test::executer_programme({"--essai-envoyer", profil.string(), "127.0.0.1", code}); });
+  bool suivie = false;
+  const bool arrivee = trames_jusqua(banc, [&] {
+    if (app.ecran == Ecran::Progression && app.affichage_progression &&
+        app.affichage_progression->titre == "Réception en cours" &&
+        app.affichage_progression->sous_titre == "Depuis : " + nom_machine() + " (127.0.0.1)" &&
+        app.affichage_progression->genre == GenreTache::Reception)
+      suivie = true;
+    return app.ecran == Ecran::ChoixRestauration;
+  }, 120);
+  expediteur.join();
+  ASSERT_TRUE(arrivee) << envoi.sortie;
+  EXPECT_TRUE(suivie) << "the progress screen followed the reception";
+  EXPECT_NE(envoi.sortie.find("Envoi terminé : "), std::string::npos) << envoi.sortie;
+  EXPECT_FALSE(app.reception.has_value());
+  EXPECT_EQ(app.dossier_migration, dossier);
+  EXPECT_EQ(app.code_restauration, code) << "the pairing code is the protection code";
+  ASSERT_TRUE(app.manifeste.temoin.has_value());
+  EXPECT_TRUE(verifier_code(app.code_restauration, *app.manifeste.temoin));
+  EXPECT_TRUE(fichiers(dossier).count("fichiers/Documents/Gros/video.bin"));
+  EXPECT_EQ(kvt_test::lire_fichier(dossier / "fichiers/Documents/Gros/video.bin"),
+            kvt_test::lire_fichier(profil / "Documents/Gros/video.bin"));
+  EXPECT_TRUE(port_ferme());
+  // The plan job ends before the fakes leave PATH.
+  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.plan_reinstallation.has_value(); }));
+  banc.trame();
+  EXPECT_TRUE(banc.montre("Choisir quoi restaurer"));
+}
+
+TEST(ReceptionFenetreIsolee, RecevoirPuisAnnuler) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::EnvironnementRestauration env;
+  BancEssai banc;
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Restaurer sur ce PC Linux", GenreTrace::Carte));
+  banc.trame();
+  EXPECT_TRUE(banc.montre("D'où viennent les données ?"));
+  EXPECT_TRUE(banc.montre("Le dossier « Migration_… » créé sur le disque externe ou le NAS (migration ou sauvegarde "
+                          "avant formatage)."));
+  EXPECT_TRUE(banc.montre("L'ancien PC envoie ses données directement à celui-ci, chiffrées. Ce PC affiche un code "
+                          "à 6 chiffres."));
+  // Only the button acts: a click on the card's title does nothing.
+  banc.cliquer_en(banc.trouver("Recevoir par le réseau")->centre());
+  EXPECT_EQ(banc.app->ecran, Ecran::SourceRestauration);
+  ASSERT_TRUE(banc.cliquer("Recevoir", GenreTrace::Bouton));
+  ASSERT_EQ(banc.app->ecran, Ecran::AttenteAncienPc);
+  ASSERT_TRUE(banc.app->reception.has_value());
+  auto arret = banc.app->reception->arret;
+  EXPECT_TRUE(connecter_tcp({"127.0.0.1", port_transfert}, 1000).ok()) << "listening";
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
+  EXPECT_EQ(banc.app->ecran, Ecran::SourceRestauration);
+  EXPECT_FALSE(banc.app->reception.has_value());
+  EXPECT_TRUE(arret->load());
+  EXPECT_TRUE(port_ferme());
+  // Screen 7 without a reception: its heading alone.
+  banc.app->ecran = Ecran::AttenteAncienPc;
+  banc.trame();
+  EXPECT_TRUE(banc.montre(titre_attente));
+  EXPECT_FALSE(banc.trouver("Annuler", GenreTrace::Bouton));
+}
+
+TEST(ReceptionFenetreIsolee, PortDejaPris) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::EnvironnementRestauration env;
+  auto occupe = ecouter_tcp({"0.0.0.0", port_transfert});
+  ASSERT_TRUE(occupe.ok());
+  BancEssai banc;
+  banc.app->parcours = Parcours::Restauration;
+  banc.app->ecran = Ecran::SourceRestauration;
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Recevoir", GenreTrace::Bouton));
+  EXPECT_EQ(banc.app->ecran, Ecran::SourceRestauration);
+  EXPECT_FALSE(banc.app->reception.has_value());
+  ASSERT_TRUE(std::holds_alternative<Avis>(banc.app->dialogue));
+  EXPECT_EQ(std::get<Avis>(banc.app->dialogue).message,
+            "Impossible d'ouvrir le port 47290 : Address already in use (os error 98)");
+  // The start page "attente" leaves the same notice over the restore source.
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "attente");
+  BancEssai depart;
+  depart.trames(2);
+  EXPECT_EQ(depart.app->ecran, Ecran::SourceRestauration);
+  EXPECT_TRUE(depart.montre("Impossible d'ouvrir le port 47290 : Address already in use (os error 98)"));
+}
+
+TEST(ReceptionFenetreIsolee, EcouteurMortRetourALaSource) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::EnvironnementRestauration env;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "attente");
+  BancEssai banc;
+  banc.trame();
+  ASSERT_EQ(banc.app->ecran, Ecran::AttenteAncienPc);
+  auto arret = banc.app->reception->arret;
+  ASSERT_TRUE(kvt_test::couper_ecouteur(port_transfert));
+  ASSERT_TRUE(trames_jusqua(banc, [&] { return banc.app->ecran == Ecran::SourceRestauration; }, 10));
+  ASSERT_TRUE(std::holds_alternative<Avis>(banc.app->dialogue));
+  EXPECT_EQ(std::get<Avis>(banc.app->dialogue).message.rfind("La réception s'est arrêtée : le port 47290", 0), 0u);
+  EXPECT_FALSE(banc.app->reception.has_value());
+  EXPECT_TRUE(arret->load());
+  banc.trames(2);
+  EXPECT_TRUE(banc.montre("La réception s'est arrêtée"));
+  EXPECT_TRUE(banc.montre("D'où viennent les données ?"));
+}
+
+}  // namespace
