@@ -58,7 +58,7 @@ void effacer_fichiers_joints(AppMigration& app);
 void demarrer_capture(AppMigration& app, std::vector<Element> elements);
 // Ends each program (Windows: taskkill "/IM", name, "/F", "/T"; Linux: asks the programs of that name,
 // without ".exe", to end), then waits 1.5 s.
-void fermer_programmes(const std::vector<std::string>& programmes);
+void fermer_programmes(const std::vector<std::string>& programmes, bool linux);
 // The destination step's buttons: the start checks then the capture or a question; the folder dialog;
 // a new protection code; the search for new PCs (one at a time).
 void demarrer_depuis_destination(AppMigration& app);

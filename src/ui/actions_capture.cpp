@@ -276,8 +276,8 @@ void demarrer_capture(AppMigration& app, std::vector<Element> elements) {
                      fmt::format("Vers : {}", app.texte_destination), GenreTache::Capture);
 }
 
-void fermer_programmes(const std::vector<std::string>& programmes) {
-  if (sous_linux)
+void fermer_programmes(const std::vector<std::string>& programmes, bool linux) {
+  if (linux)
     (void)terminer_programmes(programmes);
   else
     for (const auto& p : programmes) (void)executer_commande({"taskkill", "/IM", p, "/F", "/T"});

@@ -184,13 +184,13 @@ void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& tram
 
 void fermer_puis_capturer(AppMigration& app) {
   // Exactly the programs the question named.
-  fermer_programmes(app.programmes_a_fermer);
+  fermer_programmes(app.programmes_a_fermer, app.sous_linux);
   capturer(app);
 }
 void capturer(AppMigration& app) { demarrer_capture(app, elements_selectionnes(app)); }
 void fermer_puis_restaurer(AppMigration& app) {
   // Exactly the programs the question named.
-  fermer_programmes(app.programmes_a_fermer);
+  fermer_programmes(app.programmes_a_fermer, app.sous_linux);
   demarrer_restauration(app);
 }
 
