@@ -132,6 +132,15 @@ bool ordre_noms_sans_casse(const std::filesystem::directory_entry& a, const std:
   return ordre_sans_casse(texte_chemin(a.path().filename()), texte_chemin(b.path().filename()));
 }
 
+std::string joindre_textes(const std::vector<std::string>& textes, std::string_view separateur) {
+  std::string r;
+  for (std::size_t i = 0; i < textes.size(); ++i) {
+    if (i) r += separateur;
+    r += textes[i];
+  }
+  return r;
+}
+
 std::string texte_affichable(std::string_view octets) {
   std::string sortie;
   for (char c : utf8_avec_remplacement(octets)) {

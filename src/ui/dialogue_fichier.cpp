@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "commun/texte.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/processus.h"
@@ -39,12 +40,6 @@ std::vector<std::string> motifs(const FiltreFichier& f) {
     r.push_back("*." + bas);
     if (haut != bas) r.push_back("*." + haut);
   }
-  return r;
-}
-
-std::string joindre(const std::vector<std::string>& morceaux) {
-  std::string r;
-  for (const auto& m : morceaux) r += (r.empty() ? "" : " ") + m;
   return r;
 }
 
@@ -102,7 +97,7 @@ std::vector<std::string> commande_zenity(const DemandeChemin& d) {
     std::string nom = d.filtre.nom;
     for (char& ch : nom)
       if (ch == '|') ch = '/';
-    c.push_back(nom + " | " + joindre(motifs(d.filtre)));
+    c.push_back(nom + " | " + joindre_textes(motifs(d.filtre), " "));
   }
   return c;
 }
@@ -120,7 +115,7 @@ std::vector<std::string> commande_kdialog(const DemandeChemin& d) {
   }
   c.push_back(depart.empty() ? std::string(".") : depart);
   if (d.genre != GenreChoixChemin::Dossier && !d.filtre.extensions.empty())
-    c.push_back(joindre(motifs(d.filtre)) + "|" + d.filtre.nom);
+    c.push_back(joindre_textes(motifs(d.filtre), " ") + "|" + d.filtre.nom);
   return c;
 }
 

@@ -41,15 +41,6 @@ bool selectionne(const std::vector<std::string>& elements, std::string_view id) 
   return std::find(elements.begin(), elements.end(), id) != elements.end();
 }
 
-std::string joindre(const std::vector<std::string>& textes, std::string_view separateur) {
-  std::string r;
-  for (std::size_t i = 0; i < textes.size(); ++i) {
-    if (i) r += separateur;
-    r += textes[i];
-  }
-  return r;
-}
-
 // The non-empty pieces of a Windows or '/' path text.
 std::vector<std::string> morceaux_chemin(std::string_view texte) {
   std::vector<std::string> morceaux;
@@ -453,7 +444,7 @@ std::optional<BilanRestauration> restaurer_vers_linux(const fs::path& dossier, c
   r.mots_de_passe();
 
   if (auto noms = elements_propres_windows(valide.manifeste.elements, elements); !noms.empty())
-    r.fait("Propre à Windows, non restauré", joindre(noms, ", "));
+    r.fait("Propre à Windows, non restauré", joindre_textes(noms, ", "));
   r.bilan.abimes = std::move(r.contexte.abimes);
   r.bilan.journal = progression.journal.lire();
   return std::move(r.bilan);

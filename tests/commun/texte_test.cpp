@@ -174,3 +174,12 @@ TEST(Texte, LongueursAuDelaDe4Gio) {
   // 2^32 - 2 bytes: negative as a 32-bit length.
   EXPECT_EQ(date_affichage(std::string_view(zone.octets, kvt_test::quatre_gio - 2)), "2024-05-01 14:30");
 }
+
+TEST(Texte, JoindreTextes) {
+  struct Cas {
+    std::vector<std::string> textes;
+    std::string attendu;
+  };
+  const Cas cas[] = {{{}, ""}, {{"a"}, "a"}, {{"a", "b", "c"}, "a, b, c"}, {{"", "b"}, ", b"}};
+  for (const auto& c : cas) EXPECT_EQ(joindre_textes(c.textes, ", "), c.attendu) << c.attendu;
+}

@@ -12,16 +12,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string joindre(const std::vector<std::string>& noms) {
-  std::string r;
-  for (const auto& n : noms) r += (r.empty() ? "" : ", ") + n;
-  return r;
-}
-
-}  // namespace
-
 std::vector<std::string> processus_ouverts_elements(const std::vector<Element>& elements,
                                                     const std::unordered_set<std::string>& en_cours) {
   std::vector<std::string> r;
@@ -80,13 +70,13 @@ IssueDemarrage verifier_demarrage(const EntreeDemarrage& e) {
     if (e.avec_cliches) {
       d.message = fmt::format("Ces programmes sont ouverts : {}.\n\nLeurs fichiers peuvent être copiés tels quels par "
                               "cliché Windows, mais il vaut mieux les fermer pour avoir les dernières modifications.",
-                              joindre(ouverts));
+                              joindre_textes(ouverts, ", "));
       d.bouton_secondaire = "Continuer sans fermer";
       d.action_secondaire = action_capturer_sans_fermer;
     } else {
       d.message = fmt::format(
           "Ces programmes doivent être fermés : {}.\n\nLes fermer maintenant ? (les travaux non enregistrés seront perdus)",
-          joindre(ouverts));
+          joindre_textes(ouverts, ", "));
     }
     return d;
   }

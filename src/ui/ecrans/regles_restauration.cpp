@@ -20,15 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string joindre(const std::vector<std::string>& textes, std::string_view separateur) {
-  std::string r;
-  for (std::size_t i = 0; i < textes.size(); ++i) {
-    if (i) r += separateur;
-    r += textes[i];
-  }
-  return r;
-}
-
 void trier_sans_doublons(std::vector<std::string>& noms) {
   std::sort(noms.begin(), noms.end());
   noms.erase(std::unique(noms.begin(), noms.end()), noms.end());
@@ -160,19 +151,19 @@ std::optional<std::string> ligne_groupe_plan(std::string_view nom, const std::ve
   if (entrees.empty()) return std::nullopt;
   std::vector<std::string> noms;
   for (const auto& e : entrees) noms.push_back(e.libelle.empty() ? e.windows : e.libelle);
-  return fmt::format("{} : {}", nom, joindre(noms, ", "));
+  return fmt::format("{} : {}", nom, joindre_textes(noms, ", "));
 }
 
 std::optional<std::string> ligne_sans_equivalent(const std::vector<EntreePlan>& entrees) {
   if (entrees.empty()) return std::nullopt;
   std::vector<std::string> noms;
   for (const auto& e : entrees) noms.push_back(e.windows);
-  return fmt::format("Sans équivalent sous Linux : {}", joindre(noms, ", "));
+  return fmt::format("Sans équivalent sous Linux : {}", joindre_textes(noms, ", "));
 }
 
 std::optional<std::string> ligne_deja_installes(const std::vector<std::string>& libelles) {
   if (libelles.empty()) return std::nullopt;
-  return fmt::format("Déjà installés : {}", joindre(libelles, ", "));
+  return fmt::format("Déjà installés : {}", joindre_textes(libelles, ", "));
 }
 
 std::string ligne_mots_de_passe_restauration(std::size_t navigateurs) {
@@ -242,13 +233,13 @@ IssueRestaurer verifier_restaurer(const EntreeRestaurer& e, const VerificateurCo
     if (noms.empty()) return LancerRestauration{};
     return Avis{fmt::format("Fermer d'abord : {}.\n\nLeur profil va être remplacé par celui de l'ancien PC (l'actuel "
                             "est gardé à côté).",
-                            joindre(noms, ", "))};
+                            joindre_textes(noms, ", "))};
   }
   const auto noms = programmes_ouverts_windows(programmes, ouverts);
   if (noms.empty()) return LancerRestauration{};
   Dialogue d;
   d.titre = "Programmes ouverts";
-  d.message = fmt::format("Ces programmes doivent être fermés : {}.\n\nLes fermer maintenant ?", joindre(noms, ", "));
+  d.message = fmt::format("Ces programmes doivent être fermés : {}.\n\nLes fermer maintenant ?", joindre_textes(noms, ", "));
   d.bouton = "Les fermer et restaurer";
   d.action = action_fermer_et_restaurer;
   return QuestionFermeture{std::move(d), noms};
