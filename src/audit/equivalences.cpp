@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <unicode/uchar.h>
+#include <nlohmann/json.hpp>
 
 #include "commun/ressources.h"
 #include "commun/texte.h"

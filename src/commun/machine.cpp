@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string_view>
 #include <vector>
+#include <nlohmann/json.hpp>
 
 #include "commun/texte.h"
 #include "plateforme/aleatoire.h"

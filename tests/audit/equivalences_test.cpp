@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <nlohmann/json.hpp>
 
 #include "audit/equivalences.h"
 #include "logiciels/nom_logiciel.h"

@@ -1,5 +1,6 @@
 // Readiness rules, verdict, distributions and the built-in rules table.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "audit/regles.h"
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "commun/ressources.h"
 #include "paquets_linux/plan.h"

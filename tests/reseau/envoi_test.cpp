@@ -8,6 +8,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <fmt/format.h>
 
 #include "commun/empreinte.h"
 #include "reseau/spake2.h"
