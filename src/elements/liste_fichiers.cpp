@@ -16,52 +16,18 @@ bool exclu(const std::vector<std::string>& exclusions, const std::string& nom_mi
   return std::find(exclusions.begin(), exclusions.end(), nom_min) != exclusions.end();
 }
 
-}  // namespace
-
-std::vector<FichierListe> lister_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
-                                          const std::atomic<bool>* annuler) {
+// Walks the tree below `dossier` without following links, skipping what is neither a file nor a folder (reading
+// a FIFO, a socket or a device would block a capture) and the excluded names (a file by its name, a folder by its
+// name or its relative path); calls `fichier(chemin, relatif, attributs)` for each file kept. Names are built
+// only when `relatifs` asks for them or there are exclusions to compare them with.
+template <typename Fn>
+void parcourir(const fs::path& dossier, const std::vector<std::string>& exclusions, const std::atomic<bool>* annuler,
+               bool relatifs, Fn&& fichier) {
   std::vector<std::string> exclusions_min;
   exclusions_min.reserve(exclusions.size());
   for (const auto& e : exclusions) exclusions_min.push_back(minuscules(e));
+  const bool noms = relatifs || !exclusions_min.empty();
 
-  std::vector<FichierListe> liste;
-  std::vector<std::pair<fs::path, std::string>> pile{{dossier, std::string()}};
-  while (!pile.empty()) {
-    if (annuler && annuler->load()) break;
-    auto [courant, prefixe] = std::move(pile.back());
-    pile.pop_back();
-
-    std::error_code e;
-    fs::directory_iterator it(courant, e);
-    if (e) continue;
-    for (; it != fs::directory_iterator(); it.increment(e)) {
-      if (e) break;
-      const fs::path chemin = it->path();
-      const std::string nom = texte_chemin(chemin.filename());
-      std::string rel = prefixe.empty() ? nom : prefixe + "/" + nom;
-      auto attributs = attributs_fichier(chemin);
-      if (!attributs || attributs->lien) continue;
-      const std::string nom_min = minuscules(nom);
-      if (attributs->dossier) {
-        if (exclu(exclusions_min, nom_min) || exclu(exclusions_min, minuscules(rel))) continue;
-        pile.emplace_back(chemin, std::move(rel));
-      } else if (attributs->fichier) {
-        if (exclu(exclusions_min, nom_min)) continue;
-        liste.push_back(FichierListe{std::move(rel), chemin, attributs->taille, attributs->mtime, attributs->en_ligne});
-      }
-      // FIFOs, sockets and devices: reading one would block a capture.
-    }
-  }
-  return liste;
-}
-
-CompteFichiers compter_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
-                                const std::atomic<bool>* annuler) {
-  std::vector<std::string> exclusions_min;
-  exclusions_min.reserve(exclusions.size());
-  for (const auto& e : exclusions) exclusions_min.push_back(minuscules(e));
-
-  CompteFichiers compte;
   std::vector<std::pair<fs::path, std::string>> pile{{dossier, std::string()}};
   while (!pile.empty()) {
     if (annuler && annuler->load()) break;
@@ -77,25 +43,44 @@ CompteFichiers compter_fichiers(const fs::path& dossier, const std::vector<std::
       auto attributs = attributs_fichier(chemin);
       if (!attributs || attributs->lien) continue;
       if (!attributs->dossier && !attributs->fichier) continue;
-      // Names are compared only when there is something to compare them with.
-      if (attributs->fichier && exclusions_min.empty()) {
-        if (!attributs->en_ligne) {
-          ++compte.fichiers;
-          compte.octets += attributs->taille;
-        }
+      if (!noms) {
+        if (attributs->dossier)
+          pile.emplace_back(chemin, std::string());
+        else
+          fichier(chemin, std::string(), *attributs);
         continue;
       }
       const std::string nom = texte_chemin(chemin.filename());
+      std::string rel = prefixe.empty() ? nom : prefixe + "/" + nom;
       const std::string nom_min = minuscules(nom);
       if (attributs->dossier) {
-        std::string rel = prefixe.empty() ? nom : prefixe + "/" + nom;
         if (exclu(exclusions_min, nom_min) || exclu(exclusions_min, minuscules(rel))) continue;
         pile.emplace_back(chemin, std::move(rel));
-      } else if (!exclu(exclusions_min, nom_min) && !attributs->en_ligne) {
-        ++compte.fichiers;
-        compte.octets += attributs->taille;
+      } else if (!exclu(exclusions_min, nom_min)) {
+        fichier(chemin, std::move(rel), *attributs);
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<FichierListe> lister_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
+                                          const std::atomic<bool>* annuler) {
+  std::vector<FichierListe> liste;
+  parcourir(dossier, exclusions, annuler, true, [&](const fs::path& chemin, std::string rel, const auto& a) {
+    liste.push_back(FichierListe{std::move(rel), chemin, a.taille, a.mtime, a.en_ligne});
+  });
+  return liste;
+}
+
+CompteFichiers compter_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
+                                const std::atomic<bool>* annuler) {
+  CompteFichiers compte;
+  parcourir(dossier, exclusions, annuler, false, [&](const fs::path&, std::string, const auto& a) {
+    if (a.en_ligne) return;
+    ++compte.fichiers;
+    compte.octets += a.taille;
+  });
   return compte;
 }
