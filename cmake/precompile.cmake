@@ -20,12 +20,13 @@ endif()
 # tests get a precompiled header of their own.
 set(KVT_CIBLES_PCH_PROPRE kvt_ui kvt_main tests_ui tests_main)
 
-# Sources that include stb_image build without them: its SSE code does not compile after them.
+# Sources that include stb_image (directly or through the tests' image_essai.h) build without them: its SSE
+# code does not compile after them.
 function(kvt_sans_pch_stb cible)
   get_target_property(sources ${cible} SOURCES)
   foreach(s IN LISTS sources)
     if(s MATCHES "\\.cpp$" AND EXISTS ${s})
-      file(STRINGS ${s} lignes REGEX "stb/stb_image\\.h")
+      file(STRINGS ${s} lignes REGEX "stb/stb_image\\.h|image_essai\\.h")
       if(lignes)
         set_source_files_properties(${s} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
       endif()

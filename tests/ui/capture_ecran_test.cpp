@@ -2,7 +2,6 @@
 // and a few of its pixels against the palette.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "elements/controle.h"
 #include "elements/manifeste.h"
+#include "image_essai.h"
 #include "support/support.h"
 #include "ui/palette.h"
 
@@ -18,26 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Image {
-  int largeur = 0;
-  int hauteur = 0;
-  std::vector<unsigned char> pixels;
-  Couleur a(int x, int y) const {
-    const unsigned char* p = pixels.data() + (std::size_t(y) * largeur + x) * 4;
-    return {p[0], p[1], p[2], p[3]};
-  }
-};
-
-Image lire_image(const fs::path& chemin) {
-  std::string octets = kvt_test::lire_fichier(chemin);
-  Image im;
-  int canaux = 0;
-  unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(octets.data()),
-                                            static_cast<int>(octets.size()), &im.largeur, &im.hauteur, &canaux, 4);
-  if (px) im.pixels.assign(px, px + std::size_t(im.largeur) * im.hauteur * 4);
-  stbi_image_free(px);
-  return im;
-}
+using kvt_test::Image;
+using kvt_test::lire_image;
 
 // Runs the program in the screenshot mode with these variables (its own data folder, nothing else of the
 // caller's KVT_ settings); its exit code, or 124 when it was still running after 60 s.

@@ -4,7 +4,6 @@
 // are checked against the palette; KVT_GARDER_CAPTURES names a folder that keeps the pictures.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "plateforme/sockets.h"
 #include "reseau/espace_isole.h"
+#include "image_essai.h"
 #include "support/support.h"
 #include "ui/palette.h"
 #include "outils_restauration.h"
@@ -20,26 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Image {
-  int largeur = 0;
-  int hauteur = 0;
-  std::vector<unsigned char> pixels;
-  Couleur a(int x, int y) const {
-    const unsigned char* p = pixels.data() + (std::size_t(y) * largeur + x) * 4;
-    return {p[0], p[1], p[2], p[3]};
-  }
-};
-
-Image lire_image(const fs::path& chemin) {
-  std::string octets = kvt_test::lire_fichier(chemin);
-  Image im;
-  int canaux = 0;
-  unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(octets.data()),
-                                            static_cast<int>(octets.size()), &im.largeur, &im.hauteur, &canaux, 4);
-  if (px) im.pixels.assign(px, px + std::size_t(im.largeur) * im.hauteur * 4);
-  stbi_image_free(px);
-  return im;
-}
+using kvt_test::Image;
+using kvt_test::lire_image;
 
 void comparer(Couleur vue, Couleur attendue, const std::string& ou) {
   EXPECT_NEAR(vue.r, attendue.r, 2) << ou;
