@@ -11,19 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "centile.h"
 #include "elements/catalogue.h"
 #include "plateforme/temps_processeur.h"
 #include "ui/actions.h"
 #include "ui/banc_essai.h"
 
 namespace {
-
-double centile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(p * double(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
 
 bool tout_mesure(const AppMigration& app) {
   return app.mesures_elements->avec([](const auto& t) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "centile.h"
 #include "plateforme/temps_processeur.h"
 #include "ui/banc_essai.h"
 #include "ui/ecrans/regles_restauration.h"
@@ -16,13 +17,6 @@ namespace {
 
 constexpr int trames_chauffe = 10;
 constexpr int trames_mesurees = 300;
-
-double centile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(p * double(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
 
 Manifeste manifeste_large() {
   Manifeste m;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "centile.h"
 #include "commun/ressources.h"
 #include "main/fenetre.h"
 #include "plateforme/environnement.h"
@@ -31,12 +32,6 @@ struct Entrainee final : ApplicationFenetre {
     trame.fermer = trame.numero + 1 >= trames_chauffe + trames_mesurees;
   }
 };
-
-double centile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(p * double(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
 
 }  // namespace
 

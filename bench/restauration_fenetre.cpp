@@ -12,21 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "centile.h"
 #include "plateforme/temps_processeur.h"
 #include "ui/actions.h"
 #include "ui/banc_essai.h"
 #include "ui/ecrans/choix_restauration.h"
-
-namespace {
-
-double centile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const auto i = static_cast<std::size_t>(p * double(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
