@@ -16,7 +16,6 @@
 #include "ui/actions.h"
 #include "ui/banc_essai.h"
 #include "socle/utf8.h"
-#include "win/profils.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
