@@ -48,6 +48,7 @@ foreach(m IN LISTS kvt_modules)
     kvt_source_couche(${KVT_DOSSIER_COUCHES}/${m}_inclut_${id}.cpp
                       "// Generated: ${m} must not see this header.\n#include \"${entete}\"\n")
     add_library(${cible} OBJECT EXCLUDE_FROM_ALL ${KVT_DOSSIER_COUCHES}/${m}_inclut_${id}.cpp)
+    set_target_properties(${cible} PROPERTIES UNITY_BUILD OFF)
     # What the module's own sources see: its include path whole, its private links included.
     target_include_directories(${cible} PRIVATE $<TARGET_PROPERTY:kvt_${m},INCLUDE_DIRECTORIES>)
     target_link_libraries(${cible} PRIVATE kvt_${m})

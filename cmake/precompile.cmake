@@ -20,15 +20,15 @@ endif()
 # tests get a precompiled header of their own.
 set(KVT_CIBLES_PCH_PROPRE kvt_ui kvt_main tests_ui tests_main)
 
-# Sources that include stb_image (directly or through the tests' image_essai.h) build without them: its SSE
-# code does not compile after them.
+# Sources that include stb_image (directly or through the tests' image_essai.h) build without them, and on
+# their own: its SSE code does not compile after them.
 function(kvt_sans_pch_stb cible)
   get_target_property(sources ${cible} SOURCES)
   foreach(s IN LISTS sources)
     if(s MATCHES "\\.cpp$" AND EXISTS ${s})
       file(STRINGS ${s} lignes REGEX "stb/stb_image\\.h|image_essai\\.h")
       if(lignes)
-        set_source_files_properties(${s} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        set_source_files_properties(${s} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endif()
   endforeach()
@@ -36,10 +36,10 @@ endfunction()
 
 # Gives a library of src/ the shared precompiled headers.
 function(kvt_precompiler cible)
+  kvt_sans_pch_stb(${cible})
   if(NOT KVT_PCH)
     return()
   endif()
-  kvt_sans_pch_stb(${cible})
   if(cible IN_LIST KVT_CIBLES_PCH_PROPRE)
     target_precompile_headers(${cible} PRIVATE ${KVT_ENTETES_PRECOMPILES})
   else()
@@ -49,10 +49,10 @@ endfunction()
 
 # The test programs' own, with GoogleTest (built on first use, so only when tests are built).
 function(kvt_precompiler_tests cible)
+  kvt_sans_pch_stb(${cible})
   if(NOT KVT_PCH)
     return()
   endif()
-  kvt_sans_pch_stb(${cible})
   if(NOT TARGET kvt_pch_tests)
     add_library(kvt_pch_tests OBJECT ${CMAKE_BINARY_DIR}/pch_vide.cpp)
     target_link_libraries(kvt_pch_tests PRIVATE PkgConfig::FMT nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)

@@ -7,14 +7,16 @@ cd "$(dirname "$0")/.."
 bash outils/installer-dependances.sh
 
 coeurs=$(nproc)
+# Many tests wait on a child, a delay or a virtual X server: twice as many tests as cores keep them busy.
+essais_paralleles=$((coeurs * 2))
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=address,undefined
 cmake --build build-asan -j "$coeurs"
-ctest --test-dir build-asan --output-on-failure -j "$coeurs"
+ctest --test-dir build-asan --output-on-failure -j "$essais_paralleles"
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=thread -DKVT_TESTS_THREADS_SEULS=ON
 cmake --build build-tsan -j "$coeurs"
-ctest --test-dir build-tsan --output-on-failure -j "$coeurs"
+ctest --test-dir build-tsan --output-on-failure -j "$essais_paralleles"

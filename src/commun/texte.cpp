@@ -156,3 +156,7 @@ bool egal_sans_casse_ascii(std::string_view a, std::string_view b) {
   auto bas = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return bas(x) == bas(y); });
 }
+
+std::span<const unsigned char> octets_texte(std::string_view texte) {
+  return {reinterpret_cast<const unsigned char*>(texte.data()), texte.size()};
+}

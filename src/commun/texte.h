@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +23,7 @@ std::string taille_lisible(std::uint64_t octets);
 std::string date_affichage(std::string_view horodatage);
 bool ordre_sans_casse(std::string_view a, std::string_view b);
 bool ordre_noms_sans_casse(const std::filesystem::directory_entry& a, const std::filesystem::directory_entry& b);
+// The bytes of a text, as they are.
+std::span<const unsigned char> octets_texte(std::string_view texte);
 // The texts one after the other, `separateur` between two of them.
 std::string joindre_textes(const std::vector<std::string>& textes, std::string_view separateur);

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool commence_par(std::string_view texte, std::string_view debut) {
-  return texte.size() >= debut.size() && texte.substr(0, debut.size()) == debut;
-}
-
 // Older layout: a root array of programs; an element that does not read is skipped.
 InventaireLogiciels lire_ancienne_forme(const std::vector<json_detail::Jeton>& jetons) {
   using json_detail::Genre;
@@ -53,7 +49,7 @@ std::vector<LogicielRegistre> filtrer_manuels(const std::vector<LogicielRegistre
     std::string cle = cle_nom_logiciel(l.nom);
     bool couvert = false;
     for (const auto& w : cles_winget) {
-      if (cle == w || (w.size() > 4 && (commence_par(cle, w) || commence_par(w, cle)))) {
+      if (cle == w || (w.size() > 4 && (cle.starts_with(w) || w.starts_with(cle)))) {
         couvert = true;
         break;
       }

@@ -61,10 +61,6 @@ bool a_colonne(const std::vector<ColonneWinget>& colonnes, std::string_view nom)
   return std::any_of(colonnes.begin(), colonnes.end(), [&](const ColonneWinget& c) { return c.nom == nom; });
 }
 
-bool commence_par(std::string_view texte, std::string_view debut) {
-  return texte.size() >= debut.size() && texte.substr(0, debut.size()) == debut;
-}
-
 std::string majuscules_ascii(std::string_view texte) {
   std::string r(texte);
   for (char& c : r)
@@ -146,7 +142,7 @@ std::vector<Paquet> analyser_liste_winget(std::string_view texte) {
   std::erase_if(paquets, [](const Paquet& p) {
     if (p.source.empty()) return true;
     std::string id = majuscules_ascii(p.id);
-    return commence_par(id, "ARP\\") || commence_par(id, "MSIX\\");
+    return id.starts_with("ARP\\") || id.starts_with("MSIX\\");
   });
   return paquets;
 }

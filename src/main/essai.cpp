@@ -52,11 +52,7 @@ bool lancer_mode_essai(const std::vector<std::string>& arguments, std::span<cons
 }
 
 void ecrire_page_essai(const std::filesystem::path& chemin, std::string_view page) {
-  auto ouverture = FichierEcriture::creer(chemin);
-  auto* fichier = std::get_if<FichierEcriture>(&ouverture);
-  if (!fichier) return;
-  if (!fichier->ecrire(std::span(reinterpret_cast<const unsigned char*>(page.data()), page.size())))
-    (void)fichier->fermer();
+  (void)ecrire_fichier_entier(chemin, octets_texte(page));
 }
 
 void afficher_ligne(std::string_view ligne, std::FILE* sortie) {

@@ -2,7 +2,7 @@
 
 namespace {
 
-Fournisseur<FournisseurDossiersConnus>& fournisseur() {
+Fournisseur<FournisseurDossiersConnus>& fournisseur_dossiers() {
   // No known-folder service on this system: callers fall back to the profile's default sub-folders.
   static Fournisseur<FournisseurDossiersConnus> f(
       FournisseurDossiersConnus{[](DossierSysteme) -> std::optional<std::filesystem::path> { return std::nullopt; }});
@@ -25,7 +25,7 @@ std::string_view identifiant_dossier_systeme(DossierSysteme d) {
 }
 
 std::optional<std::filesystem::path> chemin_dossier_systeme(DossierSysteme d) {
-  auto f = fournisseur().actuel();
+  auto f = fournisseur_dossiers().actuel();
   if (!f.chemin) return std::nullopt;
   auto p = f.chemin(d);
   if (p && p->empty()) return std::nullopt;
@@ -33,5 +33,5 @@ std::optional<std::filesystem::path> chemin_dossier_systeme(DossierSysteme d) {
 }
 
 GardeFournisseur<FournisseurDossiersConnus> fixer_fournisseur_dossiers_connus(FournisseurDossiersConnus f) {
-  return GardeFournisseur<FournisseurDossiersConnus>(fournisseur(), std::move(f));
+  return GardeFournisseur<FournisseurDossiersConnus>(fournisseur_dossiers(), std::move(f));
 }

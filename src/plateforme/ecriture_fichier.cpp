@@ -30,7 +30,7 @@ int ecrire_tout(int fd, const char* octets, std::size_t taille) {
   return 0;
 }
 
-Erreur echec(std::string_view modele, const std::filesystem::path& chemin, int code) {
+Erreur echec_fichier(std::string_view modele, const std::filesystem::path& chemin, int code) {
   return Erreur{fmt::format(fmt::runtime(modele), chemin.string(), erreur_systeme(code))};
 }
 
@@ -39,7 +39,7 @@ Erreur echec(std::string_view modele, const std::filesystem::path& chemin, int c
 Resultat<void> remplacer_fichier(const std::filesystem::path& chemin, std::string_view contenu) {
   std::string modele = (chemin.parent_path() / ("." + chemin.filename().string() + ".XXXXXX")).string();
   int fd = ::mkostemp(modele.data(), O_CLOEXEC);
-  if (fd < 0) return echec("Écriture impossible ({}) : {}", chemin, errno);
+  if (fd < 0) return echec_fichier("Écriture impossible ({}) : {}", chemin, errno);
   int code = ecrire_tout(fd, contenu.data(), contenu.size());
   if (code == 0 && ::fchmod(fd, 0644) != 0) code = errno;
   if (code == 0 && ::fsync(fd) != 0) code = errno;
@@ -47,7 +47,7 @@ Resultat<void> remplacer_fichier(const std::filesystem::path& chemin, std::strin
   if (code == 0 && ::rename(modele.c_str(), chemin.c_str()) != 0) code = errno;
   if (code != 0) {
     ::unlink(modele.c_str());
-    return echec("Écriture impossible ({}) : {}", chemin, code);
+    return echec_fichier("Écriture impossible ({}) : {}", chemin, code);
   }
   return succes();
 }
@@ -73,9 +73,9 @@ Resultat<void> effacer_fichier_secret(const std::filesystem::path& chemin) {
   } else if (errno != ELOOP) {
     // ELOOP: a link, deleted below without being followed.
     code = errno;
-    if (code == ENOENT) return echec("Effacement impossible ({}) : {}", chemin, code);
+    if (code == ENOENT) return echec_fichier("Effacement impossible ({}) : {}", chemin, code);
   }
-  if (::unlink(chemin.c_str()) != 0) return echec("Effacement impossible ({}) : {}", chemin, errno);
-  if (code != 0) return echec("Effacement impossible ({}) : {}", chemin, code);
+  if (::unlink(chemin.c_str()) != 0) return echec_fichier("Effacement impossible ({}) : {}", chemin, errno);
+  if (code != 0) return echec_fichier("Effacement impossible ({}) : {}", chemin, code);
   return succes();
 }

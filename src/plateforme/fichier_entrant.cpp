@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
 constexpr const char* texte_lien = "lien symbolique refusé";
 constexpr const char* texte_pas_un_fichier = "pas un fichier ordinaire";
 ErreurSysteme lien_refuse() { return ErreurSysteme{ELOOP, GenreErreur::EntreeRefusee, texte_lien}; }
@@ -42,7 +41,7 @@ class FichierEntrant final : public SourceOctets {
       const ssize_t n = ::read(fd_, tampon.data(), tampon.size());
       if (n >= 0) return LectureBloc{static_cast<std::size_t>(n), std::nullopt};
       if (errno == EINTR) continue;
-      return LectureBloc{0, erreur_de(errno)};
+      return LectureBloc{0, erreur_systeme_de(errno)};
     }
   }
   std::optional<int> descripteur_fichier() const override { return fd_; }
@@ -56,7 +55,7 @@ class FichierEntrant final : public SourceOctets {
 OuvertureLecture ouvrir_lecture_entrante(const fs::path& chemin) {
   // The name's own kind first: a device or a pipe is not even opened.
   struct stat st {};
-  if (::lstat(chemin.c_str(), &st) != 0) return erreur_de(errno);
+  if (::lstat(chemin.c_str(), &st) != 0) return erreur_systeme_de(errno);
   if (S_ISLNK(st.st_mode)) return lien_refuse();
   if (!S_ISREG(st.st_mode)) return pas_un_fichier(st.st_mode);
   int fd;
@@ -64,11 +63,11 @@ OuvertureLecture ouvrir_lecture_entrante(const fs::path& chemin) {
     // Without waiting: what was swapped in since may be a pipe with no writer.
     fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ELOOP ? lien_refuse() : erreur_de(errno);
+  if (fd < 0) return errno == ELOOP ? lien_refuse() : erreur_systeme_de(errno);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int code = errno;
     ::close(fd);
-    return S_ISREG(st.st_mode) ? erreur_de(code) : pas_un_fichier(st.st_mode);
+    return S_ISREG(st.st_mode) ? erreur_systeme_de(code) : pas_un_fichier(st.st_mode);
   }
   return std::unique_ptr<SourceOctets>(new FichierEntrant(fd));
 }

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
 
 int creer_sans_lien(const fs::path& chemin) {
   int fd;
@@ -38,10 +37,10 @@ std::variant<FichierPartiel, ErreurSysteme> FichierPartiel::creer(const fs::path
   if (fd < 0 && errno == EEXIST) {
     // A partial file of an interrupted run, or a name planted there: removed, never followed (a
     // folder of that name stays and the creation fails).
-    if (::unlink(chemin.c_str()) != 0 && errno != ENOENT) return erreur_de(errno);
+    if (::unlink(chemin.c_str()) != 0 && errno != ENOENT) return erreur_systeme_de(errno);
     fd = creer_sans_lien(chemin);
   }
-  if (fd < 0) return erreur_de(errno);
+  if (fd < 0) return erreur_systeme_de(errno);
   return FichierPartiel(cible, std::move(chemin), FichierEcriture(fd));
 }
 
@@ -80,7 +79,7 @@ std::optional<ErreurSysteme> FichierPartiel::renommer(double mtime) {
   // time) and before the rename, so that a run stopped at any point never leaves a complete file
   // under its final name with the wrong time (it would be copied again).
   fixer_date_ecriture(chemin_, mtime);
-  if (::rename(chemin_.c_str(), cible_.c_str()) != 0) return erreur_de(errno);
+  if (::rename(chemin_.c_str(), cible_.c_str()) != 0) return erreur_systeme_de(errno);
   fini_ = true;
   return std::nullopt;
 }

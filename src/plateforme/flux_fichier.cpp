@@ -13,7 +13,6 @@
 namespace {
 
 // Linux has no sharing modes: no failure there is another program's lock.
-ErreurSysteme erreur_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
 
 class FichierLu final : public SourceOctets {
  public:
@@ -30,7 +29,7 @@ class FichierLu final : public SourceOctets {
       const ssize_t n = ::read(fd_, tampon.data(), tampon.size());
       if (n >= 0) return LectureBloc{static_cast<std::size_t>(n), std::nullopt};
       if (errno == EINTR) continue;
-      return LectureBloc{0, erreur_de(errno)};
+      return LectureBloc{0, erreur_systeme_de(errno)};
     }
   }
 
@@ -51,7 +50,7 @@ OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin) {
   do {
     fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return erreur_de(errno);
+  if (fd < 0) return erreur_systeme_de(errno);
   return std::unique_ptr<SourceOctets>(new FichierLu(fd));
 }
 
@@ -75,7 +74,7 @@ std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::f
   do {
     fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return erreur_de(errno);
+  if (fd < 0) return erreur_systeme_de(errno);
   return FichierEcriture(fd);
 }
 
@@ -93,7 +92,7 @@ FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
 FichierEcriture::~FichierEcriture() { (void)fermer(); }
 
 std::optional<ErreurSysteme> FichierEcriture::ecrire(std::span<const unsigned char> octets) {
-  if (poignee_ < 0) return erreur_de(EBADF);
+  if (poignee_ < 0) return erreur_systeme_de(EBADF);
   const int fd = static_cast<int>(poignee_);
   // At most 256 KiB per call: for a larger write the system fills the page cache with larger blocks of
   // memory, which proved two to four times slower to fill than 256 KiB ones.
@@ -103,9 +102,9 @@ std::optional<ErreurSysteme> FichierEcriture::ecrire(std::span<const unsigned ch
     const ssize_t n = ::write(fd, octets.data() + fait, std::min(octets.size() - fait, morceau_max));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return erreur_de(errno);
+      return erreur_systeme_de(errno);
     }
-    if (n == 0) return erreur_de(ENOSPC);
+    if (n == 0) return erreur_systeme_de(ENOSPC);
     fait += static_cast<std::size_t>(n);
   }
   return std::nullopt;
@@ -134,24 +133,24 @@ CopieNoyau FichierEcriture::copier_depuis(SourceOctets& source, std::size_t max)
       case EDQUOT:
       case EFBIG:
       case EROFS:
-        return CopieNoyau{CopieNoyau::Etat::erreur_destination, 0, erreur_de(code)};
+        return CopieNoyau{CopieNoyau::Etat::erreur_destination, 0, erreur_systeme_de(code)};
       default:
-        return CopieNoyau{CopieNoyau::Etat::erreur_source, 0, erreur_de(code)};
+        return CopieNoyau{CopieNoyau::Etat::erreur_source, 0, erreur_systeme_de(code)};
     }
   }
 }
 
 std::optional<ErreurSysteme> FichierEcriture::relire(std::uint64_t position, std::span<unsigned char> tampon) const {
-  if (poignee_ < 0) return erreur_de(EBADF);
+  if (poignee_ < 0) return erreur_systeme_de(EBADF);
   const int fd = static_cast<int>(poignee_);
   std::size_t fait = 0;
   while (fait < tampon.size()) {
     const ssize_t n = ::pread(fd, tampon.data() + fait, tampon.size() - fait, static_cast<off_t>(position + fait));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return erreur_de(errno);
+      return erreur_systeme_de(errno);
     }
-    if (n == 0) return erreur_de(EIO);  // shorter than what was written
+    if (n == 0) return erreur_systeme_de(EIO);  // shorter than what was written
     fait += static_cast<std::size_t>(n);
   }
   return std::nullopt;
@@ -162,7 +161,7 @@ std::optional<ErreurSysteme> FichierEcriture::fermer() {
   const int fd = static_cast<int>(poignee_);
   poignee_ = -1;
   // Linux closes the descriptor even when close reports an error: it is never retried.
-  if (::close(fd) != 0 && errno != EINTR) return erreur_de(errno);
+  if (::close(fd) != 0 && errno != EINTR) return erreur_systeme_de(errno);
   return std::nullopt;
 }
 
@@ -174,4 +173,16 @@ std::optional<TailleEtDate> taille_et_date(const std::filesystem::path& chemin) 
   t.taille = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   t.mtime = secondes_date_fichier(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   return t;
+}
+
+ErreurSysteme erreur_systeme_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
+
+std::optional<ErreurSysteme> ecrire_fichier_entier(const std::filesystem::path& chemin,
+                                                   std::span<const unsigned char> octets) {
+  auto ouverture = FichierEcriture::creer(chemin);
+  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return *erreur;
+  auto& fichier = std::get<FichierEcriture>(ouverture);
+  auto erreur = fichier.ecrire(octets);
+  if (!erreur) erreur = fichier.fermer();
+  return erreur;
 }

@@ -23,6 +23,9 @@ struct ErreurSysteme {
   std::string texte;
 };
 
+// A system error code as a failure of kind Autre.
+ErreurSysteme erreur_systeme_de(int code);
+
 // The answer of one read: the bytes read (0 at the end of the data), or the failure.
 struct LectureBloc {
   std::size_t lus = 0;
@@ -59,6 +62,12 @@ using OuvreurLecture = std::function<OuvertureLecture(const std::filesystem::pat
 GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f);
 
 // A file open for writing, created or truncated; closed by its destructor.
+class FichierEcriture;
+
+// Creates the file (never through a final link), writes every byte and closes it; the first failure.
+std::optional<ErreurSysteme> ecrire_fichier_entier(const std::filesystem::path& chemin,
+                                                   std::span<const unsigned char> octets);
+
 class FichierEcriture {
  public:
   // Never opened through a final link: a link of that name is a failure.

@@ -78,7 +78,7 @@ struct Preparation {
   }
 };
 
-DemarrageProcessus echec(int code) {
+DemarrageProcessus demarrage_echoue(int code) {
   DemarrageProcessus d;
   d.echec.code_systeme = code;
   d.echec.genre = code == ENOENT || code == ENOTDIR ? GenreErreur::ProgrammeIntrouvable : GenreErreur::Autre;
@@ -119,10 +119,10 @@ EtatProcessus attente(Processus& p, int options) {
 }  // namespace
 
 DemarrageProcessus demarrer_processus(std::span<const std::string> commande, bool avec_sorties) {
-  if (commande.empty()) return echec(EINVAL);
+  if (commande.empty()) return demarrage_echoue(EINVAL);
   // A text holding a NUL byte cannot reach the child whole.
   for (const auto& t : commande)
-    if (t.find('\0') != std::string::npos) return echec(EINVAL);
+    if (t.find('\0') != std::string::npos) return demarrage_echoue(EINVAL);
 
   std::vector<char*> arguments;
   arguments.reserve(commande.size() + 1);
@@ -131,16 +131,16 @@ DemarrageProcessus demarrer_processus(std::span<const std::string> commande, boo
 
   Tube sortie_lecture, sortie_ecriture, erreur_lecture, erreur_ecriture;
   if (avec_sorties) {
-    if (!creer_tube(sortie_lecture, sortie_ecriture)) return echec(errno);
-    if (!creer_tube(erreur_lecture, erreur_ecriture)) return echec(errno);
+    if (!creer_tube(sortie_lecture, sortie_ecriture)) return demarrage_echoue(errno);
+    if (!creer_tube(erreur_lecture, erreur_ecriture)) return demarrage_echoue(errno);
   }
 
   Preparation prep;
   int r = posix_spawn_file_actions_init(&prep.actions);
-  if (r != 0) return echec(r);
+  if (r != 0) return demarrage_echoue(r);
   prep.actions_pretes = true;
   r = posix_spawnattr_init(&prep.attributs);
-  if (r != 0) return echec(r);
+  if (r != 0) return demarrage_echoue(r);
   prep.attributs_prets = true;
 
   r = posix_spawn_file_actions_addopen(&prep.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -151,7 +151,7 @@ DemarrageProcessus demarrer_processus(std::span<const std::string> commande, boo
     r = posix_spawn_file_actions_addopen(&prep.actions, 1, "/dev/null", O_WRONLY, 0);
     if (r == 0) r = posix_spawn_file_actions_addopen(&prep.actions, 2, "/dev/null", O_WRONLY, 0);
   }
-  if (r != 0) return echec(r);
+  if (r != 0) return demarrage_echoue(r);
 
   // Own process group, no blocked signal, default signal actions (an ignored SIGPIPE is not passed on).
   sigset_t vide, tous;
@@ -162,11 +162,11 @@ DemarrageProcessus demarrer_processus(std::span<const std::string> commande, boo
   if (r == 0) r = posix_spawnattr_setpgroup(&prep.attributs, 0);
   if (r == 0) r = posix_spawnattr_setsigmask(&prep.attributs, &vide);
   if (r == 0) r = posix_spawnattr_setsigdefault(&prep.attributs, &tous);
-  if (r != 0) return echec(r);
+  if (r != 0) return demarrage_echoue(r);
 
   pid_t pid = -1;
   r = ::posix_spawnp(&pid, arguments[0], &prep.actions, &prep.attributs, arguments.data(), environ);
-  if (r != 0) return echec(r);
+  if (r != 0) return demarrage_echoue(r);
 
   DemarrageProcessus d;
   d.processus.emplace();

@@ -11,7 +11,7 @@ FournisseurRegistre registre_systeme() {
   };
 }
 
-Fournisseur<FournisseurRegistre>& fournisseur() {
+Fournisseur<FournisseurRegistre>& fournisseur_registre() {
   static Fournisseur<FournisseurRegistre> f(registre_systeme());
   return f;
 }
@@ -19,17 +19,17 @@ Fournisseur<FournisseurRegistre>& fournisseur() {
 }  // namespace
 
 Resultat<std::vector<std::string>> sous_cles_registre(std::string_view cle) {
-  auto f = fournisseur().actuel();
+  auto f = fournisseur_registre().actuel();
   if (!f.sous_cles) return Erreur{texte_non_disponible};
   return f.sous_cles(cle);
 }
 
 Resultat<std::string> valeur_texte_registre(std::string_view cle, std::string_view nom) {
-  auto f = fournisseur().actuel();
+  auto f = fournisseur_registre().actuel();
   if (!f.valeur_texte) return Erreur{texte_non_disponible};
   return f.valeur_texte(cle, nom);
 }
 
 GardeFournisseur<FournisseurRegistre> fixer_fournisseur_registre(FournisseurRegistre f) {
-  return GardeFournisseur<FournisseurRegistre>(fournisseur(), std::move(f));
+  return GardeFournisseur<FournisseurRegistre>(fournisseur_registre(), std::move(f));
 }

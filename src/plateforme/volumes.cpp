@@ -15,7 +15,7 @@ Resultat<std::uint64_t> espace_libre_systeme(const std::filesystem::path& chemin
   return static_cast<std::uint64_t>(s.f_bavail) * static_cast<std::uint64_t>(s.f_frsize);
 }
 
-Fournisseur<FournisseurVolumes>& fournisseur() {
+Fournisseur<FournisseurVolumes>& fournisseur_volumes() {
   // No drive letters on this system.
   static Fournisseur<FournisseurVolumes> f(
       FournisseurVolumes{[] { return std::vector<Lecteur>{}; }, espace_libre_systeme});
@@ -25,16 +25,16 @@ Fournisseur<FournisseurVolumes>& fournisseur() {
 }  // namespace
 
 std::vector<Lecteur> lecteurs_presents() {
-  auto f = fournisseur().actuel();
+  auto f = fournisseur_volumes().actuel();
   return f.lecteurs ? f.lecteurs() : std::vector<Lecteur>{};
 }
 
 Resultat<std::uint64_t> espace_libre(const std::filesystem::path& chemin) {
-  auto f = fournisseur().actuel();
+  auto f = fournisseur_volumes().actuel();
   if (!f.espace_libre) return espace_libre_systeme(chemin);
   return f.espace_libre(chemin);
 }
 
 GardeFournisseur<FournisseurVolumes> fixer_fournisseur_volumes(FournisseurVolumes f) {
-  return GardeFournisseur<FournisseurVolumes>(fournisseur(), std::move(f));
+  return GardeFournisseur<FournisseurVolumes>(fournisseur_volumes(), std::move(f));
 }

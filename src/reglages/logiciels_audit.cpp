@@ -5,6 +5,7 @@
 #include "audit/sondes.h"
 #include "commun/json.h"
 #include "commun/machine.h"
+#include "commun/texte.h"
 #include "logiciels/inventaire_logiciels.h"
 #include "logiciels/inventaire_registre.h"
 #include "plateforme/flux_fichier.h"
@@ -16,13 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Resultat<void> ecrire_texte(const fs::path& chemin, std::string_view texte) {
-  auto ouverture = FichierEcriture::creer(chemin);
-  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return Erreur{erreur->texte};
-  auto& fichier = std::get<FichierEcriture>(ouverture);
-  auto erreur = fichier.ecrire({reinterpret_cast<const unsigned char*>(texte.data()), texte.size()});
-  if (!erreur) erreur = fichier.fermer();
-  if (erreur) return Erreur{erreur->texte};
+Resultat<void> ecrire_fichier_audit(const fs::path& chemin, std::string_view texte) {
+  if (auto erreur = ecrire_fichier_entier(chemin, octets_texte(texte))) return Erreur{erreur->texte};
   return succes();
 }
 
@@ -33,12 +29,12 @@ Resultat<ReglagesCaptures> inventaire_logiciels_reglage(const fs::path& dossier_
   auto texte = texte_logiciels(inventaire);
   if (!texte) return texte.erreur();
   const fs::path logiciels = dossier_temp / "logiciels.json";
-  if (auto ecrit = ecrire_texte(logiciels, *texte); !ecrit) return ecrit.erreur();
+  if (auto ecrit = ecrire_fichier_audit(logiciels, *texte); !ecrit) return ecrit.erreur();
 
   const std::string nom = fmt::format("Migration {} {}", nom_machine(), heure_locale("%Y-%m-%d"));
   auto profil = texte_profil_vendrix(nom, inventaire.winget);
   const fs::path vendrix = dossier_temp / "profil.json";
-  if (auto ecrit = ecrire_texte(vendrix, profil ? *profil : std::string()); !ecrit) return ecrit.erreur();
+  if (auto ecrit = ecrire_fichier_audit(vendrix, profil ? *profil : std::string()); !ecrit) return ecrit.erreur();
 
   ReglagesCaptures r;
   r.fichiers.push_back(FichierReglage{logiciels, "reglages/logiciels.json"});
@@ -56,15 +52,15 @@ Resultat<ReglagesCaptures> audit_linux_reglage(const fs::path& dossier_temp) {
   auto texte = ecrire_audit(audit);
   if (!texte) return texte.erreur();
   const fs::path json = dossier_temp / "audit-linux.json";
-  if (auto ecrit = ecrire_texte(json, *texte); !ecrit) return ecrit.erreur();
+  if (auto ecrit = ecrire_fichier_audit(json, *texte); !ecrit) return ecrit.erreur();
 
   const fs::path page = dossier_temp / "audit-linux.html";
-  if (auto ecrit = ecrire_texte(page, audit_html(audit, nom_machine(), heure_locale("%Y-%m-%d"))); !ecrit)
+  if (auto ecrit = ecrire_fichier_audit(page, audit_html(audit, nom_machine(), heure_locale("%Y-%m-%d"))); !ecrit)
     return ecrit.erreur();
 
   auto texte_sondes = ecrire_json(sondes);
   const fs::path brut = dossier_temp / "sondes.json";
-  if (auto ecrit = ecrire_texte(brut, texte_sondes ? *texte_sondes : std::string()); !ecrit) return ecrit.erreur();
+  if (auto ecrit = ecrire_fichier_audit(brut, texte_sondes ? *texte_sondes : std::string()); !ecrit) return ecrit.erreur();
 
   ReglagesCaptures r;
   r.fichiers.push_back(FichierReglage{json, "reglages/audit-linux.json"});

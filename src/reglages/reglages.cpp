@@ -9,6 +9,7 @@
 #include "commun/commandes.h"
 #include "commun/json.h"
 #include "commun/octets_secrets.h"
+#include "commun/texte.h"
 #include "elements/identifiants.h"
 #include "plateforme/flux_fichier.h"
 #include "plateforme/registre.h"
@@ -21,21 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t delai_netsh = 120;
+constexpr std::uint64_t delai_netsh_export = 120;
 constexpr std::uint64_t delai_imprimantes = 300;
 
 Resultat<void> ecrire_octets(const fs::path& chemin, std::span<const unsigned char> octets) {
-  auto ouverture = FichierEcriture::creer(chemin);
-  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return Erreur{erreur->texte};
-  auto& fichier = std::get<FichierEcriture>(ouverture);
-  auto erreur = fichier.ecrire(octets);
-  if (!erreur) erreur = fichier.fermer();
-  if (erreur) return Erreur{erreur->texte};
+  if (auto erreur = ecrire_fichier_entier(chemin, octets)) return Erreur{erreur->texte};
   return succes();
-}
-
-Resultat<void> ecrire_texte(const fs::path& chemin, std::string_view texte) {
-  return ecrire_octets(chemin, {reinterpret_cast<const unsigned char*>(texte.data()), texte.size()});
 }
 
 Resultat<void> creer_sous_dossier(const fs::path& dossier) {
@@ -92,7 +84,7 @@ Resultat<ReglagesCaptures> wifi(const fs::path& dossier_temp, const std::optiona
   // The exported profiles hold their keys in clear: none of them outlives the step.
   DossierEnClair garde{clair};
   (void)executer_avec_delai({"netsh", "wlan", "export", "profile", "folder=" + texte_chemin(clair), "key=clear"},
-                            delai_netsh);
+                            delai_netsh_export);
   const fs::path chiffre = dossier_temp / "wifi_chiffre";
   if (auto r = creer_sous_dossier(chiffre); !r) return r.erreur();
 
@@ -127,7 +119,7 @@ Resultat<ReglagesCaptures> comptes_courriel(const fs::path& dossier_temp) {
   const std::vector<Compte> comptes = comptes_outlook();
   auto texte = ecrire_json(comptes);
   const fs::path sortie = dossier_temp / "comptes-courriel.json";
-  if (auto ecrit = ecrire_texte(sortie, texte ? *texte : std::string()); !ecrit) return ecrit.erreur();
+  if (auto ecrit = ecrire_octets(sortie, octets_texte(texte ? *texte : std::string())); !ecrit) return ecrit.erreur();
   ReglagesCaptures r;
   r.fichiers.push_back(FichierReglage{sortie, "reglages/comptes-courriel.json"});
   return r;
@@ -146,7 +138,7 @@ Resultat<ReglagesCaptures> imprimantes(const fs::path& dossier_temp) {
     }
   }
   const fs::path fichier = dossier_temp / "imprimantes.json";
-  if (auto ecrit = ecrire_texte(fichier, texte); !ecrit) return ecrit.erreur();
+  if (auto ecrit = ecrire_octets(fichier, octets_texte(texte)); !ecrit) return ecrit.erreur();
   r.fichiers.push_back(FichierReglage{fichier, "reglages/imprimantes.json"});
   return r;
 }

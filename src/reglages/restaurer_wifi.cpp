@@ -64,7 +64,7 @@ Resultat<std::vector<unsigned char>> lire_octets(const fs::path& chemin, std::ui
 }
 
 // Written whole, or false.
-bool ecrire_octets(const fs::path& chemin, const std::vector<unsigned char>& octets) {
+bool ecrire_profil_temporaire(const fs::path& chemin, const std::vector<unsigned char>& octets) {
   std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
   if (!f) return false;
   f.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
@@ -122,7 +122,7 @@ std::string restaurer_wifi(const fs::path& dossier_wifi, const std::optional<std
       effacer(contenu);
       continue;
     }
-    const bool ecrit = ecrire_octets(*cible, contenu);
+    const bool ecrit = ecrire_profil_temporaire(*cible, contenu);
     effacer(contenu);
     if (!ecrit) {
       std::error_code e;

@@ -12,6 +12,7 @@
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
 #include "commun/machine.h"
+#include "commun/texte.h"
 #include "plateforme/flux_fichier.h"
 #include "plateforme/systeme.h"
 #include "reseau/aead.h"
@@ -33,10 +34,6 @@ void dormir(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms))
 void dormir_sauf_arret(const std::atomic<bool>& arret, int ms) {
   const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!arret.load() && std::chrono::steady_clock::now() < fin) dormir(std::min(ms, 50));
-}
-
-std::span<const unsigned char> octets(std::string_view t) {
-  return {reinterpret_cast<const unsigned char*>(t.data()), t.size()};
 }
 
 std::string texte_ou(const nlohmann::json& objet, const char* cle, std::string defaut) {
@@ -63,7 +60,7 @@ Appairage appairer(Socket socket, const std::string& code, const ReglagesRecepti
   (void)sans_delai_envoi(socket);
 
   auto salut = ecrire_json_compact(MessageSalut{app_protocole, nom_machine()});
-  if (!salut || !ecrire_trame(socket, octets(*salut))) return a;
+  if (!salut || !ecrire_trame(socket, octets_texte(*salut))) return a;
   auto message_pair = lire_trame(socket);
   if (!message_pair) return a;
   auto debut = debut_spake2(code);
@@ -95,10 +92,7 @@ void ecrire_incomplets(const fs::path& dossier, const std::vector<std::string>& 
     texte += abimes[i];
   }
   // Never written through a link planted under that name.
-  auto ouverture = FichierEcriture::creer(dossier / nom_fichiers_incomplets);
-  if (auto* fichier = std::get_if<FichierEcriture>(&ouverture)) {
-    if (!fichier->ecrire(octets(texte))) (void)fichier->fermer();
-  }
+  (void)ecrire_fichier_entier(dossier / nom_fichiers_incomplets, octets_texte(texte));
 }
 
 struct Transfert {

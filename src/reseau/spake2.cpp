@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 
+#include "commun/texte.h"
 #include "plateforme/aleatoire.h"
 #include "reseau/appairage.h"
 
@@ -38,10 +39,6 @@ void hmac(std::span<const unsigned char> cle, std::initializer_list<std::span<co
   sodium_memzero(&etat, sizeof etat);
 }
 
-std::span<const unsigned char> octets(std::string_view texte) {
-  return {reinterpret_cast<const unsigned char*>(texte.data()), texte.size()};
-}
-
 }  // namespace
 
 EtatSpake2::~EtatSpake2() {
@@ -52,13 +49,13 @@ CleSecrete scalaire_mot_de_passe(std::string_view mot_de_passe) {
   sodium_pret();
   // HKDF-SHA-256 with an empty salt: extract, then expand to 48 bytes.
   unsigned char prk[32];
-  hmac({}, {octets(mot_de_passe)}, prk);
+  hmac({}, {octets_texte(mot_de_passe)}, prk);
   const std::string_view info = "SPAKE2 pw";
   unsigned char t[64];
   const unsigned char un = 1;
   const unsigned char deux = 2;
-  hmac(prk, {octets(info), {&un, 1}}, t);
-  hmac(prk, {{t, 32}, octets(info), {&deux, 1}}, t + 32);
+  hmac(prk, {octets_texte(info), {&un, 1}}, t);
+  hmac(prk, {{t, 32}, octets_texte(info), {&deux, 1}}, t + 32);
   // The 48 bytes are a big-endian number; the reduction takes 64 little-endian bytes.
   unsigned char grand[64] = {};
   for (std::size_t i = 0; i < 48; ++i) grand[i] = t[47 - i];
@@ -114,7 +111,7 @@ Resultat<CleSecrete> fin_spake2(const EtatSpake2& etat, std::span<const unsigned
   unsigned char h_id[32];
   static const unsigned char rien = 0;
   crypto_hash_sha256(h_mdp, etat.mot_de_passe.empty() ? &rien : etat.mot_de_passe.data(), etat.mot_de_passe.size());
-  crypto_hash_sha256(h_id, octets(identite_spake2).data(), identite_spake2.size());
+  crypto_hash_sha256(h_id, octets_texte(identite_spake2).data(), identite_spake2.size());
   const unsigned char* premier = etat.point_envoye.data();
   const unsigned char* second = point_pair;
   if (std::memcmp(premier, second, 32) > 0) std::swap(premier, second);

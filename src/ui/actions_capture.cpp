@@ -42,13 +42,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// USERPROFILE when set and not empty, else ".".
-fs::path reference_utilisateur() {
-  auto v = variable_environnement("USERPROFILE");
-  if (v && !v->empty()) return chemin_utf8(*v);
-  return ".";
-}
-
 // The first bytes of a file of outside input (links, pipes and devices refused).
 Resultat<std::string> debut_fichier(const fs::path& chemin) {
   auto ouverture = ouvrir_lecture_entrante(chemin);
@@ -125,7 +118,7 @@ void lancer_mesure_elements(AppMigration& app) {
 void charger_elements_profil(AppMigration& app, const fs::path& dossier, bool ce_pc, bool comparer) {
   if (app.arret_mesure) app.arret_mesure->store(true);
   effacer_fichiers_joints(app);
-  app.profil_courant = comparer && meme_chemin(dossier, reference_utilisateur());
+  app.profil_courant = comparer && meme_chemin(dossier, profil_courant_utilisateur());
   app.profil_de_ce_pc = ce_pc;
   app.profil = dossier;
   const OrigineProfil origine =

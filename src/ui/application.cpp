@@ -25,13 +25,6 @@ std::span<const unsigned char> ressource(std::string_view nom) {
   return ressource_embarquee(nom).value_or(std::span<const unsigned char>{});
 }
 
-// USERPROFILE when set and not empty, else ".".
-std::filesystem::path profil_utilisateur() {
-  auto v = variable_environnement("USERPROFILE");
-  if (v && !v->empty()) return std::filesystem::path(*v);
-  return ".";
-}
-
 void ouvrir_page_depart(AppMigration& app) {
   switch (page_depart(variable_kvt("KVT_CAPTURE_PAGE"))) {
     case PageDepart::Accueil: break;
@@ -97,7 +90,7 @@ std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   io.FontDefault = app->polices.police(Famille::Texte, 14);
 
   for (auto& dossier : profils_utilisateurs()) app->dossiers_profil.push_back({std::move(dossier), false});
-  app->profil = app->dossiers_profil.empty() ? profil_utilisateur() : app->dossiers_profil.front().dossier;
+  app->profil = app->dossiers_profil.empty() ? profil_courant_utilisateur() : app->dossiers_profil.front().dossier;
 
   const FichierInterface interface = lire_fichier_interface();
   const ChoixTheme theme = theme_depart(variable_kvt("KVT_THEME"), interface.contenu, interface.chemin);

@@ -44,6 +44,11 @@ ImVec2 mesurer_texte(std::string_view t, Famille famille, float taille) {
   return taille_texte(police(famille, taille), t);
 }
 
+float hauteur_texte(std::string_view t, Famille famille, float taille, float largeur) {
+  ImFont* f = police(famille, taille);
+  return f->CalcTextSizeA(f->FontSize, FLT_MAX, largeur, t.data(), t.data() + t.size()).y;
+}
+
 void texte(std::string_view t, Famille famille, float taille, std::optional<Couleur> couleur) {
   ImGui::PushFont(police(famille, taille));
   if (couleur) ImGui::PushStyleColor(ImGuiCol_Text, couleur_vec4(*couleur));

@@ -32,6 +32,8 @@ ImVec4 couleur_vec4(Couleur couleur);
 void espace(float points);
 
 ImVec2 mesurer_texte(std::string_view texte, Famille famille = Famille::Texte, float taille = 14);
+// Height of the text wrapped at `largeur` pixels.
+float hauteur_texte(std::string_view texte, Famille famille, float taille, float largeur);
 
 // One line of text (no wrapping); the toolkit's text colour when none is given.
 void texte(std::string_view texte, Famille famille = Famille::Texte, float taille = 14,

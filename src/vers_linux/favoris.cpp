@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commun/json.h"
+#include "commun/texte.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/flux_fichier.h"
 #include "rapports/page_html.h"
@@ -120,10 +121,6 @@ std::optional<std::uint64_t> ecrire_page_favoris(const fs::path& bookmarks, cons
   fs::create_directories(page.parent_path(), e);
   const std::string contenu = page_favoris(*document);
   // Never written through a link planted under the page's name.
-  auto ouverture = FichierEcriture::creer(page);
-  auto* sortie = std::get_if<FichierEcriture>(&ouverture);
-  if (!sortie) return std::nullopt;
-  const std::span<const unsigned char> octets(reinterpret_cast<const unsigned char*>(contenu.data()), contenu.size());
-  if (sortie->ecrire(octets) || sortie->fermer()) return std::nullopt;
+  if (ecrire_fichier_entier(page, octets_texte(contenu))) return std::nullopt;
   return liens;
 }

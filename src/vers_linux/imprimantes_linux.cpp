@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint64_t delai_lpadmin = 90;
 constexpr std::uint64_t delai_lpoptions = 20;
-constexpr std::size_t longueur_journal = 120;
+constexpr std::size_t longueur_journal_imprimante = 120;
 constexpr std::size_t longueur_file = 60;
 constexpr std::string_view base_pilotes = "https://www.openprinting.org/printers";
 
@@ -73,7 +73,7 @@ std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Pr
       continue;
     }
     ajouter_journal(progression, fmt::format("Imprimante {} : {}", imp.nom,
-                                             premiers_caracteres(rogner(r.erreur), longueur_journal)));
+                                             premiers_caracteres(rogner(r.erreur), longueur_journal_imprimante)));
     a_faire.push_back(fmt::format(
         "Imprimante « {} » ({}) : pas reconnue sans pilote, l'ajouter dans les réglages d'impression (pilote du "
         "fabricant ou {}).",

@@ -26,7 +26,7 @@ constexpr std::uint64_t delai_liste = 20;
 constexpr std::uint64_t delai_ajout = 60;
 // nmcli waits up to 60 s for the activation that takes the key; the runner a little longer.
 constexpr std::uint64_t delai_activation = 75;
-constexpr std::size_t longueur_journal = 140;
+constexpr std::size_t longueur_journal_wifi = 140;
 constexpr std::size_t noms_affiches = 8;
 
 // Text that overwrites itself with zeros when it goes away (profile texts and keys).
@@ -123,7 +123,7 @@ std::optional<std::string> donner_cle(const std::string& nom, const std::string&
                                 fichier.chemin.string()},
                                delai_activation);
   if (r.code == 0) return std::nullopt;
-  return resume_sortie(r.sortie, r.erreur, longueur_journal);
+  return resume_sortie(r.sortie, r.erreur, longueur_journal_wifi);
 }
 
 // The profile's text: the file read, opened with the code when one is given.
@@ -209,7 +209,7 @@ std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::option
     auto ajout = executer_avec_delai(commande, delai_ajout);
     if (ajout.code != 0) {
       ajouter_journal(progression,
-                      fmt::format("Wi-Fi {} : {}", *nom, resume_sortie(ajout.sortie, ajout.erreur, longueur_journal)));
+                      fmt::format("Wi-Fi {} : {}", *nom, resume_sortie(ajout.sortie, ajout.erreur, longueur_journal_wifi)));
       continue;
     }
     if (securite != Securite::Aucune) {

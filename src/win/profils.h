@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+// The profile of the user running the program: %USERPROFILE% when set and not empty, else ".".
+std::filesystem::path profil_courant_utilisateur();
+
 // The profile of the user running the program (%USERPROFILE%, else "."), then the other folders beside
 // it sorted without regard to case, without system profiles, dot folders, links and files. Never empty.
 std::vector<std::filesystem::path> profils_utilisateurs();

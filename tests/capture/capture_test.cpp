@@ -14,6 +14,8 @@
 #include "support/support.h"
 #include "vss/cliches.h"
 
+using kvt_test::contient;
+
 namespace fs = std::filesystem;
 using kvt_test::b3sum;
 using kvt_test::DossierTemporaire;
@@ -102,9 +104,6 @@ Element element(std::string id, std::vector<SourceElement> sources, std::vector<
   return e;
 }
 
-bool contient(const std::vector<std::string>& v, const std::string& x) {
-  return std::find(v.begin(), v.end(), x) != v.end();
-}
 
 std::vector<std::string> partiels(const fs::path& dossier) {
   std::vector<std::string> r;

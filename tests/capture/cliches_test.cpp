@@ -6,6 +6,8 @@
 #include "support/support.h"
 #include "vss/cliches.h"
 
+using kvt_test::contient;
+
 namespace fs = std::filesystem;
 using kvt_test::DossierTemporaire;
 using kvt_test::ecrire_fichier;
@@ -55,7 +57,6 @@ FichierAEnvoyer fichier(const std::string& chemin, const std::string& rel) {
   return FichierAEnvoyer{fs::path(chemin), rel, 0, 1600000000};
 }
 
-bool contient(const std::string& texte, const std::string& morceau) { return texte.find(morceau) != std::string::npos; }
 
 }  // namespace
 

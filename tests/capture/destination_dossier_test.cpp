@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::size_t Mio = 1024 * 1024;
 
-std::vector<fs::path> partiels(const fs::path& dossier) {
+std::vector<fs::path> chemins_partiels(const fs::path& dossier) {
   std::vector<fs::path> r;
   for (auto& e : fs::recursive_directory_iterator(dossier))
     if (e.path().string().ends_with(".kvtpart")) r.push_back(e.path());
@@ -79,7 +79,7 @@ TEST(DestinationDossier, CopieEmpreinteDateEtAvancement) {
     auto meta = taille_et_date(cible);
     ASSERT_TRUE(meta);
     EXPECT_NEAR(meta->mtime, mtime, 1e-6);
-    EXPECT_TRUE(partiels(t.chemin).empty());
+    EXPECT_TRUE(chemins_partiels(t.chemin).empty());
   }
 }
 
@@ -93,7 +93,7 @@ TEST(DestinationDossier, CibleExistanteRemplacee) {
   auto r = d.envoyer_fichier("a/b.txt", source, 4, 1600000000, p);
   ASSERT_TRUE(empreinte(r));
   EXPECT_EQ(lire_fichier(t / "a/b.txt"), "neuf");
-  EXPECT_TRUE(partiels(t.chemin).empty());
+  EXPECT_TRUE(chemins_partiels(t.chemin).empty());
 }
 
 // Links planted in the destination under the names it writes never redirect a write: a partial file's
@@ -123,7 +123,7 @@ TEST(DestinationDossier, LienPlanteNeDetournePasLEcriture) {
     EXPECT_EQ(lire_fichier(ailleurs / "victime"), "intacte");
     EXPECT_EQ(lire_fichier(t / c.rel), contenu);
     EXPECT_FALSE(fs::is_symlink(t / c.rel));
-    EXPECT_TRUE(partiels(t.chemin).empty());
+    EXPECT_TRUE(chemins_partiels(t.chemin).empty());
   }
   DossierTemporaire t, ailleurs;
   ecrire_fichier(ailleurs / "victime", "intacte");
@@ -185,7 +185,7 @@ TEST(DestinationDossier, EchecsDeLaSourceEtAnnulation) {
     EXPECT_EQ(p.fait.load(), c.fait);
     // The earlier target is untouched and no partial file is left.
     EXPECT_EQ(lire_fichier(t / "x/f.pst"), "copie complète d'avant");
-    EXPECT_TRUE(partiels(t.chemin).empty());
+    EXPECT_TRUE(chemins_partiels(t.chemin).empty());
     if (c.annuler_avant) {
       EXPECT_EQ(source.lectures, 0u);
     }
@@ -237,7 +237,7 @@ TEST(DestinationDossier, EchecsAuMilieuDeLaChaine) {
     EXPECT_FALSE(fs::exists(t / "x/gros.bin"));
     EXPECT_EQ(fs::exists(t / "x/gros.bin.kvtpart"), c.disque_plein);
     if (!c.disque_plein) {
-      EXPECT_TRUE(partiels(t.chemin).empty());
+      EXPECT_TRUE(chemins_partiels(t.chemin).empty());
     }
   }
 }
@@ -284,7 +284,7 @@ TEST(DestinationDossier, UneDestinationPourUneSuiteDeFichiers) {
     }
     EXPECT_EQ(p.fait.load(), attendu);
   }
-  EXPECT_EQ(partiels(t.chemin), std::vector<fs::path>{t / "p/plein.bin.kvtpart"});
+  EXPECT_EQ(chemins_partiels(t.chemin), std::vector<fs::path>{t / "p/plein.bin.kvtpart"});
 }
 
 TEST(DestinationDossier, AnnuleSansCibleNiPartiel) {
@@ -297,7 +297,7 @@ TEST(DestinationDossier, AnnuleSansCibleNiPartiel) {
   ASSERT_TRUE(echec(r));
   EXPECT_EQ(echec(r)->genre, ErreurEnvoi::Genre::Annule);
   EXPECT_FALSE(fs::exists(t / "neuf/f.txt"));
-  EXPECT_TRUE(partiels(t.chemin).empty());
+  EXPECT_TRUE(chemins_partiels(t.chemin).empty());
 }
 
 TEST(DestinationDossier, EchecsDeLaDestination) {
@@ -509,7 +509,7 @@ TEST(DestinationDossier, CopieParLeSysteme) {
     EXPECT_EQ(p.fait.load(), c.taille);
     EXPECT_EQ(source.lectures == 0, c.par_le_systeme);
     EXPECT_NEAR(taille_et_date(cible)->mtime, 1700000000.5, 1e-6);
-    EXPECT_TRUE(partiels(t.chemin).empty());
+    EXPECT_TRUE(chemins_partiels(t.chemin).empty());
   }
 }
 
@@ -560,7 +560,7 @@ TEST(DestinationDossier, CopieParLeSystemeEchecAnnulationEtRepli) {
     };
     auto r = d.envoyer_fichier("x/f.bin", source, taille, 1600000000, p);
     EXPECT_EQ(p.fait.load(), c.fait);
-    EXPECT_TRUE(partiels(t.chemin).empty());
+    EXPECT_TRUE(chemins_partiels(t.chemin).empty());
     if (c.genre) {
       ASSERT_TRUE(echec(r));
       EXPECT_EQ(echec(r)->genre, *c.genre);

@@ -8,13 +8,13 @@
 
 namespace {
 
-struct Attendu {
+struct AttenduInventaire {
   std::vector<Paquet> winget;
   std::vector<LogicielRegistre> registre;
   std::vector<LogicielRegistre> manuels;
 };
 
-void comparer(const InventaireLogiciels& i, const Attendu& a, const std::string& cas) {
+void comparer_inventaire(const InventaireLogiciels& i, const AttenduInventaire& a, const std::string& cas) {
   EXPECT_TRUE(i.winget == a.winget) << cas;
   EXPECT_TRUE(i.registre == a.registre) << cas;
   EXPECT_TRUE(i.manuels == a.manuels) << cas;
@@ -73,7 +73,7 @@ TEST(FichierLogiciels, EcritureEtRelecture) {
 
   kvt_test::DossierTemporaire d;
   kvt_test::ecrire_fichier(d / "reglages/logiciels.json", *texte);
-  comparer(lire_logiciels(d.chemin), {exemple.winget, exemple.registre, exemple.manuels}, "relecture");
+  comparer_inventaire(lire_logiciels(d.chemin), {exemple.winget, exemple.registre, exemple.manuels}, "relecture");
 
   auto vide = texte_logiciels({});
   ASSERT_TRUE(vide.ok());
@@ -84,7 +84,7 @@ TEST(FichierLogiciels, Lecture) {
   struct Cas {
     std::string nom;
     std::string texte;
-    Attendu attendu;
+    AttenduInventaire attendu;
   };
   const LogicielRegistre a{"A", "1", "E", true};
   const LogicielRegistre sans_nom{"", "2", "", false};
@@ -111,12 +111,12 @@ TEST(FichierLogiciels, Lecture) {
       {"pas de l'UTF-8", "{\"registre\":[{\"nom\":\"\xE9\"}]}", {}},
       {"vide", "", {}},
   };
-  for (const auto& c : cas) comparer(analyser_logiciels(c.texte), c.attendu, c.nom);
+  for (const auto& c : cas) comparer_inventaire(analyser_logiciels(c.texte), c.attendu, c.nom);
 
   kvt_test::DossierTemporaire d;
-  comparer(lire_logiciels(d.chemin), {}, "fichier absent");
+  comparer_inventaire(lire_logiciels(d.chemin), {}, "fichier absent");
   std::filesystem::create_directories(d / "reglages/logiciels.json");
-  comparer(lire_logiciels(d.chemin), {}, "dossier a la place du fichier");
+  comparer_inventaire(lire_logiciels(d.chemin), {}, "dossier a la place du fichier");
 }
 
 TEST(FichierLogiciels, ProfilVendrix) {
@@ -178,13 +178,13 @@ TEST(FichierLogiciels, InventaireDeCePc) {
   int pauses = 0;
   auto sans_winget = inventorier_logiciels([&] { ++pauses; });
   EXPECT_EQ(pauses, 40);
-  comparer(sans_winget, {{}, registre, {registre[1], registre[2]}}, "sans winget");
+  comparer_inventaire(sans_winget, {{}, registre, {registre[1], registre[2]}}, "sans winget");
 
   kvt_test::ecrire_fichier(sorties / "winget_version.txt", "v1.9.25200\n");
   kvt_test::ecrire_fichier(sorties / "winget_list.txt", table);
   auto avec_winget = inventorier_logiciels([&] { ++pauses; });
   EXPECT_EQ(pauses, 40);
-  comparer(avec_winget,
+  comparer_inventaire(avec_winget,
            {{{"Zoom Workplace", "Zoom.Zoom", "6.0.2", "winget"}, {"VLC", "VideoLAN.VLC", "3.0.20", "winget"}},
             registre,
             {registre[1]}},

@@ -8,12 +8,12 @@
 
 namespace {
 
-struct Attendu {
+struct AttenduRegistre {
   std::string nom, version, editeur;
   bool bruit = false;
 };
 
-void comparer(const std::vector<LogicielRegistre>& liste, const std::vector<Attendu>& attendu, const std::string& cas) {
+void comparer_registre(const std::vector<LogicielRegistre>& liste, const std::vector<AttenduRegistre>& attendu, const std::string& cas) {
   ASSERT_EQ(liste.size(), attendu.size()) << cas;
   for (std::size_t i = 0; i < liste.size(); ++i) {
     EXPECT_EQ(liste[i].nom, attendu[i].nom) << cas;
@@ -29,7 +29,7 @@ TEST(InventaireRegistre, SortieDuScript) {
   struct Cas {
     std::string nom;
     std::string sortie;
-    std::vector<Attendu> attendu;
+    std::vector<AttenduRegistre> attendu;
   };
   const std::vector<Cas> cas = {
       {"sans marqueur", R"([{"nom":"A"}])", {}},
@@ -51,7 +51,7 @@ TEST(InventaireRegistre, SortieDuScript) {
       {"autre valeur", "<<<J\n\"A\"\nJ>>>", {}},
       {"premiers marqueurs", "<<<J [{\"nom\":\"A\"}] J>>> <<<J [{\"nom\":\"B\"}] J>>>", {{"A", "", "", false}}},
   };
-  for (const auto& c : cas) comparer(analyser_inventaire_registre(c.sortie), c.attendu, c.nom);
+  for (const auto& c : cas) comparer_registre(analyser_inventaire_registre(c.sortie), c.attendu, c.nom);
 }
 
 TEST(InventaireRegistre, AvecFauxPowershell) {
@@ -67,7 +67,7 @@ TEST(InventaireRegistre, AvecFauxPowershell) {
                            "{\"nom\":\"KB5034441\",\"version\":\"\",\"editeur\":\"Microsoft\"}]\nJ>>>\n");
   kvt_test::ecrire_fichier(sorties / "powershell/Uninstall.erreur", "Get-ItemProperty : accès refusé\n");
   auto liste = inventaire_registre();
-  comparer(liste, {{"KB5034441", "", "Microsoft", true}, {"Mozilla Firefox (x64 fr)", "128.0", "Mozilla", false}},
+  comparer_registre(liste, {{"KB5034441", "", "Microsoft", true}, {"Mozilla Firefox (x64 fr)", "128.0", "Mozilla", false}},
            "faux powershell");
 
   // The script reads the three Uninstall keys and frames its JSON with the markers.

@@ -46,11 +46,11 @@ std::string tableau(const std::vector<std::string>& entete, const std::string& f
   return t;
 }
 
-struct Attendu {
+struct AttenduWinget {
   std::string nom, id, version, source;
 };
 
-void comparer(const std::vector<Paquet>& paquets, const std::vector<Attendu>& attendu, const std::string& cas) {
+void comparer_paquets(const std::vector<Paquet>& paquets, const std::vector<AttenduWinget>& attendu, const std::string& cas) {
   ASSERT_EQ(paquets.size(), attendu.size()) << cas;
   for (std::size_t i = 0; i < paquets.size(); ++i) {
     EXPECT_EQ(paquets[i].nom, attendu[i].nom) << cas;
@@ -60,7 +60,7 @@ void comparer(const std::vector<Paquet>& paquets, const std::vector<Attendu>& at
   }
 }
 
-const std::vector<Attendu> paquets_du_tableau = {
+const std::vector<AttenduWinget> paquets_du_tableau = {
     {"Mozilla Firefox (x64 fr)", "Mozilla.Firefox", "128.0", "winget"},
     {"7-Zip 23.01 (x64)", "7zip.7zip", "23.01", "winget"},
     {"Microsoft Visual Studio Code (Us", "Microsoft.VisualStudioCode", "1.85.1", "winget"},
@@ -74,7 +74,7 @@ TEST(ListeWinget, Tableaux) {
   struct Cas {
     std::string nom;
     std::string texte;
-    std::vector<Attendu> attendu;
+    std::vector<AttenduWinget> attendu;
   };
   const std::vector<Cas> cas = {
       {"francais", tableau({"Nom", "ID", "Version", "Disponible", "Source"}), paquets_du_tableau},
@@ -107,7 +107,7 @@ TEST(ListeWinget, Tableaux) {
        ligne({"Nom", "Id", "Version", "Source"}, largeurs) + "\r\r\n" + ligne({"A", "A.A", "1.0", "winget"}, largeurs) + "\n",
        {}},
   };
-  for (const auto& c : cas) comparer(analyser_liste_winget(c.texte), c.attendu, c.nom);
+  for (const auto& c : cas) comparer_paquets(analyser_liste_winget(c.texte), c.attendu, c.nom);
 }
 
 TEST(ListeWinget, NettoyageDesLignes) {
@@ -153,7 +153,7 @@ TEST(ListeWinget, AvecFauxWinget) {
   kvt_test::ecrire_fichier(sorties / "winget_list.code", "1\n");
   auto liste = liste_winget();
   ASSERT_TRUE(liste.has_value());
-  comparer(*liste, paquets_du_tableau, "faux winget");
+  comparer_paquets(*liste, paquets_du_tableau, "faux winget");
   auto appels = faux.appels();
   ASSERT_EQ(appels.size(), 3u);
   EXPECT_EQ(appels[2], "winget.exe|list|--accept-source-agreements|--disable-interactivity");
@@ -163,7 +163,7 @@ TEST(ListeWinget, AvecFauxWinget) {
   kvt_test::ecrire_fichier(sorties / "winget_list_err.txt", tableau({"Name", "Id", "Version", "Available", "Source"}));
   liste = liste_winget();
   ASSERT_TRUE(liste.has_value());
-  comparer(*liste, paquets_du_tableau, "sortie d'erreur");
+  comparer_paquets(*liste, paquets_du_tableau, "sortie d'erreur");
   std::filesystem::remove(sorties / "winget_list_err.txt");
   liste = liste_winget();
   ASSERT_TRUE(liste.has_value());

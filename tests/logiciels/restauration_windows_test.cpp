@@ -17,7 +17,7 @@ const Paquet sans_nom{"", "VideoLAN.VLC", "3.0.20", ""};
 const Paquet store{"Contoso", "9NBLGGH4NNS1", "1.2", "MSStore"};
 
 // Fake winget.exe first on PATH with its canned answers per package id.
-struct Banc {
+struct BancRestaurationWindows {
   kvt_test::FauxProgrammes faux;
   kvt_test::DossierTemporaire sorties;
   kvt_test::VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
@@ -133,7 +133,7 @@ TEST(RestaurationWindows, IssueSelonLeCodeDeSortie) {
 }
 
 TEST(RestaurationWindows, TroisPaquetsPuisLesDonnees) {
-  Banc b;
+  BancRestaurationWindows b;
   b.paquet("Mozilla.Firefox", ".txt",
            "Trouvé Mozilla Firefox [Mozilla.Firefox] Version 128.0\r\n"
            "  ██████████▒▒▒▒▒▒▒▒▒▒  40%\r  ████████████████████  100%\r\n"
@@ -182,7 +182,7 @@ TEST(RestaurationWindows, TroisPaquetsPuisLesDonnees) {
 }
 
 TEST(RestaurationWindows, DetailDesLignesAffichees) {
-  Banc b;
+  BancRestaurationWindows b;
   const std::string longue = "Téléchargement " + std::string(200, 'z');
   b.paquet("Mozilla.Firefox", ".txt", longue + "\n");
   b.paquet("Mozilla.Firefox", ".code", "2");
@@ -195,7 +195,7 @@ TEST(RestaurationWindows, DetailDesLignesAffichees) {
 
 TEST(RestaurationWindows, WingetAbsentOuImpossibleALancer) {
   for (bool present : {false, true}) {
-    Banc b;
+    BancRestaurationWindows b;
     kvt_test::DossierTemporaire dossier;
     kvt_test::VariableTemporaire path{"PATH", dossier.chemin.string()};
     // A winget.exe that cannot be started: not executable.
@@ -223,7 +223,7 @@ TEST(RestaurationWindows, WingetAbsentOuImpossibleALancer) {
 }
 
 TEST(RestaurationWindows, SansPaquetDirectementLesDonnees) {
-  Banc b;
+  BancRestaurationWindows b;
   b.progression->total = 4096;
   int appels = 0;
   auto emplacement = std::make_shared<EmplacementRestaurationWindows<BilanEssai>>();
@@ -237,7 +237,7 @@ TEST(RestaurationWindows, SansPaquetDirectementLesDonnees) {
 }
 
 TEST(RestaurationWindows, AnnulationPendantLeDeuxiemePaquet) {
-  Banc b;
+  BancRestaurationWindows b;
   b.paquet("VideoLAN.VLC", ".txt", "Téléchargement de VLC\r\n");
   b.paquet("VideoLAN.VLC", ".attente", "");
   b.progression->en_elements = true;
@@ -271,7 +271,7 @@ TEST(RestaurationWindows, AnnulationPendantLeDeuxiemePaquet) {
 }
 
 TEST(RestaurationWindows, PaquetAnnuleEtPaquetsRestantsSansIssue) {
-  Banc b;
+  BancRestaurationWindows b;
   b.paquet("VideoLAN.VLC", ".attente", "");
   std::vector<ResultatLogiciel> resultats;
   std::thread travail([&] { resultats = installer_paquets_winget({firefox, sans_nom, store}, *b.progression); });

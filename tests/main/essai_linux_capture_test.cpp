@@ -11,6 +11,8 @@
 
 #include "support/support.h"
 
+using kvt_test::contient;
+
 namespace fs = std::filesystem;
 using kvt_test::DossierTemporaire;
 using kvt_test::ecrire_fichier;
@@ -26,9 +28,6 @@ std::vector<std::string> programme(const std::vector<std::string>& arguments, in
   return e.lignes();
 }
 
-bool contient(const std::vector<std::string>& lignes, const std::string& ligne) {
-  return std::find(lignes.begin(), lignes.end(), ligne) != lignes.end();
-}
 
 }  // namespace
 

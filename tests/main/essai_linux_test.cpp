@@ -16,6 +16,8 @@
 #include "support/migration_essai.h"
 #include "support/support.h"
 
+using kvt_test::contient;
+
 namespace fs = std::filesystem;
 using kvt_test::DossierTemporaire;
 using kvt_test::ecrire_fichier;
@@ -25,7 +27,7 @@ using kvt_test::VariableTemporaire;
 
 namespace {
 
-const std::string code = "ABCD-2345";
+const std::string code_linux = "ABCD-2345";
 
 ManElement element(std::string id) {
   ManElement e;
@@ -44,11 +46,11 @@ EntreePlan entree(std::string cible, std::string paquet, std::string libelle, st
 
 
 // Runs the program itself with "--essai-linux" and the arguments.
-struct Essai {
+struct EssaiLinux {
   int code = -1;
   std::vector<std::string> lignes;
 };
-Essai essai(const std::vector<std::string>& arguments) {
+EssaiLinux essai_linux(const std::vector<std::string>& arguments) {
   std::vector<std::string> tout{"--essai-linux"};
   tout.insert(tout.end(), arguments.begin(), arguments.end());
   auto e = kvt_test::executer_programme(tout);
@@ -58,18 +60,18 @@ Essai essai(const std::vector<std::string>& arguments) {
 const std::string favoris = R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[
   {"type":"url","name":"Exemple","url":"https://example.org/"}]}}})";
 
-const std::string profil_wifi =
+const std::string profil_wifi_linux =
     "<WLANProfile><name>Maison</name><SSIDConfig><SSID><name>Maison</name></SSID></SSIDConfig>"
     "<MSM><security><authEncryption><authentication>WPA2PSK</authentication></authEncryption>"
     "<sharedKey><keyMaterial>cle-du-wifi</keyMaterial></sharedKey></security></MSM></WLANProfile>";
 
 // A migration folder as a capture leaves it, with the saved audit's software list.
-void remplir(MigrationEssai& m) {
+void remplir_linux(MigrationEssai& m) {
   m.fichier("fichiers/Documents/lettre.txt", "Bonjour");
   m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
   m.fichier("navigateurs/chrome/Default/Bookmarks", favoris);
   m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
-  m.scelle("secrets/wifi/Wi-Fi-Maison.xml.chiffre", code, profil_wifi);
+  m.scelle("secrets/wifi/Wi-Fi-Maison.xml.chiffre", code_linux, profil_wifi_linux);
   m.element("reglages.wifi", "Réseaux Wi-Fi", {"secrets/wifi"});
   m.fichier("reglages/imprimantes.json", R"([{"nom":"Bureau","ip":"192.0.2.10","defaut":false}])");
   m.element("reglages.imprimantes", "Imprimantes", {"reglages/imprimantes.json"});
@@ -84,15 +86,12 @@ void remplir(MigrationEssai& m) {
     {"windows":"GIMP 2.10","verdict":"equivalent","cibles":[{"kind":"natif","id":"gimp","label":"GIMP"}],"note":""}
   ]})");
   m.element("reglages.logiciels", "Logiciels", {"reglages/audit-linux.json"});
-  m.scelle("secrets/motsdepasse/chrome.csv.chiffre", code, "name,url,username,password\nb,https://b,moi,secret\n");
+  m.scelle("secrets/motsdepasse/chrome.csv.chiffre", code_linux, "name,url,username,password\nb,https://b,moi,secret\n");
   m.manifeste.mots_de_passe = {"chrome"};
-  m.temoin(code);
+  m.temoin(code_linux);
   m.ecrire();
 }
 
-bool contient(const std::vector<std::string>& lignes, const std::string& ligne) {
-  return std::find(lignes.begin(), lignes.end(), ligne) != lignes.end();
-}
 
 std::vector<std::string> commencant_par(const std::vector<std::string>& lignes, const std::string& debut) {
   std::vector<std::string> r;
@@ -200,9 +199,9 @@ TEST(EssaiLinux, AvecLesFaux) {
     ecrire_fichier(sorties / "dpkg-query.vlc.txt", "install ok installed");
     ecrire_fichier(sorties / "apt-cache.gimp.txt", "gimp:\n  Installed: (none)\n  Candidate: 2.10.34-1\n");
     MigrationEssai m;
-    remplir(m);
+    remplir_linux(m);
 
-    auto e = essai({m.dossier.chemin.string(), maison.chemin.string(), code});
+    auto e = essai_linux({m.dossier.chemin.string(), maison.chemin.string(), code_linux});
     EXPECT_EQ(e.code, 0);
     ASSERT_FALSE(e.lignes.empty());
     const DistributionLinux d = detecter_distribution();
@@ -265,9 +264,9 @@ TEST(EssaiLinux, SansLesFaux) {
   VariableTemporaire bureau("XDG_CURRENT_DESKTOP", "GNOME");
   VariableTemporaire var_tout("KVT_TOUT", "oui");
   MigrationEssai m;
-  remplir(m);
+  remplir_linux(m);
 
-  auto e = essai({m.dossier.chemin.string(), maison.chemin.string(), code});
+  auto e = essai_linux({m.dossier.chemin.string(), maison.chemin.string(), code_linux});
   EXPECT_EQ(e.code, 0);
   ASSERT_FALSE(e.lignes.empty());
   const DistributionLinux d = detecter_distribution();
@@ -298,7 +297,7 @@ TEST(EssaiLinux, RapportImpossibleAEcrire) {
   m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
   m.ecrire();
   fs::create_directory(m / "rapport-linux-essai.html");
-  auto e = essai({m.dossier.chemin.string(), maison.chemin.string()});
+  auto e = essai_linux({m.dossier.chemin.string(), maison.chemin.string()});
   EXPECT_EQ(e.code, 0);
   EXPECT_TRUE(contient(e.lignes, "  Fichiers — Documents : 1 fichier(s) copié(s) dans ~/Documents"));
   ASSERT_FALSE(e.lignes.empty());
@@ -313,7 +312,7 @@ TEST(EssaiLinux, SansManifeste) {
   };
   const Cas cas[] = {{{vide.chemin.string(), (vide / "maison").string()}}, {{}}};
   for (const auto& c : cas) {
-    auto e = essai(c.arguments);
+    auto e = essai_linux(c.arguments);
     EXPECT_EQ(e.code, 1);
     EXPECT_TRUE(e.lignes.empty()) << ::testing::PrintToString(e.lignes);
   }

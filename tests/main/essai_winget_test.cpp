@@ -20,7 +20,7 @@ const std::string echec =
     "« Programme d'installation d'application » depuis le Microsoft Store, puis réessayer.";
 
 // Fake winget.exe and powershell first on PATH, with their canned outputs in a folder of the test.
-struct Banc {
+struct BancWinget {
   kvt_test::FauxProgrammes faux;
   kvt_test::DossierTemporaire sorties;
   kvt_test::VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
@@ -73,7 +73,7 @@ std::string essai_executable(int& code) {
 }  // namespace
 
 TEST(EssaiWinget, UtilisableDEmblee) {
-  Banc banc;
+  BancWinget banc;
   banc.ecrire("winget_version.txt", "v1.9.25200\n");
   int code = -1;
   auto lignes = lignes_de(essai_executable(code));
@@ -83,7 +83,7 @@ TEST(EssaiWinget, UtilisableDEmblee) {
 }
 
 TEST(EssaiWinget, UtilisableApresLePremierScript) {
-  Banc banc;
+  BancWinget banc;
   banc.ecrire("powershell/Add-AppxPackage.sortie", "");
   banc.ecrire("powershell/Add-AppxPackage.effet", "printf 'v1.9.25200\\n' > \"$KVT_FAUX_SORTIES/winget_version.txt\"\n");
   int code = -1;
@@ -101,7 +101,7 @@ TEST(EssaiWinget, UtilisableApresLePremierScript) {
 }
 
 TEST(EssaiWinget, JamaisUtilisable) {
-  Banc banc;
+  BancWinget banc;
   banc.ecrire("powershell/Repair-WinGetPackageManager.sortie", "ERREUR ERREUR Accès refusé.\r\n");
   int pauses = 0;
   auto lignes = lignes_de(essai_en_memoire(pauses));
@@ -113,7 +113,7 @@ TEST(EssaiWinget, JamaisUtilisable) {
 
 // The first line's time is read before winget is asked: about 0.0 s however long winget takes to answer.
 TEST(EssaiWinget, PremiereLigneAvantLeTestDeWinget) {
-  Banc banc;
+  BancWinget banc;
   banc.ecrire("winget_version.txt", "v1.9.25200\n");
   banc.ecrire("winget_version.attente", "0.6");
   int pauses = 0;

@@ -11,15 +11,15 @@ using kvt_test::Execution;
 namespace {
 
 // Under a virtual X server for 5 s: 124 means the window was still up when time ran out. The program's
-// own exit code is written to a file, so a hiccup of xvfb-run while it cleans up does not count.
+// own exit code is written to a file, so a hiccup of the X server while it stops does not count.
 Execution executer_fenetre(const std::vector<std::string>& arguments, const std::string& taille = "") {
   kvt_test::DossierTemporaire d;
   std::string interieur = "env";
   interieur += taille.empty() ? " -u KVT_TAILLE" : " KVT_TAILLE=" + kvt_test::citer_shell(taille);
   interieur += " timeout 5 \"$0\" \"$@\"; echo $? > " + kvt_test::citer_shell((d / "code").string());
-  std::string prefixe = "xvfb-run -a sh -c " + kvt_test::citer_shell(interieur);
+  std::string prefixe = kvt_test::sous_xvfb() + " sh -c " + kvt_test::citer_shell(interieur);
   Execution e;
-  // Two servers started at once may race for a display number; try again.
+  // A server that fails to start is tried again.
   for (int essai = 0; essai < 3; ++essai) {
     e = kvt_test::executer_programme(arguments, prefixe);
     std::string code = kvt_test::lire_fichier(d / "code");

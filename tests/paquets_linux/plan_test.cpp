@@ -33,7 +33,7 @@ const json& table_essai() {
   return t;
 }
 
-Cible natif(std::string id, std::string label) { return {"natif", std::move(id), std::move(label)}; }
+Cible natif_plan(std::string id, std::string label) { return {"natif", std::move(id), std::move(label)}; }
 Cible flatpak(std::string id, std::string label) { return {"flatpak", std::move(id), std::move(label)}; }
 Cible wine(std::string id, std::string label) { return {"wine", std::move(id), std::move(label)}; }
 Cible web(std::string id, std::string label) { return {"web", std::move(id), std::move(label)}; }
@@ -52,17 +52,17 @@ EntreePlan entree(std::string windows, std::string cible, std::string paquet, st
 
 TEST(Plan, UnProgrammeSelonLeSystemeEtSesCibles) {
   const auto chrome = prog("Google Chrome", "same",
-                           {natif("google-chrome", "Google Chrome"), flatpak("com.google.Chrome", "Chrome")});
-  const auto chrome_seul = prog("Google Chrome", "same", {natif("google-chrome", "Google Chrome")});
-  const auto steam = prog("Steam", "same", {natif("steam", "Steam")});
-  const auto code = prog("Microsoft Visual Studio Code", "same", {natif("code", "Visual Studio Code")});
-  const auto acrobat = prog("Adobe Reader", "equivalent", {natif("evince", "Visionneuse de documents")});
-  const auto vlc = prog("VLC media player", "same", {natif("vlc", "VLC")});
+                           {natif_plan("google-chrome", "Google Chrome"), flatpak("com.google.Chrome", "Chrome")});
+  const auto chrome_seul = prog("Google Chrome", "same", {natif_plan("google-chrome", "Google Chrome")});
+  const auto steam = prog("Steam", "same", {natif_plan("steam", "Steam")});
+  const auto code = prog("Microsoft Visual Studio Code", "same", {natif_plan("code", "Visual Studio Code")});
+  const auto acrobat = prog("Adobe Reader", "equivalent", {natif_plan("evince", "Visionneuse de documents")});
+  const auto vlc = prog("VLC media player", "same", {natif_plan("vlc", "VLC")});
   const auto lutris = prog("Battle.net", "wine", {flatpak("net.lutris.Lutris", "Lutris")});
   const auto notepad = prog("Notepad++", "wine", {wine("notepad++", "Notepad++ sous Wine"), web("x.example", "Web")});
   const auto teams = prog("Microsoft Teams", "web", {web("teams.microsoft.com", "Teams sur navigateur")});
   const auto vide = prog("Rien", "same", {});
-  const auto zoom = prog("Zoom", "same", {natif("zoom", "Zoom")});
+  const auto zoom = prog("Zoom", "same", {natif_plan("zoom", "Zoom")});
 
   struct Cas {
     const char* titre;
@@ -154,7 +154,7 @@ TEST(Plan, UnProgrammeSelonLeSystemeEtSesCibles) {
   {
     auto p = plan(distro("debian", true));
     p.sans_equivalent = {entree("Sage 100", "", "", "", "", "Logiciel de gestion.")};
-    cas.push_back({"none", prog("Sage 100", "none", {natif("gimp", "GIMP")}, "Logiciel de gestion."), p.distribution, p});
+    cas.push_back({"none", prog("Sage 100", "none", {natif_plan("gimp", "GIMP")}, "Logiciel de gestion."), p.distribution, p});
   }
   {
     auto p = plan(distro("debian", true));
@@ -178,11 +178,11 @@ TEST(Plan, NomDuPaquetParFamille) {
     const char* paquet;
   };
   const Cas cas[] = {
-      {natif("handbrake", "HandBrake"), "fedora", "HandBrake-gui"},
-      {natif("handbrake", "HandBrake"), "suse", "handbrake-gtk"},
-      {natif("handbrake", "HandBrake"), "debian", "handbrake"},
-      {natif("libreoffice-draw", "Draw"), "arch", "libreoffice-still"},
-      {natif("bizarre", "B"), "debian", "bizarre"},  // a value that is not a text keeps the id
+      {natif_plan("handbrake", "HandBrake"), "fedora", "HandBrake-gui"},
+      {natif_plan("handbrake", "HandBrake"), "suse", "handbrake-gtk"},
+      {natif_plan("handbrake", "HandBrake"), "debian", "handbrake"},
+      {natif_plan("libreoffice-draw", "Draw"), "arch", "libreoffice-still"},
+      {natif_plan("bizarre", "B"), "debian", "bizarre"},  // a value that is not a text keeps the id
   };
   for (const auto& c : cas) {
     auto p = construire_plan_paquets({prog("P", "same", {c.cible})}, distro(c.famille, false), table_essai());
@@ -194,7 +194,7 @@ TEST(Plan, NomDuPaquetParFamille) {
 TEST(Plan, PremiereCibleNativeDansLesDepots) {
   // code is out of the repositories, codium is not: the second native target is the package.
   auto p = construire_plan_paquets(
-      {prog("VS Code", "same", {natif("code", "Visual Studio Code"), natif("codium", "VSCodium")})},
+      {prog("VS Code", "same", {natif_plan("code", "Visual Studio Code"), natif_plan("codium", "VSCodium")})},
       distro("debian", true), table_essai());
   ASSERT_EQ(p.natifs.size(), 1u);
   EXPECT_EQ(p.natifs[0], entree("VS Code", "codium", "codium", "VSCodium"));
@@ -202,11 +202,11 @@ TEST(Plan, PremiereCibleNativeDansLesDepots) {
 
 TEST(Plan, FusionDesNomsWindows) {
   std::vector<Correspondance> liste = {
-      prog("Adobe Acrobat Pro", "equivalent", {natif("okular", "Okular")}),
-      prog("Adobe Reader", "equivalent", {natif("okular", "Okular bis")}),
-      prog("Adobe Reader", "equivalent", {natif("okular", "Okular")}),
-      prog("Steam", "same", {natif("steam", "Steam")}),
-      prog("Steam (ancien)", "same", {natif("steam", "Steam")}),
+      prog("Adobe Acrobat Pro", "equivalent", {natif_plan("okular", "Okular")}),
+      prog("Adobe Reader", "equivalent", {natif_plan("okular", "Okular bis")}),
+      prog("Adobe Reader", "equivalent", {natif_plan("okular", "Okular")}),
+      prog("Steam", "same", {natif_plan("steam", "Steam")}),
+      prog("Steam (ancien)", "same", {natif_plan("steam", "Steam")}),
       prog("Sage", "none", {}, "n1"),
       prog("Sage", "none", {}, "n2"),
   };
@@ -233,7 +233,7 @@ TEST(Plan, AjouterNomUnique) {
 
 TEST(Plan, TableVideOuInvalide) {
   // Without a table every native target is in the repositories under its own name.
-  auto p = construire_plan_paquets({prog("Chrome", "same", {natif("google-chrome", "Chrome")})}, distro("debian", true),
+  auto p = construire_plan_paquets({prog("Chrome", "same", {natif_plan("google-chrome", "Chrome")})}, distro("debian", true),
                                    json());
   ASSERT_EQ(p.natifs.size(), 1u);
   EXPECT_EQ(p.natifs[0].paquet, "google-chrome");
@@ -241,10 +241,10 @@ TEST(Plan, TableVideOuInvalide) {
 
 TEST(Plan, PlanParFamilleDepuisOsRelease) {
   const std::vector<Correspondance> liste = {
-      prog("Mozilla Firefox", "same", {natif("firefox", "Firefox")}),
-      prog("HandBrake", "same", {natif("handbrake", "HandBrake")}),
+      prog("Mozilla Firefox", "same", {natif_plan("firefox", "Firefox")}),
+      prog("HandBrake", "same", {natif_plan("handbrake", "HandBrake")}),
       prog("Microsoft Office", "equivalent",
-           {natif("libreoffice", "LibreOffice"), flatpak("org.onlyoffice.desktopeditors", "ONLYOFFICE")}),
+           {natif_plan("libreoffice", "LibreOffice"), flatpak("org.onlyoffice.desktopeditors", "ONLYOFFICE")}),
       prog("Battle.net", "wine", {flatpak("net.lutris.Lutris", "Lutris")}),
   };
   struct Cas {

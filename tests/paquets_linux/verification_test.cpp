@@ -13,15 +13,15 @@ using kvt_test::ecrire_fichier;
 using kvt_test::FauxProgrammes;
 using kvt_test::VariableTemporaire;
 
-EntreePlan natif(std::string windows, std::string paquet, std::string libelle) {
+EntreePlan natif_pour(std::string windows, std::string paquet, std::string libelle) {
   return {paquet, paquet, std::move(libelle), std::move(windows), {}, {}};
 }
-EntreePlan appli(std::string windows, std::string id, std::string libelle) {
+EntreePlan appli_pour(std::string windows, std::string id, std::string libelle) {
   return {std::move(id), {}, std::move(libelle), std::move(windows), {}, {}};
 }
 
 // Fakes first on PATH, their canned answers in a folder of the test.
-struct Faux {
+struct FauxVerification {
   FauxProgrammes faux;
   DossierTemporaire sorties;
   VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
@@ -64,7 +64,7 @@ TEST(Disponibilite, RegleSurLaReponse) {
 }
 
 TEST(Verification, DebianInstalleDisponibleAbsent) {
-  Faux f;
+  FauxVerification f;
   f.reponse("dpkg-query.firefox-esr", "install ok installed");
   f.reponse("dpkg-query.vlc", "deinstall ok config-files");
   f.reponse("apt-cache.vlc", "vlc:\n  Installed: (none)\n  Candidate: 3.0.21-0+deb12u1\n");
@@ -73,10 +73,10 @@ TEST(Verification, DebianInstalleDisponibleAbsent) {
   // inconnu: apt-cache's empty answer with exit code 0 (the fake's default)
   PlanLinux plan;
   plan.distribution = {"Debian", "debian", true};
-  plan.natifs = {natif("Mozilla Firefox", "firefox-esr", "Firefox"), natif("VLC media player", "vlc", "VLC"),
-                 natif("GIMP 2", "gimp", "GIMP"), natif("Krita", "krita", "Krita"),
-                 natif("Inconnu", "inconnu", "Inconnu"), natif("Piege", "vlc player", "Piège"),
-                 natif("Piege2", "vlc;reboot", "Piège 2")};
+  plan.natifs = {natif_pour("Mozilla Firefox", "firefox-esr", "Firefox"), natif_pour("VLC media player", "vlc", "VLC"),
+                 natif_pour("GIMP 2", "gimp", "GIMP"), natif_pour("Krita", "krita", "Krita"),
+                 natif_pour("Inconnu", "inconnu", "Inconnu"), natif_pour("Piege", "vlc player", "Piège"),
+                 natif_pour("Piege2", "vlc;reboot", "Piège 2")};
   auto deja = verifier_paquet(plan, {});
   EXPECT_EQ(deja, std::vector<std::string>{"Firefox"});
   ASSERT_EQ(plan.natifs.size(), 1u);
@@ -105,21 +105,21 @@ TEST(Verification, CommandesParFamille) {
   };
   for (const auto& c : cas) {
     {
-      Faux f;
+      FauxVerification f;
       PlanLinux plan;
       plan.distribution = {"X", c.famille, false};
-      plan.natifs = {natif("P", "p", "Le P")};
+      plan.natifs = {natif_pour("P", "p", "Le P")};
       auto deja = verifier_paquet(plan, {});
       EXPECT_TRUE(deja.empty()) << c.famille;
       EXPECT_EQ(plan.absents_depots.size(), 1u) << c.famille;
       EXPECT_EQ(f.faux.appels(), c.appels_absent) << c.famille;
     }
     {
-      Faux f;
+      FauxVerification f;
       f.reponse(c.cle_installe, "install ok installed");
       PlanLinux plan;
       plan.distribution = {"X", c.famille, false};
-      plan.natifs = {natif("P", "p", "Le P")};
+      plan.natifs = {natif_pour("P", "p", "Le P")};
       EXPECT_EQ(verifier_paquet(plan, {}), std::vector<std::string>{"Le P"}) << c.famille;
       EXPECT_TRUE(plan.natifs.empty());
     }
@@ -138,11 +138,11 @@ TEST(Verification, IntrouvableAvecCodeZero) {
       {"fedora", "dnf.info.p", "Name: p\nNot Found\n"},
   };
   for (const auto& c : cas) {
-    Faux f;
+    FauxVerification f;
     f.reponse(c.cle, c.reponse, 0);
     PlanLinux plan;
     plan.distribution = {"X", c.famille, false};
-    plan.natifs = {natif("P", "p", "P")};
+    plan.natifs = {natif_pour("P", "p", "P")};
     (void)verifier_paquet(plan, {});
     EXPECT_TRUE(plan.natifs.empty()) << c.famille;
     EXPECT_EQ(plan.absents_depots.size(), 1u) << c.famille;
@@ -155,13 +155,13 @@ TEST(Verification, RepliFlatpak) {
       {"Lecteur B", "same", {{"natif", "lecteur", "Lecteur"}, {"flatpak", "org.exemple.Lecteur", "Lecteur (Flatpak)"}}, ""},
   };
   for (bool flatpak : {true, false}) {
-    Faux f;
+    FauxVerification f;
     f.reponse("flatpak.info.org.exemple.Lecteur", "Lecteur - Flatpak\n", 0);
     f.reponse("flatpak.info.org.exemple.Deja", "", 0);
     PlanLinux plan;
     plan.distribution = {"Debian", "debian", flatpak};
-    plan.natifs = {natif("Lecteur A, Lecteur B", "lecteur", "Lecteur")};
-    plan.flatpaks = {appli("Autre", "org.exemple.Deja", "Déjà là"), appli("Autre 2", "org.exemple.Absent", "Absent")};
+    plan.natifs = {natif_pour("Lecteur A, Lecteur B", "lecteur", "Lecteur")};
+    plan.flatpaks = {appli_pour("Autre", "org.exemple.Deja", "Déjà là"), appli_pour("Autre 2", "org.exemple.Absent", "Absent")};
     auto deja = verifier_paquet(plan, liste);
     if (flatpak) {
       // The moved entry is checked too, after the natives, and found installed.
@@ -181,24 +181,24 @@ TEST(Verification, RepliFlatpak) {
 }
 
 TEST(Verification, RepliFlatpakDeplaceLesDeuxNoms) {
-  Faux f;
+  FauxVerification f;
   const std::vector<Correspondance> liste = {
       {"A", "same", {{"natif", "lecteur", "Lecteur"}}, ""},
       {"B", "same", {{"natif", "lecteur", "Lecteur"}, {"flatpak", "org.exemple.Lecteur", "Lecteur"}}, ""},
   };
   PlanLinux plan;
   plan.distribution = {"Debian", "debian", true};
-  plan.natifs = {natif("A, B", "lecteur", "Lecteur")};
+  plan.natifs = {natif_pour("A, B", "lecteur", "Lecteur")};
   EXPECT_TRUE(verifier_paquet(plan, liste).empty());
   ASSERT_EQ(plan.flatpaks.size(), 1u);
-  EXPECT_EQ(plan.flatpaks[0], appli("A, B", "org.exemple.Lecteur", "Lecteur"));
+  EXPECT_EQ(plan.flatpaks[0], appli_pour("A, B", "org.exemple.Lecteur", "Lecteur"));
 }
 
 TEST(Verification, FamilleInconnueNeLanceRien) {
-  Faux f;
+  FauxVerification f;
   PlanLinux plan;
   plan.distribution = {"Nix", "", false};
-  plan.natifs = {natif("P", "p", "P")};
+  plan.natifs = {natif_pour("P", "p", "P")};
   (void)verifier_paquet(plan, {});
   EXPECT_EQ(plan.absents_depots.size(), 1u);
   EXPECT_TRUE(f.faux.appels().empty());
@@ -210,8 +210,8 @@ TEST(Verification, OutilsAbsents) {
   for (const char* famille : {"debian", "fedora", "arch", "suse"}) {
     PlanLinux plan;
     plan.distribution = {"X", famille, true};
-    plan.natifs = {natif("P", "p", "P")};
-    plan.flatpaks = {appli("Q", "org.exemple.Q", "Q")};
+    plan.natifs = {natif_pour("P", "p", "P")};
+    plan.flatpaks = {appli_pour("Q", "org.exemple.Q", "Q")};
     EXPECT_TRUE(verifier_paquet(plan, {}).empty()) << famille;
     EXPECT_EQ(plan.absents_depots.size(), 1u) << famille;
     EXPECT_EQ(plan.flatpaks.size(), 1u) << famille;
@@ -219,10 +219,10 @@ TEST(Verification, OutilsAbsents) {
 }
 
 TEST(Verification, IdentifiantFlatpakInvalideNonVerifie) {
-  Faux f;
+  FauxVerification f;
   PlanLinux plan;
   plan.distribution = {"X", "debian", true};
-  plan.flatpaks = {appli("Q", "--user", "Q")};
+  plan.flatpaks = {appli_pour("Q", "--user", "Q")};
   EXPECT_TRUE(verifier_paquet(plan, {}).empty());
   EXPECT_EQ(plan.flatpaks.size(), 1u);
   EXPECT_TRUE(f.faux.appels().empty());
@@ -233,7 +233,7 @@ TEST(Verification, VraiDpkgQuery) {
   if (!fs::exists("/usr/bin/dpkg-query")) GTEST_SKIP() << "pas de dpkg-query sur cette machine";
   PlanLinux plan;
   plan.distribution = {"Debian", "debian", false};
-  plan.natifs = {natif("Bash", "bash", "Bash")};
+  plan.natifs = {natif_pour("Bash", "bash", "Bash")};
   EXPECT_EQ(verifier_paquet(plan, {}), std::vector<std::string>{"Bash"});
   EXPECT_TRUE(plan.natifs.empty());
 }

@@ -8,10 +8,12 @@
 #include "commun/texte.h"
 #include "rapports/audit_html.h"
 #include "rapports/page_html.h"
+#include "support/support.h"
+
+using kvt_test::contient;
 
 namespace {
 
-bool contient(const std::string& page, std::string_view morceau) { return page.find(morceau) != std::string::npos; }
 
 TEST(PageAudit, AuditVide) {
   auto page = audit_html(*lire_audit("{}"), "PC", "2026-01-02");

@@ -6,10 +6,12 @@
 #include "rapports/fiche_html.h"
 #include "rapports/page_html.h"
 #include "rendu_chromium.h"
+#include "support/support.h"
+
+using kvt_test::contient;
 
 namespace {
 
-bool contient(const std::string& page, std::string_view morceau) { return page.find(morceau) != std::string::npos; }
 
 std::size_t compter(const std::string& page, std::string_view morceau) {
   std::size_t n = 0;

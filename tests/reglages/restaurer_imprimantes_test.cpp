@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Fake powershell on PATH, its canned answers keyed by a word of the script, and a migration folder.
-struct Banc {
+struct BancImprimantes {
   kvt_test::FauxProgrammes faux;
   kvt_test::DossierTemporaire sorties;
   kvt_test::DossierTemporaire migration;
@@ -56,7 +56,7 @@ TEST(RestaurerImprimantes, ScriptReseauEnCinqLignes) {
 }
 
 TEST(RestaurerImprimantes, ChaqueGenreDImprimante) {
-  Banc b;
+  BancImprimantes b;
   b.imprimantes(R"([
     {"nom": "Bureau-Existe", "ip": "192.168.1.20", "pilote": "HP Universal", "port": "IP_1", "defaut": true},
     {"nom": "Salon", "ip": "10.0.0.5", "pilote": "Brother HL", "port": "IP_2"},
@@ -98,7 +98,7 @@ TEST(RestaurerImprimantes, ChaqueGenreDImprimante) {
 }
 
 TEST(RestaurerImprimantes, UnSeulObjetEstUneListeDUne) {
-  Banc b;
+  BancImprimantes b;
   b.imprimantes(R"({"nom": "Seule", "ip": "10.1.1.1", "pilote": "P", "port": "Q"})");
   b.reponse("Seule", "OK\r\n");
   EXPECT_EQ(b.restaurer(), "1 sur 1 installée(s) : Seule");
@@ -109,7 +109,7 @@ TEST(RestaurerImprimantes, FichierAbsentOuInvalideNeDonneRien) {
   const std::vector<std::optional<std::string>> contenus = {std::nullopt, "{ pas du json", "42", "\"texte\"",
                                                             "[]", R"({"nom": 1} {})"};
   for (const auto& c : contenus) {
-    Banc b;
+    BancImprimantes b;
     if (c) b.imprimantes(*c);
     EXPECT_EQ(b.restaurer(), "0 sur 0 installée(s)") << c.value_or("absent");
     EXPECT_TRUE(b.a_faire.empty());
@@ -118,7 +118,7 @@ TEST(RestaurerImprimantes, FichierAbsentOuInvalideNeDonneRien) {
 }
 
 TEST(RestaurerImprimantes, ValeursQuiNeSontPasDesTextes) {
-  Banc b;
+  BancImprimantes b;
   b.imprimantes(R"([{"nom": "Réseau", "ip": 10, "type": null}, 7])");
   EXPECT_EQ(b.restaurer(), "0 sur 2 installée(s)");
   // Without a text address both are USB printers; the second has no name at all.
@@ -129,7 +129,7 @@ TEST(RestaurerImprimantes, ValeursQuiNeSontPasDesTextes) {
 }
 
 TEST(RestaurerImprimantes, SansPowershellTouteImprimanteEstAFaire) {
-  Banc b;
+  BancImprimantes b;
   kvt_test::DossierTemporaire vide;
   kvt_test::VariableTemporaire path{"PATH", vide.chemin.string()};
   b.imprimantes(R"([{"nom": "OK", "type": "connection"}, {"nom": "EXISTE", "ip": "1.2.3.4"}])");

@@ -14,9 +14,10 @@
 #include "reseau/trame.h"
 #include "support/support.h"
 
+using kvt_test::octets;
+
 namespace {
 
-std::vector<unsigned char> octets(std::string_view t) { return {t.begin(), t.end()}; }
 std::vector<unsigned char> copie(std::span<const unsigned char> s) { return {s.begin(), s.end()}; }
 
 using kvt_test::cle_de;

@@ -9,10 +9,12 @@
 
 #include "commun/machine.h"
 #include "reseau/espace_isole.h"
+#include "support/support.h"
+
+using kvt_test::octets;
 
 namespace {
 
-std::vector<unsigned char> octets(std::string_view t) { return {t.begin(), t.end()}; }
 
 TEST(Decouverte, TexteDeLaBalise) {
   EXPECT_EQ(datagramme_balise("BUREAU-1", 47290), R"({"app":"kvt-migration-3","nom":"BUREAU-1","port":47290})");

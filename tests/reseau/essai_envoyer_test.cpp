@@ -23,16 +23,11 @@ TEST(EssaiEnvoyer, DansUnEspaceReseauIsole) {
   EXPECT_EQ(kvt_test::executer_dans_espace_isole("EssaiEnvoyerIsole.*"), 0);
 }
 
-std::string ligne(FILE* f) {
-  char tampon[4096];
-  if (!std::fgets(tampon, sizeof tampon, f)) return {};
-  return tampon;
-}
 
 // Every line up to the end of the program's output, and its exit code.
 std::pair<std::vector<std::string>, int> tout_lire(FILE* programme) {
   std::vector<std::string> lignes;
-  for (std::string l = ligne(programme); !l.empty(); l = ligne(programme)) lignes.push_back(l);
+  for (std::string l = kvt_test::lire_ligne(programme); !l.empty(); l = kvt_test::lire_ligne(programme)) lignes.push_back(l);
   const int etat = pclose(programme);
   return {lignes, WIFEXITED(etat) ? WEXITSTATUS(etat) : -1};
 }
@@ -72,7 +67,7 @@ TEST(EssaiEnvoyerIsole, MemesFichiersQuUneCaptureDansUnDossier) {
 
   FILE* recepteur = lancer("--essai-recevoir '" + (tmp / "recu").string() + "'");
   ASSERT_NE(recepteur, nullptr);
-  const std::string premiere = ligne(recepteur);
+  const std::string premiere = kvt_test::lire_ligne(recepteur);
   ASSERT_EQ(premiere.substr(0, 5), "CODE ") << premiere;
   const std::string code = premiere.substr(5, 6);
 

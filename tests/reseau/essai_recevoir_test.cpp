@@ -22,11 +22,6 @@ TEST(EssaiRecevoir, DansUnEspaceReseauIsole) {
   EXPECT_EQ(kvt_test::executer_dans_espace_isole("EssaiRecevoirIsole.*"), 0);
 }
 
-std::string ligne(FILE* f) {
-  char tampon[1024];
-  if (!std::fgets(tampon, sizeof tampon, f)) return {};
-  return tampon;
-}
 
 TEST(EssaiRecevoirIsole, CodePuisReception) {
   KVT_SEULEMENT_ISOLE();
@@ -34,7 +29,7 @@ TEST(EssaiRecevoirIsole, CodePuisReception) {
   const fs::path dossier = tmp / "recu";
   FILE* programme = popen((kvt_test::executable().string() + " --essai-recevoir '" + dossier.string() + "'").c_str(), "r");
   ASSERT_NE(programme, nullptr);
-  const std::string premiere = ligne(programme);
+  const std::string premiere = kvt_test::lire_ligne(programme);
   ASSERT_EQ(premiere.size(), 12u) << premiere;
   ASSERT_EQ(premiere.substr(0, 5), "CODE ");
   const std::string code = premiere.substr(5, 6);
@@ -52,9 +47,9 @@ TEST(EssaiRecevoirIsole, CodePuisReception) {
   ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
   EXPECT_TRUE(abimes->empty());
 
-  EXPECT_EQ(ligne(programme), "Réception terminée : None — reçu de Some(\"" + nom_machine() + " (127.0.0.1)\")\n");
-  EXPECT_EQ(ligne(programme), "  7 o / 7 o — 0 erreur(s)\n");
-  EXPECT_EQ(ligne(programme), "");
+  EXPECT_EQ(kvt_test::lire_ligne(programme), "Réception terminée : None — reçu de Some(\"" + nom_machine() + " (127.0.0.1)\")\n");
+  EXPECT_EQ(kvt_test::lire_ligne(programme), "  7 o / 7 o — 0 erreur(s)\n");
+  EXPECT_EQ(kvt_test::lire_ligne(programme), "");
   const int etat = pclose(programme);
   EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 0) << etat;
   EXPECT_EQ(kvt_test::lire_fichier(dossier / "Bureau" / "note.txt"), contenu);
@@ -67,7 +62,7 @@ TEST(EssaiRecevoirIsole, PortPrisCodeDeSortieUn) {
   kvt_test::DossierTemporaire tmp;
   FILE* programme = popen((kvt_test::executable().string() + " --essai-recevoir '" + (tmp / "r").string() + "'").c_str(), "r");
   ASSERT_NE(programme, nullptr);
-  EXPECT_EQ(ligne(programme), "");
+  EXPECT_EQ(kvt_test::lire_ligne(programme), "");
   const int etat = pclose(programme);
   EXPECT_TRUE(WIFEXITED(etat) && WEXITSTATUS(etat) == 1) << etat;
 }

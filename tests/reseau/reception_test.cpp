@@ -24,11 +24,12 @@
 #include "reseau/trame.h"
 #include "support/support.h"
 
+using kvt_test::octets;
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<unsigned char> octets(std::string_view t) { return {t.begin(), t.end()}; }
 
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "plateforme/systeme.h"
+#include "support/support.h"
+
+using kvt_test::octets;
 
 namespace {
 
-std::vector<unsigned char> octets(std::string_view t) { return {t.begin(), t.end()}; }
 
 TEST(Sockets, LectureDAdresse) {
   struct Cas {

@@ -19,14 +19,14 @@ using kvt_test::lire_fichier;
 namespace {
 
 // A migration folder, a target folder, the progress and the copy context of one restore.
-struct Banc {
+struct BancCopie {
   DossierTemporaire migration;
   DossierTemporaire cible;
   Controle controle;
   Progression progression;
   ContexteCopie contexte;
 
-  Banc() {
+  BancCopie() {
     contexte.dossier = migration.chemin;
     contexte.controle = &controle;
     contexte.progression = &progression;
@@ -85,7 +85,7 @@ TEST(Copie, DejaCopie) {
       {"un octet de plus", "abcdefghijk", 0, IssueCopie::Copie, {"f (migré).txt", "f.txt"}},
   };
   for (const auto& c : cas) {
-    Banc b;
+    BancCopie b;
     const double t = 1600000000.5;
     auto src = b.source("fichiers/Documents/f.txt", contenu, t);
     ecrire_fichier(b.cible / "f.txt", c.contenu_destination);
@@ -104,7 +104,7 @@ TEST(Copie, DejaCopie) {
 
 // An existing different file stays; each new copy takes the next free name.
 TEST(Copie, SuiteDeNomsLibres) {
-  Banc b;
+  BancCopie b;
   ecrire_fichier(b.cible / "photo.jpg", "à moi");
   const std::vector<std::string> versions = {"v1", "v2", "v3"};
   for (std::size_t i = 0; i < versions.size(); ++i) {
@@ -145,7 +145,7 @@ TEST(Copie, Verification) {
   for (auto& c : cas[2].empreinte.value()) c = static_cast<char>(std::toupper(c));
   cas[2].abime = true;
   for (const auto& c : cas) {
-    Banc b;
+    BancCopie b;
     auto src = b.source("office/modeles/m.dotx", c.contenu);
     if (c.empreinte) b.controle["office/modeles/m.dotx"] = *c.empreinte;
     EXPECT_EQ(copier_fichier(b.contexte, src, "office/modeles/m.dotx", b.cible / "m.dotx", false), IssueCopie::Copie)
@@ -168,7 +168,7 @@ TEST(Copie, LectureEchoueeNeLaisseRien) {
   };
   std::vector<Cas> cas = {{"nouvelle", false, false}, {"écrasement", true, true}, {"nom libre", false, true}};
   for (const auto& c : cas) {
-    Banc b;
+    BancCopie b;
     auto src = b.source("fichiers/Vidéos/film.mkv", std::string(3 * mio, 'v'));
     b.controle["fichiers/Vidéos/film.mkv"] = empreinte_hex(std::string_view(std::string(3 * mio, 'v')));
     if (c.destination_existante) ecrire_fichier(b.cible / "film.mkv", "ancien");
@@ -204,7 +204,7 @@ TEST(Copie, SourceIlisible) {
   };
   if (fs::exists("/proc/self/mem")) cas.push_back({"erreur d'entrée-sortie", "/proc/self/mem", "/proc/self/mem : "});
   for (const auto& c : cas) {
-    Banc b;
+    BancCopie b;
     fs::create_directories(b.migration / "dossier");
     fs::path source = c.source.is_absolute() ? c.source : b.migration / c.source;
     std::string attendu = c.debut_journal;
@@ -220,7 +220,7 @@ TEST(Copie, SourceIlisible) {
 
 // A folder that cannot be created, a partial file that cannot be made: nothing written, not damaged.
 TEST(Copie, DestinationImpossible) {
-  Banc b;
+  BancCopie b;
   auto src = b.source("a.txt", "contenu");
   ecrire_fichier(b.cible / "fichier", "x");
   EXPECT_EQ(copier_fichier(b.contexte, src, "a.txt", b.cible / "fichier" / "sous" / "a.txt", false),
@@ -259,7 +259,7 @@ TEST(Copie, PartielPerimeRemplaceJamaisSuivi) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    Banc b;
+    BancCopie b;
     DossierTemporaire ailleurs;
     ecrire_fichier(ailleurs / "victime", "intacte");
     auto src = b.source("fichiers/Documents/note.txt", "contenu");
@@ -285,7 +285,7 @@ TEST(Copie, Annulation) {
     bool avant;  // raised before the copy starts
   };
   for (const auto& c : std::vector<Cas>{{"pendant", false}, {"avant", true}}) {
-    Banc b;
+    BancCopie b;
     auto src = b.source("navigateurs/firefox/places.sqlite", std::string(2 * mio + 5, 'p'));
     ecrire_fichier(b.cible / "places.sqlite", "ancien");
     if (c.avant) b.progression.annuler = true;
@@ -301,7 +301,7 @@ TEST(Copie, Annulation) {
 }
 
 TEST(Copie, ElementDossier) {
-  Banc b;
+  BancCopie b;
   b.source("fichiers/Documents/a.txt", "a");
   b.source("fichiers/Documents/sous/b.txt", "bb");
   b.source("fichiers/Documents/sous/c.txt.kvtpart", "partiel");
@@ -336,7 +336,7 @@ TEST(Copie, ElementFichierManquantOuRefuse) {
       {"sous un lien", "fichiers/lien/secret.txt", 0, {}, 1},
   };
   for (const auto& c : cas) {
-    Banc b;
+    BancCopie b;
     b.source("reglages/fond/fond_ecran.jpg", "jpg");
     DossierTemporaire dehors;
     ecrire_fichier(dehors / "secret.txt", "secret");
@@ -351,7 +351,7 @@ TEST(Copie, ElementFichierManquantOuRefuse) {
 }
 
 TEST(Copie, ElementAnnule) {
-  Banc b;
+  BancCopie b;
   b.source("office/polices/a.ttf", "a");
   b.source("office/polices/b.ttf", "b");
   b.contexte.apres_bloc = [&](const fs::path&, std::uint64_t) { b.progression.annuler = true; };
@@ -363,7 +363,7 @@ TEST(Copie, ElementAnnule) {
 
 TEST(Copie, ElementAnnuleAvantLeListage) {
   // The listing stops on the raised flag before any file copy sees it: still a cancelled element.
-  Banc b;
+  BancCopie b;
   b.source("fichiers/Documents/a.txt", "a");
   b.progression.annuler = true;
   auto bilan = copier_element(b.contexte, "fichiers/Documents", b.cible / "Documents", false);

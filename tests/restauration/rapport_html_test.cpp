@@ -8,11 +8,12 @@
 #include "restauration/rapport_html.h"
 #include "support/support.h"
 
+using kvt_test::contient;
+
 namespace {
 
 using kvt_test::VariableTemporaire;
 
-bool contient(const std::string& page, std::string_view morceau) { return page.find(morceau) != std::string::npos; }
 
 std::size_t compter(const std::string& page, std::string_view morceau) {
   std::size_t n = 0;

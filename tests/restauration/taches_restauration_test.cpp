@@ -14,7 +14,7 @@ using kvt_test::lire_fichier;
 namespace {
 
 // A migration folder holding one Documents file, and the request that restores it into `cible`.
-struct Banc {
+struct BancTaches {
   kvt_test::FauxProgrammes faux;
   kvt_test::DossierTemporaire sorties;
   kvt_test::VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
@@ -24,7 +24,7 @@ struct Banc {
   ProgressionPartagee progression = std::make_shared<Progression>();
   std::shared_ptr<EmplacementRestauration> emplacement = std::make_shared<EmplacementRestauration>();
 
-  Banc() {
+  BancTaches() {
     migration.fichier("fichiers/Documents/lettre.txt", "Bonjour");
     migration.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
     migration.ecrire();
@@ -49,7 +49,7 @@ struct Banc {
 }  // namespace
 
 TEST(TachesRestauration, WindowsInstalleLesPaquetsPuisRestaure) {
-  Banc b;
+  BancTaches b;
   const std::vector<Paquet> paquets{{"Mozilla Firefox", "Mozilla.Firefox", "128.0", "winget"}};
   std::thread t(static_cast<void (*)(std::vector<Paquet>, DemandeRestauration, ProgressionPartagee,
                                      std::shared_ptr<EmplacementRestauration>)>(&tache_restauration_windows),
@@ -68,7 +68,7 @@ TEST(TachesRestauration, WindowsInstalleLesPaquetsPuisRestaure) {
 }
 
 TEST(TachesRestauration, LinuxInstalleLesPaquetsPuisRestaure) {
-  Banc b;
+  BancTaches b;
   PlanLinux plan;
   plan.distribution = {"Essai", "debian", true};
   const std::vector<EntreePlan> natifs{{"vlc", "vlc", "VLC", "VLC media player", "", ""}};

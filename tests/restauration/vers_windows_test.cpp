@@ -80,7 +80,7 @@ std::string detail(const BilanRestauration& b, const std::string& titre) {
   return "<absent>";
 }
 
-bool contient(const std::vector<std::string>& lignes, const std::string& morceau) {
+bool une_ligne_contient(const std::vector<std::string>& lignes, const std::string& morceau) {
   return std::any_of(lignes.begin(), lignes.end(), [&](const std::string& l) { return l.find(morceau) != std::string::npos; });
 }
 
@@ -408,11 +408,11 @@ TEST(VersWindows, ManifesteTrafique) {
   int refus = 0;
   for (const auto& l : bilan->a_faire) refus += l.find("non restauré : dossier de migration invalide") != std::string::npos;
   EXPECT_EQ(refus, 5) << ::testing::PrintToString(bilan->a_faire);
-  EXPECT_TRUE(contient(bilan->a_faire, "Mots de passe « ../../etc/passwd » non déchiffrés"));
-  EXPECT_TRUE(contient(bilan->a_faire, "Registre HKCU\\Software\\A : non importé, le fichier registre/hklm.reg touche "
+  EXPECT_TRUE(une_ligne_contient(bilan->a_faire, "Mots de passe « ../../etc/passwd » non déchiffrés"));
+  EXPECT_TRUE(une_ligne_contient(bilan->a_faire, "Registre HKCU\\Software\\A : non importé, le fichier registre/hklm.reg touche "
                                        "la clé HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft hors de HKEY_CURRENT_USER."));
   EXPECT_TRUE(banc.appels("reg").empty());
-  EXPECT_FALSE(contient(bilan->a_faire, "Mots de passe des sites"));
+  EXPECT_FALSE(une_ligne_contient(bilan->a_faire, "Mots de passe des sites"));
 }
 
 // The running user's registry: the old profile path moves to the new one in both of its spellings, the

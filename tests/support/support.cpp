@@ -1,4 +1,5 @@
 #include "support/support.h"
+#include <algorithm>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -142,6 +143,12 @@ Execution executer_programme(const std::vector<std::string>& arguments, const st
 std::filesystem::path executable() { return KVT_EXECUTABLE; }
 std::filesystem::path dossier_faux() { return KVT_DOSSIER_FAUX; }
 
+std::string sous_xvfb(const std::string& arguments_serveur) {
+  std::string commande = citer_shell(std::string(KVT_DOSSIER_TESTS) + "/support/xvfb-essai");
+  if (!arguments_serveur.empty()) commande += " -s " + citer_shell(arguments_serveur);
+  return commande;
+}
+
 void garder_capture(const std::filesystem::path& png) {
   const char* garder = std::getenv("KVT_GARDER_CAPTURES");
   if (!garder) return;
@@ -149,6 +156,24 @@ void garder_capture(const std::filesystem::path& png) {
   std::filesystem::create_directories(garder, e);
   std::filesystem::copy_file(png, std::filesystem::path(garder) / png.filename(),
                              std::filesystem::copy_options::overwrite_existing, e);
+}
+
+}  // namespace kvt_test
+
+namespace kvt_test {
+
+std::vector<unsigned char> octets(std::string_view texte) { return {texte.begin(), texte.end()}; }
+
+bool contient(const std::string& texte, std::string_view morceau) { return texte.find(morceau) != std::string::npos; }
+
+bool contient(const std::vector<std::string>& valeurs, const std::string& valeur) {
+  return std::find(valeurs.begin(), valeurs.end(), valeur) != valeurs.end();
+}
+
+std::string lire_ligne(FILE* flux) {
+  char tampon[4096];
+  if (!std::fgets(tampon, sizeof tampon, flux)) return {};
+  return tampon;
 }
 
 }  // namespace kvt_test

@@ -1,6 +1,10 @@
 // Test helpers: temporary folders, fake programs first on PATH, small file reads and writes.
 #pragma once
 
+#include <string_view>
+
+#include <cstdio>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -54,6 +58,13 @@ struct FauxProgrammes {
 };
 
 std::string lire_fichier(const std::filesystem::path& chemin);
+// The bytes of a text.
+std::vector<unsigned char> octets(std::string_view texte);
+// True when `morceau` is part of `texte`; when `valeur` is one of `valeurs`.
+bool contient(const std::string& texte, std::string_view morceau);
+bool contient(const std::vector<std::string>& valeurs, const std::string& valeur);
+// One line read from a pipe, its end of line kept; empty at the end.
+std::string lire_ligne(FILE* flux);
 // The text between single quotes for /bin/sh.
 std::string citer_shell(const std::string& texte);
 
@@ -76,6 +87,9 @@ void ecrire_fichier(const std::filesystem::path& chemin, const std::string& cont
 // Path of the program's executable and of tests/faux, set by the build.
 std::filesystem::path executable();
 std::filesystem::path dossier_faux();
+// The start of a shell command that runs what follows under a virtual X server of its own (tests may start
+// several at once); `arguments_serveur` go to the server ("-screen 0 1600x1000x24").
+std::string sous_xvfb(const std::string& arguments_serveur = "");
 
 // A key whose 32 bytes all hold the value.
 inline CleSecrete cle_de(unsigned char valeur) {

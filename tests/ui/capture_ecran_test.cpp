@@ -19,18 +19,20 @@ namespace fs = std::filesystem;
 namespace {
 
 using kvt_test::Image;
+using kvt_test::comparer;
 using kvt_test::lire_image;
+using kvt_test::voilee;
 
 // Runs the program in the screenshot mode with these variables (its own data folder, nothing else of the
 // caller's KVT_ settings); its exit code, or 124 when it was still running after 60 s.
-int capturer(const kvt_test::DossierTemporaire& d, const std::string& variables) {
+int capturer_ecran(const kvt_test::DossierTemporaire& d, const std::string& variables) {
   std::string interieur = "env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE "
                           "-u KVT_THEME XDG_CONFIG_HOME=" +
                           kvt_test::citer_shell((d / "conf").string()) + " KVT_TAILLE=1240x800 " + variables +
                           " timeout 60 \"$0\"; echo $? > " + kvt_test::citer_shell((d / "code").string());
   const std::string prefixe =
-      "xvfb-run -a -s '-screen 0 1600x1000x24' sh -c " + kvt_test::citer_shell(interieur);
-  // Two servers started at once may race for a display number; try again.
+      kvt_test::sous_xvfb("-screen 0 1600x1000x24") + " sh -c " + kvt_test::citer_shell(interieur);
+  // A server that fails to start is tried again.
   for (int essai = 0; essai < 3; ++essai) {
     fs::remove(d / "code");
     kvt_test::executer_programme({}, prefixe);
@@ -40,17 +42,6 @@ int capturer(const kvt_test::DossierTemporaire& d, const std::string& variables)
   return -1;
 }
 
-void comparer(Couleur vue, Couleur attendue, const char* ou) {
-  EXPECT_NEAR(vue.r, attendue.r, 2) << ou;
-  EXPECT_NEAR(vue.g, attendue.g, 2) << ou;
-  EXPECT_NEAR(vue.b, attendue.b, 2) << ou;
-}
-
-// The colour seen through the backdrop of a modal: black at alpha 100 over it.
-Couleur voilee(Couleur c) {
-  auto v = [](std::uint8_t x) { return static_cast<std::uint8_t>(x * (255.0 - 100.0) / 255.0 + 0.5); };
-  return {v(c.r), v(c.g), v(c.b), 255};
-}
 
 // Points of the home screen at 1240 x 800: the side bar below its home button, the page below the tips, the
 // lower part of the first card.
@@ -64,7 +55,7 @@ TEST(CaptureEcran, AccueilClairEtSombre) {
   for (const char* theme : {"clair", "sombre"}) {
     kvt_test::DossierTemporaire d;
     const fs::path png = d / "accueil.png";
-    ASSERT_EQ(capturer(d, std::string("KVT_THEME=") + theme + " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+    ASSERT_EQ(capturer_ecran(d, std::string("KVT_THEME=") + theme + " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
               0)
         << theme;
     Image im = lire_image(png);
@@ -83,7 +74,7 @@ TEST(CaptureEcran, AccueilClairEtSombre) {
 TEST(CaptureEcran, BoiteAProposEtSonVoile) {
   kvt_test::DossierTemporaire d;
   const fs::path png = d / "apropos.png";
-  ASSERT_EQ(capturer(d, "KVT_THEME=sombre KVT_CAPTURE_APROPOS=1 KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+  ASSERT_EQ(capturer_ecran(d, "KVT_THEME=sombre KVT_CAPTURE_APROPOS=1 KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
             0);
   Image im = lire_image(png);
   ASSERT_EQ(im.largeur, 1240);
@@ -104,7 +95,7 @@ TEST(CaptureEcran, FormatSelonLExtension) {
   for (const auto& c : cas) {
     kvt_test::DossierTemporaire d;
     const fs::path f = d / c.nom;
-    ASSERT_EQ(capturer(d, "KVT_THEME=clair KVT_CAPTURE_IMAGE=+3 KVT_CAPTURE=" + kvt_test::citer_shell(f.string())), 0)
+    ASSERT_EQ(capturer_ecran(d, "KVT_THEME=clair KVT_CAPTURE_IMAGE=+3 KVT_CAPTURE=" + kvt_test::citer_shell(f.string())), 0)
         << c.nom;
     ASSERT_EQ(fs::exists(f), c.fichier) << c.nom;
     if (!c.fichier) continue;
@@ -136,7 +127,7 @@ TEST(CaptureEcran, NettoyageEtChoixDesElements) {
     kvt_test::ecrire_fichier(d / "profil/Documents/a.txt", std::string(3000, 'a'));
     fs::create_directories(d / "profil/AppData/Local/Google/Chrome/User Data/Default");
     const fs::path png = d / "ecran.png";
-    ASSERT_EQ(capturer(d, std::string("KVT_THEME=") + c.theme + " KVT_CAPTURE_PAGE=" + c.page + " USERPROFILE=" +
+    ASSERT_EQ(capturer_ecran(d, std::string("KVT_THEME=") + c.theme + " KVT_CAPTURE_PAGE=" + c.page + " USERPROFILE=" +
                               kvt_test::citer_shell((d / "profil").string()) +
                               " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
               0)
@@ -171,7 +162,7 @@ TEST(CaptureEcran, CaptureAutomatiqueJusquALaFin) {
   kvt_test::ecrire_fichier(d / "sorties/winget_version.txt", "v1.7.10861\n");
   fs::create_directories(d / "dest");
   const fs::path png = d / "fin.png";
-  ASSERT_EQ(capturer(d, "KVT_THEME=sombre KVT_CAPTURE_PAGE=destination KVT_AUTO=capture KVT_CAPTURE_IMAGE=+600"
+  ASSERT_EQ(capturer_ecran(d, "KVT_THEME=sombre KVT_CAPTURE_PAGE=destination KVT_AUTO=capture KVT_CAPTURE_IMAGE=+600"
                         " PATH=" + kvt_test::citer_shell(kvt_test::dossier_faux().string()) + ":\"$PATH\"" +
                         " KVT_FAUX_SORTIES=" + kvt_test::citer_shell((d / "sorties").string()) +
                         " KVT_DEST=" + kvt_test::citer_shell((d / "dest").string()) +

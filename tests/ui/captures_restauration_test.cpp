@@ -21,18 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using kvt_test::Image;
+using kvt_test::comparer;
 using kvt_test::lire_image;
-
-void comparer(Couleur vue, Couleur attendue, const std::string& ou) {
-  EXPECT_NEAR(vue.r, attendue.r, 2) << ou;
-  EXPECT_NEAR(vue.g, attendue.g, 2) << ou;
-  EXPECT_NEAR(vue.b, attendue.b, 2) << ou;
-}
-
-Couleur voilee(Couleur c) {
-  auto v = [](std::uint8_t x) { return static_cast<std::uint8_t>(x * (255.0 - 100.0) / 255.0 + 0.5); };
-  return {v(c.r), v(c.g), v(c.b), 255};
-}
+using kvt_test::voilee;
 
 // The program in the screenshot mode with these variables, in the environment of the test (its PATH with
 // the fakes); the picture's path, copied to KVT_GARDER_CAPTURES when that is set.
@@ -43,7 +34,7 @@ fs::path capturer(const fs::path& dossier, const std::string& nom, const std::st
                                 (trame.empty() ? "" : "KVT_CAPTURE_IMAGE=" + trame + " ") + variables +
                                 " KVT_CAPTURE=" + kvt_test::citer_shell(png.string()) +
                                 " timeout 90 \"$0\"; echo $? > " + kvt_test::citer_shell((dossier / "code").string());
-  const std::string prefixe = "xvfb-run -a -s '-screen 0 1600x1000x24' sh -c " + kvt_test::citer_shell(interieur);
+  const std::string prefixe = kvt_test::sous_xvfb("-screen 0 1600x1000x24") + " sh -c " + kvt_test::citer_shell(interieur);
   for (int essai = 0; essai < 3; ++essai) {
     fs::remove(dossier / "code");
     kvt_test::executer_programme({}, prefixe);

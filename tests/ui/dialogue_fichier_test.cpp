@@ -16,14 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Environnement {
+struct EnvironnementDialogue {
   kvt_test::DossierTemporaire d;
   kvt_test::VariableTemporaire xdg{"XDG_CONFIG_HOME", (d / "conf").string()};
   kvt_test::VariableTemporaire capture{"KVT_CAPTURE", std::nullopt};
   kvt_test::VariableTemporaire page{"KVT_CAPTURE_PAGE", std::nullopt};
   kvt_test::VariableTemporaire automatique{"KVT_AUTO", std::nullopt};
   kvt_test::VariableTemporaire sorties{"KVT_FAUX_SORTIES", (d / "sorties").string()};
-  Environnement() { fs::create_directories(d / "sorties"); }
+  EnvironnementDialogue() { fs::create_directories(d / "sorties"); }
 };
 
 // Frames until the dialog has answered (or shows our own modal); false after 20 s.
@@ -110,7 +110,7 @@ TEST(DialogueFichier, LectureDeLaReponse) {
 }
 
 TEST(DialogueFichier, ZenityChoisitPuisAnnule) {
-  Environnement env;
+  EnvironnementDialogue env;
   kvt_test::FauxProgrammes faux;
   BancEssai banc;
   banc.trame();
@@ -138,7 +138,7 @@ TEST(DialogueFichier, ZenityChoisitPuisAnnule) {
 }
 
 TEST(DialogueFichier, KdialogSansZenity) {
-  Environnement env;
+  EnvironnementDialogue env;
   PathRestreint path("kdialog");
   kvt_test::VariableTemporaire journal("KVT_FAUX_JOURNAL", (env.d / "appels.log").string());
   kvt_test::ecrire_fichier(env.d / "sorties" / "kdialog.txt", (env.d / "Rapport.html").string() + "\n");
@@ -154,7 +154,7 @@ TEST(DialogueFichier, KdialogSansZenity) {
 }
 
 TEST(DialogueFichier, SansProgrammeLeCheminEstTape) {
-  Environnement env;
+  EnvironnementDialogue env;
   PathRestreint path(nullptr);
   fs::create_directories(env.d / "Disque externe");
   BancEssai banc;
@@ -201,7 +201,7 @@ TEST(DialogueFichier, SansProgrammeLeCheminEstTape) {
 }
 
 TEST(DialogueFichier, EchecDuProgrammeDonneLaSaisie) {
-  Environnement env;
+  EnvironnementDialogue env;
   kvt_test::FauxProgrammes faux;
   kvt_test::ecrire_fichier(env.d / "sorties" / "zenity.err", "cannot open display\n");
   kvt_test::ecrire_fichier(env.d / "sorties" / "zenity.code", "255");

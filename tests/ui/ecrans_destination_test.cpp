@@ -26,7 +26,7 @@ using kvt_test::trames_jusqu_a;
 
 namespace {
 
-std::string avis(const AppMigration& app) {
+std::string avis_affiche(const AppMigration& app) {
   const auto* a = std::get_if<Avis>(&app.dialogue);
   return a ? a->message : std::string();
 }
@@ -86,7 +86,7 @@ TEST(EcransDestination, CaptureJusquALaFicheSansCode) {
   app.dossier_destination = (env.d / "dest").string();
   app.client = "  Mme Durand ";
   ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
-  ASSERT_TRUE(app.affichage_progression.has_value()) << avis(app);
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
   EXPECT_EQ(app.affichage_progression->titre, "Capture en cours");
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
   banc.trame();
@@ -172,7 +172,7 @@ TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
   app.dossier_destination = (env.d / "dest").string();
   app.avec_cliches = false;
   ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
-  ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis(app);
+  ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis_affiche(app);
   EXPECT_EQ(std::get<Dialogue>(app.dialogue).message,
             "Ces programmes doivent être fermés : kvtfaux.exe.\n\nLes fermer maintenant ? (les travaux non enregistrés "
             "seront perdus)");
@@ -241,7 +241,7 @@ TEST(EcransDestination, MemeDisqueSelonLesVolumes) {
   app.dossier_destination = (env.d / "meme").string();
   banc.trame();
   ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
-  ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis(app);
+  ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis_affiche(app);
   EXPECT_EQ(std::get<Dialogue>(app.dialogue).titre, "Même disque");
   EXPECT_FALSE(app.affichage_progression.has_value());
   app.dialogue = std::monostate{};
@@ -249,7 +249,7 @@ TEST(EcransDestination, MemeDisqueSelonLesVolumes) {
   app.dossier_destination = (env.d / "disque").string();
   ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
   EXPECT_FALSE(std::holds_alternative<Dialogue>(app.dialogue));
-  ASSERT_TRUE(app.affichage_progression.has_value()) << avis(app);
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
   EXPECT_EQ(app.affichage_progression->titre, "Sauvegarde en cours");
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
 }

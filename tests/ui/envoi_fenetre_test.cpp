@@ -27,7 +27,7 @@ std::string ligne(FILE* f) {
 }
 
 // The window's capture of the environment's profile, to the folder or to the new PC; its end screen.
-void capturer(BancEssai& banc) {
+void capturer_envoi(BancEssai& banc) {
   AppMigration& app = *banc.app;
   ASSERT_TRUE(banc.cliquer(app.vers_reseau ? "Envoyer au nouveau PC" : "Démarrer la capture", GenreTrace::Bouton));
   ASSERT_TRUE(app.affichage_progression.has_value());
@@ -70,7 +70,7 @@ TEST(EnvoiFenetreIsole, LeDossierRecuEgaleLaCaptureDansUnDossier) {
   app.adresse_ip = "127.0.0.1";
   app.code_nouveau_pc = premiere.substr(5, 3) + " " + premiere.substr(8, 3);
   banc.trame();
-  capturer(banc);
+  capturer_envoi(banc);
   EXPECT_FALSE(app.dossier_capture.has_value());
   EXPECT_TRUE(banc.montre("Le nouveau PC a reçu les données : continuer la restauration sur le nouveau PC."));
   EXPECT_EQ(banc.trouver("Imprimer la fiche", GenreTrace::Bouton), nullptr);
@@ -84,7 +84,7 @@ TEST(EnvoiFenetreIsole, LeDossierRecuEgaleLaCaptureDansUnDossier) {
   app.vers_reseau = false;
   app.dossier_destination = (env.d / "dest").string();
   banc.trame();
-  capturer(banc);
+  capturer_envoi(banc);
   const fs::path dossier = *app.dossier_capture;
 
   const auto recu = lire_controle(env.d / "recu");

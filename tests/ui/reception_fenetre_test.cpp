@@ -29,7 +29,7 @@ TEST(ReceptionFenetre, DansUnEspaceReseauIsole) {
 }
 
 // A small Windows-like profile; one file large enough for the transfer to last a few frames.
-void profil_essai(const fs::path& p) {
+void profil_reception(const fs::path& p) {
   kvt_test::ecrire_fichier(p / "Documents/lettre.txt", "Bonjour");
   kvt_test::ecrire_fichier(p / "Desktop/note.txt", "note");
   std::string gros(48 * 1024 * 1024, '\0');
@@ -64,7 +64,7 @@ TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
   kvt_test::EnvironnementRestauration env;
   kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "attente");
   const fs::path profil = env.d / "profil";
-  profil_essai(profil);
+  profil_reception(profil);
   BancEssai banc;
   banc.trame();
   AppMigration& app = *banc.app;

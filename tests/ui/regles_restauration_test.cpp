@@ -104,7 +104,9 @@ TEST(ReglesRestauration, VerificationsDeRestaurer) {
     EXPECT_EQ(decrire(issue), c.attendu) << c.nom;
     EXPECT_EQ(appels_code, c.appels_code) << c.nom;
     for (const auto& [code, temoin] : recus) EXPECT_EQ(temoin, faux) << c.nom << ": the witness second";
-    if (c.attendu.starts_with("avis: Co")) EXPECT_EQ(appels_processus, 0) << c.nom;
+    if (c.attendu.starts_with("avis: Co")) {
+      EXPECT_EQ(appels_processus, 0) << c.nom;
+    }
   }
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-struct Environnement {
+struct EnvironnementWidgets {
   kvt_test::DossierTemporaire d;
   kvt_test::VariableTemporaire xdg{"XDG_CONFIG_HOME", d.chemin.string()};
   kvt_test::VariableTemporaire capture{"KVT_CAPTURE", std::nullopt};
@@ -20,7 +20,7 @@ struct Environnement {
 }  // namespace
 
 TEST(Widgets, CaseACocher) {
-  Environnement env;
+  EnvironnementWidgets env;
   BancEssai banc;
   const Palette& p = palette_claire();
   struct Cas {
@@ -45,7 +45,7 @@ TEST(Widgets, CaseACocher) {
 }
 
 TEST(Widgets, LibelleTropLongCoupe) {
-  Environnement env;
+  EnvironnementWidgets env;
   BancEssai banc(ImVec2(400, 300));
   bool valeur = false;
   const std::string long_libelle(400, 'm');
@@ -57,7 +57,7 @@ TEST(Widgets, LibelleTropLongCoupe) {
 }
 
 TEST(Widgets, BoutonsActifsEtInactifs) {
-  Environnement env;
+  EnvironnementWidgets env;
   BancEssai banc;
   const Palette& p = palette_claire();
   int clics_principal = 0, clics_inactif = 0, clics_navigation = 0;
@@ -87,7 +87,7 @@ TEST(Widgets, BoutonsActifsEtInactifs) {
 }
 
 TEST(Widgets, CadreArrondi) {
-  Environnement env;
+  EnvironnementWidgets env;
   BancEssai banc;
   const Palette& p = palette_claire();
   std::string code;
@@ -116,7 +116,7 @@ TEST(Widgets, CadreArrondi) {
 }
 
 TEST(Widgets, TexteExterieurJamaisUnFormat) {
-  Environnement env;
+  EnvironnementWidgets env;
   BancEssai banc;
   const std::string dehors = "C:\\Users\\%s%n%d {} ##id ###x";
   banc.dessiner([&] {

@@ -26,18 +26,18 @@ const std::string quatre_imprimantes =
     R"({"nom":"Canon USB","ip":null,"defaut":false,"port":"USB001"},)"
     R"({"nom":"Refusée","ip":"10.0.0.9","defaut":true}])";
 
-struct Banc {
+struct BancImprimantesLinux {
   FauxProgrammes faux;
   DossierTemporaire sorties, migration;
   VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", sorties.chemin.string()};
   Progression progression;
   std::vector<std::string> a_faire;
-  explicit Banc(const std::string& json) { ecrire_fichier(migration / "reglages/imprimantes.json", json); }
+  explicit BancImprimantesLinux(const std::string& json) { ecrire_fichier(migration / "reglages/imprimantes.json", json); }
   std::string restaurer() { return restaurer_imprimantes_linux(migration.chemin, progression, a_faire); }
 };
 
 TEST(ImprimantesLinux, FilesAjouteesAvecLpadmin) {
-  Banc banc(quatre_imprimantes);
+  BancImprimantesLinux banc(quatre_imprimantes);
   ecrire_fichier(banc.sorties / "lpadmin.refus", "Refus_e\n");
   EXPECT_EQ(banc.restaurer(), "2 ajoutée(s) sur 4 : Bureau – 2e étage, Salon");
   EXPECT_EQ(banc.faux.appels(),
@@ -60,7 +60,7 @@ TEST(ImprimantesLinux, FilesAjouteesAvecLpadmin) {
 }
 
 TEST(ImprimantesLinux, SansLpadmin) {
-  Banc banc(quatre_imprimantes);
+  BancImprimantesLinux banc(quatre_imprimantes);
   DossierTemporaire vide;
   VariableTemporaire path("PATH", vide.chemin.string());
   EXPECT_EQ(banc.restaurer(), "0 ajoutée(s) sur 4");
@@ -93,7 +93,7 @@ TEST(ImprimantesLinux, FormesDuFichier) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    Banc banc(c.json.value_or(""));
+    BancImprimantesLinux banc(c.json.value_or(""));
     if (!c.json) fs::remove(banc.migration / "reglages/imprimantes.json");
     EXPECT_EQ(banc.restaurer(), c.detail);
     EXPECT_EQ(banc.faux.appels(), c.appels);

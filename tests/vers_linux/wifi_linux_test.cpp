@@ -44,7 +44,7 @@ std::string profil(const std::string& nom, const std::string& authentification, 
 }
 
 // Fakes first on PATH, their canned answers in a folder of the test, work files in a private TMPDIR.
-struct Banc {
+struct BancWifiLinux {
   FauxProgrammes faux;
   DossierTemporaire sorties, temp, wifi;
   VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", sorties.chemin.string()};
@@ -121,7 +121,7 @@ TEST(WifiLinux, UnProfilParCasDeSecurite) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    Banc banc;
+    BancWifiLinux banc;
     ecrire_fichier(banc.wifi / c.fichier, c.contenu);
     EXPECT_EQ(banc.restaurer(), c.detail);
     EXPECT_EQ(banc.appels(), c.appels);
@@ -138,7 +138,7 @@ TEST(WifiLinux, UnProfilParCasDeSecurite) {
 }
 
 TEST(WifiLinux, ProfilsScellesOuvertsAvecLeCode) {
-  Banc banc;
+  BancWifiLinux banc;
   auto sceller_dans = [&](const std::string& nom, const std::string& code, const std::string& texte) {
     auto s = sceller(code, std::span(reinterpret_cast<const unsigned char*>(texte.data()), texte.size()));
     ASSERT_TRUE(s);
@@ -165,7 +165,7 @@ TEST(WifiLinux, ProfilsScellesOuvertsAvecLeCode) {
 }
 
 TEST(WifiLinux, ConnexionDejaPresenteCompteeSansEtreAjoutee) {
-  Banc banc;
+  BancWifiLinux banc;
   // nmcli's terse output escapes ':' and '\'.
   ecrire_fichier(banc.sorties / "nmcli.connexions", "Filaire\nMaison\nBureau\\:5G\n");
   ecrire_fichier(banc.wifi / "1.xml", profil("Maison", "WPA2PSK", "cle-maison"));
@@ -193,7 +193,7 @@ TEST(WifiLinux, NomsExistantsComparesExactement) {
       {"Gare:Nord", true},
   };
   for (const auto& c : cas) {
-    Banc banc;
+    BancWifiLinux banc;
     ecrire_fichier(banc.sorties / "nmcli.connexions", "Bureau\\:5G\n  Maison  \nC\\\\D\nGare:Nord\r\n");
     ecrire_fichier(banc.wifi / "1.xml", profil(c.nom, "open", ""));
     EXPECT_EQ(banc.restaurer(), "1 réseau(x) : " + c.nom) << c.nom;
@@ -203,7 +203,7 @@ TEST(WifiLinux, NomsExistantsComparesExactement) {
 }
 
 TEST(WifiLinux, DouzeReseauxNomsLimitesAHuit) {
-  Banc banc;
+  BancWifiLinux banc;
   for (int i = 1; i <= 12; ++i) {
     auto nom = fmt::format("R{:02}", i);
     ecrire_fichier(banc.wifi / (nom + ".xml"), profil(nom, "open", ""));
@@ -212,7 +212,7 @@ TEST(WifiLinux, DouzeReseauxNomsLimitesAHuit) {
 }
 
 TEST(WifiLinux, ReseauRefuseOuHorsDePortee) {
-  Banc banc;
+  BancWifiLinux banc;
   ecrire_fichier(banc.sorties / "nmcli.refus", "Refus\n");
   ecrire_fichier(banc.sorties / "nmcli.hors_portee", "Loin\n");
   ecrire_fichier(banc.wifi / "a.xml", profil("Refus", "WPA2PSK", "cle-refus"));
@@ -242,7 +242,7 @@ TEST(WifiLinux, ReseauRefuseOuHorsDePortee) {
 }
 
 TEST(WifiLinux, MessageDeRefusCoupeA140Caracteres) {
-  Banc banc;
+  BancWifiLinux banc;
   const std::string long_nom = [&] {
     std::string r;
     for (int i = 0; i < 100; ++i) r += "é";
@@ -275,7 +275,7 @@ TEST(WifiLinux, SansNmcli) {
 }
 
 TEST(WifiLinux, DossierAbsentOuVide) {
-  Banc banc;
+  BancWifiLinux banc;
   fs::remove(banc.wifi.chemin);
   EXPECT_EQ(banc.restaurer(), "0 réseau(x)");
   EXPECT_TRUE(banc.faux.appels().empty());

@@ -15,11 +15,6 @@ namespace {
 
 constexpr float marge_carte = 22;
 
-float hauteur_texte(std::string_view t, Famille famille, float taille, float largeur) {
-  ImFont* f = polices_courantes().police(famille, taille);
-  return f->CalcTextSizeA(f->FontSize, FLT_MAX, largeur, t.data(), t.data() + t.size()).y;
-}
-
 // Height of a card's content at that width: icon, title, description and button with their spaces.
 float hauteur_carte(const CarteAccueil& c, float largeur) {
   const float interieur = largeur - 2 * pt(marge_carte);

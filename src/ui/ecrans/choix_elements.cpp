@@ -28,12 +28,6 @@ constexpr std::string_view note_export =
     "Chrome, Edge, Brave… les chiffrent pour ce Windows seulement : on les exporte par le navigateur.";
 constexpr std::string_view texte_cliches = "Copier aussi les fichiers ouverts (cliché Windows)";
 
-fs::path reference_utilisateur() {
-  auto v = variable_environnement("USERPROFILE");
-  if (v && !v->empty()) return chemin_utf8(*v);
-  return ".";
-}
-
 // What the profile list asks for this frame.
 struct ChoixProfil {
   std::optional<fs::path> profil;
@@ -42,7 +36,7 @@ struct ChoixProfil {
 
 // The profile list: its shown text drawn by us (a folder name is never read as a label or an id).
 void liste_profils(AppMigration& app, ChoixProfil& choix) {
-  const fs::path reference = reference_utilisateur();
+  const fs::path reference = profil_courant_utilisateur();
   if (!liste_deroulante("##profil", pt(320), app.palette, libelle_profil(app.profil, reference))) return;
   for (std::size_t i = 0; i < app.dossiers_profil.size(); ++i) {
     const fs::path& d = app.dossiers_profil[i].dossier;
@@ -58,7 +52,7 @@ void liste_profils(AppMigration& app, ChoixProfil& choix) {
 
 // One column of the identity card: a box `largeur` points wide, 58 high.
 template <class F>
-void colonne(float largeur, std::string_view legende, const Palette& p, F&& contenu) {
+void colonne_choix(float largeur, std::string_view legende, const Palette& p, F&& contenu) {
   ImGui::BeginGroup();
   ImGui::Dummy(ImVec2(pt(largeur), 0));
   texte_gras(legende, 13, p[TexteSecondaire]);
@@ -77,11 +71,11 @@ void carte_identite(AppMigration& app, ChoixProfil& choix) {
     x += pt(largeur);
   };
   suivante(330);
-  colonne(330, "Profil à copier", p, [&] { liste_profils(app, choix); });
+  colonne_choix(330, "Profil à copier", p, [&] { liste_profils(app, choix); });
   suivante(210);
-  colonne(210, "Client", p, [&] { cadre_arrondi(p, app.client, 190, false, true, ""); });
+  colonne_choix(210, "Client", p, [&] { cadre_arrondi(p, app.client, 190, false, true, ""); });
   suivante(170);
-  colonne(170, "Technicien", p, [&] { cadre_arrondi(p, app.technicien, 150, false, true, ""); });
+  colonne_choix(170, "Technicien", p, [&] { cadre_arrondi(p, app.technicien, 150, false, true, ""); });
   if (auto note = note_profil(app.profil_de_ce_pc, app.profil_courant)) texte_enroule(*note, p[Avertissement], 12.5f);
   fin_cadre(cadre);
 }
@@ -137,11 +131,6 @@ void arbre_elements(AppMigration& app, const std::vector<std::optional<MesureEle
   }
   fin_zone_defilante();
   if (basculee) basculer_categorie(app.elements, app.coches_elements, *basculee);
-}
-
-float hauteur_texte(std::string_view t, Famille famille, float taille, float largeur) {
-  ImFont* f = polices_courantes().police(famille, taille);
-  return f->CalcTextSizeA(f->FontSize, FLT_MAX, largeur, t.data(), t.data() + t.size()).y;
 }
 
 // The height the bottom panel will take, as it is laid out below.

@@ -23,17 +23,10 @@ namespace {
 
 constexpr float hauteur_colonne = 58;
 
-// USERPROFILE when set and not empty, else ".".
-std::filesystem::path profil_utilisateur() {
-  auto v = variable_environnement("USERPROFILE");
-  if (v && !v->empty()) return chemin_utf8(*v);
-  return ".";
-}
-
 // A column of the identity band, `largeur` points wide: its caption, then its field (`contenu` points wide);
 // on a new row when the field would not fit in what the window leaves.
 template <class Champ>
-void colonne(const Palette& p, float& x, float debut, float fin, float& y, float largeur, float contenu,
+void colonne_identite(const Palette& p, float& x, float debut, float fin, float& y, float largeur, float contenu,
              std::string_view legende, Champ&& champ) {
   if (x > debut && x + pt(contenu) > fin) {
     x = debut;
@@ -63,22 +56,22 @@ void barre_identite_restauration(AppMigration& app) {
   const float fin = debut + cadre.largeur_interieure();
   float x = debut, y = ImGui::GetCursorScreenPos().y;
   if (app.sous_linux) {
-    colonne(p, x, debut, fin, y, 260, 240, "Restaurer dans", [&] {
+    colonne_identite(p, x, debut, fin, y, 260, 240, "Restaurer dans", [&] {
       boite_lecture_seule(p, app.dossiers_cibles.empty() ? std::string() : texte_chemin(app.dossiers_cibles.front()),
                           240, 28);
     });
   } else {
-    colonne(p, x, debut, fin, y, 260, 240, "Restaurer dans le profil", [&] {
+    colonne_identite(p, x, debut, fin, y, 260, 240, "Restaurer dans le profil", [&] {
       std::vector<std::string> libelles;
-      const auto moi = profil_utilisateur();
+      const auto moi = profil_courant_utilisateur();
       for (const auto& c : app.dossiers_cibles) libelles.push_back(libelle_cible(c, moi));
       liste_deroulante(p, "cible", libelles, app.index_profil_cible, 240);
     });
   }
-  colonne(p, x, debut, fin, y, 200, 180, "Client", [&] { cadre_arrondi(p, app.client, 164, false, true, ""); });
-  colonne(p, x, debut, fin, y, 160, 140, "Technicien", [&] { cadre_arrondi(p, app.technicien, 124, false, true, ""); });
-  colonne(p, x, debut, fin, y, 110, 90, "No de bon", [&] { cadre_arrondi(p, app.numero_bon, 74, false, true, ""); });
-  if (app.manifeste.temoin) colonne(p, x, debut, fin, y, 170, 142, "Code de protection", [&] { voyant_code(app); });
+  colonne_identite(p, x, debut, fin, y, 200, 180, "Client", [&] { cadre_arrondi(p, app.client, 164, false, true, ""); });
+  colonne_identite(p, x, debut, fin, y, 160, 140, "Technicien", [&] { cadre_arrondi(p, app.technicien, 124, false, true, ""); });
+  colonne_identite(p, x, debut, fin, y, 110, 90, "No de bon", [&] { cadre_arrondi(p, app.numero_bon, 74, false, true, ""); });
+  if (app.manifeste.temoin) colonne_identite(p, x, debut, fin, y, 170, 142, "Code de protection", [&] { voyant_code(app); });
   ImGui::SetCursorScreenPos(ImVec2(debut, y));
   ImGui::Dummy(ImVec2(1, pt(hauteur_colonne)));
 }

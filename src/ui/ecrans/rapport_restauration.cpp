@@ -40,13 +40,6 @@ struct Demandes {
   bool accueil = false;
 };
 
-// USERPROFILE when set and not empty, else ".".
-fs::path profil_utilisateur() {
-  auto v = variable_environnement("USERPROFILE");
-  if (v && !v->empty()) return chemin_utf8(*v);
-  return ".";
-}
-
 void carte_resultats(AppMigration& app, const BilanRestauration& bilan, const std::vector<ResultatLogiciel>& resultats,
                      float largeur) {
   const Palette& p = app.palette;
@@ -167,7 +160,7 @@ void ecrire_rapport_migration(AppMigration& app) {
   const fs::path cible = chemin_utf8(identite.cible);
   const fs::path documents = app.sous_linux
                                  ? dossier_xdg(cible, "Documents")
-                                 : dossier_connu(cible, meme_chemin(cible, profil_utilisateur()), "Documents");
+                                 : dossier_connu(cible, meme_chemin(cible, profil_courant_utilisateur()), "Documents");
   const fs::path dossier = documents / "Rapports de migration";
   std::error_code e;
   fs::create_directories(dossier, e);  // a folder that cannot be made fails the write below
