@@ -16,10 +16,6 @@ if(KVT_PCH)
   target_precompile_headers(kvt_pch PRIVATE ${KVT_ENTETES_PRECOMPILES})
 endif()
 
-# The window's toolkits compile with -pthread (_REENTRANT defined): the window shell, the program and their
-# tests get a precompiled header of their own.
-set(KVT_CIBLES_PCH_PROPRE kvt_ui kvt_main tests_ui tests_main)
-
 # Sources that include stb_image (directly or through the tests' image_essai.h) build without them, and on
 # their own: its SSE code does not compile after them.
 function(kvt_sans_pch_stb cible)
@@ -40,11 +36,7 @@ function(kvt_precompiler cible)
   if(NOT KVT_PCH)
     return()
   endif()
-  if(cible IN_LIST KVT_CIBLES_PCH_PROPRE)
-    target_precompile_headers(${cible} PRIVATE ${KVT_ENTETES_PRECOMPILES})
-  else()
-    target_precompile_headers(${cible} REUSE_FROM kvt_pch)
-  endif()
+  target_precompile_headers(${cible} REUSE_FROM kvt_pch)
 endfunction()
 
 # The test programs' own, with GoogleTest (built on first use, so only when tests are built).
@@ -58,9 +50,5 @@ function(kvt_precompiler_tests cible)
     target_link_libraries(kvt_pch_tests PRIVATE PkgConfig::FMT nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
     target_precompile_headers(kvt_pch_tests PRIVATE ${KVT_ENTETES_PRECOMPILES} <gtest/gtest.h>)
   endif()
-  if(cible IN_LIST KVT_CIBLES_PCH_PROPRE)
-    target_precompile_headers(${cible} PRIVATE ${KVT_ENTETES_PRECOMPILES} <gtest/gtest.h>)
-  else()
-    target_precompile_headers(${cible} REUSE_FROM kvt_pch_tests)
-  endif()
+  target_precompile_headers(${cible} REUSE_FROM kvt_pch_tests)
 endfunction()

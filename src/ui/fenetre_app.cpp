@@ -150,6 +150,7 @@ std::optional<ImageRgba> dessiner(Coquille& c, ContexteTrame& trame, MesureTrame
   ImGui::Render();
   mesure.processeur_interface_s = temps_processeur_fil() - processeur;
   mesure.duree_interface_s = secondes_depuis(debut);
+  if (!trame.afficher && !trame.demander_capture) return std::nullopt;
   const auto debut_rendu = Horloge::now();
   int l = 0, h = 0;
   glfwGetFramebufferSize(c.fenetre, &l, &h);

@@ -64,6 +64,9 @@ struct ContexteTrame {
   bool etat_change = false;
   // Out: draw the next frame after this many seconds even without input; otherwise only on input.
   std::optional<double> redessiner_dans;
+  // Out: false when nobody looks at the window (a screenshot run): the frame is laid out but not rendered,
+  // unless its pixels are asked for.
+  bool afficher = true;
 };
 
 // The application that the shell drives; created once the window and the toolkit are up,

@@ -107,6 +107,8 @@ void mode_capture_ecran(AppMigration& app, ContexteTrame& trame) {
   }
   if (trame.numero == trame_a_propos && variable_kvt("KVT_CAPTURE_APROPOS")) app.dialogue = APropos{};
   if (trame.numero == trame_de_capture(variable_kvt("KVT_CAPTURE_IMAGE"))) trame.demander_capture = true;
+  // Only the captured frame is rendered: software rendering of the others would only cost time.
+  trame.afficher = false;
   if (trame.capture) {
     depremultiplier(trame.capture->pixels);
     (void)ecrire_capture(*chemin, *trame.capture);

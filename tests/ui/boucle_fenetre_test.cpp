@@ -4,9 +4,12 @@
 #include <imgui.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "support/support.h"
 #include "ui/fenetre_app.h"
@@ -80,7 +83,56 @@ int relancer_sous_xvfb(const std::string& test) {
   return -1;
 }
 
+// Lays out frames nobody looks at; asks for the pixels of frame 3 and closes once they come.
+struct AppSansAffichage : ApplicationFenetre {
+  std::optional<ImageRgba>& recue;
+  explicit AppSansAffichage(std::optional<ImageRgba>& r) : recue(r) {}
+  void mise_a_jour(ContexteTrame& t) override {
+    ImGui::Begin("essai");
+    ImGui::Text("Élément");
+    ImGui::End();
+    t.redessiner_dans = 0.01;
+    t.afficher = false;
+    t.demander_capture = t.numero == 3;
+    if (t.capture) {
+      recue = std::move(t.capture);
+      t.fermer = true;
+    }
+  }
+  std::array<float, 4> couleur_fond() const override { return {1, 0, 0, 1}; }
+};
+
 }  // namespace
+
+TEST(BoucleFenetre, SeuleLaTrameCaptureeEstRendue) {
+  if (!dans_xvfb()) {
+    EXPECT_EQ(relancer_sous_xvfb("BoucleFenetre.SeuleLaTrameCaptureeEstRendue"), 0);
+    return;
+  }
+  std::vector<MesureTrame> mesures;
+  std::optional<ImageRgba> recue;
+  OptionsFenetre o;
+  o.titre = "Essai";
+  o.id_application = "essai";
+  o.mesure = [&](const MesureTrame& m) { mesures.push_back(m); };
+  auto r = lancer_fenetre("Essai", o, [&](ContexteCreation&) { return std::make_unique<AppSansAffichage>(recue); });
+  ASSERT_TRUE(r.ok()) << r.texte_erreur();
+  ASSERT_GE(mesures.size(), 5u);
+  for (const auto& m : mesures) {
+    if (m.numero == 3)
+      EXPECT_GT(m.duree_rendu_s, 0.0);
+    else
+      EXPECT_EQ(m.duree_rendu_s, 0.0) << "trame " << m.numero;
+  }
+  // The captured frame is drawn whole: the clear colour shows in a corner.
+  ASSERT_TRUE(recue.has_value());
+  ASSERT_GT(recue->largeur, 0u);
+  ASSERT_EQ(recue->pixels.size(), std::size_t(recue->largeur) * recue->hauteur * 4);
+  const std::size_t coin = (std::size_t(recue->hauteur - 1) * recue->largeur + recue->largeur - 1) * 4;
+  EXPECT_EQ(recue->pixels[coin], 255);
+  EXPECT_EQ(recue->pixels[coin + 1], 0);
+  EXPECT_EQ(recue->pixels[coin + 2], 0);
+}
 
 TEST(BoucleFenetre, FermetureRefuseePuisAcceptee) {
   if (!dans_xvfb()) {
