@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 int creer_sans_lien(const fs::path& chemin) {
   int fd;
   do {

@@ -60,7 +60,8 @@ Resultat<ReglagesCaptures> audit_linux_reglage(const fs::path& dossier_temp) {
 
   auto texte_sondes = ecrire_json(sondes);
   const fs::path brut = dossier_temp / "sondes.json";
-  if (auto ecrit = ecrire_fichier_audit(brut, texte_sondes ? *texte_sondes : std::string()); !ecrit) return ecrit.erreur();
+  if (auto ecrit = ecrire_fichier_audit(brut, texte_sondes ? *texte_sondes : std::string()); !ecrit)
+    return ecrit.erreur();
 
   ReglagesCaptures r;
   r.fichiers.push_back(FichierReglage{json, "reglages/audit-linux.json"});

@@ -208,8 +208,8 @@ std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::option
     }
     auto ajout = executer_avec_delai(commande, delai_ajout);
     if (ajout.code != 0) {
-      ajouter_journal(progression,
-                      fmt::format("Wi-Fi {} : {}", *nom, resume_sortie(ajout.sortie, ajout.erreur, longueur_journal_wifi)));
+      ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", *nom,
+                                               resume_sortie(ajout.sortie, ajout.erreur, longueur_journal_wifi)));
       continue;
     }
     if (securite != Securite::Aucune) {

@@ -104,7 +104,6 @@ Element element(std::string id, std::vector<SourceElement> sources, std::vector<
   return e;
 }
 
-
 std::vector<std::string> partiels(const fs::path& dossier) {
   std::vector<std::string> r;
   for (auto& e : fs::recursive_directory_iterator(dossier))

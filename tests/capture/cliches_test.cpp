@@ -57,7 +57,6 @@ FichierAEnvoyer fichier(const std::string& chemin, const std::string& rel) {
   return FichierAEnvoyer{fs::path(chemin), rel, 0, 1600000000};
 }
 
-
 }  // namespace
 
 TEST(Cliches, Scripts) {

@@ -184,9 +184,10 @@ TEST(FichierLogiciels, InventaireDeCePc) {
   kvt_test::ecrire_fichier(sorties / "winget_list.txt", table);
   auto avec_winget = inventorier_logiciels([&] { ++pauses; });
   EXPECT_EQ(pauses, 40);
-  comparer_inventaire(avec_winget,
-           {{{"Zoom Workplace", "Zoom.Zoom", "6.0.2", "winget"}, {"VLC", "VideoLAN.VLC", "3.0.20", "winget"}},
-            registre,
-            {registre[1]}},
-           "avec winget");
+  comparer_inventaire(
+      avec_winget,
+      {{{"Zoom Workplace", "Zoom.Zoom", "6.0.2", "winget"}, {"VLC", "VideoLAN.VLC", "3.0.20", "winget"}},
+       registre,
+       {registre[1]}},
+      "avec winget");
 }

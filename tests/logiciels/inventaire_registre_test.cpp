@@ -13,7 +13,8 @@ struct AttenduRegistre {
   bool bruit = false;
 };
 
-void comparer_registre(const std::vector<LogicielRegistre>& liste, const std::vector<AttenduRegistre>& attendu, const std::string& cas) {
+void comparer_registre(const std::vector<LogicielRegistre>& liste, const std::vector<AttenduRegistre>& attendu,
+                       const std::string& cas) {
   ASSERT_EQ(liste.size(), attendu.size()) << cas;
   for (std::size_t i = 0; i < liste.size(); ++i) {
     EXPECT_EQ(liste[i].nom, attendu[i].nom) << cas;
@@ -67,8 +68,9 @@ TEST(InventaireRegistre, AvecFauxPowershell) {
                            "{\"nom\":\"KB5034441\",\"version\":\"\",\"editeur\":\"Microsoft\"}]\nJ>>>\n");
   kvt_test::ecrire_fichier(sorties / "powershell/Uninstall.erreur", "Get-ItemProperty : accès refusé\n");
   auto liste = inventaire_registre();
-  comparer_registre(liste, {{"KB5034441", "", "Microsoft", true}, {"Mozilla Firefox (x64 fr)", "128.0", "Mozilla", false}},
-           "faux powershell");
+  comparer_registre(liste,
+                    {{"KB5034441", "", "Microsoft", true}, {"Mozilla Firefox (x64 fr)", "128.0", "Mozilla", false}},
+                    "faux powershell");
 
   // The script reads the three Uninstall keys and frames its JSON with the markers.
   std::string scripts = kvt_test::lire_fichier(sorties / "powershell_scripts.log");

@@ -50,7 +50,8 @@ struct AttenduWinget {
   std::string nom, id, version, source;
 };
 
-void comparer_paquets(const std::vector<Paquet>& paquets, const std::vector<AttenduWinget>& attendu, const std::string& cas) {
+void comparer_paquets(const std::vector<Paquet>& paquets, const std::vector<AttenduWinget>& attendu,
+                      const std::string& cas) {
   ASSERT_EQ(paquets.size(), attendu.size()) << cas;
   for (std::size_t i = 0; i < paquets.size(); ++i) {
     EXPECT_EQ(paquets[i].nom, attendu[i].nom) << cas;

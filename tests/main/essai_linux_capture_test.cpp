@@ -28,7 +28,6 @@ std::vector<std::string> programme(const std::vector<std::string>& arguments, in
   return e.lignes();
 }
 
-
 }  // namespace
 
 // A folder made by "--essai-capture" from a Windows-like profile, then restored by "--essai-linux".

@@ -86,12 +86,12 @@ void remplir_linux(MigrationEssai& m) {
     {"windows":"GIMP 2.10","verdict":"equivalent","cibles":[{"kind":"natif","id":"gimp","label":"GIMP"}],"note":""}
   ]})");
   m.element("reglages.logiciels", "Logiciels", {"reglages/audit-linux.json"});
-  m.scelle("secrets/motsdepasse/chrome.csv.chiffre", code_linux, "name,url,username,password\nb,https://b,moi,secret\n");
+  m.scelle("secrets/motsdepasse/chrome.csv.chiffre", code_linux,
+           "name,url,username,password\nb,https://b,moi,secret\n");
   m.manifeste.mots_de_passe = {"chrome"};
   m.temoin(code_linux);
   m.ecrire();
 }
-
 
 std::vector<std::string> commencant_par(const std::vector<std::string>& lignes, const std::string& debut) {
   std::vector<std::string> r;

@@ -154,7 +154,8 @@ TEST(Plan, UnProgrammeSelonLeSystemeEtSesCibles) {
   {
     auto p = plan(distro("debian", true));
     p.sans_equivalent = {entree("Sage 100", "", "", "", "", "Logiciel de gestion.")};
-    cas.push_back({"none", prog("Sage 100", "none", {natif_plan("gimp", "GIMP")}, "Logiciel de gestion."), p.distribution, p});
+    cas.push_back(
+        {"none", prog("Sage 100", "none", {natif_plan("gimp", "GIMP")}, "Logiciel de gestion."), p.distribution, p});
   }
   {
     auto p = plan(distro("debian", true));
@@ -233,8 +234,8 @@ TEST(Plan, AjouterNomUnique) {
 
 TEST(Plan, TableVideOuInvalide) {
   // Without a table every native target is in the repositories under its own name.
-  auto p = construire_plan_paquets({prog("Chrome", "same", {natif_plan("google-chrome", "Chrome")})}, distro("debian", true),
-                                   json());
+  auto p = construire_plan_paquets({prog("Chrome", "same", {natif_plan("google-chrome", "Chrome")})},
+                                   distro("debian", true), json());
   ASSERT_EQ(p.natifs.size(), 1u);
   EXPECT_EQ(p.natifs[0].paquet, "google-chrome");
 }

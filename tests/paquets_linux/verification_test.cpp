@@ -73,9 +73,12 @@ TEST(Verification, DebianInstalleDisponibleAbsent) {
   // inconnu: apt-cache's empty answer with exit code 0 (the fake's default)
   PlanLinux plan;
   plan.distribution = {"Debian", "debian", true};
-  plan.natifs = {natif_pour("Mozilla Firefox", "firefox-esr", "Firefox"), natif_pour("VLC media player", "vlc", "VLC"),
-                 natif_pour("GIMP 2", "gimp", "GIMP"), natif_pour("Krita", "krita", "Krita"),
-                 natif_pour("Inconnu", "inconnu", "Inconnu"), natif_pour("Piege", "vlc player", "Piège"),
+  plan.natifs = {natif_pour("Mozilla Firefox", "firefox-esr", "Firefox"),
+                 natif_pour("VLC media player", "vlc", "VLC"),
+                 natif_pour("GIMP 2", "gimp", "GIMP"),
+                 natif_pour("Krita", "krita", "Krita"),
+                 natif_pour("Inconnu", "inconnu", "Inconnu"),
+                 natif_pour("Piege", "vlc player", "Piège"),
                  natif_pour("Piege2", "vlc;reboot", "Piège 2")};
   auto deja = verifier_paquet(plan, {});
   EXPECT_EQ(deja, std::vector<std::string>{"Firefox"});
@@ -161,7 +164,8 @@ TEST(Verification, RepliFlatpak) {
     PlanLinux plan;
     plan.distribution = {"Debian", "debian", flatpak};
     plan.natifs = {natif_pour("Lecteur A, Lecteur B", "lecteur", "Lecteur")};
-    plan.flatpaks = {appli_pour("Autre", "org.exemple.Deja", "Déjà là"), appli_pour("Autre 2", "org.exemple.Absent", "Absent")};
+    plan.flatpaks = {appli_pour("Autre", "org.exemple.Deja", "Déjà là"),
+                     appli_pour("Autre 2", "org.exemple.Absent", "Absent")};
     auto deja = verifier_paquet(plan, liste);
     if (flatpak) {
       // The moved entry is checked too, after the natives, and found installed.

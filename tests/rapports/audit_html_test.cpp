@@ -14,7 +14,6 @@ using kvt_test::contient;
 
 namespace {
 
-
 TEST(PageAudit, AuditVide) {
   auto page = audit_html(*lire_audit("{}"), "PC", "2026-01-02");
   EXPECT_TRUE(contient(page, "<p class=\"alerte\" style=\"background:#fde4e4;color:#8a1f1f;font-weight:600;"

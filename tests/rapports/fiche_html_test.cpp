@@ -12,7 +12,6 @@ using kvt_test::contient;
 
 namespace {
 
-
 std::size_t compter(const std::string& page, std::string_view morceau) {
   std::size_t n = 0;
   for (auto p = page.find(morceau); p != std::string::npos; p = page.find(morceau, p + morceau.size())) ++n;

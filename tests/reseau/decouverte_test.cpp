@@ -15,7 +15,6 @@ using kvt_test::octets;
 
 namespace {
 
-
 TEST(Decouverte, TexteDeLaBalise) {
   EXPECT_EQ(datagramme_balise("BUREAU-1", 47290), R"({"app":"kvt-migration-3","nom":"BUREAU-1","port":47290})");
   EXPECT_EQ(lire_balise(octets(datagramme_balise("Poste é", 47290))), "Poste é");

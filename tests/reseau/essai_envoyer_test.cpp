@@ -23,11 +23,11 @@ TEST(EssaiEnvoyer, DansUnEspaceReseauIsole) {
   EXPECT_EQ(kvt_test::executer_dans_espace_isole("EssaiEnvoyerIsole.*"), 0);
 }
 
-
 // Every line up to the end of the program's output, and its exit code.
 std::pair<std::vector<std::string>, int> tout_lire(FILE* programme) {
   std::vector<std::string> lignes;
-  for (std::string l = kvt_test::lire_ligne(programme); !l.empty(); l = kvt_test::lire_ligne(programme)) lignes.push_back(l);
+  for (std::string l = kvt_test::lire_ligne(programme); !l.empty(); l = kvt_test::lire_ligne(programme))
+    lignes.push_back(l);
   const int etat = pclose(programme);
   return {lignes, WIFEXITED(etat) ? WEXITSTATUS(etat) : -1};
 }

@@ -22,7 +22,6 @@ TEST(EssaiRecevoir, DansUnEspaceReseauIsole) {
   EXPECT_EQ(kvt_test::executer_dans_espace_isole("EssaiRecevoirIsole.*"), 0);
 }
 
-
 TEST(EssaiRecevoirIsole, CodePuisReception) {
   KVT_SEULEMENT_ISOLE();
   kvt_test::DossierTemporaire tmp;
@@ -47,7 +46,8 @@ TEST(EssaiRecevoirIsole, CodePuisReception) {
   ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
   EXPECT_TRUE(abimes->empty());
 
-  EXPECT_EQ(kvt_test::lire_ligne(programme), "Réception terminée : None — reçu de Some(\"" + nom_machine() + " (127.0.0.1)\")\n");
+  EXPECT_EQ(kvt_test::lire_ligne(programme),
+            "Réception terminée : None — reçu de Some(\"" + nom_machine() + " (127.0.0.1)\")\n");
   EXPECT_EQ(kvt_test::lire_ligne(programme), "  7 o / 7 o — 0 erreur(s)\n");
   EXPECT_EQ(kvt_test::lire_ligne(programme), "");
   const int etat = pclose(programme);

@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 TEST(CheminRecu, CheminsAcceptesEtRefuses) {

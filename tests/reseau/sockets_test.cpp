@@ -16,7 +16,6 @@ using kvt_test::octets;
 
 namespace {
 
-
 TEST(Sockets, LectureDAdresse) {
   struct Cas {
     std::string texte;

@@ -14,7 +14,6 @@ namespace {
 
 using kvt_test::VariableTemporaire;
 
-
 std::size_t compter(const std::string& page, std::string_view morceau) {
   std::size_t n = 0;
   for (auto p = page.find(morceau); p != std::string::npos; p = page.find(morceau, p + morceau.size())) ++n;

@@ -409,8 +409,9 @@ TEST(VersWindows, ManifesteTrafique) {
   for (const auto& l : bilan->a_faire) refus += l.find("non restauré : dossier de migration invalide") != std::string::npos;
   EXPECT_EQ(refus, 5) << ::testing::PrintToString(bilan->a_faire);
   EXPECT_TRUE(une_ligne_contient(bilan->a_faire, "Mots de passe « ../../etc/passwd » non déchiffrés"));
-  EXPECT_TRUE(une_ligne_contient(bilan->a_faire, "Registre HKCU\\Software\\A : non importé, le fichier registre/hklm.reg touche "
-                                       "la clé HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft hors de HKEY_CURRENT_USER."));
+  EXPECT_TRUE(une_ligne_contient(bilan->a_faire,
+                                 "Registre HKCU\\Software\\A : non importé, le fichier registre/hklm.reg touche "
+                                 "la clé HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft hors de HKEY_CURRENT_USER."));
   EXPECT_TRUE(banc.appels("reg").empty());
   EXPECT_FALSE(une_ligne_contient(bilan->a_faire, "Mots de passe des sites"));
 }

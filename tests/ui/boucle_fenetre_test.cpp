@@ -69,7 +69,8 @@ bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }
 // window system, leaves a few unnamed allocations behind: leak checks are off in that run only.
 int relancer_sous_xvfb(const std::string& test) {
   auto soi = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string commande = kvt_test::sous_xvfb() + " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout 120 '" + soi +
+  std::string commande = kvt_test::sous_xvfb() +
+                         " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout 120 '" + soi +
                          "' --gtest_filter=" + test;
   for (int essai = 0; essai < 2; ++essai) {
     int statut = std::system((commande + " >/dev/null 2>&1").c_str());

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using kvt_test::Image;
 using kvt_test::comparer;
+using kvt_test::Image;
 using kvt_test::lire_image;
 using kvt_test::voilee;
 
@@ -42,7 +42,6 @@ int capturer_ecran(const kvt_test::DossierTemporaire& d, const std::string& vari
   return -1;
 }
 
-
 // Points of the home screen at 1240 x 800: the side bar below its home button, the page below the tips, the
 // lower part of the first card.
 constexpr int barre_x = 125, barre_y = 420;
@@ -55,8 +54,8 @@ TEST(CaptureEcran, AccueilClairEtSombre) {
   for (const char* theme : {"clair", "sombre"}) {
     kvt_test::DossierTemporaire d;
     const fs::path png = d / "accueil.png";
-    ASSERT_EQ(capturer_ecran(d, std::string("KVT_THEME=") + theme + " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
-              0)
+    ASSERT_EQ(
+        capturer_ecran(d, std::string("KVT_THEME=") + theme + " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())), 0)
         << theme;
     Image im = lire_image(png);
     ASSERT_EQ(im.largeur, 1240) << theme;
@@ -74,8 +73,9 @@ TEST(CaptureEcran, AccueilClairEtSombre) {
 TEST(CaptureEcran, BoiteAProposEtSonVoile) {
   kvt_test::DossierTemporaire d;
   const fs::path png = d / "apropos.png";
-  ASSERT_EQ(capturer_ecran(d, "KVT_THEME=sombre KVT_CAPTURE_APROPOS=1 KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
-            0);
+  ASSERT_EQ(
+      capturer_ecran(d, "KVT_THEME=sombre KVT_CAPTURE_APROPOS=1 KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+      0);
   Image im = lire_image(png);
   ASSERT_EQ(im.largeur, 1240);
   const Palette& p = palette_sombre();
@@ -95,7 +95,8 @@ TEST(CaptureEcran, FormatSelonLExtension) {
   for (const auto& c : cas) {
     kvt_test::DossierTemporaire d;
     const fs::path f = d / c.nom;
-    ASSERT_EQ(capturer_ecran(d, "KVT_THEME=clair KVT_CAPTURE_IMAGE=+3 KVT_CAPTURE=" + kvt_test::citer_shell(f.string())), 0)
+    ASSERT_EQ(
+        capturer_ecran(d, "KVT_THEME=clair KVT_CAPTURE_IMAGE=+3 KVT_CAPTURE=" + kvt_test::citer_shell(f.string())), 0)
         << c.nom;
     ASSERT_EQ(fs::exists(f), c.fichier) << c.nom;
     if (!c.fichier) continue;
@@ -127,9 +128,9 @@ TEST(CaptureEcran, NettoyageEtChoixDesElements) {
     kvt_test::ecrire_fichier(d / "profil/Documents/a.txt", std::string(3000, 'a'));
     fs::create_directories(d / "profil/AppData/Local/Google/Chrome/User Data/Default");
     const fs::path png = d / "ecran.png";
-    ASSERT_EQ(capturer_ecran(d, std::string("KVT_THEME=") + c.theme + " KVT_CAPTURE_PAGE=" + c.page + " USERPROFILE=" +
-                              kvt_test::citer_shell((d / "profil").string()) +
-                              " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+    ASSERT_EQ(capturer_ecran(d, std::string("KVT_THEME=") + c.theme + " KVT_CAPTURE_PAGE=" + c.page +
+                                    " USERPROFILE=" + kvt_test::citer_shell((d / "profil").string()) +
+                                    " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
               0)
         << c.page << " " << c.theme;
     Image im = lire_image(png);
@@ -162,12 +163,14 @@ TEST(CaptureEcran, CaptureAutomatiqueJusquALaFin) {
   kvt_test::ecrire_fichier(d / "sorties/winget_version.txt", "v1.7.10861\n");
   fs::create_directories(d / "dest");
   const fs::path png = d / "fin.png";
-  ASSERT_EQ(capturer_ecran(d, "KVT_THEME=sombre KVT_CAPTURE_PAGE=destination KVT_AUTO=capture KVT_CAPTURE_IMAGE=+600"
-                        " PATH=" + kvt_test::citer_shell(kvt_test::dossier_faux().string()) + ":\"$PATH\"" +
-                        " KVT_FAUX_SORTIES=" + kvt_test::citer_shell((d / "sorties").string()) +
-                        " KVT_DEST=" + kvt_test::citer_shell((d / "dest").string()) +
-                        " USERPROFILE=" + kvt_test::citer_shell((d / "profil").string()) +
-                        " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+  ASSERT_EQ(capturer_ecran(d,
+                           "KVT_THEME=sombre KVT_CAPTURE_PAGE=destination KVT_AUTO=capture KVT_CAPTURE_IMAGE=+600"
+                           " PATH=" +
+                               kvt_test::citer_shell(kvt_test::dossier_faux().string()) + ":\"$PATH\"" +
+                               " KVT_FAUX_SORTIES=" + kvt_test::citer_shell((d / "sorties").string()) +
+                               " KVT_DEST=" + kvt_test::citer_shell((d / "dest").string()) +
+                               " USERPROFILE=" + kvt_test::citer_shell((d / "profil").string()) +
+                               " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
             0);
   std::vector<fs::path> dossiers;
   for (const auto& e : fs::directory_iterator(d / "dest")) dossiers.push_back(e.path());

@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using kvt_test::Image;
 using kvt_test::comparer;
+using kvt_test::Image;
 using kvt_test::lire_image;
 using kvt_test::voilee;
 
@@ -34,7 +34,8 @@ fs::path capturer(const fs::path& dossier, const std::string& nom, const std::st
                                 (trame.empty() ? "" : "KVT_CAPTURE_IMAGE=" + trame + " ") + variables +
                                 " KVT_CAPTURE=" + kvt_test::citer_shell(png.string()) +
                                 " timeout 90 \"$0\"; echo $? > " + kvt_test::citer_shell((dossier / "code").string());
-  const std::string prefixe = kvt_test::sous_xvfb("-screen 0 1600x1000x24") + " sh -c " + kvt_test::citer_shell(interieur);
+  const std::string prefixe =
+      kvt_test::sous_xvfb("-screen 0 1600x1000x24") + " sh -c " + kvt_test::citer_shell(interieur);
   for (int essai = 0; essai < 3; ++essai) {
     fs::remove(dossier / "code");
     kvt_test::executer_programme({}, prefixe);

@@ -32,7 +32,9 @@ struct BancImprimantesLinux {
   VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", sorties.chemin.string()};
   Progression progression;
   std::vector<std::string> a_faire;
-  explicit BancImprimantesLinux(const std::string& json) { ecrire_fichier(migration / "reglages/imprimantes.json", json); }
+  explicit BancImprimantesLinux(const std::string& json) {
+    ecrire_fichier(migration / "reglages/imprimantes.json", json);
+  }
   std::string restaurer() { return restaurer_imprimantes_linux(migration.chemin, progression, a_faire); }
 };
 

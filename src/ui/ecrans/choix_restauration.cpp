@@ -27,7 +27,7 @@ constexpr float hauteur_colonne = 58;
 // on a new row when the field would not fit in what the window leaves.
 template <class Champ>
 void colonne_identite(const Palette& p, float& x, float debut, float fin, float& y, float largeur, float contenu,
-             std::string_view legende, Champ&& champ) {
+                      std::string_view legende, Champ&& champ) {
   if (x > debut && x + pt(contenu) > fin) {
     x = debut;
     y += pt(hauteur_colonne) + pt(8);
@@ -68,10 +68,14 @@ void barre_identite_restauration(AppMigration& app) {
       liste_deroulante(p, "cible", libelles, app.index_profil_cible, 240);
     });
   }
-  colonne_identite(p, x, debut, fin, y, 200, 180, "Client", [&] { cadre_arrondi(p, app.client, 164, false, true, ""); });
-  colonne_identite(p, x, debut, fin, y, 160, 140, "Technicien", [&] { cadre_arrondi(p, app.technicien, 124, false, true, ""); });
-  colonne_identite(p, x, debut, fin, y, 110, 90, "No de bon", [&] { cadre_arrondi(p, app.numero_bon, 74, false, true, ""); });
-  if (app.manifeste.temoin) colonne_identite(p, x, debut, fin, y, 170, 142, "Code de protection", [&] { voyant_code(app); });
+  colonne_identite(p, x, debut, fin, y, 200, 180, "Client",
+                   [&] { cadre_arrondi(p, app.client, 164, false, true, ""); });
+  colonne_identite(p, x, debut, fin, y, 160, 140, "Technicien",
+                   [&] { cadre_arrondi(p, app.technicien, 124, false, true, ""); });
+  colonne_identite(p, x, debut, fin, y, 110, 90, "No de bon",
+                   [&] { cadre_arrondi(p, app.numero_bon, 74, false, true, ""); });
+  if (app.manifeste.temoin)
+    colonne_identite(p, x, debut, fin, y, 170, 142, "Code de protection", [&] { voyant_code(app); });
   ImGui::SetCursorScreenPos(ImVec2(debut, y));
   ImGui::Dummy(ImVec2(1, pt(hauteur_colonne)));
 }
