@@ -69,8 +69,17 @@ bool nom_peripherique_windows(std::string_view composant) {
   return chiffre == "\xC2\xB9" || chiffre == "\xC2\xB2" || chiffre == "\xC2\xB3";
 }
 
-std::string texte_chemin(const fs::path& chemin) {
-  const auto& natif = chemin.native();
+std::string texte_chemin(const fs::path& chemin) { return texte_natif(chemin.native()); }
+
+NomNatif nom_natif(std::string_view texte) {
+  if constexpr (std::is_same_v<fs::path::value_type, char>) {
+    return NomNatif(texte);
+  } else {
+    return chemin_utf8(texte).native();
+  }
+}
+
+std::string texte_natif(const fs::path::string_type& natif) {
   if constexpr (std::is_same_v<fs::path::value_type, char>) {
     return utf8_avec_remplacement(natif);
   } else {
@@ -114,8 +123,7 @@ std::string chemin_texte(const fs::path& chemin) {
   return texte_chemin(chemin);
 }
 
-Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view relatif) {
-  fs::path chemin = base;
+std::optional<Erreur> refus_joindre_chemin_relatif(std::string_view relatif) {
   std::size_t debut = 0;
   for (;;) {
     const std::size_t fin = relatif.find('/', debut);
@@ -123,6 +131,19 @@ Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view
         relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     if (auto raison = raison_refus(composant))
       return Erreur{fmt::format("Chemin relatif refusé : « {} » ({}).", texte_affichable(relatif), *raison)};
+    if (fin == std::string_view::npos) return std::nullopt;
+    debut = fin + 1;
+  }
+}
+
+Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view relatif) {
+  if (auto refus = refus_joindre_chemin_relatif(relatif)) return std::move(*refus);
+  fs::path chemin = base;
+  std::size_t debut = 0;
+  for (;;) {
+    const std::size_t fin = relatif.find('/', debut);
+    const std::string_view composant =
+        relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     // An empty component adds at most one separator.
     chemin /= fs::path(std::string(composant));
     if (fin == std::string_view::npos) break;

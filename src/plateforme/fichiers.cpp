@@ -1,5 +1,7 @@
 #include "plateforme/fichiers.h"
 
+#include "plateforme/dossier_ouvert.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -45,7 +47,10 @@ bool est_lien(const std::filesystem::path& chemin) {
   return a && a->lien;
 }
 
-void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) {
+namespace {
+
+// utimensat relative to `dossier` (AT_FDCWD for a path), last-write time only.
+void dater(int dossier, const char* nom, double secondes, int drapeaux) {
   if (!std::isfinite(secondes) || secondes <= 0 || secondes >= secondes_max) return;
   double entieres = std::floor(secondes);
   auto s = static_cast<std::int64_t>(entieres);
@@ -59,6 +64,16 @@ void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) 
   temps[0].tv_nsec = UTIME_OMIT;
   temps[1].tv_sec = static_cast<time_t>(s);
   temps[1].tv_nsec = static_cast<long>(ns);
+  (void)::utimensat(dossier, nom, temps, drapeaux);
+}
+
+}  // namespace
+
+void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) {
   // Links are followed, as opening the file would; the result is not reported.
-  (void)::utimensat(AT_FDCWD, fichier.c_str(), temps, 0);
+  dater(AT_FDCWD, fichier.c_str(), secondes, 0);
+}
+
+void fixer_date_ecriture_dans(const DossierOuvert& dossier, const NomNatif& nom, double secondes) {
+  dater(static_cast<int>(dossier.poignee()), nom.c_str(), secondes, AT_SYMLINK_NOFOLLOW);
 }

@@ -10,20 +10,6 @@
 
 #include "plateforme/systeme.h"
 
-DossierOuvert::~DossierOuvert() {
-  if (descripteur_ >= 0) ::close(descripteur_);
-}
-
-DossierOuvert::DossierOuvert(DossierOuvert&& autre) noexcept : descripteur_(std::exchange(autre.descripteur_, -1)) {}
-
-DossierOuvert& DossierOuvert::operator=(DossierOuvert&& autre) noexcept {
-  if (this != &autre) {
-    if (descripteur_ >= 0) ::close(descripteur_);
-    descripteur_ = std::exchange(autre.descripteur_, -1);
-  }
-  return *this;
-}
-
 namespace {
 
 IssueEntree issue_errno(int e) {
@@ -66,7 +52,9 @@ std::optional<InfosEntree> infos_statx(int dossier, const char* nom, int drapeau
   return infos;
 }
 
-Resultat<DossierOuvert> ouvrir(int base, const char* nom, IssueEntree* issue) {
+int fd_de(const DossierOuvert& dossier) { return static_cast<int>(dossier.poignee()); }
+
+Resultat<DossierOuvert> ouvrir(int base, const char* nom, const std::filesystem::path& chemin, IssueEntree* issue) {
   int fd = ::openat(base, nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
@@ -74,13 +62,13 @@ Resultat<DossierOuvert> ouvrir(int base, const char* nom, IssueEntree* issue) {
     return Erreur{erreur_systeme(e)};
   }
   if (issue) *issue = {};
-  return DossierOuvert(fd);
+  return DossierOuvert(fd, chemin);
 }
 
 }  // namespace
 
 Resultat<DossierOuvert> ouvrir_dossier_sans_lien(const std::filesystem::path& chemin, IssueEntree* issue) {
-  return ouvrir(AT_FDCWD, chemin.c_str(), issue);
+  return ouvrir(AT_FDCWD, chemin.c_str(), chemin, issue);
 }
 
 Resultat<DossierOuvert> ouvrir_sous_dossier(const DossierOuvert& parent, const std::string& nom, IssueEntree* issue) {
@@ -88,21 +76,21 @@ Resultat<DossierOuvert> ouvrir_sous_dossier(const DossierOuvert& parent, const s
     if (issue) *issue = {EchecEntree::Autre, EINVAL};
     return Erreur{erreur_systeme(EINVAL)};
   }
-  return ouvrir(parent.descripteur(), nom.c_str(), issue);
+  return ouvrir(fd_de(parent), nom.c_str(), parent.chemin() / nom, issue);
 }
 
 std::optional<InfosEntree> infos_dossier_ouvert(const DossierOuvert& dossier) {
-  return infos_statx(dossier.descripteur(), "", AT_EMPTY_PATH);
+  return infos_statx(fd_de(dossier), "", AT_EMPTY_PATH);
 }
 
 std::optional<InfosEntree> infos_entree(const DossierOuvert& dossier, const std::string& nom) {
   if (nom.empty() || nom.find('/') != std::string::npos) return std::nullopt;
-  return infos_statx(dossier.descripteur(), nom.c_str(), AT_SYMLINK_NOFOLLOW);
+  return infos_statx(fd_de(dossier), nom.c_str(), AT_SYMLINK_NOFOLLOW);
 }
 
 std::optional<std::vector<EntreeDossier>> lister_dossier(const DossierOuvert& dossier) {
   // The listing gets its own handle so that the caller's stays usable.
-  int fd = ::openat(dossier.descripteur(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::openat(fd_de(dossier), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   DIR* d = ::fdopendir(fd);
   if (!d) {
@@ -116,7 +104,7 @@ std::optional<std::vector<EntreeDossier>> lister_dossier(const DossierOuvert& do
     if (!e) break;
     std::string nom = e->d_name;
     if (nom == "." || nom == "..") continue;
-    entrees.push_back({nom, infos_statx(dossier.descripteur(), e->d_name, AT_SYMLINK_NOFOLLOW)});
+    entrees.push_back({nom, infos_statx(fd_de(dossier), e->d_name, AT_SYMLINK_NOFOLLOW)});
   }
   ::closedir(d);
   return entrees;
@@ -124,21 +112,21 @@ std::optional<std::vector<EntreeDossier>> lister_dossier(const DossierOuvert& do
 
 IssueEntree supprimer_fichier_dans(const DossierOuvert& dossier, const std::string& nom) {
   if (nom.empty() || nom.find('/') != std::string::npos) return {EchecEntree::Autre, EINVAL};
-  if (::unlinkat(dossier.descripteur(), nom.c_str(), 0) != 0) return issue_errno(errno);
+  if (::unlinkat(fd_de(dossier), nom.c_str(), 0) != 0) return issue_errno(errno);
   return {};
 }
 
 IssueEntree supprimer_dossier_vide_dans(const DossierOuvert& dossier, const std::string& nom) {
   if (nom.empty() || nom == "." || nom == ".." || nom.find('/') != std::string::npos)
     return {EchecEntree::Autre, EINVAL};
-  if (::unlinkat(dossier.descripteur(), nom.c_str(), AT_REMOVEDIR) != 0) return issue_errno(errno);
+  if (::unlinkat(fd_de(dossier), nom.c_str(), AT_REMOVEDIR) != 0) return issue_errno(errno);
   return {};
 }
 
 IssueEntree retirer_lecture_seule_dans(const DossierOuvert& dossier, const std::string& nom) {
   if (nom.empty() || nom.find('/') != std::string::npos) return {EchecEntree::Autre, EINVAL};
   // O_PATH with O_NOFOLLOW pins the entry itself; a link is refused instead of followed.
-  int fd = ::openat(dossier.descripteur(), nom.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::openat(fd_de(dossier), nom.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return issue_errno(errno);
   struct stat st {};
   IssueEntree issue;

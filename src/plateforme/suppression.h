@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "plateforme/dossier_ouvert.h"
 #include "socle/resultat.h"
-
-enum class TypeEntree : std::uint8_t { Fichier, Dossier, Lien, Autre };
 
 // An entry's own attributes (links not followed). Times in whole seconds since 1970 (may be negative).
 struct InfosEntree {
@@ -30,22 +29,6 @@ bool sur_le_montage_de(const InfosEntree& haut, const InfosEntree& entree);
 struct EntreeDossier {
   std::string nom;
   std::optional<InfosEntree> infos;  // absent when the attributes cannot be read
-};
-
-// An open folder handle; closed by the destructor.
-class DossierOuvert {
- public:
-  DossierOuvert() = default;
-  explicit DossierOuvert(int descripteur) : descripteur_(descripteur) {}
-  ~DossierOuvert();
-  DossierOuvert(DossierOuvert&& autre) noexcept;
-  DossierOuvert& operator=(DossierOuvert&& autre) noexcept;
-  DossierOuvert(const DossierOuvert&) = delete;
-  DossierOuvert& operator=(const DossierOuvert&) = delete;
-  int descripteur() const { return descripteur_; }
-
- private:
-  int descripteur_ = -1;
 };
 
 // Why an operation on an entry failed.

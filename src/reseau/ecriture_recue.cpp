@@ -235,22 +235,23 @@ std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
         f.hacheur.reset();
       else
         f.hacheur.emplace();
-      // Files come folder by folder: the folder made for the previous file usually serves again.
+      // Files come folder by folder: the folder of the previous file, open, usually serves again.
       const fs::path parent = f.cible.parent_path();
-      auto creer_parent = [&]() -> std::optional<std::string> {
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        if (ec) return erreur_systeme(ec);
+      auto preparer_parent = [&]() -> std::optional<std::string> {
+        dossier_parent_ = DossierOuvert();
+        auto ouverture = preparer_dossier(parent);
+        if (auto* e = std::get_if<ErreurSysteme>(&ouverture)) return e->texte;
+        dossier_parent_ = std::move(std::get<DossierOuvert>(ouverture));
         dernier_parent_ = parent;
         return std::nullopt;
       };
-      if (parent.native() != dernier_parent_.native())
-        if (auto e = creer_parent()) return e;
-      auto ouverture = FichierPartiel::creer(f.cible);
+      if (!dossier_parent_.valide() || parent.native() != dernier_parent_.native())
+        if (auto e = preparer_parent()) return e;
+      auto ouverture = FichierPartiel::creer_dans(dossier_parent_, f.cible.filename().native());
       if (std::holds_alternative<ErreurSysteme>(ouverture)) {
-        // The folder may have gone since it was made: once more after making it again.
-        if (auto e = creer_parent()) return e;
-        ouverture = FichierPartiel::creer(f.cible);
+        // The folder may have gone since it was opened: once more after making it again.
+        if (auto e = preparer_parent()) return e;
+        ouverture = FichierPartiel::creer_dans(dossier_parent_, f.cible.filename().native());
       }
       if (auto* e = std::get_if<ErreurSysteme>(&ouverture)) return fmt::format("{} : {}", f.rel, e->texte);
       f.fichier.emplace(std::move(std::get<FichierPartiel>(ouverture)));

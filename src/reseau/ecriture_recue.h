@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "plateforme/dossier_ouvert.h"
 #include "socle/resultat.h"
 
 class EcritureRecue {
@@ -87,6 +88,7 @@ class EcritureRecue {
   std::optional<std::string> echec_;
   std::vector<std::string> abimes_;
   std::filesystem::path dernier_parent_;
+  DossierOuvert dossier_parent_;  // open, for the files that follow in it
   bool arret_ = false;
   std::thread fil_;  // last: started once the fields above exist
   std::thread fil_hachage_;
