@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "commun/atelier.h"
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
 #include "plateforme/fichier_partiel.h"
@@ -27,6 +28,10 @@ constexpr std::uint64_t ordres_par_reveil = 64;
 constexpr auto attente_max = std::chrono::milliseconds(2);
 // Buffers kept for reuse.
 constexpr std::size_t tampons_libres_max = 40;
+// Files announced this small are held whole and written side by side; one that grows past the
+// second size goes on as a large one.
+constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
+constexpr std::size_t taille_petit_max = 1024 * 1024;
 
 void ajouter_une_fois(std::vector<std::string>& liste, const std::string& rel) {
   if (std::find(liste.begin(), liste.end(), rel) == liste.end()) liste.push_back(rel);
@@ -45,7 +50,10 @@ struct EcritureRecue::EnCours {
 };
 
 EcritureRecue::EcritureRecue()
-    : fil_([this] { executer_ordres(); }), fil_hachage_([this] { hacher_ordres(); }) {}
+    : fil_([this] { executer_ordres(); }), fil_hachage_([this] { hacher_ordres(); }) {
+  const std::size_t nb = fils_petits_fichiers();
+  for (std::size_t i = 0; i < nb; ++i) fils_petits_.emplace_back([this] { ecrire_petits(); });
+}
 
 EcritureRecue::~EcritureRecue() {
   {
@@ -54,21 +62,45 @@ EcritureRecue::~EcritureRecue() {
   }
   ecriture_.notify_all();
   hachage_.notify_all();
+  petits_cv_.notify_all();
+  valides_cv_.notify_all();
   fil_.join();
   fil_hachage_.join();
+  for (auto& f : fils_petits_) f.join();
+}
+
+void EcritureRecue::attendre_place(std::unique_lock<std::mutex>& l) {
+  if (octets_en_file_ >= octets_en_file_max && !echec_) {
+    attente_depot_ = true;
+    ecriture_.notify_one();
+    hachage_.notify_one();
+    petits_cv_.notify_all();
+    depot_.wait(l, [&] { return octets_en_file_ < octets_en_file_max || echec_; });
+    attente_depot_ = false;
+  }
+}
+
+void EcritureRecue::noter_echec(std::string texte, std::uint64_t numero) {
+  if (echec_ && numero_echec_ <= numero) return;
+  echec_ = std::move(texte);
+  numero_echec_ = numero;
+}
+
+bool EcritureRecue::echec_avant(std::uint64_t numero) const { return echec_ && numero_echec_ < numero; }
+
+void EcritureRecue::numeroter(const fs::path& cible, std::uint64_t& numero, std::uint64_t& attendre_avant) {
+  std::lock_guard<std::mutex> g(verrou_);
+  numero = ouverts_++;
+  auto [it, nouveau] = cibles_en_cours_.try_emplace(cible.native(), numero);
+  attendre_avant = nouveau ? 0 : it->second + 1;
+  it->second = numero;
 }
 
 void EcritureRecue::deposer(Ordre ordre) {
   bool reveiller = false;
   {
     std::unique_lock<std::mutex> l(verrou_);
-    if (octets_en_file_ >= octets_en_file_max && !echec_) {
-      attente_depot_ = true;
-      ecriture_.notify_one();
-      hachage_.notify_one();
-      depot_.wait(l, [&] { return octets_en_file_ < octets_en_file_max || echec_; });
-      attente_depot_ = false;
-    }
+    attendre_place(l);
     // Small orders wake the threads a few at a time; they look for work on their own meanwhile.
     reveiller = ordre.taille >= octets_reveil || deposes_ % ordres_par_reveil == 0;
     octets_en_file_ += ordre.taille;
@@ -82,16 +114,64 @@ void EcritureRecue::deposer(Ordre ordre) {
 }
 
 void EcritureRecue::ouvrir(std::string rel, fs::path cible, double mtime, std::uint64_t taille) {
+  std::uint64_t numero = 0, attendre_avant = 0;
+  numeroter(cible, numero, attendre_avant);
+  if (taille <= taille_petit_annonce) {
+    petit_.emplace();
+    petit_->rel = std::move(rel);
+    petit_->cible = std::move(cible);
+    petit_->mtime = mtime;
+    petit_->numero = numero;
+    petit_->attendre_avant = attendre_avant;
+    return;
+  }
   Ordre o;
   o.genre = Ordre::Genre::Ouvrir;
   o.rel = std::move(rel);
   o.cible = std::move(cible);
   o.mtime = mtime;
   o.hache_a_part = taille > taille_hachage_ici;
+  o.numero = numero;
+  o.attendre_avant = attendre_avant;
   deposer(std::move(o));
 }
 
+void EcritureRecue::basculer_petit() {
+  Petit p = std::move(*petit_);
+  petit_.reset();
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    octets_en_file_ -= p.octets;  // counted again as orders
+  }
+  Ordre o;
+  o.genre = Ordre::Genre::Ouvrir;
+  o.rel = std::move(p.rel);
+  o.cible = std::move(p.cible);
+  o.mtime = p.mtime;
+  o.hache_a_part = true;
+  o.numero = p.numero;
+  o.attendre_avant = p.attendre_avant;
+  deposer(std::move(o));
+  for (auto& m : p.morceaux) {
+    Ordre e;
+    e.genre = Ordre::Genre::Ecrire;
+    e.tampon = std::move(m.tampon);
+    e.debut = m.debut;
+    e.taille = m.taille;
+    deposer(std::move(e));
+  }
+}
+
 void EcritureRecue::ecrire(std::vector<unsigned char> tampon, std::size_t debut, std::size_t taille) {
+  if (petit_ && petit_->octets + taille > taille_petit_max) basculer_petit();
+  if (petit_) {
+    std::unique_lock<std::mutex> l(verrou_);
+    attendre_place(l);
+    octets_en_file_ += taille;
+    petit_->octets += taille;
+    petit_->morceaux.push_back(Morceau{std::move(tampon), debut, taille});
+    return;
+  }
   Ordre o;
   o.genre = Ordre::Genre::Ecrire;
   o.tampon = std::move(tampon);
@@ -100,7 +180,27 @@ void EcritureRecue::ecrire(std::vector<unsigned char> tampon, std::size_t debut,
   deposer(std::move(o));
 }
 
+void EcritureRecue::soumettre_petit() {
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    ++fermes_;
+    petits_.push_back(std::move(*petit_));
+  }
+  petit_.reset();
+  petits_cv_.notify_one();
+}
+
 void EcritureRecue::fermer(bool complet, std::string empreinte) {
+  if (petit_) {
+    petit_->complet = complet;
+    petit_->empreinte = std::move(empreinte);
+    soumettre_petit();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    ++fermes_;
+  }
   Ordre o;
   o.genre = Ordre::Genre::Fermer;
   o.complet = complet;
@@ -109,6 +209,15 @@ void EcritureRecue::fermer(bool complet, std::string empreinte) {
 }
 
 void EcritureRecue::interrompre() {
+  if (petit_) {
+    petit_->interrompu = true;
+    soumettre_petit();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    ++fermes_;
+  }
   Ordre o;
   o.genre = Ordre::Genre::Interrompre;
   deposer(std::move(o));
@@ -127,7 +236,8 @@ Resultat<void> EcritureRecue::terminer() {
   attente_depot_ = true;
   ecriture_.notify_one();
   hachage_.notify_one();
-  depot_.wait(l, [&] { return faits_ == deposes_ && haches_ == deposes_; });
+  petits_cv_.notify_all();
+  depot_.wait(l, [&] { return faits_ == deposes_ && haches_ == deposes_ && valides_ >= fermes_; });
   attente_depot_ = false;
   if (echec_) return Erreur{*echec_};
   return succes();
@@ -171,6 +281,13 @@ void EcritureRecue::executer_ordres() {
   std::unique_lock<std::mutex> l(verrou_);
   while (Ordre* suivant = attendre_ordre(l, ecriture_, faits_)) {
     Ordre& ordre = *suivant;
+    const bool fin = ordre.genre == Ordre::Genre::Fermer || ordre.genre == Ordre::Genre::Interrompre;
+    if (ordre.genre == Ordre::Genre::Ouvrir) {
+      numero_en_cours_ = ordre.numero;
+      cible_en_cours_ = ordre.cible.native();
+      // Another file of the same name before it: once that one is done.
+      valides_cv_.wait(l, [&] { return arret_ || valides_ >= ordre.attendre_avant; });
+    }
     // A file hashed apart is closed once all its bytes are hashed.
     if (ordre.genre == Ordre::Genre::Fermer && fichier.hache_a_part && haches_ <= faits_) {
       attente_empreinte_ = true;
@@ -178,14 +295,132 @@ void EcritureRecue::executer_ordres() {
       ecriture_.wait(l, [&] { return haches_ > faits_; });
       attente_empreinte_ = false;
     }
+    // Files take their names in the order received.
+    if (fin) valides_cv_.wait(l, [&] { return arret_ || valides_ == numero_en_cours_; });
     const bool en_echec = echec_.has_value();
     l.unlock();
     std::optional<std::string> erreur;
     if (!en_echec) erreur = executer(ordre, fichier);
     l.lock();
-    if (erreur && !echec_) echec_ = std::move(erreur);
+    if (erreur) noter_echec(std::move(*erreur), numero_en_cours_);
     ++faits_;
+    if (fin) {
+      if (auto it = cibles_en_cours_.find(cible_en_cours_);
+          it != cibles_en_cours_.end() && it->second == numero_en_cours_)
+        cibles_en_cours_.erase(it);
+      ++valides_;
+      valides_cv_.notify_all();
+    }
     retirer_faits();
+  }
+}
+
+void EcritureRecue::ecrire_petits() {
+  // This thread's folder in hand, open for the files that follow in it.
+  fs::path chemin_dossier;
+  DossierOuvert dossier;
+  std::unique_lock<std::mutex> l(verrou_);
+  for (;;) {
+    petits_cv_.wait(l, [&] { return arret_ || !petits_.empty(); });
+    if (petits_.empty()) return;
+    Petit p = std::move(petits_.front());
+    petits_.pop_front();
+    valides_cv_.wait(l, [&] { return arret_ || valides_ >= p.attendre_avant; });
+    const bool en_echec = echec_avant(p.numero) || arret_;
+    l.unlock();
+
+    // Written, closed and hashed side by side with the other small files.
+    std::optional<std::string> erreur;
+    bool abime = false;
+    std::optional<FichierPartiel> partiel;
+    std::string calculee;
+    if (!en_echec) {
+      const fs::path parent = p.cible.parent_path();
+      if (!dossier.valide() || parent.native() != chemin_dossier.native()) {
+        dossier = DossierOuvert();
+        auto ouverture = preparer_dossier(parent);
+        if (auto* e = std::get_if<ErreurSysteme>(&ouverture))
+          erreur = e->texte;
+        else
+          dossier = std::move(std::get<DossierOuvert>(ouverture)), chemin_dossier = parent;
+      }
+      if (!erreur) {
+        auto creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
+        if (std::holds_alternative<ErreurSysteme>(creation)) {
+          // The folder may have gone since it was opened: once more after making it again.
+          dossier = DossierOuvert();
+          auto ouverture = preparer_dossier(parent);
+          if (auto* d = std::get_if<DossierOuvert>(&ouverture)) {
+            dossier = std::move(*d);
+            creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
+          }
+        }
+        if (auto* e = std::get_if<ErreurSysteme>(&creation))
+          erreur = fmt::format("{} : {}", p.rel, e->texte);
+        else
+          partiel.emplace(std::move(std::get<FichierPartiel>(creation)));
+      }
+      if (partiel) {
+        HacheurBlake3 hacheur;
+        for (const auto& m : p.morceaux) {
+          const std::span<const unsigned char> octets(m.tampon.data() + m.debut, m.taille);
+          hacheur.ajouter(octets);
+          if (auto e = partiel->ecrire(octets)) {
+            partiel->laisser();
+            abime = true;
+            erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, e->texte);
+            break;
+          }
+        }
+        // Data that did not reach the disk must not be taken as intact.
+        if (!erreur && !p.interrompu) {
+          if (auto e = partiel->fermer()) {
+            partiel->laisser();
+            abime = true;
+            erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, e->texte);
+          }
+        }
+        calculee = hacheur.empreinte_hex();
+      }
+    }
+
+    // Its turn to take its name, or to be given up.
+    l.lock();
+    valides_cv_.wait(l, [&] { return arret_ || valides_ == p.numero; });
+    const bool abandon = echec_avant(p.numero) || arret_;
+    l.unlock();
+    bool intact = false;
+    if (abandon) {
+      // A failure before it: nothing more is written, its partial file goes.
+      erreur.reset();
+      abime = false;
+    } else if (!erreur && partiel) {
+      if (p.interrompu) {
+        partiel->laisser();
+        abime = true;
+      } else if (!p.complet || p.empreinte != calculee) {
+        abime = true;
+      } else if (auto e = partiel->renommer(p.mtime)) {
+        partiel->laisser();
+        erreur = fmt::format("{} : {}", p.rel, e->texte);
+      } else {
+        intact = true;
+      }
+    }
+    partiel.reset();
+    l.lock();
+    if (erreur) noter_echec(std::move(*erreur), p.numero);
+    if (abime) ajouter_une_fois(abimes_, p.rel);
+    // Sent again intact (a retry through a shadow copy): no longer damaged.
+    if (intact) std::erase(abimes_, p.rel);
+    if (auto it = cibles_en_cours_.find(p.cible.native()); it != cibles_en_cours_.end() && it->second == p.numero)
+      cibles_en_cours_.erase(it);
+    octets_en_file_ -= p.octets;
+    for (auto& m : p.morceaux)
+      if (libres_.size() < tampons_libres_max) libres_.push_back(std::move(m.tampon));
+    ++valides_;
+    valides_cv_.notify_all();
+    if (attente_depot_) depot_.notify_one();
   }
 }
 
