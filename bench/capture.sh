@@ -22,7 +22,7 @@ mesurer() {
   cat "$travail/mesure" | tail -1
 }
 
-for nom in A B; do
+for nom in ${KVT_BENCH_ARBRES:-A B}; do
   preparer_profil "$nom"
   t_cps=() t_caps=() t_rsyncs=() m_caps=()
   for essai in $(seq 1 "$essais"); do

@@ -25,7 +25,7 @@ mesurer() {
   tail -1 "$travail/mesure"
 }
 
-for nom in A B; do
+for nom in ${KVT_BENCH_ARBRES:-A B}; do
   preparer_profil "$nom"
   "$exe" --essai-capture "$profil" "$travail/migration_$nom" > /dev/null
   find "$travail/migration_$nom" -type f -exec cat {} + > /dev/null
