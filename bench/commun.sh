@@ -34,3 +34,11 @@ plus_grand() { printf '%s\n' "$@" | sort -g | tail -1; }
 rapport() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'
 }
+
+# The environment of a restore run here ($racine is the source folder): the fake package tools of
+# tests/faux answer the plan; temporary and settings files under $travail.
+environnement_restauration() {
+  export PATH="$racine/tests/faux:$PATH" TMPDIR="$travail/tmp" XDG_CONFIG_HOME="$travail/conf" KVT_SANS_LOGICIELS=
+  export KVT_FAUX_SORTIES="$travail/sorties" KVT_FAUX_JOURNAL="$travail/appels.log"
+  unset KVT_CAPTURE KVT_CAPTURE_PAGE KVT_AUTO KVT_TOUT
+}
