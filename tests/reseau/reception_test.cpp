@@ -1,10 +1,14 @@
 #include "reseau/reception.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <filesystem>
 #include <thread>
@@ -24,6 +28,7 @@
 #include "reseau/trame.h"
 #include "support/support.h"
 
+using kvt_test::attendre_que;
 using kvt_test::octets;
 
 namespace fs = std::filesystem;
@@ -594,6 +599,230 @@ TEST(ReceptionIsolee, ArretPendantLAttente) {
   attendre_port_ferme();
   EXPECT_FALSE(p->termine.load());
   EXPECT_FALSE(fs::exists(tmp / "jamais"));
+}
+
+// Reads until the new PC closes the connection (true), or 30 s pass (false).
+bool fermee_par_le_nouveau_pc(Socket& s) {
+  (void)fixer_delai_reception(s, 30'000);
+  std::vector<unsigned char> tampon(4096);
+  for (;;) {
+    auto lus = recevoir_disponible(s, tampon);
+    if (!lus) return lus.texte_erreur().find("(os error 11)") == std::string::npos;
+  }
+}
+
+// A connection to the transfer port from another loopback address, as another device on the network would
+// open it; absent when it is not accepted within a second (a listen queue full).
+std::optional<Socket> connexion_depuis(const char* source) {
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &a.sin_addr);
+  if (::bind(s.descripteur(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return std::nullopt;
+  sockaddr_in d{};
+  d.sin_family = AF_INET;
+  d.sin_port = htons(port_transfert);
+  ::inet_pton(AF_INET, "127.0.0.1", &d.sin_addr);
+  if (::connect(s.descripteur(), reinterpret_cast<sockaddr*>(&d), sizeof d) != 0) {
+    if (errno != EINPROGRESS) return std::nullopt;
+    pollfd p{s.descripteur(), POLLOUT, 0};
+    int erreur = 0;
+    socklen_t taille = sizeof erreur;
+    if (::poll(&p, 1, 1000) != 1 || ::getsockopt(s.descripteur(), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0 ||
+        erreur != 0)
+      return std::nullopt;
+  }
+  if (!mode_non_bloquant(s, false)) return std::nullopt;
+  return s;
+}
+
+// The old PC's side by hand up to the channel, its "bonjour" not yet sent.
+std::vector<AncienALaMain> anciens_en_echange(const std::vector<std::string>& codes) {
+  std::vector<AncienALaMain> anciens;
+  for (const auto& code : codes) anciens.emplace_back(code);
+  return anciens;
+}
+
+void envoyer_bonjour(AncienALaMain& ancien) {
+  ASSERT_TRUE(envoyer_message(*ancien.canal, MessageBonjour{"ANCIEN", "bonjour", 0}).ok());
+}
+
+// A peer on the network opens a thousand connections and never speaks, a few hundred open at a time;
+// meanwhile a real old PC, whose every answer must come within 5 s, pairs and sends.
+TEST(ReceptionIsolee, MilleConnexionsMuettesNeRetiennentPasLAncienPc) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_appairage_ms = 10'000;
+  Recepteur recepteur(reglages);
+  std::atomic<bool> fini{false};
+  std::atomic<int> ouvertes{0};
+  std::thread pair_muet([&] {
+    std::deque<Socket> gardees;
+    for (int i = 0; i < 1000 && !fini.load(); ++i) {
+      if (auto s = connexion_depuis("127.0.0.2")) gardees.push_back(std::move(*s));
+      if (gardees.size() > 300) gardees.pop_front();
+      ouvertes.fetch_add(1);
+    }
+  });
+  ASSERT_TRUE(attendre_que([&] { return ouvertes.load() >= 100; }));
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  std::optional<std::vector<std::string>> abimes;
+  if (canal) {
+    envoyer(*canal, "Documents/lettre.txt", "arrivée malgré le bruit");
+    if (auto a = terminer_envoi_canal(*canal, envoi_test())) abimes = *a;
+  }
+  fini.store(true);
+  pair_muet.join();
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  ASSERT_TRUE(abimes.has_value());
+  EXPECT_TRUE(abimes->empty());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "Documents" / "lettre.txt"), "arrivée malgré le bruit");
+  EXPECT_GT(recepteur.r->connexions_ecartees->load(), 0u);
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
+}
+
+// What counts among the connections dropped without a word, and what does not. Each case ends with a
+// silent connection whose drop is awaited: every deadline before it has passed by then.
+TEST(ReceptionIsolee, ConnexionsEcarteesComptees) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_trame_appairage_ms = 300;
+  reglages.connexions_en_attente = 3;
+  Recepteur recepteur(reglages);
+  const std::string code = recepteur.code();
+  auto connecter = [] {
+    auto s = connecter_tcp({"127.0.0.1", port_transfert}, 2000);
+    EXPECT_TRUE(s.ok()) << s.texte_erreur();
+    return s ? std::move(*s) : Socket();
+  };
+  auto avec_salut = [&] {
+    Socket s = connecter();
+    (void)fixer_delai_reception(s, 5000);
+    EXPECT_TRUE(lire_trame(s).ok());
+    return s;
+  };
+  struct Cas {
+    std::string nom;
+    std::function<void()> faire;
+    std::uint32_t comptees;
+  };
+  const std::vector<Cas> cas = {
+      {"muette après le salut", [&] {
+         Socket s = avec_salut();
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }, 1},
+      {"une trame commencée puis plus rien", [&] {
+         Socket s = avec_salut();
+         ASSERT_TRUE(envoyer_tout(s, std::vector<unsigned char>{0, 0, 0, 33, 'S'}).ok());
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }, 1},
+      {"muette après l'échange des clés", [&] {
+         AncienALaMain ancien(code);
+         ASSERT_TRUE(ancien.canal.has_value());
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(ancien.canal->socket));
+       }, 1},
+      {"plus de connexions muettes que de places", [&] {
+         std::vector<Socket> muettes;
+         for (int i = 0; i < 5; ++i) muettes.push_back(avec_salut());
+         for (auto& s : muettes) EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }, 5},
+      {"fermée aussitôt", [&] { connecter().fermer(); }, 0},
+      {"fermée après le salut", [&] { avec_salut().fermer(); }, 0},
+      {"message d'échange mal formé", [&] {
+         Socket s = avec_salut();
+         ASSERT_TRUE(ecrire_trame(s, std::vector<unsigned char>(33, 0x41)).ok());
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }, 0},
+      {"première trame bien trop longue", [&] {
+         Socket s = avec_salut();
+         ASSERT_TRUE(envoyer_tout(s, std::vector<unsigned char>{0x00, 0x10, 0x10, 0x01}).ok());
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }, 0},
+      {"code faux", [&] {
+         AncienALaMain ancien(code == "999999" ? "888888" : "999999");
+         ASSERT_TRUE(ancien.canal.has_value());
+         ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(ancien));
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(ancien.canal->socket));
+       }, 0},
+  };
+  std::uint32_t attendu = 0;
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    c.faire();
+    Socket temoin = avec_salut();
+    EXPECT_TRUE(fermee_par_le_nouveau_pc(temoin));
+    attendu += c.comptees + 1;
+    EXPECT_EQ(recepteur.r->connexions_ecartees->load(), attendu);
+  }
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
+  EXPECT_FALSE(recepteur.progression->termine.load());
+}
+
+// Four exchanges at once, all with a wrong code: four counted, the code stays. A right code paired under
+// that code loses it once a fifth wrong code has drawn a new one: neither paired nor counted.
+TEST(ReceptionIsolee, EchangesSimultanesEtCodesFauxExacts) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_trame_appairage_ms = 30'000;
+  reglages.delai_appairage_ms = 30'000;
+  Recepteur recepteur(reglages);
+  const std::string code = recepteur.code();
+  const std::string faux = code == "000000" ? "111111" : "000000";
+  auto anciens = anciens_en_echange({faux, faux, faux, faux});
+  for (auto& a : anciens) ASSERT_TRUE(a.canal.has_value()) << "the exchanges proceed side by side";
+  for (auto& a : anciens) ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(a));
+  ASSERT_TRUE(attendre_que([&] { return recepteur.r->codes_faux->load() == 4; }));
+  for (auto& a : anciens) EXPECT_TRUE(fermee_par_le_nouveau_pc(a.canal->socket));
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 4u);
+  EXPECT_EQ(recepteur.code(), code);
+
+  auto derniers = anciens_en_echange({code, faux});
+  for (auto& a : derniers) ASSERT_TRUE(a.canal.has_value());
+  ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(derniers[1]));
+  EXPECT_TRUE(fermee_par_le_nouveau_pc(derniers[1].canal->socket));
+  ASSERT_TRUE(attendre_que([&] { return recepteur.r->codes_faux->load() == 0; }));
+  const std::string nouveau = recepteur.code();
+  ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(derniers[0]));
+  auto reponse = recevoir_message(*derniers[0].canal);
+  // (A new draw may give the same six digits: one chance in a million.)
+  if (nouveau != code) {
+    EXPECT_FALSE(reponse.ok()) << "paired under a code no longer in force";
+    EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
+    EXPECT_FALSE(recepteur.r->expediteur->lire().has_value());
+  }
+  if (!reponse.ok()) {
+    auto canal = connecter_nouveau_pc("127.0.0.1", nouveau, 0, envoi_test());
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    ASSERT_TRUE(terminer_envoi_canal(*canal, envoi_test()).ok());
+    EXPECT_EQ(recepteur.issue(), std::nullopt);
+  }
+}
+
+// Two old PCs with the right code reach "bonjour" together: one only is answered "ok" and sends.
+TEST(ReceptionIsolee, UnSeulDeDeuxAnciensPcGagne) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_trame_appairage_ms = 30'000;
+  reglages.delai_appairage_ms = 30'000;
+  Recepteur recepteur(reglages);
+  auto anciens = anciens_en_echange({recepteur.code(), recepteur.code()});
+  for (auto& a : anciens) ASSERT_TRUE(a.canal.has_value());
+  for (auto& a : anciens) ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(a));
+  std::vector<std::size_t> gagnants;
+  for (std::size_t i = 0; i < anciens.size(); ++i) {
+    auto reponse = recevoir_message(*anciens[i].canal);
+    if (reponse && reponse->value("t", "") == "ok") gagnants.push_back(i);
+  }
+  ASSERT_EQ(gagnants.size(), 1u);
+  CanalChiffre& canal = *anciens[gagnants[0]].canal;
+  ASSERT_NO_FATAL_FAILURE(envoyer(canal, "a.txt", "du gagnant"));
+  auto abimes = terminer_envoi_canal(canal, envoi_test());
+  ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "a.txt"), "du gagnant");
+  EXPECT_EQ(recepteur.r->expediteur->lire(), "ANCIEN (127.0.0.1)");
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <iostream>
 
@@ -15,6 +17,15 @@
 #include <sstream>
 
 namespace kvt_test {
+
+bool attendre_que(const std::function<bool()>& condition, int secondes) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 DossierTemporaire::DossierTemporaire() {
   std::random_device rd;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ struct FauxProgrammes {
   // Lines of the argument log: one line per call, the program name then its arguments separated by '|'.
   std::vector<std::string> appels() const;
 };
+
+// Until the condition holds, looked at every 10 ms: false when `secondes` pass first. For a state that a
+// worker reaches, never for a time that passes.
+bool attendre_que(const std::function<bool()>& condition, int secondes = 30);
 
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.

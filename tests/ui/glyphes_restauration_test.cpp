@@ -80,6 +80,7 @@ TEST(Glyphes, TextesDesEcransDeRestauration) {
   app.reception->code_courant = std::make_shared<Partage<std::string>>();
   app.reception->code_courant->ecrire("123456");
   app.reception->codes_faux = std::make_shared<std::atomic<std::uint32_t>>(3);
+  app.reception->connexions_ecartees = std::make_shared<std::atomic<std::uint32_t>>(12);
   app.reception->arret = std::make_shared<std::atomic<bool>>(false);
   app.ecran = Ecran::AttenteAncienPc;
   relever();
@@ -146,6 +147,7 @@ TEST(Glyphes, TextesDesEcransDeRestauration) {
     textes.insert(std::string(t));
   for (const char* attendu : {"D'où viennent les données ?", "Choisir le dossier…", "123  456",
                               "3 mauvais code(s) reçu(s). Au 5e, un nouveau code est affiché.",
+                              "12 connexion(s) refusée(s) ou coupée(s) sans réponse.",
                               "Sauvegarde de « Hélène » sur VIEUX-PC, du 2026-12-01 10:00", "RÉGLAGES WINDOWS",
                               "Propre à Windows : pas d'équivalent sous Linux.", "Avec Wine : VLC",
                               "   Rien à installer automatiquement.", "Réessayer l'installation de winget",

@@ -59,6 +59,46 @@ std::string autre_code(const std::string& code) {
   return r;
 }
 
+// The waiting screen over a reception's records alone (nothing listens): the wrong codes and the dropped
+// connections, each on its line in the warning colour once above 0.
+TEST(ReceptionFenetre, ComptesDeLAttente) {
+  kvt_test::EnvironnementRestauration env;
+  BancEssai banc;
+  AppMigration& app = *banc.app;
+  app.parcours = Parcours::Restauration;
+  app.reception = ReceptionReseau{};
+  app.reception->dossier = env.d / "Reception";
+  app.reception->code_courant = std::make_shared<Partage<std::string>>();
+  app.reception->code_courant->ecrire("123456");
+  app.reception->codes_faux = std::make_shared<std::atomic<std::uint32_t>>(0);
+  app.reception->connexions_ecartees = std::make_shared<std::atomic<std::uint32_t>>(0);
+  app.reception->arret = std::make_shared<std::atomic<bool>>(false);
+  app.ecran = Ecran::AttenteAncienPc;
+  struct Cas {
+    std::uint32_t faux;
+    std::uint32_t ecartees;
+  };
+  const std::uint32_t avertissement = rgba32(app.palette[Avertissement]);
+  for (const Cas c : {Cas{0, 0}, Cas{3, 0}, Cas{0, 1000}, Cas{4, 12}}) {
+    SCOPED_TRACE(std::to_string(c.faux) + " / " + std::to_string(c.ecartees));
+    app.reception->codes_faux->store(c.faux);
+    app.reception->connexions_ecartees->store(c.ecartees);
+    banc.trame();
+    EXPECT_TRUE(banc.montre("123  456"));
+    const TraceWidget* faux = banc.trouver(ligne_mauvais_codes(c.faux));
+    const TraceWidget* ecartees = banc.trouver(ligne_connexions_ecartees(c.ecartees));
+    EXPECT_EQ(faux != nullptr, c.faux > 0);
+    EXPECT_EQ(ecartees != nullptr, c.ecartees > 0);
+    if (ecartees) {
+      EXPECT_EQ(ecartees->couleur, avertissement);
+    }
+    if (faux && ecartees) {
+      EXPECT_LT(faux->min.y, ecartees->min.y) << "the wrong codes first";
+    }
+  }
+  app.reception.reset();
+}
+
 TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
   KVT_SEULEMENT_ISOLE();
   kvt_test::EnvironnementRestauration env;

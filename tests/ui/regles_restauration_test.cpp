@@ -207,6 +207,7 @@ TEST(ReglesRestauration, TextesDeLAttenteEtDuChoix) {
   EXPECT_EQ(code_appairage_affiche("042"), "042");
   EXPECT_EQ(ligne_ce_pc("NOUVEAU", "127.0.0.1"), "Ce PC : NOUVEAU   —   adresse IP : 127.0.0.1");
   EXPECT_EQ(ligne_mauvais_codes(3), "3 mauvais code(s) reçu(s). Au 5e, un nouveau code est affiché.");
+  EXPECT_EQ(ligne_connexions_ecartees(12), "12 connexion(s) refusée(s) ou coupée(s) sans réponse.");
   EXPECT_EQ(dossier_reception(true, "/home/marie", std::string("D:"), "2026-12-01_0930"),
             std::filesystem::path("/home/marie/Korvanet-Migration/Reception_2026-12-01_0930"));
   EXPECT_EQ(dossier_reception(false, "/home/marie", std::nullopt, "2026-12-01_0930").generic_string(),

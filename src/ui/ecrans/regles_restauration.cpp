@@ -73,6 +73,10 @@ std::string ligne_mauvais_codes(std::uint32_t nombre) {
   return fmt::format("{} mauvais code(s) reçu(s). Au 5e, un nouveau code est affiché.", nombre);
 }
 
+std::string ligne_connexions_ecartees(std::uint32_t nombre) {
+  return fmt::format("{} connexion(s) refusée(s) ou coupée(s) sans réponse.", nombre);
+}
+
 std::string ligne_dossier_reception(const fs::path& dossier) {
   return fmt::format("Les données reçues seront enregistrées dans {}", texte_chemin(dossier));
 }

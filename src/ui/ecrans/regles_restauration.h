@@ -31,6 +31,8 @@ inline constexpr std::string_view texte_pare_feu =
 std::string code_appairage_affiche(std::string_view code);
 std::string ligne_ce_pc(std::string_view nom, std::string_view adresse);
 std::string ligne_mauvais_codes(std::uint32_t nombre);
+// Connections the reception dropped without pairing: silent too long, or one too many.
+std::string ligne_connexions_ecartees(std::uint32_t nombre);
 std::string ligne_dossier_reception(const std::filesystem::path& dossier);
 
 // The folder a reception writes into, named after the local date and time ("%Y-%m-%d_%H%M"): on Linux
