@@ -412,6 +412,29 @@ void attendre_la_fin(Socket& s, const std::atomic<bool>& lacher) {
   }
 }
 
+// Runs `envoi` on a thread of its own and raises the cancel flag once `atteint` holds; then `lacher` lets go
+// whatever might still hold the thread, which is joined. Whether the state was reached, and whether the
+// thread ended after the cancel without being let go.
+struct ApresAnnulation {
+  bool atteint = false;
+  bool arrete = false;
+};
+ApresAnnulation annuler_quand(Progression& p, const std::function<bool()>& atteint, const std::function<void()>& envoi,
+                              const std::function<void()>& lacher) {
+  std::atomic<bool> fini{false};
+  std::thread fil([&] {
+    envoi();
+    fini.store(true);
+  });
+  ApresAnnulation a;
+  a.atteint = attendre_que(atteint);
+  p.annuler.store(true);
+  a.arrete = attendre_que([&] { return fini.load(); });
+  lacher();
+  fil.join();
+  return a;
+}
+
 // The old PC waits for the new one at each step of the connection and of the end of the transfer, every
 // wait ten minutes long: "Annuler" ends it at once with "Transfert annulé.".
 TEST(AnnulationEnvoiIsolee, ChaqueAttenteSArreteSurAnnuler) {
@@ -455,23 +478,19 @@ TEST(AnnulationEnvoiIsolee, ChaqueAttenteSArreteSurAnnuler) {
     std::atomic<bool> lacher{false};
     FauxNouveauPc faux([&](Socket& s) { c.script(s, atteint, lacher); });
     Progression p;
-    std::atomic<bool> fini{false};
     Erreur issue;
-    std::thread ancien([&] {
-      auto canal = connecter_nouveau_pc(faux.adresse(), "123456", 0, reglages_longs(), &p.annuler);
-      if (!canal)
-        issue = canal.erreur();
-      else if (auto fin = terminer_envoi_canal(*canal, reglages_longs()); !fin)
-        issue = fin.erreur();
-      fini.store(true);
-    });
-    const bool arrive = attendre_que([&] { return atteint.load(); });
-    p.annuler.store(true);
-    const bool arrete = attendre_que([&] { return fini.load(); });
-    lacher.store(true);
-    ancien.join();
-    ASSERT_TRUE(arrive);
-    EXPECT_TRUE(arrete) << "the wait went on after the cancel";
+    const auto a = annuler_quand(
+        p, [&] { return atteint.load(); },
+        [&] {
+          auto canal = connecter_nouveau_pc(faux.adresse(), "123456", 0, reglages_longs(), &p.annuler);
+          if (!canal)
+            issue = canal.erreur();
+          else if (auto fin = terminer_envoi_canal(*canal, reglages_longs()); !fin)
+            issue = fin.erreur();
+        },
+        [&] { lacher.store(true); });
+    ASSERT_TRUE(a.atteint);
+    EXPECT_TRUE(a.arrete) << "the wait went on after the cancel";
     EXPECT_EQ(issue.texte, "Transfert annulé.");
     EXPECT_EQ(issue.genre, GenreErreur::Annulee);
   }
@@ -492,20 +511,17 @@ TEST(AnnulationEnvoiIsolee, ConnexionSansReponseArreteeSurAnnuler) {
   }
   ASSERT_LT(en_file.size(), 8u);
   Progression p;
-  std::atomic<bool> fini{false};
   Erreur issue;
-  std::thread ancien([&] {
-    auto canal = connecter_nouveau_pc("127.0.0.1:" + std::to_string(port), "123456", 0, reglages_longs(), &p.annuler);
-    if (!canal) issue = canal.erreur();
-    fini.store(true);
-  });
-  const bool en_cours = attendre_que([&] { return connexion_en_cours_vers(port); });
-  p.annuler.store(true);
-  const bool arrete = attendre_que([&] { return fini.load(); });
-  ecouteur->fermer();  // what still waits gets refused
-  ancien.join();
-  ASSERT_TRUE(en_cours);
-  EXPECT_TRUE(arrete) << "the connection went on after the cancel";
+  const auto a = annuler_quand(
+      p, [&] { return connexion_en_cours_vers(port); },
+      [&] {
+        auto canal =
+            connecter_nouveau_pc("127.0.0.1:" + std::to_string(port), "123456", 0, reglages_longs(), &p.annuler);
+        if (!canal) issue = canal.erreur();
+      },
+      [&] { ecouteur->fermer(); });  // what still waits gets refused
+  ASSERT_TRUE(a.atteint);
+  EXPECT_TRUE(a.arrete) << "the connection went on after the cancel";
   EXPECT_EQ(issue.texte, "Transfert annulé.");
   EXPECT_EQ(issue.genre, GenreErreur::Annulee);
 }
@@ -528,23 +544,21 @@ TEST(AnnulationEnvoiIsolee, EnvoiBloqueArreteSurAnnuler) {
   ::setsockopt(canal->socket.descripteur(), SOL_SOCKET, SO_SNDBUF, &petit, sizeof petit);
   // Four blocks of 1 MiB go in one batch; the flag goes up as the last one is read, before the batch is
   // sent, so that the send itself is what waits.
-  int lectures = 0;
+  std::atomic<int> lectures{0};
   LectureSource lire = [&](std::span<unsigned char> tampon) -> Resultat<std::size_t> {
     if (++lectures == 4) p.annuler.store(true);
     std::fill(tampon.begin(), tampon.end(), 'x');
     return tampon.size();
   };
-  std::atomic<bool> fini{false};
   ResultatEnvoi issue;
-  std::thread ancien([&] {
-    issue = envoyer_fichier_canal(*canal, "gros.bin", lire, 4 * taille_donnees_max, 0, p);
-    fini.store(true);
-  });
-  const bool arrete = attendre_que([&] { return fini.load(); });
-  lacher.store(true);
-  faux.attendre();
-  ancien.join();
-  EXPECT_TRUE(arrete) << "the send went on after the cancel";
+  const auto a = annuler_quand(
+      p, [&] { return lectures.load() >= 4; },
+      [&] { issue = envoyer_fichier_canal(*canal, "gros.bin", lire, 4 * taille_donnees_max, 0, p); },
+      [&] {
+        lacher.store(true);
+        faux.attendre();
+      });
+  EXPECT_TRUE(a.arrete) << "the send went on after the cancel";
   auto* echec = std::get_if<ErreurEnvoi>(&issue);
   ASSERT_NE(echec, nullptr);
   EXPECT_EQ(echec->genre, ErreurEnvoi::Genre::Annule);

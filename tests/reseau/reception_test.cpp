@@ -135,6 +135,14 @@ struct Recepteur {
   }
 };
 
+// An old PC pairs with the code, sends nothing and ends: the reception succeeds.
+void appairer_sans_fichier(Recepteur& recepteur, const std::string& code) {
+  auto canal = connecter_nouveau_pc("127.0.0.1", code, 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  ASSERT_TRUE(terminer_envoi_canal(*canal, envoi_test()).ok());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+}
+
 // One file as the old PC sends it.
 void envoyer(CanalChiffre& c, const std::string& rel, const std::string& contenu, std::optional<double> mtime = 0,
              bool complet = true, std::optional<std::string> hash = std::nullopt) {
@@ -320,10 +328,7 @@ TEST(ReceptionIsolee, CinqCodesFauxTirentUnNouveauCode) {
   if (nouveau != premier) {
     EXPECT_FALSE(ancien_code.ok());
   }
-  auto bon = connecter_nouveau_pc("127.0.0.1", nouveau, 0, envoi_test());
-  ASSERT_TRUE(bon.ok()) << bon.texte_erreur();
-  EXPECT_TRUE(terminer_envoi_canal(*bon, envoi_test()).ok());
-  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(appairer_sans_fichier(recepteur, nouveau));
 }
 
 TEST(ReceptionIsolee, ConnexionsQuiNeComptentPas) {
@@ -682,26 +687,32 @@ TEST(ReceptionIsolee, MilleConnexionsMuettesNeRetiennentPasLAncienPc) {
   EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
 }
 
-// What counts among the connections dropped without a word, and what does not. Each case ends with a
-// silent connection whose drop is awaited: every deadline before it has passed by then.
-TEST(ReceptionIsolee, ConnexionsEcarteesComptees) {
-  KVT_SEULEMENT_ISOLE();
-  auto reglages = reglages_test();
-  reglages.delai_trame_appairage_ms = 300;
-  reglages.connexions_en_attente = 3;
-  Recepteur recepteur(reglages);
-  const std::string code = recepteur.code();
-  auto connecter = [] {
+// Opens connections to the transfer port: bare, or once its hello has come.
+struct Connexions {
+  Socket bare() {
     auto s = connecter_tcp({"127.0.0.1", port_transfert}, 2000);
     EXPECT_TRUE(s.ok()) << s.texte_erreur();
     return s ? std::move(*s) : Socket();
-  };
-  auto avec_salut = [&] {
-    Socket s = connecter();
+  }
+  Socket avec_salut() {
+    Socket s = bare();
     (void)fixer_delai_reception(s, 5000);
     EXPECT_TRUE(lire_trame(s).ok());
     return s;
-  };
+  }
+};
+
+// Connections dropped without a word, each counted once: silent after the hello, after part of a frame or
+// after the exchange of keys, and more silent ones than the reception keeps. Each case ends with a silent
+// connection whose drop is awaited: every deadline before it has passed by then.
+TEST(ReceptionIsolee, ConnexionsEcarteesComptees) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_trame_appairage_ms = 1'000;
+  reglages.connexions_en_attente = 3;
+  Recepteur recepteur(reglages);
+  const std::string code = recepteur.code();
+  Connexions c;
   struct Cas {
     std::string nom;
     std::function<void()> faire;
@@ -709,11 +720,11 @@ TEST(ReceptionIsolee, ConnexionsEcarteesComptees) {
   };
   const std::vector<Cas> cas = {
       {"muette après le salut", [&] {
-         Socket s = avec_salut();
+         Socket s = c.avec_salut();
          EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
        }, 1},
       {"une trame commencée puis plus rien", [&] {
-         Socket s = avec_salut();
+         Socket s = c.avec_salut();
          ASSERT_TRUE(envoyer_tout(s, std::vector<unsigned char>{0, 0, 0, 33, 'S'}).ok());
          EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
        }, 1},
@@ -724,36 +735,63 @@ TEST(ReceptionIsolee, ConnexionsEcarteesComptees) {
        }, 1},
       {"plus de connexions muettes que de places", [&] {
          std::vector<Socket> muettes;
-         for (int i = 0; i < 5; ++i) muettes.push_back(avec_salut());
+         for (int i = 0; i < 5; ++i) muettes.push_back(c.avec_salut());
          for (auto& s : muettes) EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
        }, 5},
-      {"fermée aussitôt", [&] { connecter().fermer(); }, 0},
-      {"fermée après le salut", [&] { avec_salut().fermer(); }, 0},
+  };
+  std::uint32_t attendu = 0;
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    k.faire();
+    Socket temoin = c.avec_salut();
+    EXPECT_TRUE(fermee_par_le_nouveau_pc(temoin));
+    attendu += k.comptees + 1;
+    EXPECT_EQ(recepteur.r->connexions_ecartees->load(), attendu);
+  }
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
+  EXPECT_FALSE(recepteur.progression->termine.load());
+}
+
+// Connections that end for what they did, not for a silence: never counted as dropped. Nothing here waits
+// long enough to be dropped for its silence, and each check comes after a later connection's hello: by
+// then the reception has read what the case before left (a closed connection included).
+TEST(ReceptionIsolee, ConnexionsQuiNeSontPasEcartees) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_trame_appairage_ms = 30'000;
+  reglages.delai_appairage_ms = 30'000;
+  Recepteur recepteur(reglages);
+  const std::string code = recepteur.code();
+  Connexions c;
+  struct Cas {
+    std::string nom;
+    std::function<void()> faire;
+  };
+  const std::vector<Cas> cas = {
+      {"fermée aussitôt", [&] { c.bare().fermer(); }},
+      {"fermée après le salut", [&] { c.avec_salut().fermer(); }},
       {"message d'échange mal formé", [&] {
-         Socket s = avec_salut();
+         Socket s = c.avec_salut();
          ASSERT_TRUE(ecrire_trame(s, std::vector<unsigned char>(33, 0x41)).ok());
          EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
-       }, 0},
+       }},
       {"première trame bien trop longue", [&] {
-         Socket s = avec_salut();
+         Socket s = c.avec_salut();
          ASSERT_TRUE(envoyer_tout(s, std::vector<unsigned char>{0x00, 0x10, 0x10, 0x01}).ok());
          EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
-       }, 0},
+       }},
       {"code faux", [&] {
          AncienALaMain ancien(code == "999999" ? "888888" : "999999");
          ASSERT_TRUE(ancien.canal.has_value());
          ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(ancien));
          EXPECT_TRUE(fermee_par_le_nouveau_pc(ancien.canal->socket));
-       }, 0},
+       }},
   };
-  std::uint32_t attendu = 0;
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    c.faire();
-    Socket temoin = avec_salut();
-    EXPECT_TRUE(fermee_par_le_nouveau_pc(temoin));
-    attendu += c.comptees + 1;
-    EXPECT_EQ(recepteur.r->connexions_ecartees->load(), attendu);
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    k.faire();
+    c.avec_salut().fermer();
+    EXPECT_EQ(recepteur.r->connexions_ecartees->load(), 0u);
   }
   EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
   EXPECT_FALSE(recepteur.progression->termine.load());
@@ -792,10 +830,7 @@ TEST(ReceptionIsolee, EchangesSimultanesEtCodesFauxExacts) {
     EXPECT_FALSE(recepteur.r->expediteur->lire().has_value());
   }
   if (!reponse.ok()) {
-    auto canal = connecter_nouveau_pc("127.0.0.1", nouveau, 0, envoi_test());
-    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
-    ASSERT_TRUE(terminer_envoi_canal(*canal, envoi_test()).ok());
-    EXPECT_EQ(recepteur.issue(), std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(appairer_sans_fichier(recepteur, nouveau));
   }
 }
 

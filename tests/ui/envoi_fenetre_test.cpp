@@ -29,6 +29,12 @@ std::string ligne(FILE* f) {
   return tampon;
 }
 
+bool elements_mesures(AppMigration& app) {
+  return app.mesures_elements->avec([](const auto& t) {
+    return std::all_of(t.begin(), t.end(), [](const auto& m) { return m.has_value(); });
+  });
+}
+
 // The window's capture of the environment's profile, to the folder or to the new PC; its end screen.
 void capturer_envoi(BancEssai& banc) {
   AppMigration& app = *banc.app;
@@ -64,11 +70,7 @@ TEST(EnvoiFenetreIsole, LeDossierRecuEgaleLaCaptureDansUnDossier) {
 
   BancEssai banc;
   AppMigration& app = *banc.app;
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
-    return app.mesures_elements->avec([](const auto& t) {
-      return std::all_of(t.begin(), t.end(), [](const auto& m) { return m.has_value(); });
-    });
-  }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return elements_mesures(app); }));
   app.vers_reseau = true;
   app.adresse_ip = "127.0.0.1";
   app.code_nouveau_pc = premiere.substr(5, 3) + " " + premiere.substr(8, 3);
@@ -122,11 +124,7 @@ TEST(EnvoiFenetreIsole, AnnulerPendantLAttenteDuNouveauPc) {
 
   BancEssai banc;
   AppMigration& app = *banc.app;
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
-    return app.mesures_elements->avec([](const auto& t) {
-      return std::all_of(t.begin(), t.end(), [](const auto& m) { return m.has_value(); });
-    });
-  }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return elements_mesures(app); }));
   app.vers_reseau = true;
   app.adresse_ip = "127.0.0.1:" + std::to_string(port);
   app.code_nouveau_pc = "123 456";

@@ -10,6 +10,7 @@
 #include "ui/banc_essai.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/polices.h"
+#include "outils_restauration.h"
 #include "logiciels/restauration_windows.h"
 
 namespace {
@@ -75,13 +76,7 @@ TEST(Glyphes, TextesDesEcransDeRestauration) {
   app.ecran = Ecran::SourceRestauration;
   relever();
   // Waiting, with wrong codes; the records only, nothing listens.
-  app.reception = ReceptionReseau{};
-  app.reception->dossier = d / "Réception";
-  app.reception->code_courant = std::make_shared<Partage<std::string>>();
-  app.reception->code_courant->ecrire("123456");
-  app.reception->codes_faux = std::make_shared<std::atomic<std::uint32_t>>(3);
-  app.reception->connexions_ecartees = std::make_shared<std::atomic<std::uint32_t>>(12);
-  app.reception->arret = std::make_shared<std::atomic<bool>>(false);
+  app.reception = kvt_test::reception_factice(d / "Réception", "123456", 3, 12);
   app.ecran = Ecran::AttenteAncienPc;
   relever();
   app.reception.reset();

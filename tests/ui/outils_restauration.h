@@ -3,9 +3,12 @@
 // sealed site-password file.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -91,6 +94,21 @@ inline bool trames_jusqua(BancEssai& banc, const std::function<bool()>& conditio
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+// The records of a reception as the window holds them, with nothing behind them (no thread, nothing listens):
+// the code in force, the counts of wrong codes and of dropped connections.
+inline ReceptionReseau reception_factice(const std::filesystem::path& dossier, const std::string& code,
+                                         std::uint32_t faux = 0, std::uint32_t ecartees = 0) {
+  ReceptionReseau r;
+  r.dossier = dossier;
+  r.code_courant = std::make_shared<Partage<std::string>>();
+  r.code_courant->ecrire(code);
+  r.codes_faux = std::make_shared<std::atomic<std::uint32_t>>(faux);
+  r.connexions_ecartees = std::make_shared<std::atomic<std::uint32_t>>(ecartees);
+  r.expediteur = std::make_shared<Expediteur>();
+  r.arret = std::make_shared<std::atomic<bool>>(false);
+  return r;
 }
 
 }  // namespace kvt_test

@@ -66,13 +66,7 @@ TEST(ReceptionFenetre, ComptesDeLAttente) {
   BancEssai banc;
   AppMigration& app = *banc.app;
   app.parcours = Parcours::Restauration;
-  app.reception = ReceptionReseau{};
-  app.reception->dossier = env.d / "Reception";
-  app.reception->code_courant = std::make_shared<Partage<std::string>>();
-  app.reception->code_courant->ecrire("123456");
-  app.reception->codes_faux = std::make_shared<std::atomic<std::uint32_t>>(0);
-  app.reception->connexions_ecartees = std::make_shared<std::atomic<std::uint32_t>>(0);
-  app.reception->arret = std::make_shared<std::atomic<bool>>(false);
+  app.reception = kvt_test::reception_factice(env.d / "Reception", "123456");
   app.ecran = Ecran::AttenteAncienPc;
   struct Cas {
     std::uint32_t faux;
