@@ -670,7 +670,11 @@ TEST(ReceptionIsolee, MilleConnexionsMuettesNeRetiennentPasLAncienPc) {
     }
   });
   ASSERT_TRUE(attendre_que([&] { return ouvertes.load() >= 100; }));
-  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  // The program's own time to connect: a burst of connections may fill the listen queue for a moment, and
+  // the system tries the connection again a second later.
+  auto envoi = envoi_test();
+  envoi.delai_connexion_ms = ReglagesEnvoi{}.delai_connexion_ms;
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi);
   std::optional<std::vector<std::string>> abimes;
   if (canal) {
     envoyer(*canal, "Documents/lettre.txt", "arrivée malgré le bruit");
