@@ -8,10 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "commun/texte.h"
 #include "elements/controle.h"
@@ -42,17 +48,12 @@ struct ProgrammeOuvert {
       ::_exit(127);
     }
   }
-  // The signal that ended it, waiting up to 5 s; 0 while it still runs.
+  // The signal that ended it, once it has ended; 0 while it still runs after a generous deadline.
   int signal_de_fin() {
-    for (int i = 0; i < 100 && pid > 0; ++i) {
-      int statut = 0;
-      if (::waitpid(pid, &statut, WNOHANG) == pid) {
-        pid = -1;
-        return WIFSIGNALED(statut) ? WTERMSIG(statut) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
+    int statut = 0;
+    if (pid <= 0 || !kvt_test::attendre_que([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; })) return 0;
+    pid = -1;
+    return WIFSIGNALED(statut) ? WTERMSIG(statut) : -1;
   }
   ~ProgrammeOuvert() {
     if (pid <= 0) return;
@@ -60,6 +61,21 @@ struct ProgrammeOuvert {
     ::waitpid(pid, nullptr, 0);
   }
 };
+
+// A backup before formatting of the environment's profile into a folder of the same disk, while a program
+// that the ticked elements need closed runs.
+void sauvegarde_avec_programme_ouvert(AppMigration& app, const fs::path& destination, bool avec_cliches) {
+  app.parcours = Parcours::Formatage;
+  for (std::size_t i = 0; i < app.elements.size(); ++i)
+    if (app.coches_elements[i]) app.elements[i].processus = {"kvtfaux.exe"};
+  app.dossier_destination = destination.string();
+  app.avec_cliches = avec_cliches;
+}
+
+bool question(const AppMigration& app, std::string_view titre) {
+  const auto* d = std::get_if<Dialogue>(&app.dialogue);
+  return d && d->titre == titre;
+}
 
 // The destination step of a migration over the environment's profile, its measure done.
 void vers_destination(BancEssai& banc) {
@@ -88,7 +104,7 @@ TEST(EcransDestination, CaptureJusquALaFicheSansCode) {
   ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
   ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
   EXPECT_EQ(app.affichage_progression->titre, "Capture en cours");
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
   banc.trame();
   ASSERT_TRUE(app.issue_capture && app.issue_capture->index() == 0)
       << (app.issue_capture ? std::get<1>(*app.issue_capture) : "");
@@ -143,7 +159,7 @@ TEST(EcransDestination, DestinationImpossibleACreerPuisRevenir) {
   AppMigration& app = *banc.app;
   app.dossier_destination = (env.d / "fichier").string();
   demarrer_capture(app, elements_selectionnes(app));
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 60));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
   banc.trame();
   EXPECT_TRUE(banc.montre("La copie n'a pas abouti"));
   EXPECT_TRUE(banc.montre("Impossible de créer " + app.dossier_capture->string() + " : "));
@@ -179,6 +195,8 @@ TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
   banc.trames(2);
   const std::size_t avant = faux.appels().size();
   ASSERT_TRUE(banc.cliquer("Les fermer et continuer", GenreTrace::Bouton));
+  // Closed on a worker; the capture starts once they are.
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.affichage_progression.has_value(); })) << avis_affiche(app);
   std::vector<std::string> taskkill;
   const auto appels = faux.appels();
   for (std::size_t i = avant; i < appels.size(); ++i)
@@ -188,7 +206,91 @@ TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
   EXPECT_EQ(ouvert.signal_de_fin(), SIGTERM);
   EXPECT_EQ(::kill(autre.pid, 0), 0) << "a program the question did not name keeps running";
   EXPECT_TRUE(app.affichage_progression.has_value()) << "then the capture starts";
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
+}
+
+// After "Continuer sans fermer" the checks after the programs' question go on: a backup onto the system's
+// disk still asks "Même disque", and only its answer starts the capture.
+TEST(EcransDestination, ApresProgrammesOuvertsLeMemeDisqueEstDemande) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  fs::create_directories(env.d / "meme");
+  fs::create_directories(env.d / "bin");
+  ProgrammeOuvert ouvert(env.d / "bin", "kvtfaux");
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  sauvegarde_avec_programme_ouvert(app, env.d / "meme", true);
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+  ASSERT_TRUE(question(app, "Programmes ouverts")) << avis_affiche(app);
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Continuer sans fermer", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return question(app, "Même disque") || app.affichage_progression; }));
+  EXPECT_TRUE(question(app, "Même disque"));
+  EXPECT_FALSE(app.affichage_progression.has_value()) << "no capture before the same-disk question";
+  EXPECT_EQ(::kill(ouvert.pid, 0), 0) << "nothing closed";
+  // "Annuler" starts nothing; answering the whole way starts the capture.
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
+  EXPECT_FALSE(app.affichage_progression.has_value());
+  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Continuer sans fermer", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return question(app, "Même disque"); }));
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Continuer quand même", GenreTrace::Bouton));
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
+  EXPECT_EQ(app.affichage_progression->titre, "Sauvegarde en cours");
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
+}
+
+// "Les fermer et continuer": the programs are closed on a worker while the window goes on drawing a box
+// that says so; then the next check ("Même disque") asks its own question, and its answer starts the capture.
+TEST(EcransDestination, FermetureDesProgrammesSansFigerLaFenetre) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  fs::create_directories(env.d / "meme");
+  fs::create_directories(env.d / "bin");
+  ProgrammeOuvert ouvert(env.d / "bin", "kvtfaux");
+  auto retenue = std::make_shared<kvt_test::FermetureRetenue>();
+  struct Liberation {
+    std::shared_ptr<kvt_test::FermetureRetenue> r;
+    ~Liberation() { r->libere = true; }
+  } liberation{retenue};
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  app.fermer_les_programmes = kvt_test::fermeture_retenue(retenue);
+  sauvegarde_avec_programme_ouvert(app, env.d / "meme", false);
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+  ASSERT_TRUE(question(app, "Programmes ouverts")) << avis_affiche(app);
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Les fermer et continuer", GenreTrace::Bouton));
+  EXPECT_FALSE(retenue->sortie.load()) << "the window did not wait for the closing";
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return retenue->entree.load(); }));
+  banc.trame();
+  EXPECT_TRUE(banc.montre("Fermeture des programmes…"));
+  EXPECT_TRUE(banc.montre("Programmes en cours de fermeture : kvtfaux.exe."));
+  EXPECT_EQ(banc.derniere.redessiner_dans, std::optional<double>(0.1)) << "the window looks for the end";
+  EXPECT_FALSE(app.affichage_progression.has_value());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(app.dialogue));
+  {
+    std::lock_guard<std::mutex> garde(retenue->verrou);
+    EXPECT_EQ(retenue->noms, std::vector<std::string>{"kvtfaux.exe"});
+  }
+  retenue->libere = true;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return question(app, "Même disque") || app.affichage_progression; }));
+  EXPECT_TRUE(question(app, "Même disque"));
+  EXPECT_FALSE(app.affichage_progression.has_value());
+  banc.trames(2);
+  EXPECT_FALSE(banc.montre("Fermeture des programmes…"));
+  ASSERT_TRUE(banc.cliquer("Continuer quand même", GenreTrace::Bouton));
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
 }
 
 TEST(EcransDestination, ResultatDeLaRecherche) {
@@ -251,5 +353,5 @@ TEST(EcransDestination, MemeDisqueSelonLesVolumes) {
   EXPECT_FALSE(std::holds_alternative<Dialogue>(app.dialogue));
   ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
   EXPECT_EQ(app.affichage_progression->titre, "Sauvegarde en cours");
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
 }

@@ -2,12 +2,16 @@
 // mode), a small user profile, and frames drawn until a condition holds.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/support.h"
 #include "ui/banc_essai.h"
@@ -42,7 +46,7 @@ struct EnvironnementFenetre {
 };
 
 // Draws frames (a few milliseconds apart) until `condition` holds; false after `secondes`.
-inline bool trames_jusqu_a(BancEssai& banc, const std::function<bool()>& condition, int secondes = 30) {
+inline bool trames_jusqu_a(BancEssai& banc, const std::function<bool()>& condition, int secondes = delai_genereux) {
   const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
   while (std::chrono::steady_clock::now() < fin) {
     banc.trame();
@@ -50,6 +54,27 @@ inline bool trames_jusqu_a(BancEssai& banc, const std::function<bool()>& conditi
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
   return false;
+}
+
+// Closing programs held until the test lets it go (the names it was given kept); a generous deadline keeps
+// a fault from hanging the run.
+struct FermetureRetenue {
+  std::atomic<bool> entree{false};
+  std::atomic<bool> libere{false};
+  std::atomic<bool> sortie{false};
+  std::mutex verrou;
+  std::vector<std::string> noms;
+};
+inline std::function<void(const std::vector<std::string>&, bool)> fermeture_retenue(std::shared_ptr<FermetureRetenue> r) {
+  return [r](const std::vector<std::string>& noms, bool) {
+    {
+      std::lock_guard<std::mutex> garde(r->verrou);
+      r->noms = noms;
+    }
+    r->entree = true;
+    (void)attendre_que([&] { return r->libere.load(); });
+    r->sortie = true;
+  };
 }
 
 }  // namespace kvt_test
