@@ -38,6 +38,7 @@ struct Etat {
 
 // Puts the state back to a plain screen before the next one is prepared.
 void remettre(AppMigration& app) {
+  app.parcours = Parcours::Migration;
   app.dialogue = std::monostate{};
   app.dialogue_chemin.reset();
   app.fermeture_programmes.reset();
@@ -86,10 +87,12 @@ std::vector<Etat> etats(std::uint8_t theme) {
              {"outlook.exe", "winword.exe"}, std::make_shared<std::atomic<bool>>(false), SuiteFermeture::Capture};
        })},
       {"restauration-partielle", avec([](AppMigration& app) {
+         app.parcours = Parcours::Restauration;
          app.bilan_restauration = resultat(8, 1, 0);
          app.ecran = Ecran::RapportRestauration;
        })},
       {"restauration-sans-rien", avec([](AppMigration& app) {
+         app.parcours = Parcours::Restauration;
          app.bilan_restauration = resultat(2, 2, 0);
          app.ecran = Ecran::RapportRestauration;
        })},
