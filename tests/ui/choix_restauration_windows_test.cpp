@@ -3,10 +3,6 @@
 // ouverts" whose action ends the programs it named.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -17,8 +13,6 @@
 
 namespace fs = std::filesystem;
 using kvt_test::trames_jusqu_a;
-
-extern char** environ;
 
 namespace {
 
@@ -139,12 +133,8 @@ TEST(ChoixRestaurationWindows, SansPaquetWingetRestaurerToutDeSuite) {
 TEST(ChoixRestaurationWindows, LesFermerEtRestaurerFermeCeQuiEstNomme) {
   DepartWindows d(false);
   // Outlook runs, under a name in capitals.
-  const fs::path faux_outlook = d.env.d / "OUTLOOK.EXE";
-  fs::copy_file("/bin/sleep", faux_outlook);
-  pid_t pid = 0;
-  const std::string chemin = faux_outlook.string();
-  char* argv[] = {const_cast<char*>(chemin.c_str()), const_cast<char*>("60"), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, chemin.c_str(), nullptr, nullptr, argv, environ), 0);
+  kvt_test::ProgrammeOuvert outlook(d.env.d, "OUTLOOK.EXE");
+  ASSERT_GT(outlook.pid, 0);
   BancEssai banc;
   ouvrir_comme_windows(banc, d.m.dossier.chemin);
   AppMigration& app = *banc.app;
@@ -170,31 +160,17 @@ TEST(ChoixRestaurationWindows, LesFermerEtRestaurerFermeCeQuiEstNomme) {
   for (const auto& a : d.env.faux.appels())
     if (a.rfind("taskkill|", 0) == 0) taskkill.push_back(a);
   EXPECT_EQ(taskkill, std::vector<std::string>{"taskkill|/IM|outlook.exe|/F|/T"});
-  EXPECT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::RapportRestauration; }));
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::RapportRestauration; }));
 }
 
 // "Les fermer et restaurer": the programs are closed on a worker while the window shows a box that says so
 // (the restore choice stays under it); once they are closed, the restore starts.
 TEST(ChoixRestaurationWindows, FermetureSansFigerLaFenetrePuisRestauration) {
   DepartWindows d(false);
-  const fs::path faux_outlook = d.env.d / "outlook.exe";
-  fs::copy_file("/bin/sleep", faux_outlook);
-  pid_t pid = 0;
-  const std::string chemin = faux_outlook.string();
-  char* argv[] = {const_cast<char*>(chemin.c_str()), const_cast<char*>("60"), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, chemin.c_str(), nullptr, nullptr, argv, environ), 0);
+  kvt_test::ProgrammeOuvert outlook(d.env.d, "outlook.exe");
+  ASSERT_GT(outlook.pid, 0);
   auto retenue = std::make_shared<kvt_test::FermetureRetenue>();
-  struct Liberation {
-    std::shared_ptr<kvt_test::FermetureRetenue> r;
-    pid_t pid;
-    ~Liberation() {
-      r->libere = true;
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  } liberation{retenue, pid};
+  kvt_test::LibererALaFin liberation{retenue};
   BancEssai banc;
   ouvrir_comme_windows(banc, d.m.dossier.chemin);
   AppMigration& app = *banc.app;

@@ -28,6 +28,7 @@
 #include "ui/suivi.h"
 
 namespace fs = std::filesystem;
+using kvt_test::ProgrammeOuvert;
 using kvt_test::trames_jusqu_a;
 
 namespace {
@@ -35,41 +36,6 @@ namespace {
 std::string avis_affiche(const AppMigration& app) {
   const auto* a = std::get_if<Avis>(&app.dialogue);
   return a ? a->message : std::string();
-}
-
-// A program of that name that runs until killed.
-struct ProgrammeOuvert {
-  pid_t pid = -1;
-  ProgrammeOuvert(const fs::path& dossier, const std::string& nom) {
-    fs::copy_file("/bin/sleep", dossier / nom);
-    pid = ::fork();
-    if (pid == 0) {
-      ::execl((dossier / nom).c_str(), nom.c_str(), "60", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  // The signal that ended it, once it has ended; 0 while it still runs after a generous deadline.
-  int signal_de_fin() {
-    int statut = 0;
-    if (pid <= 0 || !kvt_test::attendre_que([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; })) return 0;
-    pid = -1;
-    return WIFSIGNALED(statut) ? WTERMSIG(statut) : -1;
-  }
-  ~ProgrammeOuvert() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-};
-
-// A backup before formatting of the environment's profile into a folder of the same disk, while a program
-// that the ticked elements need closed runs.
-void sauvegarde_avec_programme_ouvert(AppMigration& app, const fs::path& destination, bool avec_cliches) {
-  app.parcours = Parcours::Formatage;
-  for (std::size_t i = 0; i < app.elements.size(); ++i)
-    if (app.coches_elements[i]) app.elements[i].processus = {"kvtfaux.exe"};
-  app.dossier_destination = destination.string();
-  app.avec_cliches = avec_cliches;
 }
 
 bool question(const AppMigration& app, std::string_view titre) {
@@ -86,6 +52,39 @@ void vers_destination(BancEssai& banc) {
   }));
   banc.trame();
 }
+
+// The destination step of a backup before formatting, into a folder of the profile's disk, while a program
+// that the ticked elements need closed runs.
+struct SauvegardeProgrammeOuvert {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page{"KVT_CAPTURE_PAGE", "destination"};
+  std::optional<ProgrammeOuvert> ouvert;
+  std::unique_ptr<BancEssai> banc;
+  SauvegardeProgrammeOuvert() {
+    fs::create_directories(env.d / "meme");
+    fs::create_directories(env.d / "bin");
+    ouvert.emplace(env.d / "bin", "kvtfaux");
+    banc = std::make_unique<BancEssai>();
+  }
+  AppMigration& app() { return *banc->app; }
+  // The start button, up to the question "Programmes ouverts" (with "Continuer sans fermer" when the shadow
+  // copy is allowed).
+  void demarrer(bool avec_cliches) {
+    vers_destination(*banc);
+    AppMigration& a = app();
+    a.parcours = Parcours::Formatage;
+    for (std::size_t i = 0; i < a.elements.size(); ++i)
+      if (a.coches_elements[i]) a.elements[i].processus = {"kvtfaux.exe"};
+    a.dossier_destination = (env.d / "meme").string();
+    a.avec_cliches = avec_cliches;
+    banc->trame();
+    ASSERT_TRUE(banc->cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+    ASSERT_TRUE(question(a, "Programmes ouverts")) << avis_affiche(a);
+    banc->trames(2);
+  }
+};
+
 
 }  // namespace
 
@@ -212,25 +211,15 @@ TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
 // After "Continuer sans fermer" the checks after the programs' question go on: a backup onto the system's
 // disk still asks "Même disque", and only its answer starts the capture.
 TEST(EcransDestination, ApresProgrammesOuvertsLeMemeDisqueEstDemande) {
-  kvt_test::EnvironnementFenetre env;
-  kvt_test::FauxProgrammes faux;
-  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
-  fs::create_directories(env.d / "meme");
-  fs::create_directories(env.d / "bin");
-  ProgrammeOuvert ouvert(env.d / "bin", "kvtfaux");
-  BancEssai banc;
-  vers_destination(banc);
-  AppMigration& app = *banc.app;
-  sauvegarde_avec_programme_ouvert(app, env.d / "meme", true);
-  banc.trame();
-  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
-  ASSERT_TRUE(question(app, "Programmes ouverts")) << avis_affiche(app);
-  banc.trames(2);
+  SauvegardeProgrammeOuvert s;
+  ASSERT_NO_FATAL_FAILURE(s.demarrer(true));
+  BancEssai& banc = *s.banc;
+  AppMigration& app = s.app();
   ASSERT_TRUE(banc.cliquer("Continuer sans fermer", GenreTrace::Bouton));
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return question(app, "Même disque") || app.affichage_progression; }));
   EXPECT_TRUE(question(app, "Même disque"));
   EXPECT_FALSE(app.affichage_progression.has_value()) << "no capture before the same-disk question";
-  EXPECT_EQ(::kill(ouvert.pid, 0), 0) << "nothing closed";
+  EXPECT_EQ(::kill(s.ouvert->pid, 0), 0) << "nothing closed";
   // "Annuler" starts nothing; answering the whole way starts the capture.
   banc.trames(2);
   ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
@@ -249,26 +238,13 @@ TEST(EcransDestination, ApresProgrammesOuvertsLeMemeDisqueEstDemande) {
 // "Les fermer et continuer": the programs are closed on a worker while the window goes on drawing a box
 // that says so; then the next check ("Même disque") asks its own question, and its answer starts the capture.
 TEST(EcransDestination, FermetureDesProgrammesSansFigerLaFenetre) {
-  kvt_test::EnvironnementFenetre env;
-  kvt_test::FauxProgrammes faux;
-  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
-  fs::create_directories(env.d / "meme");
-  fs::create_directories(env.d / "bin");
-  ProgrammeOuvert ouvert(env.d / "bin", "kvtfaux");
+  SauvegardeProgrammeOuvert s;
   auto retenue = std::make_shared<kvt_test::FermetureRetenue>();
-  struct Liberation {
-    std::shared_ptr<kvt_test::FermetureRetenue> r;
-    ~Liberation() { r->libere = true; }
-  } liberation{retenue};
-  BancEssai banc;
-  vers_destination(banc);
-  AppMigration& app = *banc.app;
-  app.fermer_les_programmes = kvt_test::fermeture_retenue(retenue);
-  sauvegarde_avec_programme_ouvert(app, env.d / "meme", false);
-  banc.trame();
-  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
-  ASSERT_TRUE(question(app, "Programmes ouverts")) << avis_affiche(app);
-  banc.trames(2);
+  kvt_test::LibererALaFin liberation{retenue};
+  s.app().fermer_les_programmes = kvt_test::fermeture_retenue(retenue);
+  ASSERT_NO_FATAL_FAILURE(s.demarrer(false));
+  BancEssai& banc = *s.banc;
+  AppMigration& app = s.app();
   ASSERT_TRUE(banc.cliquer("Les fermer et continuer", GenreTrace::Bouton));
   EXPECT_FALSE(retenue->sortie.load()) << "the window did not wait for the closing";
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return retenue->entree.load(); }));

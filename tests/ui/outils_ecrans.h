@@ -2,6 +2,10 @@
 // mode), a small user profile, and frames drawn until a condition holds.
 #pragma once
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -15,6 +19,8 @@
 
 #include "support/support.h"
 #include "ui/banc_essai.h"
+
+extern char** environ;
 
 namespace kvt_test {
 
@@ -56,6 +62,32 @@ inline bool trames_jusqu_a(BancEssai& banc, const std::function<bool()>& conditi
   return false;
 }
 
+// A program of that name (a copy of sleep in `dossier`) that runs until it is killed, at the latest by the
+// destructor.
+struct ProgrammeOuvert {
+  pid_t pid = -1;
+  ProgrammeOuvert(const std::filesystem::path& dossier, const std::string& nom) {
+    const std::string chemin = (dossier / nom).string();
+    std::filesystem::copy_file("/bin/sleep", chemin);
+    char* argv[] = {const_cast<char*>(chemin.c_str()), const_cast<char*>("60"), nullptr};
+    if (::posix_spawn(&pid, chemin.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
+  }
+  ProgrammeOuvert(const ProgrammeOuvert&) = delete;
+  ProgrammeOuvert& operator=(const ProgrammeOuvert&) = delete;
+  // The signal that ended it, once it has ended; 0 while it still runs after a generous deadline.
+  int signal_de_fin() {
+    int statut = 0;
+    if (pid <= 0 || !attendre_que([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; })) return 0;
+    pid = -1;
+    return WIFSIGNALED(statut) ? WTERMSIG(statut) : -1;
+  }
+  ~ProgrammeOuvert() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
 // Closing programs held until the test lets it go (the names it was given kept); a generous deadline keeps
 // a fault from hanging the run.
 struct FermetureRetenue {
@@ -76,5 +108,10 @@ inline std::function<void(const std::vector<std::string>&, bool)> fermeture_rete
     r->sortie = true;
   };
 }
+// Lets a held closing go at the end of the test, whatever its outcome.
+struct LibererALaFin {
+  std::shared_ptr<FermetureRetenue> r;
+  ~LibererALaFin() { r->libere = true; }
+};
 
 }  // namespace kvt_test
