@@ -189,13 +189,16 @@ TEST(Processus, TerminerLesProgrammesNommes) {
     })) << c.programme;
     const std::vector<std::string> demandes{c.demande};
     EXPECT_EQ(terminer_programmes(demandes), c.termine ? 1u : 0u) << c.programme;
-    // A program asked to end is waited for; one that was not is looked at once.
-    EtatProcessus etat = interroger_processus(*lance.processus);
+    // A program asked to end is waited for (the look that sees it ended collects it); one that was not is
+    // looked at once.
+    EtatProcessus etat;
     if (c.termine)
       (void)kvt_test::attendre_que([&] {
         etat = interroger_processus(*lance.processus);
         return etat.etat == Etat::Termine;
       });
+    else
+      etat = interroger_processus(*lance.processus);
     if (c.termine) {
       EXPECT_EQ(etat.etat, Etat::Termine) << c.programme;
       EXPECT_EQ(etat.code, 128 + SIGTERM) << c.programme;

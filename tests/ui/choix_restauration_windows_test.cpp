@@ -133,7 +133,7 @@ TEST(ChoixRestaurationWindows, SansPaquetWingetRestaurerToutDeSuite) {
 TEST(ChoixRestaurationWindows, LesFermerEtRestaurerFermeCeQuiEstNomme) {
   DepartWindows d(false);
   // Outlook runs, under a name in capitals.
-  kvt_test::ProgrammeOuvert outlook(d.env.d, "OUTLOOK.EXE");
+  kvt_test::ProgrammeOuvert outlook(d.env.d.chemin, "OUTLOOK.EXE");
   ASSERT_GT(outlook.pid, 0);
   BancEssai banc;
   ouvrir_comme_windows(banc, d.m.dossier.chemin);
@@ -167,7 +167,7 @@ TEST(ChoixRestaurationWindows, LesFermerEtRestaurerFermeCeQuiEstNomme) {
 // (the restore choice stays under it); once they are closed, the restore starts.
 TEST(ChoixRestaurationWindows, FermetureSansFigerLaFenetrePuisRestauration) {
   DepartWindows d(false);
-  kvt_test::ProgrammeOuvert outlook(d.env.d, "outlook.exe");
+  kvt_test::ProgrammeOuvert outlook(d.env.d.chemin, "outlook.exe");
   ASSERT_GT(outlook.pid, 0);
   auto retenue = std::make_shared<kvt_test::FermetureRetenue>();
   kvt_test::LibererALaFin liberation{retenue};

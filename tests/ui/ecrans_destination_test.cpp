@@ -59,12 +59,13 @@ struct SauvegardeProgrammeOuvert {
   kvt_test::EnvironnementFenetre env;
   kvt_test::FauxProgrammes faux;
   kvt_test::VariableTemporaire page{"KVT_CAPTURE_PAGE", "destination"};
+  const std::string nom = kvt_test::nom_unique("kvtfaux");
   std::optional<ProgrammeOuvert> ouvert;
   std::unique_ptr<BancEssai> banc;
   SauvegardeProgrammeOuvert() {
     fs::create_directories(env.d / "meme");
     fs::create_directories(env.d / "bin");
-    ouvert.emplace(env.d / "bin", "kvtfaux");
+    ouvert.emplace(env.d / "bin", nom);
     banc = std::make_unique<BancEssai>();
   }
   AppMigration& app() { return *banc->app; }
@@ -75,7 +76,7 @@ struct SauvegardeProgrammeOuvert {
     AppMigration& a = app();
     a.parcours = Parcours::Formatage;
     for (std::size_t i = 0; i < a.elements.size(); ++i)
-      if (a.coches_elements[i]) a.elements[i].processus = {"kvtfaux.exe"};
+      if (a.coches_elements[i]) a.elements[i].processus = {nom + ".exe"};
     a.dossier_destination = (env.d / "meme").string();
     a.avec_cliches = avec_cliches;
     banc->trame();
@@ -176,21 +177,22 @@ TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
   kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
   fs::create_directories(env.d / "dest");
   fs::create_directories(env.d / "bin");
-  ProgrammeOuvert ouvert(env.d / "bin", "kvtfaux");
-  ProgrammeOuvert autre(env.d / "bin", "kvtautre");
+  const std::string faux_nom = kvt_test::nom_unique("kvtfaux"), autre_nom = kvt_test::nom_unique("kvtautre");
+  ProgrammeOuvert ouvert(env.d / "bin", faux_nom);
+  ProgrammeOuvert autre(env.d / "bin", autre_nom);
   BancEssai banc;
   vers_destination(banc);
   AppMigration& app = *banc.app;
-  // One ticked element needs "kvtfaux.exe" (running) and "kvtabsent.exe" (not running) closed.
+  // One ticked element needs the first one (running) and "kvtabsent.exe" (not running) closed.
   for (std::size_t i = 0; i < app.elements.size(); ++i)
-    if (app.coches_elements[i]) app.elements[i].processus = {"kvtfaux.exe", "kvtabsent.exe"};
+    if (app.coches_elements[i]) app.elements[i].processus = {faux_nom + ".exe", "kvtabsent.exe"};
   app.dossier_destination = (env.d / "dest").string();
   app.avec_cliches = false;
   ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
   ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis_affiche(app);
   EXPECT_EQ(std::get<Dialogue>(app.dialogue).message,
-            "Ces programmes doivent être fermés : kvtfaux.exe.\n\nLes fermer maintenant ? (les travaux non enregistrés "
-            "seront perdus)");
+            "Ces programmes doivent être fermés : " + faux_nom +
+                ".exe.\n\nLes fermer maintenant ? (les travaux non enregistrés seront perdus)");
   banc.trames(2);
   const std::size_t avant = faux.appels().size();
   ASSERT_TRUE(banc.cliquer("Les fermer et continuer", GenreTrace::Bouton));
@@ -250,13 +252,13 @@ TEST(EcransDestination, FermetureDesProgrammesSansFigerLaFenetre) {
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return retenue->entree.load(); }));
   banc.trame();
   EXPECT_TRUE(banc.montre("Fermeture des programmes…"));
-  EXPECT_TRUE(banc.montre("Programmes en cours de fermeture : kvtfaux.exe."));
+  EXPECT_TRUE(banc.montre("Programmes en cours de fermeture : " + s.nom + ".exe."));
   EXPECT_EQ(banc.derniere.redessiner_dans, std::optional<double>(0.1)) << "the window looks for the end";
   EXPECT_FALSE(app.affichage_progression.has_value());
   EXPECT_TRUE(std::holds_alternative<std::monostate>(app.dialogue));
   {
     std::lock_guard<std::mutex> garde(retenue->verrou);
-    EXPECT_EQ(retenue->noms, std::vector<std::string>{"kvtfaux.exe"});
+    EXPECT_EQ(retenue->noms, std::vector<std::string>{s.nom + ".exe"});
   }
   retenue->libere = true;
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return question(app, "Même disque") || app.affichage_progression; }));

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -62,6 +63,10 @@ inline bool trames_jusqu_a(BancEssai& banc, const std::function<bool()>& conditi
   return false;
 }
 
+// A program name of this test run alone: closing programs asks every program of a name to end, and other
+// test runs go on beside this one.
+inline std::string nom_unique(const std::string& base) { return base + std::to_string(::getpid()); }
+
 // A program of that name (a copy of sleep in `dossier`) that runs until it is killed, at the latest by the
 // destructor.
 struct ProgrammeOuvert {
@@ -70,7 +75,16 @@ struct ProgrammeOuvert {
     const std::string chemin = (dossier / nom).string();
     std::filesystem::copy_file("/bin/sleep", chemin);
     char* argv[] = {const_cast<char*>(chemin.c_str()), const_cast<char*>("60"), nullptr};
-    if (::posix_spawn(&pid, chemin.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
+    if (::posix_spawn(&pid, chemin.c_str(), nullptr, nullptr, argv, environ) != 0) {
+      pid = -1;
+      return;
+    }
+    // Between the spawn and the exec the child still runs under this program's name.
+    const std::filesystem::path exe = "/proc/" + std::to_string(pid) + "/exe";
+    (void)attendre_que([&] {
+      std::error_code e;
+      return std::filesystem::read_symlink(exe, e).filename() == nom;
+    });
   }
   ProgrammeOuvert(const ProgrammeOuvert&) = delete;
   ProgrammeOuvert& operator=(const ProgrammeOuvert&) = delete;
