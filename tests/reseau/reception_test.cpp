@@ -103,11 +103,8 @@ ReglagesEnvoi envoi_test() {
 
 // Until nothing listens on the transfer port any more (the reception thread has ended).
 void attendre_port_ferme() {
-  for (int i = 0; i < 500; ++i) {
-    if (!connecter_tcp({"127.0.0.1", port_transfert}, 1000)) return;
-    pause_ms(20);
-  }
-  ADD_FAILURE() << "le port de transfert écoute encore";
+  if (!kvt_test::attendre_que([] { return !connecter_tcp({"127.0.0.1", port_transfert}, 1000).ok(); }))
+    ADD_FAILURE() << "le port de transfert écoute encore";
 }
 
 // A reception on the transfer port, stopped and waited for at the end of the test.
@@ -129,8 +126,7 @@ struct Recepteur {
   std::string code() const { return r->code_courant->lire(); }
   // The outcome once the reception thread has finished.
   std::optional<std::string> issue() {
-    for (int i = 0; i < 1000 && !progression->termine.load(); ++i) pause_ms(20);
-    EXPECT_TRUE(progression->termine.load());
+    EXPECT_TRUE(kvt_test::attendre_que([&] { return progression->termine.load(); }));
     return progression->issue.lire();
   }
 };
@@ -316,7 +312,7 @@ TEST(ReceptionIsolee, CinqCodesFauxTirentUnNouveauCode) {
               "Code refusé par le nouveau PC. Vérifie les 6 chiffres affichés sur son écran.");
     // The count is raised once the new PC has seen the frame; wait for it.
     const std::uint32_t attendu = i % 5;
-    for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() != attendu; ++k) pause_ms(10);
+    EXPECT_TRUE(kvt_test::attendre_que([&] { return recepteur.r->codes_faux->load() == attendu; })) << i;
     EXPECT_EQ(recepteur.r->codes_faux->load(), attendu) << i;
     if (i < 5) {
       EXPECT_EQ(recepteur.code(), premier);
@@ -377,7 +373,7 @@ TEST(ReceptionIsolee, ConnexionsQuiNeComptentPas) {
   AncienALaMain autre_cle("999999" == code ? "888888" : "999999");
   ASSERT_TRUE(autre_cle.canal.has_value());
   ASSERT_TRUE(envoyer_texte_message(*autre_cle.canal, R"({"t":"bonjour"})").ok());
-  for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
+  EXPECT_TRUE(kvt_test::attendre_que([&] { return recepteur.r->codes_faux->load() != 0; }));
   EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
   // A right code whose first message is not "bonjour": not counted either.
   AncienALaMain autre_message(code);
@@ -485,7 +481,7 @@ TEST(ReceptionIsolee, TrameAltereeParUnRelais) {
     Relais relais(2);
     auto canal = connecter_nouveau_pc("127.0.0.1:" + std::to_string(relais.port), recepteur.code(), 0, envoi_test());
     EXPECT_FALSE(canal.ok());
-    for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
+    EXPECT_TRUE(kvt_test::attendre_que([&] { return recepteur.r->codes_faux->load() != 0; }));
     EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
   }
 }
@@ -567,7 +563,7 @@ TEST(ReceptionIsolee, LArretCoupeUnTransfertEnCours) {
   auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
   ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
   ASSERT_NO_FATAL_FAILURE(commencer_gros_fichier(*canal));
-  for (int i = 0; i < 500 && recepteur.progression->fait.load() < 11; ++i) pause_ms(10);
+  ASSERT_TRUE(kvt_test::attendre_que([&] { return recepteur.progression->fait.load() >= 11; }));
   // The old PC stays connected and silent: only the stop ends the transfer.
   arreter_reception(*recepteur.r);
   ASSERT_TRUE(recepteur.progression->termine.load());
@@ -584,8 +580,7 @@ TEST(ReceptionIsolee, EcouteurMortAvantLAppairage) {
   auto r = demarrer_reception(tmp / "jamais", p, reglages_test());
   ASSERT_TRUE(r.ok());
   ASSERT_TRUE(kvt_test::couper_ecouteur(port_transfert));
-  for (int i = 0; i < 500 && !p->termine.load(); ++i) pause_ms(10);
-  ASSERT_TRUE(p->termine.load()) << "a dead listener ends the reception";
+  ASSERT_TRUE(kvt_test::attendre_que([&] { return p->termine.load(); })) << "a dead listener ends the reception";
   const auto issue = p->issue.lire();
   ASSERT_TRUE(issue.has_value());
   EXPECT_EQ(issue->rfind("La réception s'est arrêtée : le port 47290 n'écoute plus (", 0), 0u) << *issue;

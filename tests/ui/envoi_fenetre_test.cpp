@@ -40,7 +40,7 @@ void capturer_envoi(BancEssai& banc) {
   AppMigration& app = *banc.app;
   ASSERT_TRUE(banc.cliquer(app.vers_reseau ? "Envoyer au nouveau PC" : "Démarrer la capture", GenreTrace::Bouton));
   ASSERT_TRUE(app.affichage_progression.has_value());
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
   ASSERT_TRUE(app.issue_capture && app.issue_capture->index() == 0)
       << (app.issue_capture ? std::get<1>(*app.issue_capture) : std::string());
 }

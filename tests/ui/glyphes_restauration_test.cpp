@@ -123,6 +123,13 @@ TEST(Glyphes, TextesDesEcransDeRestauration) {
   app.dossier_migration = d / "migration";
   app.ecran = Ecran::RapportRestauration;
   relever();
+  // Some elements not restored: the banner in the warning colour says how many.
+  bilan.elements = 8;
+  bilan.elements_non_restaures = 2;
+  bilan.elements_incomplets = 1;
+  app.bilan_restauration = IssueRestauration(std::in_place_index<0>, bilan, resultats);
+  relever();
+  EXPECT_TRUE(textes.count("3 élément(s) sur 8 non restauré(s) ou incomplet(s)"));
   app.bilan_restauration = IssueRestauration(std::in_place_index<1>, std::string(texte_restauration_annulee));
   relever();
   app.bilan_restauration.reset();

@@ -17,6 +17,7 @@
 #include "logiciels/inventaire_logiciels.h"
 #include "support/migration_essai.h"
 #include "support/support.h"
+#include "outils_ecrans.h"
 #include "ui/banc_essai.h"
 
 namespace kvt_test {
@@ -83,17 +84,6 @@ inline void remplir_migration(MigrationEssai& m) {
   auto texte = texte_logiciels(inventaire_essai());
   ASSERT_TRUE(texte.ok());
   m.fichier("reglages/logiciels.json", texte.valeur());
-}
-
-// Frames until `condition` holds, at most `secondes` (the jobs run on their own threads).
-inline bool trames_jusqua(BancEssai& banc, const std::function<bool()>& condition, double secondes = 30) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondes);
-  while (std::chrono::steady_clock::now() < fin) {
-    banc.trame();
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 // The records of a reception as the window holds them, with nothing behind them (no thread, nothing listens):

@@ -19,7 +19,7 @@
 #include "outils_restauration.h"
 
 namespace fs = std::filesystem;
-using kvt_test::trames_jusqua;
+using kvt_test::trames_jusqu_a;
 
 namespace {
 
@@ -44,13 +44,9 @@ std::set<std::string> fichiers(const fs::path& dossier) {
   return rels;
 }
 
-// Until nothing listens on the transfer port.
+// Until nothing listens on the transfer port (false after a generous deadline).
 bool port_ferme() {
-  for (int i = 0; i < 300; ++i) {
-    if (!connecter_tcp({"127.0.0.1", port_transfert}, 500)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return kvt_test::attendre_que([] { return !connecter_tcp({"127.0.0.1", port_transfert}, 500).ok(); });
 }
 
 std::string autre_code(const std::string& code) {
@@ -121,7 +117,7 @@ TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
     auto envoi = kvt_test::executer_programme({"--essai-envoyer", profil.string(), "127.0.0.1", autre_code(code)});
     EXPECT_EQ(envoi.code, 0);
   }
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return banc.montre(ligne_mauvais_codes(3)); }, 10));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.montre(ligne_mauvais_codes(3)); }));
   EXPECT_EQ(app.reception->code_courant->lire(), code);
   EXPECT_EQ(app.ecran, Ecran::AttenteAncienPc);
 
@@ -129,7 +125,7 @@ TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
   kvt_test::Execution envoi;
   std::thread expediteur([&] { envoi = kvt_test::executer_programme({"--essai-envoyer", profil.string(), "127.0.0.1", code}); });
   bool suivie = false;
-  const bool arrivee = trames_jusqua(banc, [&] {
+  const bool arrivee = trames_jusqu_a(banc, [&] {
     if (app.ecran == Ecran::Progression && app.affichage_progression &&
         app.affichage_progression->titre == "Réception en cours" &&
         app.affichage_progression->sous_titre == "Depuis : " + nom_machine() + " (127.0.0.1)" &&
@@ -151,7 +147,7 @@ TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
             kvt_test::lire_fichier(profil / "Documents/Gros/video.bin"));
   EXPECT_TRUE(port_ferme());
   // The plan job ends before the fakes leave PATH.
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.plan_reinstallation.has_value(); }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
   banc.trame();
   EXPECT_TRUE(banc.montre("Choisir quoi restaurer"));
 }
@@ -221,7 +217,7 @@ TEST(ReceptionFenetreIsolee, EcouteurMortRetourALaSource) {
   ASSERT_EQ(banc.app->ecran, Ecran::AttenteAncienPc);
   auto arret = banc.app->reception->arret;
   ASSERT_TRUE(kvt_test::couper_ecouteur(port_transfert));
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return banc.app->ecran == Ecran::SourceRestauration; }, 10));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->ecran == Ecran::SourceRestauration; }));
   ASSERT_TRUE(std::holds_alternative<Avis>(banc.app->dialogue));
   EXPECT_EQ(std::get<Avis>(banc.app->dialogue).message.rfind("La réception s'est arrêtée : le port 47290", 0), 0u);
   EXPECT_FALSE(banc.app->reception.has_value());

@@ -268,6 +268,44 @@ TEST(ReglesRestauration, LignesDuResultat) {
   EXPECT_EQ(ligne_non_copies(2, 1), "3 élément(s) non copié(s) ou abîmé(s) — voir le rapport.");
 }
 
+TEST(ReglesRestauration, VueDuResultat) {
+  struct Cas {
+    const char* nom;
+    std::size_t elements, non_restaures, incomplets;
+    std::vector<std::uint8_t> statuts_logiciels;
+    VueResultat vue;
+    std::string ligne;
+  };
+  const Cas cas[] = {
+      {"tout restauré", 8, 0, 0, {}, VueResultat::Succes, "0 élément(s) sur 8 non restauré(s) ou incomplet(s)"},
+      {"rien à restaurer, logiciels seuls", 0, 0, 0, {statut_installe}, VueResultat::Succes,
+       "0 élément(s) sur 0 non restauré(s) ou incomplet(s)"},
+      {"aucun élément restauré", 8, 8, 0, {}, VueResultat::Echec, "8 élément(s) sur 8 non restauré(s) ou incomplet(s)"},
+      {"aucun élément, aucun logiciel", 2, 2, 0, {statut_echec}, VueResultat::Echec,
+       "2 élément(s) sur 2 non restauré(s) ou incomplet(s)"},
+      {"aucun élément mais un logiciel installé", 2, 2, 0, {statut_echec, statut_deja_installe}, VueResultat::Partielle,
+       "2 élément(s) sur 2 non restauré(s) ou incomplet(s)"},
+      {"un sur huit", 8, 1, 0, {}, VueResultat::Partielle, "1 élément(s) sur 8 non restauré(s) ou incomplet(s)"},
+      {"tous en partie", 3, 0, 3, {}, VueResultat::Partielle, "3 élément(s) sur 3 non restauré(s) ou incomplet(s)"},
+      {"les uns rien, les autres en partie", 3, 2, 1, {}, VueResultat::Partielle,
+       "3 élément(s) sur 3 non restauré(s) ou incomplet(s)"},
+  };
+  for (const auto& c : cas) {
+    BilanRestauration b;
+    b.elements = c.elements;
+    b.elements_non_restaures = c.non_restaures;
+    b.elements_incomplets = c.incomplets;
+    std::vector<ResultatLogiciel> resultats;
+    for (std::uint8_t statut : c.statuts_logiciels) {
+      ResultatLogiciel r;
+      r.statut = statut;
+      resultats.push_back(r);
+    }
+    EXPECT_EQ(vue_resultat(b, resultats), c.vue) << c.nom;
+    EXPECT_EQ(ligne_elements_non_restaures(b), c.ligne) << c.nom;
+  }
+}
+
 TEST(ReglesRestauration, NomsDuRapportEtDuProfil) {
   EXPECT_EQ(nom_rapport_migration("Hélène Dupont", "marie", "2026-12-01"),
             "Rapport-migration_" + en_slug("Hélène Dupont") + "_2026-12-01.html");

@@ -62,7 +62,7 @@ TEST(SuiviRestauration, FinsDUneReception) {
     } else {
       EXPECT_EQ(app.dossier_migration, m.dossier.chemin);
       EXPECT_EQ(app.code_restauration, "123456") << "the pairing code in force";
-      ASSERT_TRUE(kvt_test::trames_jusqua(banc, [&] { return app.plan_reinstallation.has_value(); }));
+      ASSERT_TRUE(kvt_test::trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
     }
   }
 }
