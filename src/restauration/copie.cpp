@@ -35,7 +35,10 @@ constexpr std::size_t taille_tampon = 1 << 20;
 // A destination of the same size whose time differs by less than this was copied earlier.
 constexpr double ecart_deja_copie = 2.0;
 
+// Every line is a file or folder that did not come across.
 void journal(ContexteCopie& c, std::string ligne) {
+  ++c.echecs;
+  if (!c.premier_echec) c.premier_echec = ligne;
   if (c.progression) ajouter_journal(*c.progression, std::move(ligne));
 }
 
@@ -100,12 +103,19 @@ namespace {
 // What one copy has to say, told in the job's order: its journal lines, then whether it is damaged.
 struct RapportCopie {
   std::vector<std::string> lignes;
-  bool abime = false;
+  bool abime = false;                        // not read whole: said in `lignes`
+  std::optional<std::string> copie_abimee;  // written whole, but not the bytes of the capture
+  bool arrive = false;                       // at the target, copied now or by an earlier restore
 };
 
 void rendre(ContexteCopie& c, RapportCopie& r, std::string_view relatif) {
   for (auto& ligne : r.lignes) journal(c, std::move(ligne));
-  if (r.abime) c.abimes.emplace_back(relatif);
+  if (r.abime || r.copie_abimee) c.abimes.emplace_back(relatif);
+  if (r.copie_abimee) {
+    ++c.echecs;
+    if (!c.premier_echec) c.premier_echec = std::move(*r.copie_abimee);
+  }
+  if (r.arrive) ++c.arrives;
 }
 
 // The folder that receives the files of one source folder: looked for at its first use, made when a
@@ -177,6 +187,7 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
       std::fabs(attributs_destination->mtime - mtime) < ecart_deja_copie) {
     if (annule(contexte)) return IssueCopie::Annule;
     compter(contexte, taille);
+    rapport.arrive = true;
     return IssueCopie::NonCopie;
   }
 
@@ -268,7 +279,10 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
     return IssueCopie::NonCopie;
   }
 
-  if (attendue && hacheur.empreinte_hex() != *attendue) rapport.abime = true;
+  if (attendue && hacheur.empreinte_hex() != *attendue)
+    rapport.copie_abimee = fmt::format("{} : copie abîmée", texte_cible());
+  else
+    rapport.arrive = true;
   return IssueCopie::Copie;
 }
 
@@ -384,6 +398,17 @@ bool en_parallele(ContexteCopie& contexte, const ListeCopie& liste) {
 }
 
 }  // namespace
+
+ComptesCopie comptes_copie(const ContexteCopie& contexte) { return {contexte.arrives, contexte.echecs}; }
+
+void compter_element(BilanRestauration& bilan, const ContexteCopie& contexte, const ComptesCopie& avant) {
+  ++bilan.elements;
+  if (contexte.echecs == avant.echecs) return;
+  if (contexte.arrives == avant.arrives)
+    ++bilan.elements_non_restaures;
+  else
+    ++bilan.elements_incomplets;
+}
 
 BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relatif, const fs::path& destination,
                                  bool ecraser) {
