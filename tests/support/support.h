@@ -64,9 +64,6 @@ struct FauxProgrammes {
   std::vector<std::string> appels() const;
 };
 
-// Until the condition holds, looked at every 10 ms: false when `secondes` pass first. For a state that a
-// worker reaches, never for a time that passes.
-bool attendre_que(const std::function<bool()>& condition, int secondes = 30);
 
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.
