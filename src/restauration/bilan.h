@@ -51,6 +51,6 @@ struct BilanRestauration {
   std::optional<std::string> premier_echec;
   std::optional<PlanLinux> plan_paquets;   // set by the Linux restore job only
   // Held while the decrypted site-password files exist: a later run of the program erases only the folders
-  // that no running program holds.
-  std::shared_ptr<VerrouDossier> verrou_mots_de_passe;
+  // that no running program holds, and a signal that ends this one erases them first.
+  std::shared_ptr<DossierSecretTenu> verrou_mots_de_passe;
 };

@@ -18,6 +18,18 @@
 
 namespace kvt_test {
 
+namespace {
+
+// The system's error texts follow the messages locale: every test program, and the programs it starts, runs
+// in English whatever the desktop's language (the French texts are tested apart).
+[[maybe_unused]] const bool messages_en_anglais = [] {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::unsetenv("LANGUAGE");
+  return true;
+}();
+
+}  // namespace
+
 DossierTemporaire::DossierTemporaire() {
   std::random_device rd;
   auto base = std::filesystem::temp_directory_path();
