@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -55,6 +56,20 @@ struct FauxProgrammes {
   std::filesystem::path fichier_journal() const;
   // Lines of the argument log: one line per call, the program name then its arguments separated by '|'.
   std::vector<std::string> appels() const;
+};
+
+// Holds the first call of one fake program: a stand-in put first on PATH (after FauxProgrammes) leaves a
+// mark when it is called, waits until the test lets it go, then runs the fake of tests/faux of that name;
+// its later calls run the fake at once. The test learns that a worker has reached that call, acts, and
+// lets the call end.
+struct ProgrammeRetenu {
+  DossierTemporaire dossier;
+  VariableTemporaire path;
+  explicit ProgrammeRetenu(const std::string& programme);
+  // Waits for the first call, at most `delai`; false when none came.
+  bool attendre_appel(std::chrono::seconds delai) const;
+  // Lets the held call, and every later one, go on.
+  void liberer() const;
 };
 
 std::string lire_fichier(const std::filesystem::path& chemin);
