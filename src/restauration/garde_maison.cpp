@@ -12,9 +12,20 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The path without "." and ".." pieces nor a final separator, so that one folder has one text.
+fs::path forme_simple(const fs::path& chemin) {
+  fs::path p = chemin.lexically_normal();
+  if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+  return p;
+}
+
+}  // namespace
+
 GardeMaison garder_maison(const fs::path& maison) {
   GardeMaison garde;
-  garde.maison = maison;
+  garde.maison = forme_simple(maison);
   garde.proprietaire = proprietaire_autre(maison);
   return garde;
 }
@@ -34,8 +45,10 @@ void ceder_au_proprietaire(const GardeMaison& garde, const fs::path& dossier) {
 }
 
 std::optional<std::string> lien_refuse(GardeMaison& garde, const fs::path& dossier) {
-  if (!garde.proprietaire || garde.dossiers_admis.contains(dossier)) return std::nullopt;
-  const fs::path relatif = dossier.lexically_relative(garde.maison);
+  if (!garde.proprietaire) return std::nullopt;
+  const fs::path simple = forme_simple(dossier);
+  if (garde.dossiers_admis.contains(simple)) return std::nullopt;
+  const fs::path relatif = simple.lexically_relative(garde.maison);
   if (relatif.empty() || *relatif.begin() == "..") return std::nullopt;
 
   fs::path courant = garde.maison;
