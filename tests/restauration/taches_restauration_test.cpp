@@ -103,10 +103,7 @@ TEST(TachesRestauration, AnnulerPendantLeWifiFinitEnAnnulation) {
   b.migration.element("reglages.wifi", "Réseaux Wi-Fi", {"reglages/wifi"});
   b.migration.ecrire();
   kvt_test::ProgrammeRetenu nmcli("nmcli");
-  std::thread annulation([&] {
-    if (nmcli.attendre_appel(std::chrono::seconds(120))) b.progression->annuler = true;
-    nmcli.liberer();
-  });
+  std::thread annulation = nmcli.lever_a_l_appel(b.progression->annuler);
   PlanLinux plan;
   std::thread t(static_cast<void (*)(std::vector<EntreePlan>, std::vector<EntreePlan>, PlanLinux, DemandeRestauration,
                                      ProgressionPartagee, std::shared_ptr<EmplacementRestauration>)>(

@@ -703,10 +703,7 @@ TEST(VersWindows, AnnulerPendantUnReglageArreteLaRestauration) {
     b.fichier("appdata/roaming/Apres/a.txt", "après");
     b.element("appdata.R.Apres");
     kvt_test::ProgrammeRetenu retenu(c.programme);
-    std::thread annulation([&] {
-      if (retenu.attendre_appel(std::chrono::seconds(120))) b.progression.annuler = true;
-      retenu.liberer();
-    });
+    std::thread annulation = retenu.lever_a_l_appel(b.progression.annuler);
     auto r = b.restaurer(true);
     annulation.join();
     EXPECT_FALSE(r);

@@ -112,6 +112,13 @@ bool ProgrammeRetenu::attendre_appel(std::chrono::seconds delai) const {
 
 void ProgrammeRetenu::liberer() const { ecrire_fichier(dossier / "libre", ""); }
 
+std::thread ProgrammeRetenu::lever_a_l_appel(std::atomic<bool>& drapeau) const {
+  return std::thread([this, &drapeau] {
+    if (attendre_appel(std::chrono::seconds(120))) drapeau = true;
+    liberer();
+  });
+}
+
 std::filesystem::path FauxProgrammes::fichier_journal() const { return dossier.chemin / "appels.log"; }
 
 std::vector<std::string> FauxProgrammes::appels() const {

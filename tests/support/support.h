@@ -5,11 +5,13 @@
 
 #include <cstdio>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commun/cle_secrete.h"
@@ -70,6 +72,9 @@ struct ProgrammeRetenu {
   bool attendre_appel(std::chrono::seconds delai) const;
   // Lets the held call, and every later one, go on.
   void liberer() const;
+  // A thread that, once the first call is held, raises `drapeau` and lets the call go (after a generous
+  // deadline it lets it go anyway); to be joined once the run has ended.
+  std::thread lever_a_l_appel(std::atomic<bool>& drapeau) const;
 };
 
 std::string lire_fichier(const std::filesystem::path& chemin);

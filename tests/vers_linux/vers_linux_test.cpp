@@ -776,10 +776,7 @@ TEST(VersLinux, AnnulerPendantUnReglageArreteLaRestauration) {
     b.m.fichier("fichiers/Documents/apres.txt", "après");
     b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
     kvt_test::ProgrammeRetenu retenu(c.programme);
-    std::thread annulation([&] {
-      if (retenu.attendre_appel(std::chrono::seconds(120))) b.progression.annuler = true;
-      retenu.liberer();
-    });
+    std::thread annulation = retenu.lever_a_l_appel(b.progression.annuler);
     auto r = b.restaurer();
     annulation.join();
     EXPECT_FALSE(r);
