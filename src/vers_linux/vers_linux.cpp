@@ -525,8 +525,10 @@ std::optional<BilanRestauration> restaurer_vers_linux(const fs::path& dossier, c
   for (const ManElement* element : elements_applicables_linux(valide.manifeste.elements, elements)) {
     if (r.arrete()) return std::nullopt;
     fixer_texte_partage(progression, element->nom);
+    const ComptesCopie avant = comptes_copie(r.contexte);
     r.element(*element);
     if (r.arrete()) return std::nullopt;
+    compter_element(r.bilan, r.contexte, avant);
   }
   // Not after it: the decrypted files belong to the record that the window erases.
   if (r.arrete()) return std::nullopt;
@@ -536,6 +538,7 @@ std::optional<BilanRestauration> restaurer_vers_linux(const fs::path& dossier, c
     r.fait("Propre à Windows, non restauré", joindre_textes(noms, ", "));
   if (!controle && r.copies > 0) r.a_faire(std::string(texte_sans_controle));
   r.bilan.abimes = std::move(r.contexte.abimes);
+  r.bilan.premier_echec = r.contexte.premier_echec;
   r.bilan.journal = progression.journal.lire();
   return std::move(r.bilan);
 }

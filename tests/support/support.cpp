@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <iostream>
 
@@ -16,6 +18,15 @@
 #include <thread>
 
 namespace kvt_test {
+
+bool attendre_que(const std::function<bool()>& condition, int secondes) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 DossierTemporaire::DossierTemporaire() {
   std::random_device rd;
@@ -183,6 +194,33 @@ std::string sous_xvfb(const std::string& arguments_serveur) {
   std::string commande = citer_shell(std::string(KVT_DOSSIER_TESTS) + "/support/xvfb-essai");
   if (!arguments_serveur.empty()) commande += " -s " + citer_shell(arguments_serveur);
   return commande;
+}
+
+bool attendre_que(const std::function<bool()>& condition, int secondes) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }
+
+int relancer_sous_xvfb(const std::string& test) {
+  const std::string soi = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string commande = sous_xvfb() + " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout 120 " +
+                               citer_shell(soi) + " --gtest_filter=" + citer_shell(test);
+  for (int essai = 0; essai < 2; ++essai) {
+    const int statut = std::system((commande + " >/dev/null 2>&1").c_str());
+    const int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    if (code == 0) return 0;
+    if (essai == 1) {
+      (void)std::system((commande + " 1>&2").c_str());  // show why
+      return code;
+    }
+  }
+  return -1;
 }
 
 void garder_capture(const std::filesystem::path& png) {
