@@ -83,9 +83,6 @@ struct ProgrammeRetenu {
   // deadline it lets it go anyway); to be joined once the run has ended.
   std::thread lever_a_l_appel(std::atomic<bool>& drapeau) const;
 };
-// Until the condition holds, looked at every 10 ms: false when `secondes` pass first. For a state that a
-// worker reaches, never for a time that passes.
-bool attendre_que(const std::function<bool()>& condition, int secondes = 30);
 
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.
