@@ -22,10 +22,11 @@ struct DemandeRestauration {
   bool profil_courant = false;        // Windows: `profil` is the profile of the user running the program
 };
 
-// One line of the result: an element restored, or all application settings together.
+// One line of the result: an element restored (or not, and why), or all application settings together.
 struct ElementFait {
   std::string titre;
   std::string detail;
+  bool echec = false;  // nothing of the element could be restored; `detail` says why
   bool operator==(const ElementFait&) const = default;
 };
 

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace kvt_test {
 
@@ -96,6 +97,41 @@ static std::string path_avec_faux() {
 
 FauxProgrammes::FauxProgrammes()
     : path("PATH", path_avec_faux()), journal("KVT_FAUX_JOURNAL", (dossier.chemin / "appels.log").string()) {}
+
+ProgrammeRetenu::ProgrammeRetenu(const std::string& programme)
+    : path("PATH", dossier.chemin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")) {
+  const std::string d = citer_shell(dossier.chemin.string());
+  const std::string faux = citer_shell((std::filesystem::path(KVT_DOSSIER_FAUX) / programme).string());
+  ecrire_fichier(dossier / programme, "#!/bin/sh\n"
+                                      "if [ ! -e " + d + "/libre ]; then\n"
+                                      "  : > " + d + "/appele\n"
+                                      "  while [ ! -e " + d + "/libre ]; do sleep 0.01; done\n"
+                                      "fi\n"
+                                      "exec " + faux + " \"$@\"\n");
+  std::filesystem::permissions(dossier / programme, std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::group_exec |
+                                                        std::filesystem::perms::others_read |
+                                                        std::filesystem::perms::others_exec);
+}
+
+bool ProgrammeRetenu::attendre_appel(std::chrono::seconds delai) const {
+  const auto fin = std::chrono::steady_clock::now() + delai;
+  while (!std::filesystem::exists(dossier / "appele")) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void ProgrammeRetenu::liberer() const { ecrire_fichier(dossier / "libre", ""); }
+
+std::thread ProgrammeRetenu::lever_a_l_appel(std::atomic<bool>& drapeau) const {
+  return std::thread([this, &drapeau] {
+    if (attendre_appel(std::chrono::seconds(120))) drapeau = true;
+    liberer();
+  });
+}
 
 std::filesystem::path FauxProgrammes::fichier_journal() const { return dossier.chemin / "appels.log"; }
 
