@@ -1,6 +1,10 @@
 #include "commun/json.h"
 
 #include <iterator>
+#include <span>
+#include <utility>
+
+#include "socle/utf8.h"
 
 namespace {
 
@@ -12,6 +16,145 @@ std::string sans_prefixe_nlohmann(const std::string& message) {
   }
   return message;
 }
+
+using Traduction = std::pair<std::string_view, std::string_view>;
+
+// The French of one of nlohmann's texts, looked up whole; absent when the text is not in the table.
+std::optional<std::string_view> traduire(std::span<const Traduction> table, std::string_view anglais) {
+  for (const auto& [en, fr] : table)
+    if (en == anglais) return fr;
+  return std::nullopt;
+}
+
+constexpr Traduction contextes[]{
+    {"value", "dans une valeur"},
+    {"object key", "dans une clé d'objet"},
+    {"object separator", "après une clé d'objet"},
+    {"object", "dans un objet"},
+    {"array", "dans un tableau"},
+};
+
+constexpr Traduction jetons[]{
+    {"<uninitialized>", "rien"},
+    {"true literal", "true"},
+    {"false literal", "false"},
+    {"null literal", "null"},
+    {"string literal", "un texte"},
+    {"number literal", "un nombre"},
+    {"'['", "« [ »"},
+    {"'{'", "« { »"},
+    {"']'", "« ] »"},
+    {"'}'", "« } »"},
+    {"':'", "« : »"},
+    {"','", "« , »"},
+    {"<parse error>", "une erreur"},
+    {"end of input", "la fin du texte"},
+    {"'[', '{', or a literal", "une valeur"},
+    {"unknown token", "un élément inconnu"},
+};
+
+constexpr Traduction fautes_lexicales[]{
+    {"invalid literal", "valeur invalide"},
+    {"invalid string: missing closing quote", "texte invalide : guillemet fermant manquant"},
+    {"invalid string: '\\u' must be followed by 4 hex digits",
+     "texte invalide : « \\u » doit être suivi de 4 chiffres hexadécimaux"},
+    {"invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF",
+     "texte invalide : un demi-code U+D800..U+DBFF doit être suivi d'un demi-code U+DC00..U+DFFF"},
+    {"invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF",
+     "texte invalide : un demi-code U+DC00..U+DFFF doit suivre un demi-code U+D800..U+DBFF"},
+    {"invalid string: forbidden character after backslash",
+     "texte invalide : caractère interdit après une barre oblique inverse"},
+    {"invalid string: ill-formed UTF-8 byte", "texte invalide : octet UTF-8 mal formé"},
+    {"invalid number; expected digit after '-'", "nombre invalide : chiffre attendu après « - »"},
+    {"invalid number; expected digit after '.'", "nombre invalide : chiffre attendu après « . »"},
+    {"invalid number; expected '+', '-', or digit after exponent",
+     "nombre invalide : « + », « - » ou un chiffre attendu après l'exposant"},
+    {"invalid number; expected digit after exponent sign",
+     "nombre invalide : chiffre attendu après le signe de l'exposant"},
+    {"invalid BOM; must be 0xEF 0xBB 0xBF if given", "marque d'ordre des octets invalide (0xEF 0xBB 0xBF attendu)"},
+};
+
+// A piece of the input quoted in a fault text: valid UTF-8, and short.
+std::string extrait(std::string_view texte) {
+  constexpr std::size_t longueur_max = 40;
+  const std::string propre = utf8_avec_remplacement(texte);
+  const std::string_view debut = premiers_caracteres(propre, longueur_max);
+  return fmt::format("« {}{} »", debut, debut.size() < propre.size() ? "…" : "");
+}
+
+std::string faute_lexicale(std::string_view anglais) {
+  if (auto fr = traduire(fautes_lexicales, anglais)) return std::string(*fr);
+  // "invalid string: control character U+000A (LF) must be escaped to \u000A or \n"
+  constexpr std::string_view controle = "invalid string: control character ";
+  if (anglais.starts_with(controle)) {
+    const std::string_view reste = anglais.substr(controle.size());
+    return fmt::format("texte invalide : le caractère de contrôle {} doit être échappé",
+                       reste.substr(0, reste.find(" must")));
+  }
+  return utf8_avec_remplacement(anglais);
+}
+
+// "syntax error while parsing <context> - <fault>; last read: '<text>'; expected <token>" or
+// "syntax error while parsing <context> - unexpected <token>; expected <token>", in French.
+std::string erreur_de_syntaxe(std::string_view message) {
+  message.remove_prefix(std::string_view("syntax error ").size());
+  std::string contexte;
+  constexpr std::string_view pendant = "while parsing ";
+  if (const auto tiret = message.find(" - "); message.starts_with(pendant) && tiret != std::string_view::npos) {
+    const std::string_view anglais = message.substr(pendant.size(), tiret - pendant.size());
+    contexte = " " + std::string(traduire(contextes, anglais).value_or(anglais));
+    message.remove_prefix(tiret + 1);
+  }
+  if (message.starts_with("- ")) message.remove_prefix(2);
+
+  std::string attendu;
+  constexpr std::string_view marque_attendu = "; expected ";
+  if (const auto ou = message.rfind(marque_attendu); ou != std::string_view::npos) {
+    if (auto fr = traduire(jetons, message.substr(ou + marque_attendu.size()))) {
+      attendu = fmt::format(", attendu : {}", *fr);
+      message = message.substr(0, ou);
+    }
+  }
+
+  std::string faute;
+  constexpr std::string_view inattendu = "unexpected ";
+  constexpr std::string_view lu = "; last read: '";
+  if (message.starts_with(inattendu)) {
+    const std::string_view jeton = message.substr(inattendu.size());
+    faute = fmt::format("élément inattendu : {}", traduire(jetons, jeton).value_or(jeton));
+  } else if (const auto ou = message.find(lu); ou != std::string_view::npos && message.ends_with('\'')) {
+    const std::string_view texte_lu = message.substr(ou + lu.size(), message.size() - ou - lu.size() - 1);
+    faute = fmt::format("{} (dernier texte lu : {})", faute_lexicale(message.substr(0, ou)), extrait(texte_lu));
+  } else {
+    faute = faute_lexicale(message);
+  }
+  return fmt::format("erreur de syntaxe{} : {}{}", contexte, faute, attendu);
+}
+
+}  // namespace
+
+std::string description_erreur_json(const nlohmann::json::exception& erreur) {
+  std::string message = sans_prefixe_nlohmann(erreur.what());
+  // "parse error at line 1, column 2: syntax error while ..." -> "syntax error while ..."
+  if (message.starts_with("parse error")) {
+    const auto colonne = message.find(", column ");
+    const auto deux_points = message.find(": ", colonne == std::string::npos ? 0 : colonne);
+    if (deux_points != std::string::npos) message = message.substr(deux_points + 2);
+  }
+  const std::string_view m = message;
+  if (m.starts_with("syntax error ")) return erreur_de_syntaxe(m);
+  constexpr std::string_view debordement = "number overflow parsing '";
+  if (m.starts_with(debordement) && m.ends_with('\''))
+    return fmt::format("nombre trop grand : {}",
+                       extrait(m.substr(debordement.size(), m.size() - debordement.size() - 1)));
+  return utf8_avec_remplacement(message);
+}
+
+std::string texte_erreur_json(std::string_view texte, const nlohmann::json::parse_error& erreur) {
+  return json_detail::avec_position(texte, description_erreur_json(erreur), erreur.byte);
+}
+
+namespace {
 
 template <class J> Resultat<std::string> ecrire(const J& valeur, int retrait) {
   try {
@@ -101,23 +244,15 @@ struct Collecteur {
   // Deeper values are refused: nlohmann copies, compares and writes values recursively.
   bool ouvrir(Genre genre) {
     if (++profondeur > json_profondeur_max) {
-      faute = json_detail::Faute{"recursion limit exceeded", fin()};
+      faute = json_detail::Faute{fmt::format("imbrication trop profonde (plus de {} niveaux)", json_profondeur_max),
+                                 fin()};
       return false;
     }
     ajouter(genre);
     return true;
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& e) {
-    // "... parse error at line 1, column 2: syntax error while ..." -> "syntax error while ..."
-    std::string message = e.what();
-    auto colonne = message.find(", column ");
-    if (colonne != std::string::npos) {
-      auto deux_points = message.find(": ", colonne);
-      if (deux_points != std::string::npos) message = message.substr(deux_points + 2);
-    } else {
-      message = sans_prefixe_nlohmann(message);
-    }
-    faute = json_detail::Faute{message, position};
+    faute = json_detail::Faute{description_erreur_json(e), position};
     return false;
   }
 };
@@ -148,7 +283,11 @@ std::string avec_position(std::string_view texte, const std::string& description
       debut_ligne = i + 1;
     }
   }
-  return fmt::format("{} at line {} column {}", description, ligne, position - debut_ligne);
+  // Characters, as an editor shows them: the continuation bytes of UTF-8 are not counted.
+  std::size_t colonne = 0;
+  for (std::size_t i = debut_ligne; i < position; ++i)
+    if ((static_cast<unsigned char>(texte[i]) & 0xC0) != 0x80) ++colonne;
+  return fmt::format("{} à la ligne {}, colonne {}", description, ligne, colonne);
 }
 
 void Lecteur::sauter_valeur() {
@@ -165,7 +304,7 @@ void Lecteur::sauter_valeur() {
         --profondeur;
         break;
       case Genre::FinTexte:
-        faute("EOF while parsing a value", j);
+        faute("fin du texte au milieu d'une valeur", j);
       default:
         break;
     }
@@ -198,7 +337,7 @@ nlohmann::ordered_json Lecteur::valeur_libre() {
         v = std::move(pile.back().valeur);
         pile.pop_back();
         break;
-      case Genre::FinTexte: faute("EOF while parsing a value", j);
+      case Genre::FinTexte: faute("fin du texte au milieu d'une valeur", j);
     }
     if (pile.empty()) {
       resultat = std::move(v);
@@ -216,23 +355,23 @@ void Lecteur::faute(std::string description, const Jeton& jeton) const {
 }
 
 void Lecteur::type_invalide(const Jeton& jeton, std::string_view attendu) const {
-  faute(fmt::format("invalid type: {}, expected {}", decrire(jeton), attendu), jeton);
+  faute(fmt::format("type invalide : {}, attendu : {}", decrire(jeton), attendu), jeton);
 }
 
 std::string decrire(const Jeton& j) {
   switch (j.genre) {
     case Genre::Nul: return "null";
-    case Genre::Booleen: return fmt::format("boolean `{}`", j.booleen);
-    case Genre::Entier: return fmt::format("integer `{}`", j.entier);
-    case Genre::NonSigne: return fmt::format("integer `{}`", j.non_signe);
-    case Genre::Flottant: return fmt::format("floating point `{}`", j.texte);
-    case Genre::Texte: return fmt::format("string {}", nlohmann::json(j.texte).dump());
-    case Genre::DebutObjet: return "map";
-    case Genre::DebutTableau: return "sequence";
-    case Genre::Cle: return "key";
+    case Genre::Booleen: return fmt::format("booléen `{}`", j.booleen);
+    case Genre::Entier: return fmt::format("entier `{}`", j.entier);
+    case Genre::NonSigne: return fmt::format("entier `{}`", j.non_signe);
+    case Genre::Flottant: return fmt::format("nombre décimal `{}`", j.texte);
+    case Genre::Texte: return fmt::format("texte {}", nlohmann::json(j.texte).dump());
+    case Genre::DebutObjet: return "objet";
+    case Genre::DebutTableau: return "tableau";
+    case Genre::Cle: return "clé";
     case Genre::FinObjet:
-    case Genre::FinTableau: return "end of container";
-    case Genre::FinTexte: return "end of input";
+    case Genre::FinTableau: return "fin d'objet ou de tableau";
+    case Genre::FinTexte: return "fin du texte";
   }
   return "value";
 }

@@ -1,12 +1,12 @@
 // The program's JSON layer: records declared once, written in declaration order (pretty, two spaces) or
-// compact with keys in byte order, and read strictly with "<fault> at line L column C" texts.
+// compact with keys in byte order, and read strictly with French fault texts "<faute> à la ligne L, colonne C".
 #pragma once
 
 // A record is declared once, next to its struct, by a visitor naming each key and member in order:
 //
 //   struct Paire { std::string nom; std::uint8_t age = 0; std::optional<std::string> note; };
 //   template <class V> void champs(V& v, Paire& p) {
-//     v.enregistrement("Paire");  // the name given in "expected struct Paire"
+//     v.enregistrement("Paire");  // the name given in "attendu : struct Paire"
 //     v("nom", p.nom);
 //     v("age", p.age);
 //     v("note", p.note);
@@ -15,19 +15,19 @@
 // Writing and reading both go through champs (found by argument-dependent lookup):
 //   ecrire_json(p)          -> pretty text, keys in declaration order;
 //   ecrire_json_compact(p)  -> one line, keys in ascending byte order;
-//   lire_json<Paire>(texte) -> the record, or "<fault> at line L column C".
+//   lire_json<Paire>(texte) -> the record, or "<faute> à la ligne L, colonne C".
 // Any member type below works at the top too: lire_json<nlohmann::ordered_json>(texte) reads any
 // value, lire_json<std::map<std::string, std::string>>(texte) an object of texts.
 //
 // Reading rules. A record is a JSON object (keys it does not have are skipped, a key given twice is
-// "duplicate field `k`", a missing key keeps the member's default) or a JSON array of its fields in
+// "champ « k » en double", a missing key keeps the member's default) or a JSON array of its fields in
 // declaration order (missing trailing values keep their defaults, more values than fields is a fault).
 // Members may be: std::string (a JSON string, null refused), bool, every integer type (exact range:
 // a std::uint8_t refuses 256, -1 and 1.5), double, std::optional<T> (null or T), std::vector<T>,
 // std::pair<A, B> (an array of exactly two values), std::map<std::string, T> (an object; a repeated
 // key keeps its last value), nlohmann::json and nlohmann::ordered_json (any value), and records.
 // The text must hold one value and nothing but white space after it, nested at most
-// json_profondeur_max levels deep ("recursion limit exceeded").
+// json_profondeur_max levels deep ("imbrication trop profonde…").
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +51,12 @@ inline constexpr std::size_t json_profondeur_max = 128;
 // Writers of an already built value. They fail only when nlohmann refuses a text (invalid UTF-8).
 Resultat<std::string> json_joli(const nlohmann::ordered_json& valeur);
 Resultat<std::string> json_compact(const nlohmann::json& valeur);
+
+// French text of a fault that nlohmann reports while parsing `texte` (syntax, number overflow...), with its
+// place: "<faute> à la ligne L, colonne C". For callers of nlohmann's own parser.
+std::string texte_erreur_json(std::string_view texte, const nlohmann::json::parse_error& erreur);
+// The French description alone of any fault nlohmann reports ("erreur de syntaxe dans une valeur : …").
+std::string description_erreur_json(const nlohmann::json::exception& erreur);
 
 namespace json_detail {
 
@@ -77,7 +83,7 @@ struct Faute {
 
 // Parses the whole text with nlohmann's parser into events; a syntax fault is returned with its position.
 Resultat<std::vector<Jeton>> analyser(std::string_view texte);
-// "<description> at line L column C" for a byte offset of the text.
+// "<description> à la ligne L, colonne C" for a byte offset of the text (the column counts characters).
 std::string avec_position(std::string_view texte, const std::string& description, std::size_t position);
 
 // Pull reader over the events.
@@ -91,7 +97,7 @@ class Lecteur {
   // Builds any value from the events (a repeated key keeps its last value).
   nlohmann::ordered_json valeur_libre();
   [[noreturn]] void faute(std::string description, const Jeton& jeton) const;
-  // "invalid type: <what the token is>, expected <attendu>"
+  // "type invalide : <what the token is>, attendu : <attendu>"
   [[noreturn]] void type_invalide(const Jeton& jeton, std::string_view attendu) const;
 
  private:
@@ -99,7 +105,7 @@ class Lecteur {
   std::size_t i_ = 0;
 };
 
-// How a token reads in fault texts: "integer `3`", "string \"x\"", "map"...
+// How a token reads in fault texts: "entier `3`", "texte \"x\"", "objet"...
 std::string decrire(const Jeton& jeton);
 
 template <class T> struct est_optional : std::false_type {};
@@ -113,7 +119,7 @@ template <class T, class C, class A> struct est_map<std::map<std::string, T, C, 
 
 // Collects the record's name and counts its fields.
 struct Description {
-  std::string nom = "record";
+  std::string nom = "enregistrement";
   std::size_t nb_champs = 0;
   void enregistrement(std::string_view n) { nom = n; }
   template <class M> void operator()(std::string_view, M&) { ++nb_champs; }
@@ -123,7 +129,8 @@ template <class T>
 concept Enregistrement = requires(Description& d, T& t) { champs(d, t); };
 
 template <class T> std::string nom_entier() {
-  return fmt::format("{}{}", std::numeric_limits<T>::is_signed ? 'i' : 'u', sizeof(T) * 8);
+  using Lim = std::numeric_limits<T>;
+  return fmt::format("un entier de {} à {}", +Lim::min(), +Lim::max());
 }
 
 template <class J, class T> J vers_json(const T& valeur);
@@ -216,7 +223,7 @@ template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
     std::unordered_set<std::string_view> vues;
     while (l.courant().genre == Genre::Cle) {
       const Jeton& cle = l.prendre();
-      if (!vues.insert(cle.texte).second) l.faute(fmt::format("duplicate field `{}`", cle.texte), cle);
+      if (!vues.insert(cle.texte).second) l.faute(fmt::format("champ « {} » en double", cle.texte), cle);
       LecteurCle lecteur{l, cle.texte};
       champs(lecteur, valeur);
       if (!lecteur.trouve) l.sauter_valeur();
@@ -231,7 +238,8 @@ template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
         l.sauter_valeur();
         ++n;
       }
-      l.faute(fmt::format("invalid length {}, expected {} with {} elements", n, attendu, d.nb_champs),
+      l.faute(fmt::format("longueur invalide : {} valeurs, attendu : {} de {} valeurs au plus", n, attendu,
+                          d.nb_champs),
               l.courant());
     }
     l.prendre();  // end of array
@@ -258,7 +266,7 @@ template <class T> void lire_entier(Lecteur& l, T& valeur) {
   } else {
     l.type_invalide(j, nom_entier<T>());
   }
-  l.faute(fmt::format("invalid value: {}, expected {}", decrire(j), nom_entier<T>()), j);
+  l.faute(fmt::format("valeur invalide : {}, attendu : {}", decrire(j), nom_entier<T>()), j);
 }
 
 template <class T> void lire_valeur(Lecteur& l, T& valeur) {
@@ -268,11 +276,11 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
     valeur = nlohmann::json(l.valeur_libre());
   } else if constexpr (std::is_same_v<T, std::string>) {
     const Jeton& j = l.prendre();
-    if (j.genre != Genre::Texte) l.type_invalide(j, "a string");
+    if (j.genre != Genre::Texte) l.type_invalide(j, "un texte");
     valeur = j.texte;
   } else if constexpr (std::is_same_v<T, bool>) {
     const Jeton& j = l.prendre();
-    if (j.genre != Genre::Booleen) l.type_invalide(j, "a boolean");
+    if (j.genre != Genre::Booleen) l.type_invalide(j, "un booléen");
     valeur = j.booleen;
   } else if constexpr (std::is_integral_v<T>) {
     lire_entier(l, valeur);
@@ -285,7 +293,7 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
     else if (j.genre == Genre::Entier)
       valeur = static_cast<T>(j.entier);
     else
-      l.type_invalide(j, sizeof(T) == 4 ? "f32" : "f64");
+      l.type_invalide(j, "un nombre");
   } else if constexpr (est_optional<T>::value) {
     if (l.courant().genre == Genre::Nul) {
       l.prendre();
@@ -295,13 +303,13 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
     }
   } else if constexpr (est_vector<T>::value) {
     const Jeton& j = l.prendre();
-    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "a sequence");
+    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "un tableau");
     valeur.clear();
     while (l.courant().genre != Genre::FinTableau) lire_valeur(l, valeur.emplace_back());
     l.prendre();
   } else if constexpr (est_pair<T>::value) {
     const Jeton& j = l.prendre();
-    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "a tuple of size 2");
+    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "un tableau de 2 valeurs");
     std::size_t n = 0;
     for (; n < 2 && l.courant().genre != Genre::FinTableau; ++n) {
       if (n == 0)
@@ -313,11 +321,12 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
       l.sauter_valeur();
       ++n;
     }
-    if (n != 2) l.faute(fmt::format("invalid length {}, expected a tuple of size 2", n), l.courant());
+    if (n != 2)
+      l.faute(fmt::format("longueur invalide : {} valeurs, attendu : un tableau de 2 valeurs", n), l.courant());
     l.prendre();
   } else if constexpr (est_map<T>::value) {
     const Jeton& j = l.prendre();
-    if (j.genre != Genre::DebutObjet) l.type_invalide(j, "a map");
+    if (j.genre != Genre::DebutObjet) l.type_invalide(j, "un objet");
     valeur.clear();
     while (l.courant().genre == Genre::Cle) {
       std::string cle = l.prendre().texte;
@@ -346,7 +355,7 @@ template <class T> Resultat<std::string> ecrire_json_compact(const T& valeur) {
 }
 
 // Strict reading of one value of type T (see the rules at the top); the error text is the fault's
-// description followed by " at line L column C".
+// description followed by " à la ligne L, colonne C".
 template <class T> Resultat<T> lire_json(std::string_view texte) {
   auto jetons = json_detail::analyser(texte);
   if (!jetons) return jetons.erreur();

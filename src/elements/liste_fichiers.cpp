@@ -1,6 +1,8 @@
 #include "elements/liste_fichiers.h"
 
 #include <algorithm>
+#include <optional>
+#include <system_error>
 #include <utility>
 #include <variant>
 
@@ -20,7 +22,7 @@ bool exclu(const std::vector<std::string>& exclusions, const std::string& nom_mi
 // name or its relative path). Each folder is read through one open handle; names are turned into text only when
 // `relatifs` asks for them or there are exclusions to compare them with.
 void parcourir(const fs::path& dossier, const std::vector<std::string>& exclusions, const std::atomic<bool>* annuler,
-               bool relatifs, const FichiersDuDossier& fichiers) {
+               const FichiersEcartes* ecartes, bool relatifs, const FichiersDuDossier& fichiers) {
   std::vector<std::string> exclusions_min;
   exclusions_min.reserve(exclusions.size());
   for (const auto& e : exclusions) exclusions_min.push_back(minuscules(e));
@@ -56,7 +58,7 @@ void parcourir(const fs::path& dossier, const std::vector<std::string>& exclusio
       }
       if (entree.type == TypeEntree::Dossier) {
         pile.emplace_back(courant / entree.nom, std::move(rel));
-      } else {
+      } else if (!ecartes || !ecartes->contient(courant / entree.nom, entree.taille)) {
         gardes.push_back(
             FichierParcouru{std::move(entree.nom), std::move(rel), entree.taille, entree.mtime, entree.en_ligne});
       }
@@ -67,30 +69,54 @@ void parcourir(const fs::path& dossier, const std::vector<std::string>& exclusio
 
 }  // namespace
 
+bool FichiersEcartes::contient(const fs::path& chemin, std::uint64_t taille) const {
+  std::optional<IdentiteFichier> identite;
+  for (const auto& [ecarte, taille_ecartee] : fichiers) {
+    if (taille_ecartee != taille) continue;
+    if (!identite) identite = identite_fichier(chemin);
+    if (identite == ecarte) return true;
+  }
+  return false;
+}
+
+FichiersEcartes fichiers_ecartes(const std::vector<fs::path>& chemins) {
+  FichiersEcartes r;
+  for (const auto& c : chemins) {
+    std::error_code e;
+    const auto taille = fs::file_size(c, e);
+    auto identite = identite_fichier(c);
+    if (!e && identite) r.fichiers.emplace_back(*identite, taille);
+  }
+  return r;
+}
+
 void parcourir_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
-                        const std::atomic<bool>* annuler, const FichiersDuDossier& fichiers) {
-  parcourir(dossier, exclusions, annuler, true, fichiers);
+                        const std::atomic<bool>* annuler, const FichiersEcartes* ecartes,
+                        const FichiersDuDossier& fichiers) {
+  parcourir(dossier, exclusions, annuler, ecartes, true, fichiers);
 }
 
 std::vector<FichierListe> lister_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
-                                          const std::atomic<bool>* annuler) {
+                                          const std::atomic<bool>* annuler, const FichiersEcartes* ecartes) {
   std::vector<FichierListe> liste;
-  parcourir(dossier, exclusions, annuler, true, [&](const DossierParcouru& d, std::vector<FichierParcouru>& fichiers) {
-    for (auto& f : fichiers)
-      liste.push_back(FichierListe{std::move(f.rel), d.chemin / f.nom, f.taille, f.mtime, f.en_ligne});
-  });
+  parcourir(dossier, exclusions, annuler, ecartes, true,
+            [&](const DossierParcouru& d, std::vector<FichierParcouru>& fichiers) {
+              for (auto& f : fichiers)
+                liste.push_back(FichierListe{std::move(f.rel), d.chemin / f.nom, f.taille, f.mtime, f.en_ligne});
+            });
   return liste;
 }
 
 CompteFichiers compter_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
-                                const std::atomic<bool>* annuler) {
+                                const std::atomic<bool>* annuler, const FichiersEcartes* ecartes) {
   CompteFichiers compte;
-  parcourir(dossier, exclusions, annuler, false, [&](const DossierParcouru&, std::vector<FichierParcouru>& fichiers) {
-    for (const auto& f : fichiers) {
-      if (f.en_ligne) continue;
-      ++compte.fichiers;
-      compte.octets += f.taille;
-    }
-  });
+  parcourir(dossier, exclusions, annuler, ecartes, false,
+            [&](const DossierParcouru&, std::vector<FichierParcouru>& fichiers) {
+              for (const auto& f : fichiers) {
+                if (f.en_ligne) continue;
+                ++compte.fichiers;
+                compte.octets += f.taille;
+              }
+            });
   return compte;
 }

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <set>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <system_error>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
@@ -106,7 +109,15 @@ struct RapportCopie {
   bool abime = false;                        // not read whole: said in `lignes`
   std::optional<std::string> copie_abimee;  // written whole, but not the bytes of the capture
   bool arrive = false;                       // at the target, copied now or by an earlier restore
+  std::optional<std::string> echec;          // why the file was left out, when it was
 };
+
+// The file is left out: said in the journal, and why kept for the element's line.
+IssueCopie laisse(RapportCopie& r, std::string ligne, std::optional<std::string> raison = std::nullopt) {
+  r.echec = raison ? std::move(*raison) : ligne;
+  r.lignes.push_back(std::move(ligne));
+  return IssueCopie::NonCopie;
+}
 
 void rendre(ContexteCopie& c, RapportCopie& r, std::string_view relatif) {
   for (auto& ligne : r.lignes) journal(c, std::move(ligne));
@@ -139,6 +150,26 @@ class DossierCopie {
     return ouvert_;
   }
 
+  // A final name is held by one copy at a time, from the creation of its partial file (named after it)
+  // to its end: two copies never write the same partial file. False when another copy holds it.
+  bool tenir(const NomNatif& nom) {
+    std::lock_guard<std::mutex> g(verrou_);
+    return tenus_.insert(nom).second;
+  }
+  // Waits until no other copy holds the name, then holds it.
+  void tenir_a_son_tour(const NomNatif& nom) {
+    std::unique_lock<std::mutex> g(verrou_);
+    rendu_.wait(g, [&] { return !tenus_.contains(nom); });
+    tenus_.insert(nom);
+  }
+  void rendre(const NomNatif& nom) {
+    {
+      std::lock_guard<std::mutex> g(verrou_);
+      tenus_.erase(nom);
+    }
+    rendu_.notify_all();
+  }
+
  private:
   DossierOuvert existant_sous_verrou() {
     if (!cherche_) {
@@ -150,9 +181,27 @@ class DossierCopie {
   }
 
   std::mutex verrou_;
+  std::condition_variable rendu_;
+  std::set<NomNatif> tenus_;
   fs::path chemin_;
   DossierOuvert ouvert_;
   bool cherche_ = false;
+};
+
+// A final name held for one copy, given back on every way out.
+class NomTenu {
+ public:
+  explicit NomTenu(DossierCopie& dossier) : dossier_(dossier) {}
+  NomTenu(const NomTenu&) = delete;
+  NomTenu& operator=(const NomTenu&) = delete;
+  ~NomTenu() {
+    if (nom_) dossier_.rendre(*nom_);
+  }
+  void tenu(NomNatif nom) { nom_ = std::move(nom); }
+
+ private:
+  DossierCopie& dossier_;
+  std::optional<NomNatif> nom_;
 };
 
 // The file to copy: a path, or a name in an open folder, with what was read of it before.
@@ -179,6 +228,13 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
   const std::uint64_t taille = attributs_source ? attributs_source->taille : 0;
   const double mtime = attributs_source ? attributs_source->mtime : 0;
 
+  // In a home of another user, the target side is done with the owner's rights and never through a link
+  // out of the owner's folders (only on the thread that holds the guard).
+  const std::optional<Proprietaire> proprietaire = identite_ecriture(contexte.garde);
+  std::optional<IdentiteFichiers> identite_cible(std::in_place, proprietaire);
+  if (contexte.garde)
+    if (auto refus = lien_refuse(*contexte.garde, dossier_cible.chemin())) return laisse(rapport, *refus);
+
   // Copied by an earlier restore: same size, nearly the same time.
   const DossierOuvert existant = dossier_cible.existant();
   const auto attributs_destination =
@@ -201,12 +257,18 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
   if (attributs_destination && !ecraser) nom_libre_suivant(existant);
 
   auto preparation = dossier_cible.prepare();
-  if (auto* erreur = std::get_if<std::string>(&preparation)) {
-    rapport.lignes.push_back(fmt::format("{} : {}", texte_chemin(dossier_cible.chemin()), *erreur));
-    return IssueCopie::NonCopie;
-  }
+  if (auto* erreur = std::get_if<std::string>(&preparation))
+    return laisse(rapport, fmt::format("{} : {}", texte_chemin(dossier_cible.chemin()), *erreur));
   const DossierOuvert& dossier = std::get<DossierOuvert>(preparation);
   auto texte_cible = [&] { return texte_chemin(dossier_cible.chemin() / nom_cible); };
+  // Without `ecraser`, a name another copy is writing is taken: the next free one is.
+  NomTenu nom_tenu(dossier_cible);
+  if (ecraser) {
+    dossier_cible.tenir_a_son_tour(nom_cible);
+  } else {
+    while (!dossier_cible.tenir(nom_cible)) nom_libre_suivant(dossier);
+  }
+  nom_tenu.tenu(nom_cible);
 
   std::optional<std::string> attendue;
   if (contexte.controle) {
@@ -214,38 +276,38 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
     if (it != contexte.controle->end()) attendue = it->second;
   }
 
+  // The source is read with the program's own rights.
+  identite_cible.reset();
   auto ouverture = source.ouvrir();
   if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) {
-    // A link or what is not a file is named as such; any other failure is the copy's.
-    rapport.lignes.push_back(lecture_refusee(*erreur)
-                                 ? fmt::format("{} : {}", texte_chemin(source.chemin_complet()), erreur->texte)
-                                 : fmt::format("{} : lecture ou écriture impossible", texte_cible()));
-    // The migration folder's file cannot be read: the technician must know it did not come across.
+    // The migration folder's file cannot be read: the technician must know it did not come across. A link
+    // or what is not a file is named as such in the journal; any other failure is the copy's.
     rapport.abime = true;
-    return IssueCopie::NonCopie;
+    const std::string raison = fmt::format("{} : {}", texte_chemin(source.chemin_complet()), erreur->texte);
+    return laisse(rapport,
+                  lecture_refusee(*erreur) ? raison : fmt::format("{} : lecture ou écriture impossible", texte_cible()),
+                  raison);
   }
   SourceOctets& entree = *std::get<std::unique_ptr<SourceOctets>>(ouverture);
-  // Closed and removed on every way out but the final move.
+  // The identity outlives the partial file, closed and removed on every way out but the final move.
+  IdentiteFichiers identite(proprietaire);
   auto creation = FichierPartiel::creer_dans(dossier, nom_cible);
-  if (std::holds_alternative<ErreurSysteme>(creation)) {
-    rapport.lignes.push_back(fmt::format("{} : lecture ou écriture impossible", texte_cible()));
-    return IssueCopie::NonCopie;
-  }
+  if (const auto* erreur = std::get_if<ErreurSysteme>(&creation))
+    return laisse(rapport, fmt::format("{} : lecture ou écriture impossible", texte_cible()),
+                  fmt::format("{} : {}", texte_cible(), erreur->texte));
   FichierPartiel& partiel = std::get<FichierPartiel>(creation);
 
   HacheurBlake3 hacheur;
   std::uint64_t lus_total = 0;
   auto echec_ecriture = [&](const ErreurSysteme& erreur) {
-    rapport.lignes.push_back(fmt::format("{} : {}", texte_cible(), erreur.texte));
-    return IssueCopie::NonCopie;
+    return laisse(rapport, fmt::format("{} : {}", texte_cible(), erreur.texte));
   };
   for (;;) {
     const LectureBloc lu = entree.lire(std::span<unsigned char>(tampon, taille_tampon));
     if (lu.erreur) {
       // Never a truncated file under the final name: the partial file goes, the file is damaged.
-      rapport.lignes.push_back(fmt::format("{} : {}", texte_chemin(source.chemin_complet()), lu.erreur->texte));
       rapport.abime = true;
-      return IssueCopie::NonCopie;
+      return laisse(rapport, fmt::format("{} : {}", texte_chemin(source.chemin_complet()), lu.erreur->texte));
     }
     if (lu.lus == 0) break;
     const std::span<const unsigned char> bloc(tampon, lu.lus);
@@ -258,10 +320,9 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
   }
   if (attributs_source && lus_total < taille) {
     // The file ended before the size it had when the copy began: it was cut while being read.
-    rapport.lignes.push_back(fmt::format("{} : fin de fichier avant sa taille ({} octet(s) lus sur {})",
-                                         texte_chemin(source.chemin_complet()), lus_total, taille));
     rapport.abime = true;
-    return IssueCopie::NonCopie;
+    return laisse(rapport, fmt::format("{} : fin de fichier avant sa taille ({} octet(s) lus sur {})",
+                                       texte_chemin(source.chemin_complet()), lus_total, taille));
   }
   if (auto erreur = partiel.fermer()) return echec_ecriture(*erreur);
   // Without `ecraser` nothing is replaced, not even a file that took the name since it was looked at
@@ -273,11 +334,8 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
     while ((deplacement = partiel.renommer_sans_remplacer(mtime, nom_cible)) && FichierPartiel::nom_pris(*deplacement))
       nom_libre_suivant(dossier);
   }
-  if (deplacement) {
-    // Said in the journal, so that a file left out is never silent.
-    rapport.lignes.push_back(fmt::format("{} : {}", texte_cible(), deplacement->texte));
-    return IssueCopie::NonCopie;
-  }
+  // Said in the journal, so that a file left out is never silent.
+  if (deplacement) return echec_ecriture(*deplacement);
 
   if (attendue && hacheur.empreinte_hex() != *attendue)
     rapport.copie_abimee = fmt::format("{} : copie abîmée", texte_cible());
@@ -307,7 +365,7 @@ struct ListeCopie {
 ListeCopie lister_pour_copie(const fs::path& source, std::string_view relatif, const fs::path& destination,
                              const std::atomic<bool>* annuler) {
   ListeCopie liste;
-  parcourir_fichiers(source, {}, annuler, [&](const DossierParcouru& d, std::vector<FichierParcouru>& fichiers) {
+  parcourir_fichiers(source, {}, annuler, nullptr, [&](const DossierParcouru& d, std::vector<FichierParcouru>& fichiers) {
     const auto numero = static_cast<std::uint32_t>(liste.dossiers.size());
     std::unique_ptr<DossierCopie> cible;
     if (d.rel.empty())
@@ -328,10 +386,7 @@ IssueCopie copier_entree(const ContexteCopie& contexte, ListeCopie& liste, const
                          VoieCopie& voie, bool ecraser, RapportCopie& rapport) {
   if (annule(contexte)) return IssueCopie::Annule;
   const auto propre = std::string_view(f.rel).substr(f.debut_propre);
-  if (auto refus = refus_joindre_chemin_relatif(propre)) {
-    rapport.lignes.push_back(std::move(refus->texte));
-    return IssueCopie::NonCopie;
-  }
+  if (auto refus = refus_joindre_chemin_relatif(propre)) return laisse(rapport, std::move(refus->texte));
   const ListeCopie::Dossier& dossier = liste.dossiers[f.dossier];
   if (voie.numero != f.dossier) {
     voie.numero = f.dossier;
@@ -368,6 +423,7 @@ struct AtelierCopie {
 
 IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::string_view relatif,
                           const fs::path& destination, bool ecraser) {
+  contexte.echec.reset();
   if (annule(contexte)) return IssueCopie::Annule;
   if (contexte.progression) fixer_statut_partage(*contexte.progression, utf8_avec_remplacement(relatif));
   SourceCopie s;
@@ -378,13 +434,42 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::
   RapportCopie rapport;
   const IssueCopie issue = copier(contexte, s, relatif, dossier, destination.filename().native(), ecraser,
                                   contexte.tampon.get(), rapport);
+  contexte.echec = rapport.echec;
   rendre(contexte, rapport, relatif);
   return issue;
 }
 
+BilanCopieElement& BilanCopieElement::operator+=(const BilanCopieElement& autre) {
+  annule = annule || autre.annule;
+  copies += autre.copies;
+  deja += autre.deja;
+  echecs += autre.echecs;
+  if (!raison) raison = autre.raison;
+  return *this;
+}
+
 namespace {
 
+// Counts one file's copy into the element's record; true on a cancel.
+bool compter_issue(BilanCopieElement& bilan, const ContexteCopie& contexte, IssueCopie issue) {
+  switch (issue) {
+    case IssueCopie::Annule: bilan.annule = true; return true;
+    case IssueCopie::Copie: ++bilan.copies; break;
+    case IssueCopie::NonCopie:
+      if (!contexte.echec) {
+        ++bilan.deja;
+      } else {
+        ++bilan.echecs;
+        if (!bilan.raison) bilan.raison = contexte.echec;
+      }
+      break;
+  }
+  return false;
+}
+
 bool en_parallele(ContexteCopie& contexte, const ListeCopie& liste) {
+  // Writing as a home's owner changes the identity of the writing thread and checks its links one at a time.
+  if (identite_ecriture(contexte.garde)) return false;
   std::size_t petits = 0;
   for (const auto& f : liste.fichiers)
     if (f.taille < seuil_petit_fichier) ++petits;
@@ -414,34 +499,36 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
                                  bool ecraser) {
   BilanCopieElement bilan;
   auto source = joindre_chemin_relatif(contexte.dossier, relatif);
+  auto refuse = [&](std::string raison) {
+    journal(contexte, raison);
+    ++bilan.echecs;
+    if (!bilan.raison) bilan.raison = std::move(raison);
+  };
   if (!source) {
-    journal(contexte, source.texte_erreur());
+    refuse(source.texte_erreur());
     return bilan;
   }
   if (auto lien = lien_dans(contexte.dossier, relatif)) {
-    journal(contexte, fmt::format("{} : lien symbolique ignoré", texte_chemin(*lien)));
+    refuse(fmt::format("{} : lien symbolique ignoré", texte_chemin(*lien)));
     return bilan;
   }
 
   const auto attributs = attributs_fichier(*source);
   if (attributs && attributs->fichier) {
-    switch (copier_fichier(contexte, *source, relatif, destination / source->filename(), ecraser)) {
-      case IssueCopie::Annule: bilan.annule = true; break;
-      case IssueCopie::Copie: bilan.copies = 1; break;
-      case IssueCopie::NonCopie: break;
-    }
+    compter_issue(bilan, contexte, copier_fichier(contexte, *source, relatif, destination / source->filename(), ecraser));
     return bilan;
   }
 
+  // What an interrupted restore left in the destination goes first: a later copy may never reach it.
+  retirer_partiels(contexte, destination);
   const std::atomic<bool>* annuler = contexte.progression ? &contexte.progression->annuler : nullptr;
   ListeCopie liste = lister_pour_copie(*source, relatif, destination, annuler);
   const std::size_t n = liste.fichiers.size();
   // The outcome of each file in the list's order: counted, and what it says journalled.
   auto conclure = [&](const ListeCopie::Fichier& f, IssueCopie issue, RapportCopie& rapport) {
+    contexte.echec = rapport.echec;
     rendre(contexte, rapport, f.rel);
-    if (issue == IssueCopie::Annule) bilan.annule = true;
-    if (issue == IssueCopie::Copie) ++bilan.copies;
-    return issue != IssueCopie::Annule;
+    return !compter_issue(bilan, contexte, issue);
   };
   auto detail = [&](const ListeCopie::Fichier& f) {
     if (contexte.progression) fixer_statut_partage(*contexte.progression, utf8_avec_remplacement(f.rel));
@@ -489,6 +576,27 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
   return bilan;
 }
 
+std::uint64_t retirer_partiels(ContexteCopie& contexte, const fs::path& dossier) {
+  IdentiteFichiers identite(identite_ecriture(contexte.garde));
+  if (!est_dossier(dossier) && !est_lien(dossier)) return 0;
+  if (contexte.garde && lien_refuse(*contexte.garde, dossier)) return 0;  // the copies say why
+  const fs::path extension(extension_partielle);
+  std::vector<fs::path> partiels;
+  std::error_code e;
+  for (fs::recursive_directory_iterator it(dossier, fs::directory_options::skip_permission_denied, e), fin;
+       !e && it != fin; it.increment(e)) {
+    std::error_code e2;
+    if (!it->is_symlink(e2) && it->is_regular_file(e2) && it->path().extension() == extension)
+      partiels.push_back(it->path());
+  }
+  std::uint64_t retires = 0;
+  for (const auto& p : partiels) {
+    std::error_code e2;
+    if (fs::remove(p, e2)) ++retires;
+  }
+  return retires;
+}
+
 std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
   std::error_code e;
   fs::directory_iterator it(chemin, e);
@@ -501,4 +609,12 @@ std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
   fs::rename(source, cote, e);
   if (e) return std::nullopt;
   return cote;
+}
+
+ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieElement& bilan) {
+  if (bilan.echecs == 0) return ElementFait{std::move(titre), std::move(detail)};
+  const std::string raison = bilan.raison.value_or("");
+  if (bilan.copies == 0 && bilan.deja == 0)
+    return ElementFait{std::move(titre), fmt::format("non restauré : {}", raison), true};
+  return ElementFait{std::move(titre), fmt::format("{} ; {} fichier(s) non restauré(s) : {}", detail, bilan.echecs, raison)};
 }

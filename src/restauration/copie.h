@@ -16,6 +16,7 @@
 #include "elements/controle.h"
 #include "plateforme/fichier_partiel.h"
 #include "restauration/bilan.h"
+#include "restauration/garde_maison.h"
 #include "socle/resultat.h"
 
 // Shared by every copy of one restore.
@@ -35,6 +36,11 @@ struct ContexteCopie {
   // The block buffer of the copies, taken at the first one, and the threads for many small files.
   std::unique_ptr<unsigned char[]> tampon;
   std::shared_ptr<struct AtelierCopie> atelier;
+  // Borrowed; set when the restore writes into a home that is not the program's user's.
+  GardeMaison* garde = nullptr;
+  // Why the last file copy left its file out ("{path} : {reason}"); nothing when it was copied or was
+  // already in place.
+  std::optional<std::string> echec;
 };
 
 enum class IssueCopie { NonCopie, Copie, Annule };
@@ -48,12 +54,25 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const std::filesystem::path& 
 struct BilanCopieElement {
   bool annule = false;
   std::uint64_t copies = 0;
+  std::uint64_t deja = 0;            // already in place
+  std::uint64_t echecs = 0;          // left out: a folder or file that could not be written, a source unreadable
+  std::optional<std::string> raison;  // why the first of them was left out
+  BilanCopieElement& operator+=(const BilanCopieElement& autre);
 };
 
 // Copies one path of the migration folder (a file or a folder tree) into the folder `destination`.
 BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relatif,
                                  const std::filesystem::path& destination, bool ecraser);
 
+// The follow-up of a restore that copied files from a migration folder without a readable controle.json.
+inline constexpr std::string_view texte_sans_controle =
+    "Fichiers copiés sans vérification : le dossier de migration n'a pas de controle.json lisible, leur intégrité "
+    "n'a pas pu être contrôlée ; ouvrir quelques fichiers de chaque dossier restauré pour s'en assurer.";
+
+// An element's line from what its copies did: `detail` when no file was left out; "non restauré : {reason}",
+// marked failed, when none of its files is in place; else `detail` followed by " ; {n} fichier(s) non
+// restauré(s) : {reason}".
+ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieElement& bilan);
 // The copy counts of a restore before one element, and what became of that element once restored: a
 // failure with nothing of it arrived, or with some of it arrived; counted in the result.
 struct ComptesCopie {
@@ -67,6 +86,10 @@ void compter_element(BilanRestauration& bilan, const ContexteCopie& contexte, co
 std::filesystem::path nom_migre(const std::filesystem::path& destination, std::uint64_t n);
 // The same for a name alone.
 NomNatif nom_migre_natif(const NomNatif& nom, std::uint64_t n);
+
+// Removes the partial files (".kvtpart") that an interrupted restore left under the folder `dossier`, links
+// never followed, with the rights of the home's owner; the number removed.
+std::uint64_t retirer_partiels(ContexteCopie& contexte, const std::filesystem::path& dossier);
 
 // Moves a non-empty folder to "{path}.avant-migration-%Y%m%d-%H%M" and gives the new path; nothing when
 // it is missing, empty, not a folder, or cannot be renamed.

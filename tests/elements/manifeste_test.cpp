@@ -216,29 +216,38 @@ TEST(Manifeste, LecturesRefusees) {
   };
   const std::string p = "manifest.json illisible : ";
   std::vector<Cas> cas = {
-      {"{\n  \"app\": \"a\",\n  \"app\": \"b\"\n}", p + "duplicate field `app` at line 3 column 7"},
-      {R"({"elements":[{"id":"a","cat":"b","id":"c"}]})", p + "duplicate field `id` at line 1 column 37"},
+      {"{\n  \"app\": \"a\",\n  \"app\": \"b\"\n}", p + "champ « app » en double à la ligne 3, colonne 7"},
+      {R"({"elements":[{"id":"a","cat":"b","id":"c"}]})", p + "champ « id » en double à la ligne 1, colonne 37"},
       {R"(["",0,"","","","","","","","",[],[],null,null,[],false,[],0,"de trop"])",
-       p + "invalid length 19, expected struct Manifeste with 18 elements at line 1 column 70"},
-      {R"({"format":-1})", p + "invalid value: integer `-1`, expected u32 at line 1 column 12"},
-      {R"({"format":"2"})", p + "invalid type: string \"2\", expected u32 at line 1 column 13"},
-      {R"({"format":4294967296})", p + "invalid value: integer `4294967296`, expected u32 at line 1 column 20"},
-      {R"({"format":2.0})", p + "invalid type: floating point `2.0`, expected u32 at line 1 column 13"},
-      {R"({"nb_en_ligne":-5})", p + "invalid value: integer `-5`, expected u64 at line 1 column 17"},
-      {R"({"app":null})", p + "invalid type: null, expected a string at line 1 column 11"},
-      {R"({"vss":"true"})", p + "invalid type: string \"true\", expected a boolean at line 1 column 13"},
-      {R"({"temoin":5})", p + "invalid type: integer `5`, expected a string at line 1 column 11"},
-      {R"({"erreurs":"x"})", p + "invalid type: string \"x\", expected a sequence at line 1 column 14"},
-      {R"({"elements":[7]})", p + "invalid type: integer `7`, expected struct ManElement at line 1 column 14"},
-      {R"({"elements":[{"origine":3}]})", p + "invalid type: integer `3`, expected a string at line 1 column 25"},
+       p + "longueur invalide : 19 valeurs, attendu : struct Manifeste de 18 valeurs au plus à la ligne 1, colonne 70"},
+      {R"({"format":-1})",
+       p + "valeur invalide : entier `-1`, attendu : un entier de 0 à 4294967295 à la ligne 1, colonne 12"},
+      {R"({"format":"2"})",
+       p + "type invalide : texte \"2\", attendu : un entier de 0 à 4294967295 à la ligne 1, colonne 13"},
+      {R"({"format":4294967296})",
+       p + "valeur invalide : entier `4294967296`, attendu : un entier de 0 à 4294967295 à la ligne 1, colonne 20"},
+      {R"({"format":2.0})",
+       p + "type invalide : nombre décimal `2.0`, attendu : un entier de 0 à 4294967295 à la ligne 1, colonne 13"},
+      {R"({"nb_en_ligne":-5})", p + "valeur invalide : entier `-5`, attendu : un entier de 0 à 18446744073709551615 "
+                                    "à la ligne 1, colonne 17"},
+      {R"({"app":null})", p + "type invalide : null, attendu : un texte à la ligne 1, colonne 11"},
+      {R"({"vss":"true"})", p + "type invalide : texte \"true\", attendu : un booléen à la ligne 1, colonne 13"},
+      {R"({"temoin":5})", p + "type invalide : entier `5`, attendu : un texte à la ligne 1, colonne 11"},
+      {R"({"erreurs":"x"})", p + "type invalide : texte \"x\", attendu : un tableau à la ligne 1, colonne 14"},
+      {R"({"elements":[7]})", p + "type invalide : entier `7`, attendu : struct ManElement à la ligne 1, colonne 14"},
+      {R"({"elements":[{"origine":3}]})",
+       p + "type invalide : entier `3`, attendu : un texte à la ligne 1, colonne 25"},
       {R"({"elements":[{"registre":[["a","b","c"]]}]})",
-       p + "invalid length 3, expected a tuple of size 2 at line 1 column 39"},
+       p + "longueur invalide : 3 valeurs, attendu : un tableau de 2 valeurs à la ligne 1, colonne 39"},
       {R"({"elements":[{"registre":[["a",null]]}]})",
-       p + "invalid type: null, expected a string at line 1 column 35"},
-      {"42", p + "invalid type: integer `42`, expected struct Manifeste at line 1 column 2"},
-      {"", p + "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal "
-               "at line 1 column 0"},
-      {"{} {}", p + "syntax error while parsing value - unexpected '{'; expected end of input at line 1 column 4"},
+       p + "type invalide : null, attendu : un texte à la ligne 1, colonne 35"},
+      {"42", p + "type invalide : entier `42`, attendu : struct Manifeste à la ligne 1, colonne 2"},
+      {"", p + "erreur de syntaxe dans une valeur : élément inattendu : la fin du texte, attendu : une valeur à la "
+               "ligne 1, colonne 0"},
+      {"{} {}", p + "erreur de syntaxe dans une valeur : élément inattendu : « { », attendu : la fin du texte à la "
+                    "ligne 1, colonne 4"},
+      {"{\n  \"client\": \"Hélène\",\n  \"tech\": \"Zoé\"\n  \"pc\": \"A\"\n}",
+       p + "erreur de syntaxe dans un objet : élément inattendu : un texte, attendu : « } » à la ligne 4, colonne 6"},
   };
   for (const auto& c : cas) {
     auto r = lire_texte(c.texte);

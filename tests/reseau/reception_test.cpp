@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/capture.h"
 #include "commun/empreinte.h"
 #include "commun/machine.h"
 #include "plateforme/fichiers.h"
 #include "reseau/canal.h"
+#include "reseau/destination_reseau.h"
 #include "reseau/envoi.h"
 #include "reseau/ecouteur_coupe.h"
 #include "reseau/espace_isole.h"
@@ -857,6 +859,38 @@ TEST(ReceptionIsolee, UnSeulDeDeuxAnciensPcGagne) {
   EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "a.txt"), "du gagnant");
   EXPECT_EQ(recepteur.r->expediteur->lire(), "ANCIEN (127.0.0.1)");
   EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
+}
+
+
+// A capture sent to the new PC with a site-password export attached from the Downloads folder that it also
+// captures: the export arrives sealed, never in clear.
+TEST(ReceptionIsolee, ExportDeMotsDePasseArriveScelleSeulement) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  kvt_test::DossierTemporaire profil;
+  const std::string csv = "name,url,username,password\nbanque,https://banque.example,marie,Tr3s-S3cret!\n";
+  kvt_test::ecrire_fichier(profil / "Downloads/Mots de passe Chrome.csv", csv);
+  kvt_test::ecrire_fichier(profil / "Downloads/facture.pdf", "PDF");
+  const std::string code = recepteur.code();
+  auto canal = connecter_nouveau_pc("127.0.0.1", code, 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  Element telechargements = nouvel_element("fichiers.telechargements", std::string(cat_fichiers), "Téléchargements");
+  telechargements.sources = {{profil / "Downloads", "fichiers/Téléchargements"}};
+  OptionsCapture options = options_capture_essai(code);
+  options.fichiers_mots_de_passe = {{"chrome", profil / "Downloads/Mots de passe Chrome.csv"}};
+  Progression p;
+  auto bilan = executer_capture({telechargements}, std::make_unique<DestinationReseau>(std::move(*canal), envoi_test()),
+                                p, profil.chemin, false, options);
+  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+
+  const fs::path scelle = recepteur.dossier / "secrets/motsdepasse/chrome.csv.chiffre";
+  EXPECT_TRUE(fs::exists(scelle));
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "fichiers/Téléchargements/facture.pdf"), "PDF");
+  for (const auto& e : fs::recursive_directory_iterator(recepteur.dossier)) {
+    if (!e.is_regular_file() || e.path() == scelle) continue;
+    EXPECT_EQ(kvt_test::lire_fichier(e.path()).find("Tr3s-S3cret!"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace

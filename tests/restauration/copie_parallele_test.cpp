@@ -129,10 +129,43 @@ TEST(CopieParallele, DejaLaEtNomsLibres) {
   EXPECT_TRUE(b.contexte.abimes.empty());
   for (const auto& f : fichiers_sous(b.cible.chemin)) EXPECT_FALSE(f.ends_with(".kvtpart")) << f;
 
+  // Again: the files that took a free name are copied once more, and "a (migré).txt" too unless its own
+  // copy took that name first (the other one then went to "a (migré 2).txt").
+  const bool migre_a_sa_place = lire_fichier(b.cible / "Documents/s0/a (migré).txt") == "nouveau a migré";
+  const std::uint64_t attendues = migre_a_sa_place ? 2 : 3;
   const auto avant = fichiers_sous(b.cible.chemin);
   bilan = copier_element(b.contexte, "fichiers/Documents", b.cible / "Documents", false);
-  EXPECT_EQ(bilan.copies, 2u);
-  EXPECT_EQ(fichiers_sous(b.cible.chemin).size(), avant.size() + 2);
+  EXPECT_EQ(bilan.copies, attendues);
+  EXPECT_EQ(fichiers_sous(b.cible.chemin).size(), avant.size() + attendues);
+}
+
+// Two copies of one folder that want the same final name at once (the one a file takes beside the
+// user's own, and the same name of another file) never share a partial file: each lands whole.
+TEST(CopieParallele, DeuxCopiesVersLeMemeNom) {
+  BancCopieParallele b;
+  constexpr int dossiers = 60;
+  for (int i = 0; i < dossiers; ++i) {
+    const std::string d = "fichiers/Documents/d" + std::to_string(i) + "/";
+    b.source(d + "a.txt", "copie de a " + std::to_string(i));
+    b.source(d + "a (migré).txt", "copie de a (migré) " + std::to_string(i) + std::string(100, 'm'));
+    ecrire_fichier(b.cible / ("Documents/d" + std::to_string(i) + "/a.txt"), "à l'utilisateur");
+  }
+  auto bilan = copier_element(b.contexte, "fichiers/Documents", b.cible / "Documents", false);
+  EXPECT_FALSE(bilan.annule);
+  EXPECT_EQ(bilan.copies, 2u * dossiers);
+  EXPECT_EQ(bilan.echecs, 0u) << bilan.raison.value_or("");
+  EXPECT_TRUE(b.contexte.abimes.empty());
+  for (int i = 0; i < dossiers; ++i) {
+    std::multiset<std::string> contenus;
+    for (const auto& e : fs::directory_iterator(b.cible / ("Documents/d" + std::to_string(i)))) {
+      EXPECT_FALSE(e.path().string().ends_with(".kvtpart")) << e.path();
+      contenus.insert(lire_fichier(e.path()));
+    }
+    EXPECT_EQ(contenus, (std::multiset<std::string>{"à l'utilisateur", "copie de a " + std::to_string(i),
+                                                    "copie de a (migré) " + std::to_string(i) +
+                                                        std::string(100, 'm')}))
+        << i;
+  }
 }
 
 // Stopped while the copies go side by side: the element is cancelled, no partial file stays, and every

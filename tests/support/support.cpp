@@ -15,17 +15,21 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace kvt_test {
 
-bool attendre_que(const std::function<bool()>& condition, int secondes) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+namespace {
+
+// The system's error texts follow the messages locale: every test program, and the programs it starts, runs
+// in English whatever the desktop's language (the French texts are tested apart).
+[[maybe_unused]] const bool messages_en_anglais = [] {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::unsetenv("LANGUAGE");
   return true;
-}
+}();
+
+}  // namespace
 
 DossierTemporaire::DossierTemporaire() {
   std::random_device rd;
@@ -94,6 +98,41 @@ static std::string path_avec_faux() {
 FauxProgrammes::FauxProgrammes()
     : path("PATH", path_avec_faux()), journal("KVT_FAUX_JOURNAL", (dossier.chemin / "appels.log").string()) {}
 
+ProgrammeRetenu::ProgrammeRetenu(const std::string& programme)
+    : path("PATH", dossier.chemin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")) {
+  const std::string d = citer_shell(dossier.chemin.string());
+  const std::string faux = citer_shell((std::filesystem::path(KVT_DOSSIER_FAUX) / programme).string());
+  ecrire_fichier(dossier / programme, "#!/bin/sh\n"
+                                      "if [ ! -e " + d + "/libre ]; then\n"
+                                      "  : > " + d + "/appele\n"
+                                      "  while [ ! -e " + d + "/libre ]; do sleep 0.01; done\n"
+                                      "fi\n"
+                                      "exec " + faux + " \"$@\"\n");
+  std::filesystem::permissions(dossier / programme, std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::group_exec |
+                                                        std::filesystem::perms::others_read |
+                                                        std::filesystem::perms::others_exec);
+}
+
+bool ProgrammeRetenu::attendre_appel(std::chrono::seconds delai) const {
+  const auto fin = std::chrono::steady_clock::now() + delai;
+  while (!std::filesystem::exists(dossier / "appele")) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void ProgrammeRetenu::liberer() const { ecrire_fichier(dossier / "libre", ""); }
+
+std::thread ProgrammeRetenu::lever_a_l_appel(std::atomic<bool>& drapeau) const {
+  return std::thread([this, &drapeau] {
+    if (attendre_appel(std::chrono::seconds(120))) drapeau = true;
+    liberer();
+  });
+}
+
 std::filesystem::path FauxProgrammes::fichier_journal() const { return dossier.chemin / "appels.log"; }
 
 std::vector<std::string> FauxProgrammes::appels() const {
@@ -104,10 +143,29 @@ std::vector<std::string> FauxProgrammes::appels() const {
 }
 
 std::string lire_fichier(const std::filesystem::path& chemin) {
-  std::ifstream f(chemin, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  // Read in one go into a string of the file's size: large files are read often, under sanitizers too.
+  std::ifstream f(chemin, std::ios::binary | std::ios::ate);
+  if (!f) return {};
+  const std::streamoff taille = f.tellg();
+  if (taille <= 0) {
+    // Not a plain file whose size is known: read to the end.
+    f.clear();
+    f.seekg(0);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::string contenu(static_cast<std::size_t>(taille), '\0');
+  f.seekg(0);
+  f.read(contenu.data(), taille);
+  contenu.resize(static_cast<std::size_t>(f.gcount()));
+  if (f && f.peek() != std::ifstream::traits_type::eof()) {
+    // Grown since its size was read.
+    std::ostringstream reste;
+    reste << f.rdbuf();
+    contenu += reste.str();
+  }
+  return contenu;
 }
 
 void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu) {
@@ -158,6 +216,15 @@ std::string sous_xvfb(const std::string& arguments_serveur) {
   std::string commande = citer_shell(std::string(KVT_DOSSIER_TESTS) + "/support/xvfb-essai");
   if (!arguments_serveur.empty()) commande += " -s " + citer_shell(arguments_serveur);
   return commande;
+}
+
+bool attendre_que(const std::function<bool()>& condition, int secondes) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }

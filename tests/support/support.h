@@ -5,11 +5,14 @@
 
 #include <cstdio>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commun/cle_secrete.h"
@@ -64,6 +67,22 @@ struct FauxProgrammes {
   std::vector<std::string> appels() const;
 };
 
+// Holds the first call of one fake program: a stand-in put first on PATH (after FauxProgrammes) leaves a
+// mark when it is called, waits until the test lets it go, then runs the fake of tests/faux of that name;
+// its later calls run the fake at once. The test learns that a worker has reached that call, acts, and
+// lets the call end.
+struct ProgrammeRetenu {
+  DossierTemporaire dossier;
+  VariableTemporaire path;
+  explicit ProgrammeRetenu(const std::string& programme);
+  // Waits for the first call, at most `delai`; false when none came.
+  bool attendre_appel(std::chrono::seconds delai) const;
+  // Lets the held call, and every later one, go on.
+  void liberer() const;
+  // A thread that, once the first call is held, raises `drapeau` and lets the call go (after a generous
+  // deadline it lets it go anyway); to be joined once the run has ended.
+  std::thread lever_a_l_appel(std::atomic<bool>& drapeau) const;
+};
 
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.
