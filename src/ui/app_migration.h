@@ -29,6 +29,7 @@
 #include "reseau/reception.h"
 #include "restauration/taches_restauration.h"
 #include "ui/dialogue_fichier.h"
+#include "ui/migration_ouverte.h"
 #include "ui/fenetre_app.h"
 #include "ui/icones.h"
 #include "ui/palette.h"
@@ -51,8 +52,9 @@ enum class Ecran : std::uint8_t {
 // The chosen mode; its capture writes the mode text "migration" or "formatage".
 enum class Parcours : std::uint8_t { Migration = 0, Formatage = 1, Restauration = 2 };
 
-// The kind of job a progress display follows, which tells what its end leads to.
-enum class GenreTache : std::uint8_t { Nettoyage = 0, Capture = 1, Reception = 2, Restauration = 3 };
+// The kind of job a progress display follows, which tells what its end leads to. `Ouverture`: a migration
+// folder read and checked before the restore choice.
+enum class GenreTache : std::uint8_t { Nettoyage = 0, Capture = 1, Reception = 2, Restauration = 3, Ouverture = 4 };
 
 // A message with one "OK" button.
 struct Avis {
@@ -125,6 +127,14 @@ struct VerificationCode {
   bool calcul_en_cours = false;
 };
 
+// A migration folder being opened on a worker: what to do with it once read, and the screen to go back to
+// when it cannot be opened or the technician cancels.
+struct OuvertureEnCours {
+  std::filesystem::path dossier;
+  std::optional<std::string> code;
+  Ecran retour = Ecran::SourceRestauration;
+};
+
 // Measured (bytes, files) of one element.
 using MesureElement = std::pair<std::uint64_t, std::uint64_t>;
 
@@ -188,9 +198,12 @@ struct AppMigration final : ApplicationFenetre {
   ProgressionPartagee progression_reception;  // null when no reception runs
 
   // Restore.
+  std::optional<OuvertureEnCours> ouverture;  // a folder being read, behind the progress display
+  Partagee<std::optional<IssueOuvertureMigration>> resultat_ouverture;
   std::filesystem::path dossier_migration;
   Manifeste manifeste;
   std::vector<bool> coches_restauration;
+  LignesChoix lignes_restauration;  // the element list's lines, rebuilt when the manifest's list changes
   std::vector<std::filesystem::path> dossiers_cibles;
   std::string numero_bon;
   std::string code_restauration;

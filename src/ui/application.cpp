@@ -44,7 +44,7 @@ void ouvrir_page_depart(AppMigration& app) {
     case PageDepart::Restaurer:
       if (auto paquet = variable_kvt("KVT_PAQUET")) {
         app.parcours = Parcours::Restauration;
-        ouvrir_migration(app, std::filesystem::path(*paquet), std::nullopt);
+        ouvrir_migration_maintenant(app, std::filesystem::path(*paquet), std::nullopt);
       }
       break;
   }
@@ -62,6 +62,7 @@ AppMigration::AppMigration()
       arret_mesure(std::make_shared<std::atomic<bool>>(false)),
       resultat_recherche(std::make_shared<ResultatDecouverte>()),
       resultat_capture(std::make_shared<Partage<std::optional<IssueCapture>>>()),
+      resultat_ouverture(std::make_shared<EmplacementOuverture>()),
       resultat_verification(std::make_shared<Partage<std::optional<ListePaquets>>>()),
       etat_verification(std::make_shared<Partage<std::string>>()),
       erreur_verification(std::make_shared<Partage<std::optional<std::string>>>()),

@@ -36,7 +36,10 @@ void appliquer_theme(AppMigration& app, PreferenceSysteme preference) {
 
 void traiter_fermeture(AppMigration& app, ContexteTrame& trame) {
   if (!trame.fermeture_demandee || app.fermeture_confirmee) return;
-  if (!app.affichage_progression) {
+  // A folder being opened is only being read: nothing to lose, no question.
+  const bool ouverture = app.affichage_progression && app.affichage_progression->genre == GenreTache::Ouverture;
+  if (!app.affichage_progression || ouverture) {
+    if (ouverture && app.affichage_progression->progression) app.affichage_progression->progression->annuler.store(true);
     effacer_exports_mots_de_passe(app);
   } else {
     trame.garder_ouverte = true;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "commun/json.h"
 
 namespace {
@@ -232,4 +235,121 @@ TEST(Json, ProfondeurLimitee) {
   auto trop = lire_json<Boite>(R"({"inconnue":)" + imbrique(100000) + "}");
   ASSERT_FALSE(trop.ok());
   EXPECT_EQ(trop.texte_erreur(), "recursion limit exceeded at line 1 column 140");
+}
+
+// Each fault of a reading, said in French with its line and column for the technician.
+TEST(Json, ErreursEnFrancais) {
+  struct Cas {
+    std::string texte;
+    const char* erreur;
+  };
+  const std::vector<Cas> cas = {
+      {R"({"titre":"a","titre":"b"})", "clé « titre » en double (ligne 1, colonne 20)"},
+      {R"({"pieces":[{"taille":256}]})", "valeur invalide : entier `256` au lieu d'un entier de 0 à 255 (ligne 1, colonne 24)"},
+      {R"({"niveau":-2147483649})",
+       "valeur invalide : entier `-2147483649` au lieu d'un entier de -2147483648 à 2147483647 (ligne 1, colonne 21)"},
+      {R"({"octets":18446744073709551616})",
+       "type invalide : nombre à virgule `18446744073709551616` au lieu d'un entier de 0 à 18446744073709551615 (ligne 1, "
+       "colonne 30)"},
+      {R"({"octets":1e999})", "nombre trop grand : '1e999' (ligne 1, colonne 15)"},
+      {R"({"titre":null})", "type invalide : null au lieu d'un texte (ligne 1, colonne 13)"},
+      {R"({"ferme":1})", "type invalide : entier `1` au lieu d'un booléen (ligne 1, colonne 10)"},
+      {R"({"pieces":{}})", "type invalide : un objet au lieu d'une liste (ligne 1, colonne 11)"},
+      {R"({"index":[]})", "type invalide : une liste au lieu d'un objet (ligne 1, colonne 10)"},
+      {R"({"pieces":[3]})", "type invalide : entier `3` au lieu d'un enregistrement Piece (ligne 1, colonne 12)"},
+      {R"({"paires":[["a"]]})", "1 valeur(s) au lieu d'une paire (ligne 1, colonne 16)"},
+      {R"({"pieces":[["a",1,2]]})", "3 valeur(s) pour l'enregistrement Piece, qui en a 2 (ligne 1, colonne 20)"},
+      {R"({"poids":"x"})", "type invalide : texte \"x\" au lieu d'un nombre (ligne 1, colonne 12)"},
+      {"{} x", "erreur de syntaxe dans une valeur : mot inconnu ; lu : '{} x' ; attendu : la fin du texte (ligne 1, "
+               "colonne 4)"},
+      {"{}\n{}", "erreur de syntaxe dans une valeur : rencontré : '{' ; attendu : la fin du texte (ligne 2, colonne 1)"},
+      {"", "erreur de syntaxe dans une valeur : rencontré : la fin du texte ; attendu : '[', '{' ou une valeur (ligne 1, "
+           "colonne 0)"},
+      {R"({"titre" 1})", "erreur de syntaxe après une clé d'objet : rencontré : un nombre ; attendu : ':' (ligne 1, "
+                         "colonne 10)"},
+      {R"({1:2})", "erreur de syntaxe dans une clé d'objet : rencontré : un nombre ; attendu : un texte (ligne 1, "
+                   "colonne 2)"},
+      {R"({"titre":"a" "b"})", "erreur de syntaxe dans un objet : rencontré : un texte ; attendu : '}' (ligne 1, colonne 16)"},
+      {"{\"titre\":\"\xff\"}", "erreur de syntaxe dans une valeur : octet UTF-8 invalide dans un texte ; lu : '\"\xff' "
+                                "(ligne 1, colonne 11)"},
+      {"{\"titre\":\"a\nb\"}", "erreur de syntaxe dans une valeur : caractère de contrôle U+000A non échappé dans un "
+                                "texte ; lu : '\"a<U+000A>' (ligne 2, colonne 0)"},
+      {R"({"octets":-})", "erreur de syntaxe dans une valeur : nombre mal formé ; lu : '-}' (ligne 1, colonne 12)"},
+      {R"({"libre":)" + std::string(200, '[') + std::string(200, ']') + "}",
+       "valeurs imbriquées trop profondément (plus de 128 niveaux) (ligne 1, colonne 137)"},
+      {R"({"libre":[)", "erreur de syntaxe dans une valeur : rencontré : la fin du texte ; attendu : '[', '{' ou une "
+                        "valeur (ligne 1, colonne 10)"},
+  };
+  for (const auto& c : cas) {
+    auto r = lire_json<Boite>(c.texte);
+    ASSERT_FALSE(r.ok()) << c.texte;
+    EXPECT_EQ(erreur_json_en_francais(r.texte_erreur()), c.erreur) << r.texte_erreur();
+  }
+  EXPECT_EQ(erreur_json_en_francais("autre chose"), "autre chose");
+}
+
+// A long text in a fault is named by its beginning: a megabyte never reaches a message.
+TEST(Json, LongTexteCiteParSonDebut) {
+  const std::string long_texte(1 << 20, 'x');
+  auto type = lire_json<Boite>(R"({"octets":")" + long_texte + "\"}");
+  ASSERT_FALSE(type.ok());
+  EXPECT_EQ(type.texte_erreur(), "invalid type: string \"" + std::string(40, 'x') + "…\", expected u64 at line 1 "
+                                 "column 1048588");
+  auto ouvert = lire_json<Boite>(R"({"titre":")" + long_texte);
+  ASSERT_FALSE(ouvert.ok());
+  EXPECT_LT(ouvert.texte_erreur().size(), 300u) << ouvert.texte_erreur().substr(0, 300);
+}
+
+// The reading tells how far it has gone, stops when asked, and refuses records that outgrow their budget.
+TEST(Json, LectureSuivieAnnuleeEtBornee) {
+  std::string texte = "[";
+  while (texte.size() < (3u << 20)) texte += "1,2,3,4,5,6,7,8,";
+  texte += "0]";
+  std::vector<std::uint64_t> vus;
+  OptionsLectureJson suivre;
+  suivre.suivi = [&](std::uint64_t lus) {
+    vus.push_back(lus);
+    return true;
+  };
+  auto lu = lire_json<std::vector<std::uint8_t>>(texte, suivre);
+  ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
+  EXPECT_EQ(lu->size(), (texte.size() - 1) / 2);
+  ASSERT_GE(vus.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(vus.begin(), vus.end()));
+  EXPECT_LE(vus.back(), texte.size());
+
+  OptionsLectureJson arreter;
+  int appels = 0;
+  arreter.suivi = [&](std::uint64_t) { return ++appels < 2; };
+  auto annule = lire_json<std::vector<std::uint8_t>>(texte, arreter);
+  ASSERT_FALSE(annule.ok());
+  EXPECT_EQ(annule.genre_erreur(), GenreErreur::Annulee);
+  EXPECT_EQ(appels, 2);
+
+  struct Cas {
+    const char* nom;
+    std::function<Resultat<void>(const OptionsLectureJson&)> lire;
+  };
+  const std::string textes = "[\"" + std::string(100, 'a') + "\",\"" + std::string(100, 'b') + "\"]";
+  const Cas cas[] = {
+      {"liste de nombres",
+       [&](const auto& o) {
+         auto r = lire_json<std::vector<std::uint64_t>>("[1,2,3,4,5,6,7,8]", o);
+         return r.ok() ? succes() : Resultat<void>(r.erreur());
+       }},
+      {"textes", [&](const auto& o) { auto r = lire_json<std::vector<std::string>>(textes, o); return r.ok() ? succes() : Resultat<void>(r.erreur()); }},
+      {"valeur libre", [&](const auto& o) { auto r = lire_json<nlohmann::ordered_json>("[[1,2],[3,4],{\"a\":5}]", o); return r.ok() ? succes() : Resultat<void>(r.erreur()); }},
+      {"table", [&](const auto& o) { auto r = lire_json<std::map<std::string, int>>(R"({"a":1,"b":2,"c":3})", o); return r.ok() ? succes() : Resultat<void>(r.erreur()); }},
+  };
+  for (const auto& c : cas) {
+    OptionsLectureJson large, etroit;
+    large.memoire_max = 1 << 20;
+    etroit.memoire_max = 40;
+    EXPECT_TRUE(c.lire({}).ok()) << c.nom;
+    EXPECT_TRUE(c.lire(large).ok()) << c.nom;
+    auto r = c.lire(etroit);
+    ASSERT_FALSE(r.ok()) << c.nom;
+    EXPECT_EQ(r.texte_erreur().rfind("memory limit exceeded at line 1 column ", 0), 0u) << c.nom << " : " << r.texte_erreur();
+    EXPECT_EQ(erreur_json_en_francais(r.texte_erreur()).rfind("trop de valeurs pour la taille du fichier (ligne 1, ", 0), 0u);
+  }
 }

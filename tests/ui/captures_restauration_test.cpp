@@ -210,3 +210,40 @@ TEST(CapturesRestaurationIsolee, AttenteClairEtSombre) {
     comparer(im.a(1230, 790), voilee(p[FondPage]), std::string("page voilée ") + theme);
   }
 }
+
+// A migration of 50,000 elements whose first names hold line breaks, direction overrides, invisible
+// characters and a megabyte, shown by an OpenGL 3.1 driver (no vertex offsets: 16-bit indices per draw
+// list): the program draws the restore choice and exits normally, light and dark, "Restaurer" in place.
+TEST(CapturesRestauration, NomsHostilesSurOpenGl31) {
+  kvt_test::EnvironnementRestauration env;
+  kvt_test::MigrationEssai m;
+  m.manifeste.client = std::string(1 << 20, 'K');
+  m.manifeste.utilisateur = "Ma\u202Erie\nDurand";
+  const std::string categorie = "Dossiers\u2066 de\u2069 l'ancien PC";
+  auto& saut = m.element("autre.lignes", "Factures\n2026\r\nà classer");
+  saut.cat = categorie;
+  saut.note = "Copié de D:\\Factures\u200B\u200D";
+  m.element("autre.sens", "photo\u202Egpj.exe").cat = categorie;
+  auto& grand = m.element("autre.grand", std::string(1 << 20, 'N'));
+  grand.cat = categorie;
+  grand.note = std::string(1 << 20, 'O');
+  grand.taille = 123456789;
+  for (int i = 0; i < 50000; ++i) {
+    auto& e = m.element("autre.d" + std::to_string(i), "Dossier numéro " + std::to_string(i));
+    e.cat = "Catégorie " + std::to_string(i / 100);
+    e.taille = std::uint64_t(i) * 4096;
+  }
+  m.ecrire();
+  for (const char* theme : {"clair", "sombre"}) {
+    const fs::path png = capturer(env.d.chemin, std::string("noms-hostiles-") + theme,
+                                  std::string("MESA_GL_VERSION_OVERRIDE=3.1 KVT_THEME=") + theme +
+                                      " KVT_CAPTURE_PAGE=restaurer KVT_PAQUET=" +
+                                      kvt_test::citer_shell(m.dossier.chemin.string()));
+    const Image im = lire_image(png);
+    ASSERT_EQ(im.largeur, 1240) << theme;
+    const Palette& p = std::string(theme) == "clair" ? palette_claire() : palette_sombre();
+    comparer(im.a(125, 420), p[FondProfond], std::string("barre latérale ") + theme);
+    comparer(im.a(1180, 160), p[FondCarte], std::string("bande d'identité ") + theme);
+    comparer(im.a(287, 712), p[Accent], std::string("bouton Restaurer ") + theme);
+  }
+}
