@@ -381,38 +381,52 @@ std::int64_t pic_tas_pendant(const std::function<void()>& f) {
 // holding megabytes of zeros, a list of empty texts, a list of empty elements (the last three are refused
 // once their records would outgrow the text and the reader's fixed allowance); a huge text of one field.
 // (The benchmark reads 60 MB; the sizes here keep the test short in a sanitized build.)
-TEST(Manifeste, MemoireBorneeParLaTaille) {
+namespace {
+
+struct CasMemoire {
+  const char* nom;
+  std::string debut;
+  std::string motif;
+  std::string fin;
+  bool lu;
+};
+
+const std::string element_memoire = R"({"id":"fichiers.Documents"})";
+const CasMemoire cas_memoire[] = {
+    {"cle_inconnue", R"({"inconnu":[)", "0,", "0],\"elements\":[" + element_memoire + "]}", true},
+    {"nettoyage", R"({"nettoyage":[)", "0,", "0],\"elements\":[" + element_memoire + "]}", false},
+    {"erreurs", R"({"erreurs":[)", "\"\",", "\"\"],\"elements\":[" + element_memoire + "]}", false},
+    {"elements_vides", R"({"elements":[)", "{},", element_memoire + "]}", false},
+    {"un_texte", R"({"client":")", "x", "\",\"elements\":[" + element_memoire + "]}", true},
+};
+
+// One case per test: each reads megabytes in a sanitized build.
+class MemoireManifeste : public ::testing::TestWithParam<std::size_t> {};
+
+}  // namespace
+
+TEST_P(MemoireManifeste, BorneeParLaTaille) {
   constexpr std::size_t taille = 8u << 20;
   constexpr std::int64_t allocation_fixe = 32 << 20;  // the records' 16 MiB and their vectors' growth
-  auto repete = [&](std::string debut, std::string_view motif, std::string fin) {
-    debut.reserve(taille + fin.size() + motif.size());
-    while (debut.size() < taille) debut += motif;
-    return debut + fin;
-  };
-  const std::string element = R"({"id":"fichiers.Documents"})";
-  struct Cas {
-    const char* nom;
-    std::string texte;
-    bool lu;
-  };
-  const Cas cas[] = {
-      {"clé inconnue", repete(R"({"inconnu":[)", "0,", "0],\"elements\":[" + element + "]}"), true},
-      {"nettoyage", repete(R"({"nettoyage":[)", "0,", "0],\"elements\":[" + element + "]}"), false},
-      {"erreurs", repete(R"({"erreurs":[)", "\"\",", "\"\"],\"elements\":[" + element + "]}"), false},
-      {"éléments vides", repete(R"({"elements":[)", "{},", element + "]}"), false},
-      {"un texte", repete(R"({"client":")", "x", "\",\"elements\":[" + element + "]}"), true},
-  };
-  for (const auto& c : cas) {
-    kvt_test::DossierTemporaire dossier;
-    kvt_test::ecrire_fichier(dossier / "manifest.json", c.texte);
-    std::optional<Resultat<Manifeste>> lu;
-    const std::int64_t pic = pic_tas_pendant([&] { lu.emplace(lire_manifeste(dossier.chemin)); });
-    EXPECT_EQ(lu->ok(), c.lu) << c.nom << " : " << (lu->ok() ? "" : lu->texte_erreur());
-    if (!c.lu) {
-      EXPECT_EQ(lu->texte_erreur().rfind("manifest.json illisible : trop de valeurs pour la taille du fichier", 0), 0u)
-          << c.nom << " : " << lu->texte_erreur();
-    }
-    EXPECT_LE(pic, std::int64_t(6 * c.texte.size()) + allocation_fixe) << c.nom << " : " << pic / (1 << 20) << " Mio";
+  const CasMemoire& c = cas_memoire[GetParam()];
+  std::string texte = c.debut;
+  texte.reserve(taille + c.fin.size() + c.motif.size());
+  while (texte.size() < taille) texte += c.motif;
+  texte += c.fin;
+  kvt_test::DossierTemporaire dossier;
+  kvt_test::ecrire_fichier(dossier / "manifest.json", texte);
+  std::optional<Resultat<Manifeste>> lu;
+  const std::int64_t pic = pic_tas_pendant([&] { lu.emplace(lire_manifeste(dossier.chemin)); });
+  EXPECT_EQ(lu->ok(), c.lu) << (lu->ok() ? "" : lu->texte_erreur());
+  if (!c.lu) {
+    EXPECT_EQ(lu->texte_erreur().rfind("manifest.json illisible : trop de valeurs pour la taille du fichier", 0), 0u)
+        << lu->texte_erreur();
   }
+  EXPECT_LE(pic, std::int64_t(6 * texte.size()) + allocation_fixe) << pic / (1 << 20) << " Mio";
 }
+
+INSTANTIATE_TEST_SUITE_P(Manifeste, MemoireManifeste, ::testing::Range<std::size_t>(0, std::size(cas_memoire)),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) {
+                           return std::string(cas_memoire[info.param].nom);
+                         });
 #endif
