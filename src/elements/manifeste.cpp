@@ -83,7 +83,9 @@ Resultat<Manifeste> lire_manifeste(const std::filesystem::path& dossier, const S
     if (manifeste.genre_erreur() == GenreErreur::Annulee) return manifeste.erreur();
     return Erreur{fmt::format("manifest.json illisible : {}", erreur_json_en_francais(manifeste.texte_erreur()))};
   }
-  if (manifeste->elements.empty())
+  // The program always names itself in what it writes: a capture may hold no element (only the browsers'
+  // passwords, or nothing chosen), an object that is neither is no migration.
+  if (manifeste->elements.empty() && manifeste->app.empty())
     return Erreur{"manifest.json invalide : il ne décrit aucun élément à restaurer."};
   return manifeste;
 }

@@ -106,9 +106,10 @@ Resultat<std::string> ecrire_manifeste(const Manifeste& manifeste);
 // (manifest.json absent)."; a link, what is not a regular file, a file over taille_max_texte_entrant and a
 // text that is not UTF-8 are refused, each said as such; a fault of the JSON reader gives
 // "manifest.json illisible : {}" with its description in French and its line and column; a value that is
-// not an object describing at least one element gives "manifest.json invalide : {}". The records read may
-// take about the text's size and 16 MiB more (beyond: "trop de valeurs pour la taille du fichier"). `suivi`, when given, is told the bytes read out of
-// the whole every mebibyte or so; false stops the reading (a failure of kind Annulee).
+// not an object, or an object with neither an element nor the program's name ("app"), gives
+// "manifest.json invalide : {}". The records read may take about the text's size and 16 MiB more (beyond:
+// "trop de valeurs pour la taille du fichier"). `suivi`, when given, is told the bytes read out of the
+// whole every mebibyte or so; false stops the reading (a failure of kind Annulee).
 using SuiviLecture = std::function<bool(std::uint64_t lus, std::uint64_t total)>;
 Resultat<Manifeste> lire_manifeste(const std::filesystem::path& dossier, const SuiviLecture& suivi = {});
 // The text of a manifest, read by the same rules (the error is the reader's description alone).

@@ -40,19 +40,21 @@ namespace {
 
 using Horloge = std::chrono::steady_clock;
 
-const std::string absent = "Ce dossier ne contient pas de migration complète (manifest.json absent).";
-
 struct Genre {
   const char* nom;
   std::function<void(const fs::path&)> poser;
-  std::string raison;  // what the reader says of it
+  std::string raison;     // what the reader says of it
+  std::string manifeste;  // what opening the folder says of a manifest of that kind
 };
 
 const std::vector<Genre>& genres() {
   static const std::vector<Genre> g = {
-      {"lien vers /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "lien symbolique refusé"},
-      {"tube nommé", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "pas un fichier ordinaire"},
-      {"dossier", [](const fs::path& p) { fs::create_directories(p / "dedans"); }, erreur_systeme(EISDIR)},
+      {"lien vers /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "lien symbolique refusé",
+       "manifest.json refusé : c'est un lien symbolique, pas le fichier lui-même."},
+      {"tube nommé", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "pas un fichier ordinaire",
+       "manifest.json refusé : ce n'est pas un fichier ordinaire (tube, périphérique ou autre)."},
+      {"dossier", [](const fs::path& p) { fs::create_directories(p / "dedans"); }, erreur_systeme(EISDIR),
+       "manifest.json refusé : c'est un dossier, pas un fichier."},
       {"fichier creux de 3 Go",
        [](const fs::path& p) {
          const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -60,7 +62,8 @@ const std::vector<Genre>& genres() {
          ASSERT_EQ(::ftruncate(fd, off_t{3} << 30), 0);
          ::close(fd);
        },
-       "fichier trop grand (3221225472 octets, au plus 67108864)"},
+       "fichier trop grand (3221225472 octets, au plus 67108864)",
+       "manifest.json refusé : fichier trop grand (3,0 Go, au plus 64,0 Mo)."},
   };
   return g;
 }
@@ -129,7 +132,7 @@ TEST(DossierHostile, LecteursSansAttenteNiExces) {
 
     auto manifeste = lire_manifeste(m.dossier.chemin);
     ASSERT_FALSE(manifeste.ok());
-    EXPECT_EQ(manifeste.texte_erreur(), absent);
+    EXPECT_EQ(manifeste.texte_erreur(), genre.manifeste);
     EXPECT_FALSE(lire_controle(m.dossier.chemin).has_value());
     EXPECT_TRUE(lire_comptes_courriel(m.dossier.chemin).empty());
     EXPECT_TRUE(lire_imprimantes_sauvees(m.dossier.chemin).empty());
@@ -189,7 +192,7 @@ TEST(DossierHostile, EssaisRestaurerEtLinux) {
         if (rel == "manifest.json") {
           EXPECT_EQ(e.code, 1);
           EXPECT_TRUE(e.lignes().empty()) << e.sortie;
-          EXPECT_EQ(e.erreurs, absent + "\n");
+          EXPECT_EQ(e.erreurs, genre.manifeste + "\n");
         } else {
           EXPECT_EQ(e.code, 0) << e.erreurs;
           const auto lignes = e.lignes();
