@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <span>
+#include <utility>
 
 #include "socle/utf8.h"
 
@@ -17,6 +19,145 @@ std::string sans_prefixe_nlohmann(const std::string& message) {
   }
   return message;
 }
+
+using Traduction = std::pair<std::string_view, std::string_view>;
+
+// The French of one of nlohmann's texts, looked up whole; absent when the text is not in the table.
+std::optional<std::string_view> traduire(std::span<const Traduction> table, std::string_view anglais) {
+  for (const auto& [en, fr] : table)
+    if (en == anglais) return fr;
+  return std::nullopt;
+}
+
+constexpr Traduction contextes[]{
+    {"value", "dans une valeur"},
+    {"object key", "dans une clé d'objet"},
+    {"object separator", "après une clé d'objet"},
+    {"object", "dans un objet"},
+    {"array", "dans un tableau"},
+};
+
+constexpr Traduction jetons[]{
+    {"<uninitialized>", "rien"},
+    {"true literal", "true"},
+    {"false literal", "false"},
+    {"null literal", "null"},
+    {"string literal", "un texte"},
+    {"number literal", "un nombre"},
+    {"'['", "« [ »"},
+    {"'{'", "« { »"},
+    {"']'", "« ] »"},
+    {"'}'", "« } »"},
+    {"':'", "« : »"},
+    {"','", "« , »"},
+    {"<parse error>", "une erreur"},
+    {"end of input", "la fin du texte"},
+    {"'[', '{', or a literal", "une valeur"},
+    {"unknown token", "un élément inconnu"},
+};
+
+constexpr Traduction fautes_lexicales[]{
+    {"invalid literal", "valeur invalide"},
+    {"invalid string: missing closing quote", "texte invalide : guillemet fermant manquant"},
+    {"invalid string: '\\u' must be followed by 4 hex digits",
+     "texte invalide : « \\u » doit être suivi de 4 chiffres hexadécimaux"},
+    {"invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF",
+     "texte invalide : un demi-code U+D800..U+DBFF doit être suivi d'un demi-code U+DC00..U+DFFF"},
+    {"invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF",
+     "texte invalide : un demi-code U+DC00..U+DFFF doit suivre un demi-code U+D800..U+DBFF"},
+    {"invalid string: forbidden character after backslash",
+     "texte invalide : caractère interdit après une barre oblique inverse"},
+    {"invalid string: ill-formed UTF-8 byte", "texte invalide : octet UTF-8 mal formé"},
+    {"invalid number; expected digit after '-'", "nombre invalide : chiffre attendu après « - »"},
+    {"invalid number; expected digit after '.'", "nombre invalide : chiffre attendu après « . »"},
+    {"invalid number; expected '+', '-', or digit after exponent",
+     "nombre invalide : « + », « - » ou un chiffre attendu après l'exposant"},
+    {"invalid number; expected digit after exponent sign",
+     "nombre invalide : chiffre attendu après le signe de l'exposant"},
+    {"invalid BOM; must be 0xEF 0xBB 0xBF if given", "marque d'ordre des octets invalide (0xEF 0xBB 0xBF attendu)"},
+};
+
+// A piece of the input quoted in a fault text: valid UTF-8, and short.
+std::string extrait(std::string_view texte) {
+  constexpr std::size_t longueur_max = 40;
+  const std::string propre = utf8_avec_remplacement(texte);
+  const std::string_view debut = premiers_caracteres(propre, longueur_max);
+  return fmt::format("« {}{} »", debut, debut.size() < propre.size() ? "…" : "");
+}
+
+std::string faute_lexicale(std::string_view anglais) {
+  if (auto fr = traduire(fautes_lexicales, anglais)) return std::string(*fr);
+  // "invalid string: control character U+000A (LF) must be escaped to \u000A or \n"
+  constexpr std::string_view controle = "invalid string: control character ";
+  if (anglais.starts_with(controle)) {
+    const std::string_view reste = anglais.substr(controle.size());
+    return fmt::format("texte invalide : le caractère de contrôle {} doit être échappé",
+                       reste.substr(0, reste.find(" must")));
+  }
+  return utf8_avec_remplacement(anglais);
+}
+
+// "syntax error while parsing <context> - <fault>; last read: '<text>'; expected <token>" or
+// "syntax error while parsing <context> - unexpected <token>; expected <token>", in French.
+std::string erreur_de_syntaxe(std::string_view message) {
+  message.remove_prefix(std::string_view("syntax error ").size());
+  std::string contexte;
+  constexpr std::string_view pendant = "while parsing ";
+  if (const auto tiret = message.find(" - "); message.starts_with(pendant) && tiret != std::string_view::npos) {
+    const std::string_view anglais = message.substr(pendant.size(), tiret - pendant.size());
+    contexte = " " + std::string(traduire(contextes, anglais).value_or(anglais));
+    message.remove_prefix(tiret + 1);
+  }
+  if (message.starts_with("- ")) message.remove_prefix(2);
+
+  std::string attendu;
+  constexpr std::string_view marque_attendu = "; expected ";
+  if (const auto ou = message.rfind(marque_attendu); ou != std::string_view::npos) {
+    if (auto fr = traduire(jetons, message.substr(ou + marque_attendu.size()))) {
+      attendu = fmt::format(", attendu : {}", *fr);
+      message = message.substr(0, ou);
+    }
+  }
+
+  std::string faute;
+  constexpr std::string_view inattendu = "unexpected ";
+  constexpr std::string_view lu = "; last read: '";
+  if (message.starts_with(inattendu)) {
+    const std::string_view jeton = message.substr(inattendu.size());
+    faute = fmt::format("élément inattendu : {}", traduire(jetons, jeton).value_or(jeton));
+  } else if (const auto ou = message.find(lu); ou != std::string_view::npos && message.ends_with('\'')) {
+    const std::string_view texte_lu = message.substr(ou + lu.size(), message.size() - ou - lu.size() - 1);
+    faute = fmt::format("{} (dernier texte lu : {})", faute_lexicale(message.substr(0, ou)), extrait(texte_lu));
+  } else {
+    faute = faute_lexicale(message);
+  }
+  return fmt::format("erreur de syntaxe{} : {}{}", contexte, faute, attendu);
+}
+
+}  // namespace
+
+std::string description_erreur_json(const nlohmann::json::exception& erreur) {
+  std::string message = sans_prefixe_nlohmann(erreur.what());
+  // "parse error at line 1, column 2: syntax error while ..." -> "syntax error while ..."
+  if (message.starts_with("parse error")) {
+    const auto colonne = message.find(", column ");
+    const auto deux_points = message.find(": ", colonne == std::string::npos ? 0 : colonne);
+    if (deux_points != std::string::npos) message = message.substr(deux_points + 2);
+  }
+  const std::string_view m = message;
+  if (m.starts_with("syntax error ")) return erreur_de_syntaxe(m);
+  constexpr std::string_view debordement = "number overflow parsing '";
+  if (m.starts_with(debordement) && m.ends_with('\''))
+    return fmt::format("nombre trop grand : {}",
+                       extrait(m.substr(debordement.size(), m.size() - debordement.size() - 1)));
+  return utf8_avec_remplacement(message);
+}
+
+std::string texte_erreur_json(std::string_view texte, const nlohmann::json::parse_error& erreur) {
+  return json_detail::avec_position(texte, description_erreur_json(erreur), erreur.byte);
+}
+
+namespace {
 
 template <class J> Resultat<std::string> ecrire(const J& valeur, int retrait) {
   try {
@@ -58,21 +199,6 @@ class CurseurSuivi {
 
 using json_detail::Genre;
 using json_detail::Jeton;
-
-// "last read: '<token>'" of nlohmann's texts holds the whole token read so far: a text a megabyte long
-// without its closing quote would make a megabyte of message.
-std::string sans_long_jeton(std::string message) {
-  constexpr std::string_view lu = "last read: '";
-  const auto debut = message.find(lu);
-  if (debut == std::string::npos) return message;
-  const auto jeton = debut + lu.size();
-  const auto fin = message.rfind('\'');
-  if (fin == std::string::npos || fin < jeton) return message;
-  const std::string_view contenu(message.data() + jeton, fin - jeton);
-  const std::string_view court = premiers_caracteres(contenu, 40);
-  if (court.size() == contenu.size()) return message;
-  return message.substr(0, jeton) + std::string(court) + "…" + message.substr(fin);
-}
 
 // SAX handler that records the events with their end offsets.
 struct Collecteur {
@@ -136,22 +262,14 @@ struct Collecteur {
   // Deeper values are refused: nlohmann copies, compares and writes values recursively.
   bool ouvrir(Genre genre) {
     if (++profondeur > json_profondeur_max) {
-      faute = json_detail::Faute{"recursion limit exceeded", fin()};
+      faute = json_detail::Faute{fmt::format("imbrication trop profonde (plus de {} niveaux)", json_profondeur_max),
+                                 fin()};
       return false;
     }
     return ajouter(genre);
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& e) {
-    // "... parse error at line 1, column 2: syntax error while ..." -> "syntax error while ..."
-    std::string message = e.what();
-    auto colonne = message.find(", column ");
-    if (colonne != std::string::npos) {
-      auto deux_points = message.find(": ", colonne);
-      if (deux_points != std::string::npos) message = message.substr(deux_points + 2);
-    } else {
-      message = sans_prefixe_nlohmann(message);
-    }
-    faute = json_detail::Faute{sans_long_jeton(std::move(message)), position};
+    faute = json_detail::Faute{description_erreur_json(e), position};
     return false;
   }
 };
@@ -161,173 +279,7 @@ std::uint64_t zigzag(std::int64_t v) {
 }
 std::int64_t dezigzag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
 
-std::string_view apres(std::string_view texte, std::string_view debut) { return texte.substr(debut.size()); }
-
-// A token as nlohmann names it in "unexpected ..." and "expected ...".
-std::string jeton_nlohmann(std::string_view t) {
-  static const std::pair<std::string_view, std::string_view> noms[] = {
-      {"end of input", "la fin du texte"},
-      {"string literal", "un texte"},
-      {"number literal", "un nombre"},
-      {"true literal", "true"},
-      {"false literal", "false"},
-      {"null literal", "null"},
-      {"'[', '{', or a literal", "'[', '{' ou une valeur"},
-      {"<parse error>", "une erreur"},
-      {"unknown token", "un signe inconnu"},
-  };
-  for (const auto& [en, fr] : noms)
-    if (t == en) return std::string(fr);
-  return std::string(t);  // '[', '{', ']', '}', ':', ','
-}
-
-// What nlohmann's lexer says of a malformed token.
-std::string message_lexeur(std::string_view m) {
-  if (m == "invalid literal") return "mot inconnu";
-  if (m == "invalid string: missing closing quote") return "texte sans guillemet de fin";
-  if (m == "invalid string: ill-formed UTF-8 byte") return "octet UTF-8 invalide dans un texte";
-  if (m.starts_with("invalid string: control character ")) {
-    const std::string_view reste = apres(m, "invalid string: control character ");
-    return fmt::format("caractère de contrôle {} non échappé dans un texte", reste.substr(0, reste.find(' ')));
-  }
-  if (m == "invalid string: forbidden character after backslash")
-    return "caractère interdit après une barre oblique inverse";
-  if (m.starts_with("invalid string: '\\u' must be followed by 4 hex digits"))
-    return "« \\u » doit être suivi de quatre chiffres hexadécimaux";
-  if (m.starts_with("invalid string: surrogate")) return "demi-caractère UTF-16 isolé dans un texte";
-  if (m.starts_with("invalid number")) return "nombre mal formé";
-  if (m.starts_with("invalid BOM")) return "marque d'ordre des octets invalide";
-  if (m.starts_with("invalid comment")) return "commentaire invalide";
-  return std::string(m);
-}
-
-// "syntax error while parsing <context> - <detail>".
-std::string syntaxe_en_francais(std::string_view d) {
-  static const std::pair<std::string_view, std::string_view> contextes[] = {
-      {"object separator", "après une clé d'objet"},
-      {"object key", "dans une clé d'objet"},
-      {"object", "dans un objet"},
-      {"array", "dans une liste"},
-      {"value", "dans une valeur"},
-  };
-  std::string contexte;
-  std::string_view detail = d;
-  for (const auto& [en, fr] : contextes) {
-    const std::string debut = fmt::format("{} - ", en);
-    if (d.starts_with(debut)) {
-      contexte = fmt::format(" {}", fr);
-      detail = apres(d, debut);
-      break;
-    }
-  }
-  // "<lexer's message>; last read: '<token>'" or "unexpected <token>", then "; expected <token>"; the
-  // lexer's own message may hold "; expected" too.
-  std::string_view lexeur;
-  if (auto i = detail.find("; last read: "); i != std::string_view::npos) {
-    lexeur = detail.substr(0, i);
-    detail = detail.substr(i);
-  }
-  std::string attendu;
-  if (auto i = detail.rfind("; expected "); i != std::string_view::npos) {
-    attendu = fmt::format(" ; attendu : {}", jeton_nlohmann(detail.substr(i + 11)));
-    detail = detail.substr(0, i);
-  }
-  std::string milieu;
-  if (!lexeur.empty())
-    milieu = fmt::format("{} ; lu : {}", message_lexeur(lexeur), apres(detail, "; last read: "));
-  else if (detail.starts_with("unexpected "))
-    milieu = fmt::format("rencontré : {}", jeton_nlohmann(apres(detail, "unexpected ")));
-  else
-    milieu = message_lexeur(detail);
-  return fmt::format("erreur de syntaxe{} : {}{}", contexte, milieu, attendu);
-}
-
-// A value as the record reader names it: "integer `3`", "string \"x\"", "map"...
-std::string valeur_en_francais(std::string_view v) {
-  static const std::pair<std::string_view, std::string_view> prefixes[] = {
-      {"integer ", "entier "},       {"floating point ", "nombre à virgule "},
-      {"string ", "texte "},         {"boolean ", "booléen "},
-  };
-  for (const auto& [en, fr] : prefixes)
-    if (v.starts_with(en)) return fmt::format("{}{}", fr, apres(v, en));
-  if (v == "map") return "un objet";
-  if (v == "sequence") return "une liste";
-  if (v == "key") return "une clé";
-  if (v == "end of container") return "la fin d'une liste ou d'un objet";
-  if (v == "end of input") return "la fin du texte";
-  return std::string(v);
-}
-
-// What the record reader expected: "a string", "u32", "struct Manifeste"...
-std::string attendu_en_francais(std::string_view a) {
-  if (a == "a string") return "un texte";
-  if (a == "a boolean") return "un booléen";
-  if (a == "a sequence") return "une liste";
-  if (a == "a map") return "un objet";
-  if (a == "a tuple of size 2") return "une paire de valeurs";
-  if (a == "f32" || a == "f64") return "un nombre";
-  if (a.starts_with("struct ")) return fmt::format("un enregistrement {}", apres(a, "struct "));
-  if (a.size() >= 2 && (a[0] == 'u' || a[0] == 'i')) {
-    int bits = 0;
-    const auto [p, ec] = std::from_chars(a.data() + 1, a.data() + a.size(), bits);
-    if (ec == std::errc() && p == a.data() + a.size() && bits >= 8 && bits <= 64) {
-      if (a[0] == 'u')
-        return fmt::format("un entier de 0 à {}", bits == 64 ? ~0ull : (1ull << bits) - 1);
-      const unsigned long long max = (1ull << (bits - 1)) - 1;
-      return fmt::format("un entier de -{} à {}", max + 1, max);
-    }
-  }
-  return std::string(a);
-}
-
-std::string description_en_francais(std::string_view d) {
-  if (d == "recursion limit exceeded")
-    return fmt::format("valeurs imbriquées trop profondément (plus de {} niveaux)", json_profondeur_max);
-  if (d == "memory limit exceeded") return "trop de valeurs pour la taille du fichier";
-  if (d == "EOF while parsing a value") return "le texte s'arrête au milieu d'une valeur";
-  if (d.starts_with("syntax error while parsing ")) return syntaxe_en_francais(apres(d, "syntax error while parsing "));
-  if (d.starts_with("number overflow parsing "))
-    return fmt::format("nombre trop grand : {}", apres(d, "number overflow parsing "));
-  if (d.starts_with("duplicate field `") && d.ends_with("`"))
-    return fmt::format("clé « {} » en double", d.substr(17, d.size() - 18));
-  for (const auto& [en, fr] : {std::pair<std::string_view, std::string_view>{"invalid type: ", "type invalide"},
-                               {"invalid value: ", "valeur invalide"}}) {
-    if (!d.starts_with(en)) continue;
-    const std::string_view reste = apres(d, en);
-    const auto virgule = reste.rfind(", expected ");
-    if (virgule == std::string_view::npos) break;
-    return fmt::format("{} : {} au lieu d'{}", fr, valeur_en_francais(reste.substr(0, virgule)),
-                       attendu_en_francais(reste.substr(virgule + 11)));
-  }
-  if (d.starts_with("invalid length ")) {
-    const std::string_view reste = apres(d, "invalid length ");
-    const auto virgule = reste.find(", expected ");
-    if (virgule != std::string_view::npos) {
-      const std::string_view n = reste.substr(0, virgule), attendu = reste.substr(virgule + 11);
-      if (attendu == "a tuple of size 2") return fmt::format("{} valeur(s) au lieu d'une paire", n);
-      if (attendu.starts_with("struct ")) {
-        const std::string_view corps = apres(attendu, "struct ");
-        const auto avec = corps.find(" with ");
-        if (avec != std::string_view::npos)
-          return fmt::format("{} valeur(s) pour l'enregistrement {}, qui en a {}", n, corps.substr(0, avec),
-                             corps.substr(avec + 6, corps.find(' ', avec + 6) - avec - 6));
-      }
-    }
-  }
-  return std::string(d);
-}
-
 }  // namespace
-
-std::string erreur_json_en_francais(std::string_view texte) {
-  const auto at = texte.rfind(" at line ");
-  if (at == std::string_view::npos) return std::string(texte);
-  const std::string_view position = texte.substr(at + 9);
-  const auto colonne = position.find(" column ");
-  if (colonne == std::string_view::npos) return std::string(texte);
-  return fmt::format("{} (ligne {}, colonne {})", description_en_francais(texte.substr(0, at)),
-                     position.substr(0, colonne), position.substr(colonne + 8));
-}
 
 Resultat<std::string> json_joli(const nlohmann::ordered_json& valeur) { return ecrire(valeur, 2); }
 
@@ -455,7 +407,11 @@ std::string avec_position(std::string_view texte, const std::string& description
       debut_ligne = i + 1;
     }
   }
-  return fmt::format("{} at line {} column {}", description, ligne, position - debut_ligne);
+  // Characters, as an editor shows them: the continuation bytes of UTF-8 are not counted.
+  std::size_t colonne = 0;
+  for (std::size_t i = debut_ligne; i < position; ++i)
+    if ((static_cast<unsigned char>(texte[i]) & 0xC0) != 0x80) ++colonne;
+  return fmt::format("{} à la ligne {}, colonne {}", description, ligne, colonne);
 }
 
 Lecteur::Lecteur(const FluxJetons& flux, std::uint64_t memoire_max) : flux_(&flux), memoire_max_(memoire_max) {
@@ -473,7 +429,7 @@ Jeton Lecteur::prendre() {
 
 void Lecteur::compter(std::uint64_t octets, const Jeton& jeton) {
   memoire_ += octets;
-  if (memoire_max_ != 0 && memoire_ > memoire_max_) faute("memory limit exceeded", jeton);
+  if (memoire_max_ != 0 && memoire_ > memoire_max_) faute("trop de valeurs pour la taille du fichier", jeton);
 }
 
 void Lecteur::sauter_valeur() {
@@ -490,7 +446,7 @@ void Lecteur::sauter_valeur() {
         --profondeur;
         break;
       case Genre::FinTexte:
-        faute("EOF while parsing a value", j);
+        faute("fin du texte au milieu d'une valeur", j);
       default:
         break;
     }
@@ -527,7 +483,7 @@ nlohmann::ordered_json Lecteur::valeur_libre() {
         v = std::move(pile.back().valeur);
         pile.pop_back();
         break;
-      case Genre::FinTexte: faute("EOF while parsing a value", j);
+      case Genre::FinTexte: faute("fin du texte au milieu d'une valeur", j);
     }
     if (pile.empty()) {
       resultat = std::move(v);
@@ -545,29 +501,29 @@ void Lecteur::faute(std::string description, const Jeton& jeton) const {
 }
 
 void Lecteur::type_invalide(const Jeton& jeton, std::string_view attendu) const {
-  faute(fmt::format("invalid type: {}, expected {}", decrire(jeton), attendu), jeton);
+  faute(fmt::format("type invalide : {}, attendu : {}", decrire(jeton), attendu), jeton);
 }
 
 std::string decrire(const Jeton& j) {
   switch (j.genre) {
     case Genre::Nul: return "null";
-    case Genre::Booleen: return fmt::format("boolean `{}`", j.booleen);
-    case Genre::Entier: return fmt::format("integer `{}`", j.entier);
-    case Genre::NonSigne: return fmt::format("integer `{}`", j.non_signe);
-    case Genre::Flottant: return fmt::format("floating point `{}`", j.texte);
+    case Genre::Booleen: return fmt::format("booléen `{}`", j.booleen);
+    case Genre::Entier: return fmt::format("entier `{}`", j.entier);
+    case Genre::NonSigne: return fmt::format("entier `{}`", j.non_signe);
+    case Genre::Flottant: return fmt::format("nombre décimal `{}`", j.texte);
     case Genre::Texte: {
       // A long text is named by its beginning.
       const std::string_view debut = premiers_caracteres(j.texte, 40);
       std::string cite = nlohmann::json(std::string(debut)).dump();
       if (debut.size() < j.texte.size()) cite.insert(cite.size() - 1, "…");
-      return fmt::format("string {}", cite);
+      return fmt::format("texte {}", cite);
     }
-    case Genre::DebutObjet: return "map";
-    case Genre::DebutTableau: return "sequence";
-    case Genre::Cle: return "key";
+    case Genre::DebutObjet: return "objet";
+    case Genre::DebutTableau: return "tableau";
+    case Genre::Cle: return "clé";
     case Genre::FinObjet:
-    case Genre::FinTableau: return "end of container";
-    case Genre::FinTexte: return "end of input";
+    case Genre::FinTableau: return "fin d'objet ou de tableau";
+    case Genre::FinTexte: return "fin du texte";
   }
   return "value";
 }

@@ -1,12 +1,12 @@
 // The program's JSON layer: records declared once, written in declaration order (pretty, two spaces) or
-// compact with keys in byte order, and read strictly with "<fault> at line L column C" texts.
+// compact with keys in byte order, and read strictly with French fault texts "<faute> à la ligne L, colonne C".
 #pragma once
 
 // A record is declared once, next to its struct, by a visitor naming each key and member in order:
 //
 //   struct Paire { std::string nom; std::uint8_t age = 0; std::optional<std::string> note; };
 //   template <class V> void champs(V& v, Paire& p) {
-//     v.enregistrement("Paire");  // the name given in "expected struct Paire"
+//     v.enregistrement("Paire");  // the name given in "attendu : struct Paire"
 //     v("nom", p.nom);
 //     v("age", p.age);
 //     v("note", p.note);
@@ -15,19 +15,19 @@
 // Writing and reading both go through champs (found by argument-dependent lookup):
 //   ecrire_json(p)          -> pretty text, keys in declaration order;
 //   ecrire_json_compact(p)  -> one line, keys in ascending byte order;
-//   lire_json<Paire>(texte) -> the record, or "<fault> at line L column C".
+//   lire_json<Paire>(texte) -> the record, or "<faute> à la ligne L, colonne C".
 // Any member type below works at the top too: lire_json<nlohmann::ordered_json>(texte) reads any
 // value, lire_json<std::map<std::string, std::string>>(texte) an object of texts.
 //
 // Reading rules. A record is a JSON object (keys it does not have are skipped, a key given twice is
-// "duplicate field `k`", a missing key keeps the member's default) or a JSON array of its fields in
+// "champ « k » en double", a missing key keeps the member's default) or a JSON array of its fields in
 // declaration order (missing trailing values keep their defaults, more values than fields is a fault).
 // Members may be: std::string (a JSON string, null refused), bool, every integer type (exact range:
 // a std::uint8_t refuses 256, -1 and 1.5), double, std::optional<T> (null or T), std::vector<T>,
 // std::pair<A, B> (an array of exactly two values), std::map<std::string, T> (an object; a repeated
 // key keeps its last value), nlohmann::json and nlohmann::ordered_json (any value), and records.
 // The text must hold one value and nothing but white space after it, nested at most
-// json_profondeur_max levels deep ("recursion limit exceeded"). The events of the text are kept packed
+// json_profondeur_max levels deep ("imbrication trop profonde…"). The events of the text are kept packed
 // while the records are built, never as a tree: reading takes about the text's size, plus the records.
 
 #include <cstddef>
@@ -51,19 +51,20 @@
 
 inline constexpr std::size_t json_profondeur_max = 128;
 
-// The failure text of a reading below ("<fault> at line L column C", the fault in the parser's English)
-// said in French for the technician: "<fault in French> (ligne L, colonne C)". Another text is returned
-// as it stands.
-std::string erreur_json_en_francais(std::string_view texte);
-
 // Writers of an already built value. They fail only when nlohmann refuses a text (invalid UTF-8).
 Resultat<std::string> json_joli(const nlohmann::ordered_json& valeur);
 Resultat<std::string> json_compact(const nlohmann::json& valeur);
 
+// French text of a fault that nlohmann reports while parsing `texte` (syntax, number overflow...), with its
+// place: "<faute> à la ligne L, colonne C". For callers of nlohmann's own parser.
+std::string texte_erreur_json(std::string_view texte, const nlohmann::json::parse_error& erreur);
+// The French description alone of any fault nlohmann reports ("erreur de syntaxe dans une valeur : …").
+std::string description_erreur_json(const nlohmann::json::exception& erreur);
+
 // How a reading may be limited and followed.
 struct OptionsLectureJson {
   // Most bytes the records read may take (texts, list items, free values), estimated as they are built;
-  // beyond it the reading fails ("memory limit exceeded"). 0: no limit.
+  // beyond it the reading fails ("trop de valeurs pour la taille du fichier"). 0: no limit.
   std::uint64_t memoire_max = 0;
   // Called every mebibyte or so of text read with the bytes read so far; false stops the reading, which
   // then fails with a failure of kind Annulee.
@@ -121,7 +122,7 @@ class FluxJetons {
 
 // Parses the whole text with nlohmann's parser into events; a syntax fault is returned with its position.
 Resultat<FluxJetons> analyser(std::string_view texte, const OptionsLectureJson& options = {});
-// "<description> at line L column C" for a byte offset of the text.
+// "<description> à la ligne L, colonne C" for a byte offset of the text (the column counts characters).
 std::string avec_position(std::string_view texte, const std::string& description, std::size_t position);
 
 // Pull reader over the events; a copy reads on from the same place on its own.
@@ -138,7 +139,7 @@ class Lecteur {
   // Counts bytes of records built; a fault at `jeton` past the limit.
   void compter(std::uint64_t octets, const Jeton& jeton);
   [[noreturn]] void faute(std::string description, const Jeton& jeton) const;
-  // "invalid type: <what the token is>, expected <attendu>"
+  // "type invalide : <what the token is>, attendu : <attendu>"
   [[noreturn]] void type_invalide(const Jeton& jeton, std::string_view attendu) const;
 
  private:
@@ -154,7 +155,7 @@ class Lecteur {
 // Heap bytes of a text of that length, beyond the string object itself (short texts live inside it).
 inline std::uint64_t octets_texte(std::size_t longueur) { return longueur > 15 ? longueur + 1 : 0; }
 
-// How a token reads in fault texts: "integer `3`", "string \"x\"", "map"...
+// How a token reads in fault texts: "entier `3`", "texte \"x\"", "objet"...
 std::string decrire(const Jeton& jeton);
 
 template <class T> struct est_optional : std::false_type {};
@@ -168,7 +169,7 @@ template <class T, class C, class A> struct est_map<std::map<std::string, T, C, 
 
 // Collects the record's name and counts its fields.
 struct Description {
-  std::string nom = "record";
+  std::string nom = "enregistrement";
   std::size_t nb_champs = 0;
   void enregistrement(std::string_view n) { nom = n; }
   template <class M> void operator()(std::string_view, M&) { ++nb_champs; }
@@ -178,7 +179,8 @@ template <class T>
 concept Enregistrement = requires(Description& d, T& t) { champs(d, t); };
 
 template <class T> std::string nom_entier() {
-  return fmt::format("{}{}", std::numeric_limits<T>::is_signed ? 'i' : 'u', sizeof(T) * 8);
+  using Lim = std::numeric_limits<T>;
+  return fmt::format("un entier de {} à {}", +Lim::min(), +Lim::max());
 }
 
 template <class J, class T> J vers_json(const T& valeur);
@@ -271,7 +273,7 @@ template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
     std::unordered_set<std::string> vues;
     while (l.courant().genre == Genre::Cle) {
       Jeton cle = l.prendre();
-      if (!vues.insert(cle.texte).second) l.faute(fmt::format("duplicate field `{}`", cle.texte), cle);
+      if (!vues.insert(cle.texte).second) l.faute(fmt::format("champ « {} » en double", cle.texte), cle);
       LecteurCle lecteur{l, cle.texte};
       champs(lecteur, valeur);
       if (!lecteur.trouve) l.sauter_valeur();
@@ -286,7 +288,8 @@ template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
         l.sauter_valeur();
         ++n;
       }
-      l.faute(fmt::format("invalid length {}, expected {} with {} elements", n, attendu, d.nb_champs),
+      l.faute(fmt::format("longueur invalide : {} valeurs, attendu : {} de {} valeurs au plus", n, attendu,
+                          d.nb_champs),
               l.courant());
     }
     l.prendre();  // end of array
@@ -313,7 +316,7 @@ template <class T> void lire_entier(Lecteur& l, T& valeur) {
   } else {
     l.type_invalide(j, nom_entier<T>());
   }
-  l.faute(fmt::format("invalid value: {}, expected {}", decrire(j), nom_entier<T>()), j);
+  l.faute(fmt::format("valeur invalide : {}, attendu : {}", decrire(j), nom_entier<T>()), j);
 }
 
 template <class T> void lire_valeur(Lecteur& l, T& valeur) {
@@ -323,12 +326,12 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
     valeur = nlohmann::json(l.valeur_libre());
   } else if constexpr (std::is_same_v<T, std::string>) {
     Jeton j = l.prendre();
-    if (j.genre != Genre::Texte) l.type_invalide(j, "a string");
+    if (j.genre != Genre::Texte) l.type_invalide(j, "un texte");
     l.compter(octets_texte(j.texte.size()), j);
     valeur = std::move(j.texte);
   } else if constexpr (std::is_same_v<T, bool>) {
     const Jeton j = l.prendre();
-    if (j.genre != Genre::Booleen) l.type_invalide(j, "a boolean");
+    if (j.genre != Genre::Booleen) l.type_invalide(j, "un booléen");
     valeur = j.booleen;
   } else if constexpr (std::is_integral_v<T>) {
     lire_entier(l, valeur);
@@ -341,7 +344,7 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
     else if (j.genre == Genre::Entier)
       valeur = static_cast<T>(j.entier);
     else
-      l.type_invalide(j, sizeof(T) == 4 ? "f32" : "f64");
+      l.type_invalide(j, "un nombre");
   } else if constexpr (est_optional<T>::value) {
     if (l.courant().genre == Genre::Nul) {
       l.prendre();
@@ -351,7 +354,7 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
     }
   } else if constexpr (est_vector<T>::value) {
     const Jeton j = l.prendre();
-    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "a sequence");
+    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "un tableau");
     valeur.clear();
     while (l.courant().genre != Genre::FinTableau) {
       l.compter(sizeof(typename T::value_type), l.courant());
@@ -360,7 +363,7 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
     l.prendre();
   } else if constexpr (est_pair<T>::value) {
     const Jeton j = l.prendre();
-    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "a tuple of size 2");
+    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "un tableau de 2 valeurs");
     std::size_t n = 0;
     for (; n < 2 && l.courant().genre != Genre::FinTableau; ++n) {
       if (n == 0)
@@ -372,11 +375,12 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
       l.sauter_valeur();
       ++n;
     }
-    if (n != 2) l.faute(fmt::format("invalid length {}, expected a tuple of size 2", n), l.courant());
+    if (n != 2)
+      l.faute(fmt::format("longueur invalide : {} valeurs, attendu : un tableau de 2 valeurs", n), l.courant());
     l.prendre();
   } else if constexpr (est_map<T>::value) {
     const Jeton j = l.prendre();
-    if (j.genre != Genre::DebutObjet) l.type_invalide(j, "a map");
+    if (j.genre != Genre::DebutObjet) l.type_invalide(j, "un objet");
     valeur.clear();
     while (l.courant().genre == Genre::Cle) {
       // A tree node: its links and colour, the key and the value.
@@ -407,7 +411,7 @@ template <class T> Resultat<std::string> ecrire_json_compact(const T& valeur) {
 }
 
 // Strict reading of one value of type T (see the rules at the top); the error text is the fault's
-// description followed by " at line L column C".
+// description followed by " à la ligne L, colonne C".
 template <class T> Resultat<T> lire_json(std::string_view texte, const OptionsLectureJson& options = {}) {
   auto jetons = json_detail::analyser(texte, options);
   if (!jetons) return jetons.erreur();

@@ -34,16 +34,16 @@ Erreur refus_lecture(const RefusEntree& refus) {
   return Erreur{fmt::format("manifest.json illisible : {}", refus.texte)};
 }
 
-// Line and column (the byte's rank in its line, from 1) of the first ill-formed UTF-8 sequence.
+// Line and column (the rank in its line of the first ill-formed UTF-8 sequence, counting characters from 1).
 std::pair<std::size_t, std::size_t> position_utf8_invalide(std::string_view texte) {
-  std::size_t ligne = 1, debut_ligne = 0, i = 0;
+  std::size_t ligne = 1, colonne = 1, i = 0;
   while (i < texte.size()) {
-    const std::size_t avant = i;
     const std::int32_t c = lire_point_utf8(texte, i);
-    if (c < 0) return {ligne, avant - debut_ligne + 1};
+    if (c < 0) return {ligne, colonne};
+    ++colonne;
     if (c == '\n') {
       ++ligne;
-      debut_ligne = i;
+      colonne = 1;
     }
   }
   return {ligne, 0};
@@ -64,7 +64,7 @@ Resultat<Manifeste> lire_manifeste(const std::filesystem::path& dossier, const S
   const std::string& texte = std::get<std::string>(lu);
   if (!utf8_valide(texte)) {
     const auto [ligne, colonne] = position_utf8_invalide(texte);
-    return Erreur{fmt::format("manifest.json illisible : ce n'est pas du texte UTF-8 (octet invalide ligne {}, "
+    return Erreur{fmt::format("manifest.json illisible : ce n'est pas du texte UTF-8 (octet invalide à la ligne {}, "
                               "colonne {}).",
                               ligne, colonne)};
   }
@@ -81,7 +81,7 @@ Resultat<Manifeste> lire_manifeste(const std::filesystem::path& dossier, const S
   auto manifeste = lire_json<Manifeste>(texte, options);
   if (!manifeste) {
     if (manifeste.genre_erreur() == GenreErreur::Annulee) return manifeste.erreur();
-    return Erreur{fmt::format("manifest.json illisible : {}", erreur_json_en_francais(manifeste.texte_erreur()))};
+    return Erreur{fmt::format("manifest.json illisible : {}", manifeste.texte_erreur())};
   }
   // The program always names itself in what it writes: a capture may hold no element (only the browsers'
   // passwords, or nothing chosen), an object that is neither is no migration.

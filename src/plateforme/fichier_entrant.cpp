@@ -125,7 +125,8 @@ Resultat<std::string> lire_fichier_entrant(const fs::path& chemin, std::uint64_t
   return std::move(std::get<std::string>(lu));
 }
 
-Resultat<void> copier_fichier_entrant(const fs::path& source, const fs::path& cible, std::uint64_t taille_max) {
+Resultat<void> copier_fichier_entrant(const fs::path& source, const fs::path& cible, std::uint64_t taille_max,
+                                      const std::optional<Proprietaire>& pour) {
   auto echec = [](const fs::path& chemin, const std::string& texte) {
     return Erreur{fmt::format("{} : {}", chemin.string(), texte)};
   };
@@ -136,6 +137,8 @@ Resultat<void> copier_fichier_entrant(const fs::path& source, const fs::path& ci
   if (::fstat(*entree.descripteur_fichier(), &st) != 0) return echec(source, erreur_systeme(errno));
   if (static_cast<std::uint64_t>(st.st_size) > taille_max)
     return echec(source, texte_trop_grand(static_cast<std::uint64_t>(st.st_size), taille_max));
+  // Outlives the partial file, removed on every way out but the final move.
+  IdentiteFichiers identite(pour);
   auto creation = FichierPartiel::creer(cible);
   if (auto* erreur = std::get_if<ErreurSysteme>(&creation)) return echec(cible, erreur->texte);
   auto& partiel = std::get<FichierPartiel>(creation);

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "plateforme/flux_fichier.h"
+#include "plateforme/proprietaire.h"
 #include "socle/resultat.h"
 
 // JSON and text files (manifest.json, settings files, bookmarks, Wi-Fi profiles).
@@ -45,6 +46,7 @@ std::variant<std::string, RefusEntree> lire_entree_bornee(const std::filesystem:
 
 // Copies a regular file of outside input to `cible` through a partial file, replacing a file of that
 // name; never through a link at either end, never more than `taille_max` bytes. The failure's text
-// begins with the path concerned ("{} : {}").
+// begins with the path concerned ("{} : {}"). With `pour`, the target is written with that owner's rights
+// and belongs to it (the source is read with the program's).
 Resultat<void> copier_fichier_entrant(const std::filesystem::path& source, const std::filesystem::path& cible,
-                                      std::uint64_t taille_max);
+                                      std::uint64_t taille_max, const std::optional<Proprietaire>& pour = std::nullopt);

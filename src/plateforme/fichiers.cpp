@@ -25,6 +25,12 @@ std::optional<AttributsFichier> attributs_fichier(const std::filesystem::path& c
   return a;
 }
 
+std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin) {
+  struct stat st {};
+  if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
+  return IdentiteFichier{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 double secondes_date_fichier(std::int64_t secondes, std::int64_t nanosecondes) {
   if (secondes < 0) return 0;
   return static_cast<double>(secondes) + static_cast<double>(nanosecondes / 100) * 100 / 1e9;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "capture/capture.h"
 #include "commun/ressources.h"
 #include "nettoyeur/categories_windows.h"
 #include "plateforme/environnement.h"
@@ -61,6 +62,7 @@ AppMigration::AppMigration()
       mesures_elements(std::make_shared<Partage<std::vector<std::optional<MesureElement>>>>()),
       arret_mesure(std::make_shared<std::atomic<bool>>(false)),
       resultat_recherche(std::make_shared<ResultatDecouverte>()),
+      fermer_les_programmes([](const std::vector<std::string>& noms, bool linux) { fermer_programmes(noms, linux); }),
       resultat_capture(std::make_shared<Partage<std::optional<IssueCapture>>>()),
       resultat_ouverture(std::make_shared<EmplacementOuverture>()),
       resultat_verification(std::make_shared<Partage<std::optional<ListePaquets>>>()),
@@ -107,8 +109,9 @@ std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   app->texture_logo = charger_texture_png(contexte.charger_texture, ressource("ressources/logo.png"));
 
   if (auto code = generer_code_protection()) app->code_protection = *code;
-  // Site-password files that an earlier run could not erase (it was killed, it crashed).
+  // Site-password files and captures' Wi-Fi keys that an earlier run could not erase (it was killed, it crashed).
   effacer_mots_de_passe_abandonnes(dossier_temporaire());
+  effacer_dossiers_capture_abandonnes(dossier_temporaire());
 
   ouvrir_page_depart(*app);
   return app;

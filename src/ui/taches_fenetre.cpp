@@ -20,13 +20,13 @@ Resultat<void> lancer_fil(std::function<void()> corps) {
 }
 
 void tache_mesure_elements(std::vector<Element> elements, std::shared_ptr<std::atomic<bool>> arret,
-                           std::shared_ptr<TableMesuresElements> table) {
+                           std::shared_ptr<TableMesuresElements> table, FichiersEcartes ecartes) {
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (arret->load()) return;
     Element& e = elements[i];
     std::pair<std::uint64_t, std::uint64_t> mesure{0, 0};
     if (!(e.reglage && e.sources.empty())) {
-      mesurer_element(e, arret.get());
+      mesurer_element(e, arret.get(), &ecartes);
       if (arret->load()) return;
       mesure = {e.taille.value_or(0), e.fichiers.value_or(0)};
     }
@@ -121,7 +121,7 @@ void tache_envoi(std::string adresse, std::string code, std::vector<Element> ele
   {
     GardeEveil eveil;
     fixer_texte_partage(*progression, "Connexion au nouveau PC…");
-    auto canal = connecter_nouveau_pc(adresse, code, total);
+    auto canal = connecter_nouveau_pc(adresse, code, total, {}, &progression->annuler);
     if (!canal)
       r = Erreur{canal.texte_erreur()};
     else

@@ -170,7 +170,10 @@ TEST(Manifeste, RefusDuDossierNommes) {
   const std::string texte_valide = R"({"elements":[{"id":"fichiers.Documents"}]})";
   const Cas cas[] = {
       {"pas UTF-8", [](const auto& f) { kvt_test::ecrire_fichier(f, "{\n  \"client\":\"Dupr\xe9\"}"); },
-       "manifest.json illisible : ce n'est pas du texte UTF-8 (octet invalide ligne 2, colonne 17)."},
+       "manifest.json illisible : ce n'est pas du texte UTF-8 (octet invalide à la ligne 2, colonne 17)."},
+      {"pas UTF-8 après des lettres accentuées",
+       [](const auto& f) { kvt_test::ecrire_fichier(f, "{\"client\":\"Hélène\xe9\"}"); },
+       "manifest.json illisible : ce n'est pas du texte UTF-8 (octet invalide à la ligne 1, colonne 18)."},
       {"tube nommé", [](const auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
        "manifest.json refusé : ce n'est pas un fichier ordinaire (tube, périphérique ou autre).",
        GenreErreur::EntreeRefusee},
@@ -200,12 +203,12 @@ TEST(Manifeste, RefusDuDossierNommes) {
       {"imbrication", [](const auto& f) {
          kvt_test::ecrire_fichier(f, "{\"nettoyage\":" + std::string(200, '[') + std::string(200, ']') + "}");
        },
-       "manifest.json illisible : valeurs imbriquées trop profondément (plus de 128 niveaux) (ligne 1, colonne 141)"},
+       "manifest.json illisible : imbrication trop profonde (plus de 128 niveaux) à la ligne 1, colonne 141"},
       {"nombre trop grand", [](const auto& f) { kvt_test::ecrire_fichier(f, "{\n\"nettoyage\": 1e999}"); },
-       "manifest.json illisible : nombre trop grand : '1e999' (ligne 2, colonne 18)"},
+       "manifest.json illisible : nombre trop grand : « 1e999 » à la ligne 2, colonne 18"},
       {"syntaxe", [](const auto& f) { kvt_test::ecrire_fichier(f, R"({"elements": [})"); },
-       "manifest.json illisible : erreur de syntaxe dans une valeur : rencontré : '}' ; attendu : '[', '{' ou une "
-       "valeur (ligne 1, colonne 15)"},
+       "manifest.json illisible : erreur de syntaxe dans une valeur : élément inattendu : « } », attendu : une "
+       "valeur à la ligne 1, colonne 15"},
   };
   for (const auto& c : cas) {
     kvt_test::DossierTemporaire dossier;
@@ -283,33 +286,41 @@ TEST(Manifeste, LecturesRefusees) {
   };
   const std::string p = "manifest.json illisible : ";
   std::vector<Cas> cas = {
-      {"{\n  \"app\": \"a\",\n  \"app\": \"b\"\n}", p + "clé « app » en double (ligne 3, colonne 7)"},
-      {R"({"elements":[{"id":"a","cat":"b","id":"c"}]})", p + "clé « id » en double (ligne 1, colonne 37)"},
+      {"{\n  \"app\": \"a\",\n  \"app\": \"b\"\n}", p + "champ « app » en double à la ligne 3, colonne 7"},
+      {R"({"elements":[{"id":"a","cat":"b","id":"c"}]})", p + "champ « id » en double à la ligne 1, colonne 37"},
       {R"({"elements":[["","","",0,0,"",null,[],[],"de trop","encore"]]})",
-       p + "11 valeur(s) pour l'enregistrement ManElement, qui en a 9 (ligne 1, colonne 60)"},
-      {R"({"format":-1})", p + "valeur invalide : entier `-1` au lieu d'un entier de 0 à 4294967295 (ligne 1, colonne 12)"},
-      {R"({"format":"2"})", p + "type invalide : texte \"2\" au lieu d'un entier de 0 à 4294967295 (ligne 1, colonne 13)"},
+       p + "longueur invalide : 11 valeurs, attendu : struct ManElement de 9 valeurs au plus à la ligne 1, colonne 60"},
+      {R"({"format":-1})",
+       p + "valeur invalide : entier `-1`, attendu : un entier de 0 à 4294967295 à la ligne 1, colonne 12"},
+      {R"({"format":"2"})",
+       p + "type invalide : texte \"2\", attendu : un entier de 0 à 4294967295 à la ligne 1, colonne 13"},
       {R"({"format":4294967296})",
-       p + "valeur invalide : entier `4294967296` au lieu d'un entier de 0 à 4294967295 (ligne 1, colonne 20)"},
+       p + "valeur invalide : entier `4294967296`, attendu : un entier de 0 à 4294967295 à la ligne 1, colonne 20"},
       {R"({"format":2.0})",
-       p + "type invalide : nombre à virgule `2.0` au lieu d'un entier de 0 à 4294967295 (ligne 1, colonne 13)"},
-      {R"({"nb_en_ligne":-5})",
-       p + "valeur invalide : entier `-5` au lieu d'un entier de 0 à 18446744073709551615 (ligne 1, colonne 17)"},
-      {R"({"app":null})", p + "type invalide : null au lieu d'un texte (ligne 1, colonne 11)"},
-      {R"({"vss":"true"})", p + "type invalide : texte \"true\" au lieu d'un booléen (ligne 1, colonne 13)"},
-      {R"({"temoin":5})", p + "type invalide : entier `5` au lieu d'un texte (ligne 1, colonne 11)"},
-      {R"({"erreurs":"x"})", p + "type invalide : texte \"x\" au lieu d'une liste (ligne 1, colonne 14)"},
-      {R"({"elements":[7]})", p + "type invalide : entier `7` au lieu d'un enregistrement ManElement (ligne 1, colonne 14)"},
-      {R"({"elements":[{"origine":3}]})", p + "type invalide : entier `3` au lieu d'un texte (ligne 1, colonne 25)"},
-      {R"({"elements":[{"registre":[["a","b","c"]]}]})", p + "3 valeur(s) au lieu d'une paire (ligne 1, colonne 39)"},
-      {R"({"elements":[{"registre":[["a",null]]}]})", p + "type invalide : null au lieu d'un texte (ligne 1, colonne 35)"},
+       p + "type invalide : nombre décimal `2.0`, attendu : un entier de 0 à 4294967295 à la ligne 1, colonne 13"},
+      {R"({"nb_en_ligne":-5})", p + "valeur invalide : entier `-5`, attendu : un entier de 0 à 18446744073709551615 "
+                                    "à la ligne 1, colonne 17"},
+      {R"({"app":null})", p + "type invalide : null, attendu : un texte à la ligne 1, colonne 11"},
+      {R"({"vss":"true"})", p + "type invalide : texte \"true\", attendu : un booléen à la ligne 1, colonne 13"},
+      {R"({"temoin":5})", p + "type invalide : entier `5`, attendu : un texte à la ligne 1, colonne 11"},
+      {R"({"erreurs":"x"})", p + "type invalide : texte \"x\", attendu : un tableau à la ligne 1, colonne 14"},
+      {R"({"elements":[7]})", p + "type invalide : entier `7`, attendu : struct ManElement à la ligne 1, colonne 14"},
+      {R"({"elements":[{"origine":3}]})",
+       p + "type invalide : entier `3`, attendu : un texte à la ligne 1, colonne 25"},
+      {R"({"elements":[{"registre":[["a","b","c"]]}]})",
+       p + "longueur invalide : 3 valeurs, attendu : un tableau de 2 valeurs à la ligne 1, colonne 39"},
+      {R"({"elements":[{"registre":[["a",null]]}]})",
+       p + "type invalide : null, attendu : un texte à la ligne 1, colonne 35"},
       {R"({"client":")" + std::string(100, 'x') + R"(","format":")" + std::string(100, 'y') + "\"}",
-       p + "type invalide : texte \"" + std::string(40, 'y') + "…\" au lieu d'un entier de 0 à 4294967295 (ligne 1, "
-           "colonne 224)"},
-      {"{} {}", p + "erreur de syntaxe dans une valeur : rencontré : '{' ; attendu : la fin du texte (ligne 1, colonne 4)"},
+       p + "type invalide : texte \"" + std::string(40, 'y') +
+           "…\", attendu : un entier de 0 à 4294967295 à la ligne 1, colonne 224"},
+      {"{} {}", p + "erreur de syntaxe dans une valeur : élément inattendu : « { », attendu : la fin du texte à la "
+                    "ligne 1, colonne 4"},
+      {"{\n  \"client\": \"Hélène\",\n  \"tech\": \"Zoé\"\n  \"pc\": \"A\"\n}",
+       p + "erreur de syntaxe dans un objet : élément inattendu : un texte, attendu : « } » à la ligne 4, colonne 6"},
       {R"({"client":")" + std::string(100, 'x'),
-       p + "erreur de syntaxe dans une valeur : texte sans guillemet de fin ; lu : '\"" + std::string(39, 'x') +
-           "…' (ligne 1, colonne 111)"},
+       p + "erreur de syntaxe dans une valeur : texte invalide : guillemet fermant manquant (dernier texte lu : « \"" +
+           std::string(39, 'x') + "… ») à la ligne 1, colonne 111"},
   };
   for (const auto& c : cas) {
     auto r = lire_texte(c.texte);

@@ -138,8 +138,7 @@ TEST(DossierHostile, LecteursSansAttenteNiExces) {
     EXPECT_TRUE(lire_imprimantes_sauvees(m.dossier.chemin).empty());
     EXPECT_TRUE(lire_logiciels(m.dossier.chemin).manuels.empty());
     EXPECT_TRUE(plan_linux(m.dossier.chemin).empty());
-    EXPECT_FALSE(ecrire_page_favoris(m / "navigateurs/chrome/Default/Bookmarks", temp / "page.html").has_value());
-    EXPECT_FALSE(fs::exists(temp / "page.html"));
+    EXPECT_FALSE(page_de_favoris(m / "navigateurs/chrome/Default/Bookmarks").has_value());
     Progression p;
     auto mots_de_passe = dechiffrer_mots_de_passe(m.dossier.chemin, {"chrome"}, std::string("ABCD-2345"), p);
     EXPECT_TRUE(mots_de_passe.fichiers.empty());

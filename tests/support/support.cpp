@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <iostream>
 
@@ -13,8 +15,21 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace kvt_test {
+
+namespace {
+
+// The system's error texts follow the messages locale: every test program, and the programs it starts, runs
+// in English whatever the desktop's language (the French texts are tested apart).
+[[maybe_unused]] const bool messages_en_anglais = [] {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::unsetenv("LANGUAGE");
+  return true;
+}();
+
+}  // namespace
 
 DossierTemporaire::DossierTemporaire() {
   std::random_device rd;
@@ -83,6 +98,41 @@ static std::string path_avec_faux() {
 FauxProgrammes::FauxProgrammes()
     : path("PATH", path_avec_faux()), journal("KVT_FAUX_JOURNAL", (dossier.chemin / "appels.log").string()) {}
 
+ProgrammeRetenu::ProgrammeRetenu(const std::string& programme)
+    : path("PATH", dossier.chemin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")) {
+  const std::string d = citer_shell(dossier.chemin.string());
+  const std::string faux = citer_shell((std::filesystem::path(KVT_DOSSIER_FAUX) / programme).string());
+  ecrire_fichier(dossier / programme, "#!/bin/sh\n"
+                                      "if [ ! -e " + d + "/libre ]; then\n"
+                                      "  : > " + d + "/appele\n"
+                                      "  while [ ! -e " + d + "/libre ]; do sleep 0.01; done\n"
+                                      "fi\n"
+                                      "exec " + faux + " \"$@\"\n");
+  std::filesystem::permissions(dossier / programme, std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::group_exec |
+                                                        std::filesystem::perms::others_read |
+                                                        std::filesystem::perms::others_exec);
+}
+
+bool ProgrammeRetenu::attendre_appel(std::chrono::seconds delai) const {
+  const auto fin = std::chrono::steady_clock::now() + delai;
+  while (!std::filesystem::exists(dossier / "appele")) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void ProgrammeRetenu::liberer() const { ecrire_fichier(dossier / "libre", ""); }
+
+std::thread ProgrammeRetenu::lever_a_l_appel(std::atomic<bool>& drapeau) const {
+  return std::thread([this, &drapeau] {
+    if (attendre_appel(std::chrono::seconds(120))) drapeau = true;
+    liberer();
+  });
+}
+
 std::filesystem::path FauxProgrammes::fichier_journal() const { return dossier.chemin / "appels.log"; }
 
 std::vector<std::string> FauxProgrammes::appels() const {
@@ -147,6 +197,33 @@ std::string sous_xvfb(const std::string& arguments_serveur) {
   std::string commande = citer_shell(std::string(KVT_DOSSIER_TESTS) + "/support/xvfb-essai");
   if (!arguments_serveur.empty()) commande += " -s " + citer_shell(arguments_serveur);
   return commande;
+}
+
+bool attendre_que(const std::function<bool()>& condition, int secondes) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }
+
+int relancer_sous_xvfb(const std::string& test) {
+  const std::string soi = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string commande = sous_xvfb() + " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout 120 " +
+                               citer_shell(soi) + " --gtest_filter=" + citer_shell(test);
+  for (int essai = 0; essai < 2; ++essai) {
+    const int statut = std::system((commande + " >/dev/null 2>&1").c_str());
+    const int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    if (code == 0) return 0;
+    if (essai == 1) {
+      (void)std::system((commande + " 1>&2").c_str());  // show why
+      return code;
+    }
+  }
+  return -1;
 }
 
 void garder_capture(const std::filesystem::path& png) {

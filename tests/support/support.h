@@ -5,15 +5,25 @@
 
 #include <cstdio>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commun/cle_secrete.h"
 
 namespace kvt_test {
+
+// How long a test waits for the state that proves a worker done before it gives up: only a fault reaches
+// it, so it is generous (two loaded cores under the sanitizers).
+inline constexpr int delai_genereux = 180;
+// Looks at `condition` every few milliseconds until it holds; false after `secondes`.
+bool attendre_que(const std::function<bool()>& condition, int secondes = delai_genereux);
 
 // A fresh folder under the temporary folder, removed with everything in it at the end of the test.
 struct DossierTemporaire {
@@ -57,6 +67,23 @@ struct FauxProgrammes {
   std::vector<std::string> appels() const;
 };
 
+// Holds the first call of one fake program: a stand-in put first on PATH (after FauxProgrammes) leaves a
+// mark when it is called, waits until the test lets it go, then runs the fake of tests/faux of that name;
+// its later calls run the fake at once. The test learns that a worker has reached that call, acts, and
+// lets the call end.
+struct ProgrammeRetenu {
+  DossierTemporaire dossier;
+  VariableTemporaire path;
+  explicit ProgrammeRetenu(const std::string& programme);
+  // Waits for the first call, at most `delai`; false when none came.
+  bool attendre_appel(std::chrono::seconds delai) const;
+  // Lets the held call, and every later one, go on.
+  void liberer() const;
+  // A thread that, once the first call is held, raises `drapeau` and lets the call go (after a generous
+  // deadline it lets it go anyway); to be joined once the run has ended.
+  std::thread lever_a_l_appel(std::atomic<bool>& drapeau) const;
+};
+
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.
 std::vector<unsigned char> octets(std::string_view texte);
@@ -67,6 +94,13 @@ bool contient(const std::vector<std::string>& valeurs, const std::string& valeur
 std::string lire_ligne(FILE* flux);
 // The text between single quotes for /bin/sh.
 std::string citer_shell(const std::string& texte);
+
+// Whether this run is the one under a virtual X server that `relancer_sous_xvfb` started.
+bool dans_xvfb();
+// Runs the test of that name (its gtest filter) of this executable again under a virtual X server of its
+// own; its exit code. The OpenGL driver, loaded and unloaded by the window system, leaves a few unnamed
+// allocations behind: leak checks are off in that run only.
+int relancer_sous_xvfb(const std::string& test);
 
 // Copies a screenshot into the folder named by KVT_GARDER_CAPTURES, when that is set, to be looked at.
 void garder_capture(const std::filesystem::path& png);

@@ -22,7 +22,7 @@
 #include "outils_restauration.h"
 
 namespace fs = std::filesystem;
-using kvt_test::trames_jusqua;
+using kvt_test::trames_jusqu_a;
 
 namespace {
 
@@ -149,7 +149,7 @@ const Cas cas_dossiers[] = {
        kvt_test::ecrire_fichier(m.dossier / "manifest.json", "{\"client\":\"Dupr\xe9\"}");
        return true;
      },
-     "manifest.json illisible : ce n'est pas du texte UTF-8 (octet invalide ligne 1, colonne 16)."},
+     "manifest.json illisible : ce n'est pas du texte UTF-8 (octet invalide à la ligne 1, colonne 16)."},
     {"tube_nomme",
      [](kvt_test::MigrationEssai& m) {
        EXPECT_EQ(::mkfifo((m.dossier / "manifest.json").c_str(), 0600), 0);

@@ -17,9 +17,11 @@
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/heure_locale.h"
 #include "plateforme/processus.h"
+#include "restauration/garde_maison.h"
 #include "restauration/rapport_html.h"
 #include "ui/actions.h"
 #include "ui/dialogue_fichier.h"
+#include "ui/dialogues.h"
 #include "ui/ecrans/flux.h"
 #include "ui/ecrans/outils_restauration.h"
 #include "ui/ecrans/regles_restauration.h"
@@ -97,14 +99,23 @@ void boutons_rapport(AppMigration& app, Demandes& d) {
   if (bouton_icone(p, app.cache_icones, "maison", "Accueil", false, true).clique) d.accueil = true;
 }
 
-void vue_succes(AppMigration& app, Demandes& d) {
+// "Migration terminée": in the success colour, or in the warning colour with the number of elements not
+// restored when some failed.
+void bandeau_migration_terminee(AppMigration& app, const BilanRestauration& bilan, bool partielle) {
   const Palette& p = app.palette;
-  const auto& [bilan, resultats] = std::get<0>(*app.bilan_restauration);
-  image_icone(app.cache_icones, "ok", p[Succes], 34, 1.8f);
+  const Couleur couleur = partielle ? p[Avertissement] : p[Succes];
+  image_icone(app.cache_icones, partielle ? "attention" : "ok", couleur, 34, 1.8f);
   ImGui::SameLine(0, pt(10));
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (pt(34) - mesurer_texte("M", Famille::Gras, 26).y) / 2);
-  texte_gras("Migration terminée", 26, p[Succes]);
+  texte_gras("Migration terminée", 26, couleur);
+  if (partielle) texte_enroule(ligne_elements_non_restaures(bilan), couleur, 14);
   espace(10);
+}
+
+void vue_succes(AppMigration& app, Demandes& d, bool partielle) {
+  const auto& [bilan, resultats] = std::get<0>(*app.bilan_restauration);
+  bandeau_migration_terminee(app, bilan, partielle);
+  const Palette& p = app.palette;
   const float hauteur = std::max(ImGui::GetContentRegionAvail().y - pt(70), pt(200));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
   ImGui::BeginChild("##resultats", ImVec2(0, hauteur), false);
@@ -141,10 +152,19 @@ void vue_echec(AppMigration& app, const std::string& echec) {
 void ecran_rapport_restauration(AppMigration& app) {
   Demandes d;
   if (app.bilan_restauration) {
-    if (const auto* echec = std::get_if<1>(&*app.bilan_restauration))
+    if (const auto* echec = std::get_if<1>(&*app.bilan_restauration)) {
       vue_echec(app, *echec);
-    else
-      vue_succes(app, d);
+    } else {
+      const auto& [bilan, resultats] = std::get<0>(*app.bilan_restauration);
+      // A restore that brought nothing across is a failure, told by its first failure.
+      switch (vue_resultat(bilan, resultats)) {
+        case VueResultat::Echec:
+          vue_echec(app, bilan.premier_echec.value_or(std::string(texte_erreur_inconnue)));
+          break;
+        case VueResultat::Partielle: vue_succes(app, d, true); break;
+        case VueResultat::Succes: vue_succes(app, d, false); break;
+      }
+    }
   }
   if (d.import) ouvrir_import_mots_de_passe(app, d.import->first, d.import->second);
   if (d.effacement) effacer_exports_mots_de_passe(app);
@@ -162,12 +182,19 @@ void ecrire_rapport_migration(AppMigration& app) {
                                  ? dossier_xdg(cible, "Documents")
                                  : dossier_connu(cible, meme_chemin(cible, profil_courant_utilisateur()), "Documents");
   const fs::path dossier = documents / "Rapports de migration";
-  std::error_code e;
-  fs::create_directories(dossier, e);  // a folder that cannot be made fails the write below
   const fs::path fichier = dossier / chemin_utf8(nom_rapport_migration(identite.client, app.manifeste.utilisateur,
                                                                        heure_locale("%Y-%m-%d")));
   const std::string page = rapport_html(bilan, app.manifeste, identite, app.logiciels.manuels, resultats);
-  if (auto ecrit = remplacer_fichier(fichier, page); !ecrit) {
+  auto ecrit = [&]() -> Resultat<void> {
+    // Into another user's home (run as root), as the restore writes there: with that user's rights.
+    GardeMaison garde = garder_maison(cible);
+    IdentiteFichiers en_tant_que(garde.proprietaire);
+    if (auto refus = lien_refuse(garde, dossier)) return Erreur{*refus};
+    std::error_code e;
+    fs::create_directories(dossier, e);  // a folder that cannot be made fails the write below
+    return remplacer_fichier(fichier, page);
+  }();
+  if (!ecrit) {
     app.dialogue = Avis{fmt::format("Rapport non enregistré : {}", ecrit.texte_erreur())};
     return;
   }
