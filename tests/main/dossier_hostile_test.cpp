@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -38,7 +39,15 @@ using kvt_test::VariableTemporaire;
 
 namespace {
 
-using Horloge = std::chrono::steady_clock;
+// Far less than the 3 GB file: a reader that took it whole would pass this.
+constexpr std::uint64_t octets_au_plus = std::uint64_t{1} << 30;
+
+// The largest resident memory, in bytes, of the programs this process has run and waited for.
+std::uint64_t pic_memoire_enfants() {
+  rusage r{};
+  ::getrusage(RUSAGE_CHILDREN, &r);
+  return static_cast<std::uint64_t>(r.ru_maxrss) * 1024;
+}
 
 const std::string absent = "Ce dossier ne contient pas de migration complète (manifest.json absent).";
 
@@ -111,7 +120,8 @@ std::map<std::string, std::string> releve(const fs::path& dossier) {
 
 }  // namespace
 
-// Each reader of a migration folder's files answers at once, with its usual fallback.
+// Each reader of a migration folder's files answers with its usual fallback, without waiting on the pipe
+// and without reading the endless or huge files through.
 TEST(DossierHostile, LecteursSansAttenteNiExces) {
   for (const auto& genre : genres()) {
     SCOPED_TRACE(genre.nom);
@@ -125,7 +135,7 @@ TEST(DossierHostile, LecteursSansAttenteNiExces) {
                             "reglages/imprimantes.json", "reglages/logiciels.json", "reglages/audit-linux.json",
                             "navigateurs/chrome/Default/Bookmarks", "secrets/motsdepasse/chrome.csv.chiffre"})
       remplacer(m / rel, genre);
-    const auto debut = Horloge::now();
+    const auto lus_avant = kvt_test::octets_lus();
 
     auto manifeste = lire_manifeste(m.dossier.chemin);
     ASSERT_FALSE(manifeste.ok());
@@ -146,13 +156,13 @@ TEST(DossierHostile, LecteursSansAttenteNiExces) {
       raison.replace(i, 8, std::to_string(taille_max_scelle));
     EXPECT_EQ(p.journal.lire(), std::vector<std::string>{"Mots de passe chrome : " + raison});
 
-    EXPECT_LT(Horloge::now() - debut, std::chrono::seconds(5));
+    EXPECT_LT(kvt_test::octets_lus() - lus_avant, octets_au_plus);
   }
 }
 
-// The two restore test modes over such a folder: each run ends within 10 s with its exit code and
-// its lines (or the manifest's fault on the error output), writes nothing outside the target and
-// changes nothing of the folder but its report pages.
+// The two restore test modes over such a folder: each run ends by itself with its exit code and its
+// lines (or the manifest's fault on the error output), never holds the huge or endless files in memory,
+// writes nothing outside the target and changes nothing of the folder but its report pages.
 TEST(DossierHostile, EssaisRestaurerEtLinux) {
   const std::vector<std::string> fichiers = {
       "manifest.json",
@@ -180,11 +190,12 @@ TEST(DossierHostile, EssaisRestaurerEtLinux) {
         remplacer(m / rel, genre);
         const auto avant = releve(m.dossier.chemin);
 
-        const auto debut = Horloge::now();
-        // Killed after 30 s: a run that waits forever fails here instead of stopping the tests.
+        // Killed after a generous deadline: a run that waits forever fails here (no exit code) instead of
+        // stopping the tests.
         auto e = kvt_test::executer_programme({mode, m.dossier.chemin.string(), cible.chemin.string()},
-                                              "timeout -s KILL 30");
-        EXPECT_LT(Horloge::now() - debut, std::chrono::seconds(10));
+                                              "timeout -s KILL " + std::to_string(kvt_test::delai_genereux));
+        ASSERT_TRUE(e.code != 124 && e.code != 137) << "arrêté au bout de " << kvt_test::delai_genereux << " s";
+        EXPECT_LT(pic_memoire_enfants(), octets_au_plus);
 
         if (rel == "manifest.json") {
           EXPECT_EQ(e.code, 1);

@@ -64,10 +64,6 @@ struct FauxProgrammes {
   std::vector<std::string> appels() const;
 };
 
-// Until the condition holds, looked at every 10 ms: false when `secondes` pass first. For a state that a
-// worker reaches, never for a time that passes.
-bool attendre_que(const std::function<bool()>& condition, int secondes = 30);
-
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.
 std::vector<unsigned char> octets(std::string_view texte);
@@ -88,6 +84,10 @@ int relancer_sous_xvfb(const std::string& test);
 
 // Copies a screenshot into the folder named by KVT_GARDER_CAPTURES, when that is set, to be looked at.
 void garder_capture(const std::filesystem::path& png);
+
+// The bytes this process has read so far, from files, pipes and devices alike: a reader that takes a huge
+// or endless file through shows here, however fast the machine.
+std::uint64_t octets_lus();
 
 // One run of the program's executable: exit code and both outputs.
 struct Execution {
