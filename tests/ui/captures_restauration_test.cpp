@@ -171,7 +171,9 @@ TEST_P(PagesRestauration, Capture) {
     EXPECT_EQ(a.find("|install|"), std::string::npos) << a;
     EXPECT_EQ(a.rfind("pkexec|", 0), std::string::npos) << a;
   }
-  if (page == "choix-restauration") EXPECT_TRUE(dpkg);
+  if (page == "choix-restauration") {
+    EXPECT_TRUE(dpkg);
+  }
 }
 
 static std::vector<PageRestauration> pages_restauration() {
