@@ -19,15 +19,6 @@
 
 namespace kvt_test {
 
-bool attendre_que(const std::function<bool()>& condition, int secondes) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 DossierTemporaire::DossierTemporaire() {
   std::random_device rd;
   auto base = std::filesystem::temp_directory_path();
