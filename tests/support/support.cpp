@@ -152,6 +152,15 @@ std::string sous_xvfb(const std::string& arguments_serveur) {
   return commande;
 }
 
+bool attendre_que(const std::function<bool()>& condition, int secondes) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }
 
 int relancer_sous_xvfb(const std::string& test) {
