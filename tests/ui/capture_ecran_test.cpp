@@ -34,14 +34,14 @@ int capturer_ecran(const kvt_test::DossierTemporaire& d, const std::string& vari
                           kvt_test::citer_shell((d / "code").string());
   const std::string prefixe =
       kvt_test::sous_xvfb("-screen 0 1600x1000x24") + " sh -c " + kvt_test::citer_shell(interieur);
-  // A server that fails to start is tried again.
-  for (int essai = 0; essai < 3; ++essai) {
-    fs::remove(d / "code");
-    kvt_test::executer_programme({}, prefixe);
-    std::string code = kvt_test::lire_fichier(d / "code");
-    if (!code.empty()) return std::stoi(code);
+  fs::remove(d / "code");
+  const auto e = kvt_test::executer_programme({}, prefixe);
+  const std::string code = kvt_test::lire_fichier(d / "code");
+  if (code.empty()) {
+    ADD_FAILURE() << "le programme n'a pas été lancé : " << e.erreurs;
+    return -1;
   }
-  return -1;
+  return std::stoi(code);
 }
 
 // Points of the home screen at 1240 x 800: the side bar below its home button, the page below the tips, the
