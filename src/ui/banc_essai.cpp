@@ -3,10 +3,23 @@
 #include <cstdint>
 
 #include "ui/application.h"
+#include "ui/widgets.h"
 
 namespace {
 
-constexpr int touche_echap = 256;
+// The toolkit's keys, each on a key number of its own (as a back end maps its keyboard).
+constexpr ImGuiKey touches[] = {ImGuiKey_Tab,       ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow,
+                                ImGuiKey_DownArrow, ImGuiKey_Space,     ImGuiKey_Enter,      ImGuiKey_Escape,
+                                ImGuiKey_KeyPadEnter};
+constexpr int numero_touche(ImGuiKey touche) { return 256 + static_cast<int>(touche); }
+
+// The atlas's pixels (the toolkit builds it at the first request), under a texture id of no image.
+void construire_atlas(ImGuiIO& io) {
+  unsigned char* pixels = nullptr;
+  int l = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &l, &h);
+  io.Fonts->SetTexID(reinterpret_cast<IdTexture>(static_cast<std::uintptr_t>(0xF0F0)));
+}
 
 }  // namespace
 
@@ -18,7 +31,7 @@ BancEssai::BancEssai(ImVec2 taille, float echelle) {
   io.LogFilename = nullptr;
   io.DisplaySize = taille;
   io.DeltaTime = 1.0f / 60.0f;
-  io.KeyMap[ImGuiKey_Escape] = touche_echap;
+  for (ImGuiKey touche : touches) io.KeyMap[touche] = numero_touche(touche);
   ContexteCreation creation;
   creation.pixels_par_point = echelle;
   creation.charger_texture = [this](const ImageRgba& image) {
@@ -26,10 +39,7 @@ BancEssai::BancEssai(ImVec2 taille, float echelle) {
     return reinterpret_cast<IdTexture>(static_cast<std::uintptr_t>(textures.size()));
   };
   app = creer_app_migration(creation);
-  unsigned char* pixels = nullptr;
-  int l = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &l, &h);
-  io.Fonts->SetTexID(reinterpret_cast<IdTexture>(static_cast<std::uintptr_t>(0xF0F0)));
+  construire_atlas(io);
 }
 
 BancEssai::~BancEssai() {
@@ -63,11 +73,13 @@ void BancEssai::dessiner(const std::function<void()>& dessin) {
   journal.elements.clear();
   ouvrir_journal_trame(&journal);
   ImGui::NewFrame();
+  debut_trame_clavier();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
   ImGui::Begin("##essai", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
   dessin();
   ImGui::End();
+  fin_trame_clavier();
   ImGui::Render();
   ouvrir_journal_trame(nullptr);
 }
@@ -113,12 +125,39 @@ bool BancEssai::cliquer(std::string_view libelle, std::optional<GenreTrace> genr
   return true;
 }
 
-void BancEssai::appuyer_echap() {
+void BancEssai::appuyer_echap() { appuyer(ImGuiKey_Escape); }
+
+void BancEssai::appuyer(ImGuiKey touche, bool maj) {
+  appuyer_dans({}, touche, maj);
+}
+
+void BancEssai::appuyer_dans(const std::function<void()>& dessin, ImGuiKey touche, bool maj) {
+  ImGui::SetCurrentContext(contexte);
   ImGuiIO& io = ImGui::GetIO();
-  io.KeysDown[touche_echap] = true;
-  trame();
-  io.KeysDown[touche_echap] = false;
-  trame();
+  auto une_trame = [&] {
+    if (dessin)
+      dessiner(dessin);
+    else
+      trame();
+  };
+  io.KeyShift = maj;
+  io.KeysDown[numero_touche(touche)] = true;
+  une_trame();
+  io.KeysDown[numero_touche(touche)] = false;
+  une_trame();
+  io.KeyShift = false;
+}
+
+const TraceWidget* BancEssai::focus() const {
+  for (const auto& e : journal.elements)
+    if (e.focus) return &e;
+  return nullptr;
+}
+
+void BancEssai::changer_echelle(float echelle) {
+  ImGui::SetCurrentContext(contexte);
+  app->changer_echelle(echelle);
+  construire_atlas(ImGui::GetIO());
 }
 
 void BancEssai::saisir(std::string_view texte) {

@@ -54,6 +54,15 @@ struct BancEssai {
   bool cliquer(std::string_view libelle, std::optional<GenreTrace> genre = std::nullopt);
   void cliquer_en(ImVec2 point);
   void appuyer_echap();
+  // Presses a key (Tab, Enter, Space, Escape, an arrow) during one frame and releases it in the next, Shift
+  // held when `maj`; the same in frames that draw only `dessin`.
+  void appuyer(ImGuiKey touche, bool maj = false);
+  void appuyer_dans(const std::function<void()>& dessin, ImGuiKey touche, bool maj = false);
+  // The first element of the last frame that shows the keyboard focus; null when none does.
+  const TraceWidget* focus() const;
+  // The window moves to a display of another scale (pixels per point): the application rebuilds its fonts
+  // and icons, as the shell has it do between two frames.
+  void changer_echelle(float echelle);
   // Types text into the widget that has the keyboard (click a field first), during one frame.
   void saisir(std::string_view texte);
   // Turns the mouse wheel over `point` by `crans` notches (negative: down), during one frame.

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <utility>
 
+#include "plateforme/apparence_systeme.h"
 #include "plateforme/temps_processeur.h"
+#include "ui/lecture_preference.h"
 
 namespace {
 
@@ -37,12 +39,34 @@ bool& entree_recue() {
   return recue;
 }
 
+// Raised by the focus callback when the window gets the focus back; read and lowered by the loop.
+bool& focus_retrouve() {
+  thread_local bool retrouve = false;
+  return retrouve;
+}
+
+// The scale of the display the window moved to, until the loop has rebuilt the fonts for it.
+std::optional<float>& echelle_demandee() {
+  thread_local std::optional<float> echelle;
+  return echelle;
+}
+
+// A scale that GLFW reports, kept within what the fonts can be baked at.
+float echelle_valide(float x) { return std::isfinite(x) && x >= 0.5f && x <= 8.0f ? x : 1.0f; }
+
 void sur_curseur(GLFWwindow*, double, double) { entree_recue() = true; }
 void sur_bouton(GLFWwindow*, int, int, int) { entree_recue() = true; }
 void sur_molette(GLFWwindow*, double, double) { entree_recue() = true; }
 void sur_touche(GLFWwindow*, int, int, int, int) { entree_recue() = true; }
 void sur_caractere(GLFWwindow*, unsigned int) { entree_recue() = true; }
-void sur_focus(GLFWwindow*, int) { entree_recue() = true; }
+void sur_focus(GLFWwindow*, int focus) {
+  entree_recue() = true;
+  if (focus) focus_retrouve() = true;
+}
+void sur_echelle(GLFWwindow*, float x, float) {
+  entree_recue() = true;
+  echelle_demandee() = echelle_valide(x);
+}
 void sur_entree_curseur(GLFWwindow*, int) { entree_recue() = true; }
 void sur_taille(GLFWwindow*, int, int) { entree_recue() = true; }
 void sur_rafraichir(GLFWwindow*) { entree_recue() = true; }
@@ -59,6 +83,7 @@ void installer_rappels(GLFWwindow* f) {
   glfwSetFramebufferSizeCallback(f, sur_taille);
   glfwSetWindowRefreshCallback(f, sur_rafraichir);
   glfwSetWindowCloseCallback(f, sur_fermeture);
+  glfwSetWindowContentScaleCallback(f, sur_echelle);
 }
 
 // Straight-alpha pixels into a new texture, on the thread that owns the context.
@@ -129,8 +154,33 @@ std::pair<int, int> taille_ecran() {
 float echelle_ecran() {
   float x = 1.0f, y = 1.0f;
   if (GLFWmonitor* ecran = glfwGetPrimaryMonitor()) glfwGetMonitorContentScale(ecran, &x, &y);
-  if (!std::isfinite(x) || x < 0.5f || x > 8.0f) x = 1.0f;
-  return x;
+  return echelle_valide(x);
+}
+
+// The scale of the display the window is on.
+float echelle_fenetre(GLFWwindow* fenetre) {
+  float x = 1.0f, y = 1.0f;
+  glfwGetWindowContentScale(fenetre, &x, &y);
+  return echelle_valide(x);
+}
+
+// Minimum window size in pixels at that scale.
+void fixer_taille_minimale(GLFWwindow* fenetre, const OptionsFenetre& options, float echelle) {
+  const auto [ecran_l, ecran_h] = taille_ecran();
+  glfwSetWindowSizeLimits(fenetre, cote_en_pixels(options.largeur_min, echelle, 1000, ecran_l),
+                          cote_en_pixels(options.hauteur_min, echelle, 640, ecran_h), GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+// Fonts, style and icons for the display of another scale, between two frames: the application rebuilds
+// the atlas, the shell uploads it again.
+void suivre_echelle(Coquille& c, const OptionsFenetre& options, float& echelle) {
+  const std::optional<float> nouvelle = std::exchange(echelle_demandee(), std::nullopt);
+  if (!nouvelle || *nouvelle == echelle) return;
+  echelle = *nouvelle;
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  c.application->changer_echelle(echelle);
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+  fixer_taille_minimale(c.fenetre, options, echelle);
 }
 
 using Horloge = std::chrono::steady_clock;
@@ -189,8 +239,12 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   derniere_erreur_glfw().clear();
   glfwSetErrorCallback(noter_erreur_glfw);
   Coquille c;
+  // The system's light or dark preference, asked on a worker at start and at each return of the focus;
+  // released before the window system.
+  LecturePreference preference([] { return lire_preference_systeme(); }, [] { glfwPostEmptyEvent(); });
   c.glfw = glfwInit() == GLFW_TRUE;
   if (!c.glfw) return echec("le système de fenêtres ne répond pas");
+  preference.demander();
 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
@@ -201,15 +255,13 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   glfwWindowHintString(GLFW_WAYLAND_APP_ID, options.id_application.c_str());
 #endif
 
-  const float echelle = echelle_ecran();
+  float echelle = echelle_ecran();
   const auto [ecran_l, ecran_h] = taille_ecran();
-  const int min_l = cote_en_pixels(options.largeur_min, echelle, 1000, ecran_l);
-  const int min_h = cote_en_pixels(options.hauteur_min, echelle, 640, ecran_h);
   c.fenetre = glfwCreateWindow(cote_en_pixels(options.largeur, echelle, options.largeur_min, ecran_l),
                                cote_en_pixels(options.hauteur, echelle, options.hauteur_min, ecran_h),
                                options.titre.c_str(), nullptr, nullptr);
   if (!c.fenetre) return echec("création de la fenêtre OpenGL 3");
-  glfwSetWindowSizeLimits(c.fenetre, min_l, min_h, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  fixer_taille_minimale(c.fenetre, options, echelle);
   if (options.icone && !options.icone->pixels.empty()) {
     GLFWimage image{static_cast<int>(options.icone->largeur), static_cast<int>(options.icone->hauteur),
                     const_cast<unsigned char*>(options.icone->pixels.data())};
@@ -233,6 +285,9 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   ContexteCreation contexte{echelle, charger_texture_gl};
   c.application = createur(contexte);
   if (!c.application) return echec("application absente");
+  // A short wait for the system's theme, so that a dark desktop does not see a light first frame; a
+  // slower answer is applied when it comes.
+  preference.attendre_premiere(std::chrono::milliseconds(500));
   glfwShowWindow(c.fenetre);
 
   // Frames are drawn while some are due (after an input, a change, or a timer); then the loop sleeps
@@ -253,8 +308,12 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
     }
     const bool entree = std::exchange(entree_recue(), false);
     trames_restantes = trames_a_dessiner(trames_restantes, entree, false);
+    if (std::exchange(focus_retrouve(), false)) preference.demander();
+    suivre_echelle(c, options, echelle);
     ContexteTrame trame;
     trame.numero = numero;
+    trame.preference = preference.valeur();
+    trame.preference_connue = preference.lectures() > 0;
     trame.fermeture_demandee = glfwWindowShouldClose(c.fenetre) == GLFW_TRUE;
     trame.capture = std::move(capture);
     MesureTrame mesure;
