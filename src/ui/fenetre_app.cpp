@@ -57,7 +57,16 @@ float echelle_valide(float x) { return std::isfinite(x) && x >= 0.5f && x <= 8.0
 void sur_curseur(GLFWwindow*, double, double) { entree_recue() = true; }
 void sur_bouton(GLFWwindow*, int, int, int) { entree_recue() = true; }
 void sur_molette(GLFWwindow*, double, double) { entree_recue() = true; }
-void sur_touche(GLFWwindow*, int, int, int, int) { entree_recue() = true; }
+// Keys pressed since the last frame, noted by the key callback; taken by the loop.
+std::vector<int>& touches_pressees() {
+  thread_local std::vector<int> touches;
+  return touches;
+}
+
+void sur_touche(GLFWwindow*, int touche, int, int action, int) {
+  entree_recue() = true;
+  if (action == GLFW_PRESS) touches_pressees().push_back(touche);
+}
 void sur_caractere(GLFWwindow*, unsigned int) { entree_recue() = true; }
 void sur_focus(GLFWwindow*, int focus) {
   entree_recue() = true;
@@ -183,6 +192,32 @@ void suivre_echelle(Coquille& c, const OptionsFenetre& options, float& echelle) 
   fixer_taille_minimale(c.fenetre, options, echelle);
 }
 
+// The modifiers from the keys down, as the toolkit's back end sets them.
+void lire_modificateurs(ImGuiIO& io) {
+  const auto bas = [&](int a, int b) { return io.KeysDown[a] || io.KeysDown[b]; };
+  io.KeyCtrl = bas(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
+  io.KeyShift = bas(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
+  io.KeyAlt = bas(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
+  io.KeySuper = bas(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
+}
+
+// Holds down, for the coming frame, the keys tapped since the last one; gives them to release after it.
+std::vector<int> retenir_touches_breves() {
+  ImGuiIO& io = ImGui::GetIO();
+  const std::vector<int> pressees = std::exchange(touches_pressees(), {});
+  std::vector<int> retenues = touches_breves(pressees, io.KeysDown);
+  for (int t : retenues) io.KeysDown[t] = true;
+  if (!retenues.empty()) lire_modificateurs(io);
+  return retenues;
+}
+
+void relacher_touches(const std::vector<int>& retenues) {
+  if (retenues.empty()) return;
+  ImGuiIO& io = ImGui::GetIO();
+  for (int t : retenues) io.KeysDown[t] = false;
+  lire_modificateurs(io);
+}
+
 using Horloge = std::chrono::steady_clock;
 
 double secondes_depuis(Horloge::time_point debut) {
@@ -217,6 +252,15 @@ std::optional<ImageRgba> dessiner(Coquille& c, ContexteTrame& trame, MesureTrame
 }
 
 }  // namespace
+
+std::vector<int> touches_breves(std::span<const int> pressees, std::span<const bool> enfoncees) {
+  std::vector<int> r;
+  for (int t : pressees)
+    if (t >= 0 && static_cast<std::size_t>(t) < enfoncees.size() && !enfoncees[static_cast<std::size_t>(t)] &&
+        std::find(r.begin(), r.end(), t) == r.end())
+      r.push_back(t);
+  return r;
+}
 
 int trames_a_dessiner(int restantes, bool entree, bool etat_change) {
   if (entree) restantes = std::max(restantes, 3);
@@ -318,7 +362,9 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
     trame.capture = std::move(capture);
     MesureTrame mesure;
     mesure.numero = numero;
+    const std::vector<int> retenues = retenir_touches_breves();
     capture = dessiner(c, trame, mesure);
+    relacher_touches(retenues);
     if (options.mesure) options.mesure(mesure);
     ++numero;
     if (trame.fermer) break;

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "socle/resultat.h"
 #include "ui/apparence.h"
@@ -104,3 +106,8 @@ int cote_en_pixels(double points, float echelle, double repli, int maximum);
 // How many frames the loop still draws before it waits: an input gives this frame and two more, a
 // change reported by the application two more; a wake-up without input (a timer) draws one.
 int trames_a_dessiner(int restantes, bool entree_recue, bool etat_change);
+
+// Keys pressed since the last frame (in the order of the presses) that are up again: a quick tap while a
+// frame took long. The toolkit only sees the keys down at a frame, so these are held down for one frame.
+// Each key once; keys outside `enfoncees` are left out.
+std::vector<int> touches_breves(std::span<const int> pressees, std::span<const bool> enfoncees);

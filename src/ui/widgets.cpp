@@ -63,6 +63,8 @@ void marque_focus(ImVec2 a, ImVec2 b, float rayon, bool exterieur) {
                                       ImGui::GetColorU32(ImGuiCol_NavHighlight), rayon + ecart, 0, trait);
 }
 
+bool survol_souris() { return ImGui::IsItemHovered() && !GImGui->NavDisableMouseHover; }
+
 bool focus_clavier_visible() {
   const ImGuiContext& g = *GImGui;
   return g.NavId != 0 && g.NavId == g.LastItemData.ID && !g.NavDisableHighlight;
@@ -189,7 +191,7 @@ Reponse bouton_icone(const Palette& palette, CacheIcones& cache, std::string_vie
   Reponse r;
   const Zone z = zone_cliquable("##bouton", taille);
   r.clique = z.clique;
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const Couleur fond = principal ? palette[actif ? Accent : BordureAccent] : palette[FondCarte];
@@ -225,7 +227,7 @@ Reponse bouton_texte(const Palette& palette, std::string_view libelle, bool prin
   Reponse r;
   const Zone z = zone_cliquable("##bouton", taille);
   r.clique = z.clique;
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (principal) {
@@ -252,7 +254,7 @@ Reponse bouton_navigation(const Palette& palette, CacheIcones& cache, std::strin
   Reponse r;
   const Zone z = zone_cliquable("##navigation", taille);
   r.clique = z.clique;
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
   ImGui::PopID();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -283,7 +285,7 @@ Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view lib
   Reponse r;
   const Zone z = zone_cliquable("##case", taille);
   const bool clic = z.clique;
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
   ImGui::PopID();
   if (actif && clic) {
     valeur = !valeur;
@@ -315,7 +317,8 @@ Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view lib
     ImGui::PopStyleColor();
     ImGui::PopFont();
   }
-  if (z.focus) marque_focus(a, b, pt(5), false);
+  // Inside the row's height (a row may be clipped to it), a little past its end, clear of the label.
+  if (z.focus) marque_focus(a, ImVec2(b.x + pt(6), b.y), pt(5), false);
   if (r.survole && t.x > largeur_max + pt(30)) {
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(libelle.data(), libelle.data() + libelle.size());
@@ -353,7 +356,7 @@ Reponse cadre_arrondi(const Palette& palette, std::string& texte_champ, float la
   ImGui::PushID(&texte_champ);
   Reponse r;
   r.change = ImGui::InputTextWithHint("##champ", indice_texte.c_str(), &texte_champ);
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
   const bool focus = actif && (ImGui::IsItemActive() || focus_clavier_visible());
   ImGui::PopID();
   ImGui::PopStyleVar(2);
@@ -384,7 +387,7 @@ Reponse ligne_etiquette_largeur(std::string_view t, Couleur couleur) {
   ImGui::PopFont();
   ImGui::EndGroup();
   Reponse r;
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
   noter_rectangle(GenreTrace::Texte, t, a, ImGui::GetItemRectMax());
   return r;
 }

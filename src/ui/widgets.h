@@ -44,6 +44,9 @@ Zone zone_cliquable(const char* id, ImVec2 taille, bool tabulation = true);
 void marque_focus(ImVec2 a, ImVec2 b, float rayon, bool exterieur = true);
 // The item just drawn has the keyboard focus, shown (the mouse hides it until the keyboard is used again).
 bool focus_clavier_visible();
+// The mouse is over the item just drawn (the toolkit also counts the keyboard's focus as hovering; hover
+// effects and the pointing hand follow the mouse only).
+bool survol_souris();
 // Enter (or the keypad's) went down this frame.
 bool entree_pressee();
 // Enter on the line just drawn in an open drop-down list, which shows the focus: the line is chosen and

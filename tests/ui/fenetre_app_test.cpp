@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <vector>
 
 #include "ui/fenetre_app.h"
 
@@ -37,4 +39,23 @@ TEST(FenetreApp, TramesADessiner) {
   };
   for (const auto& c : cas)
     EXPECT_EQ(trames_a_dessiner(c.restantes, c.entree, c.changement), c.attendu) << c.restantes << c.entree;
+}
+
+// A key pressed and released between two frames is held down for one frame; one still down, or pressed
+// twice, once; a key code outside the toolkit's table (GLFW's unknown key, -1) never.
+TEST(FenetreApp, TouchesBreves) {
+  std::array<bool, 512> enfoncees{};
+  enfoncees[340] = true;  // Shift, still down
+  struct Cas {
+    std::vector<int> pressees;
+    std::vector<int> attendues;
+  };
+  const Cas cas[] = {
+      {{}, {}},
+      {{258}, {258}},             // Tab, tapped
+      {{340, 258}, {258}},        // Shift held, Tab tapped: Shift+Tab
+      {{258, 257, 258}, {258, 257}},
+      {{-1, 512, 600}, {}},
+  };
+  for (const auto& c : cas) EXPECT_EQ(touches_breves(c.pressees, enfoncees), c.attendues) << c.pressees.size();
 }

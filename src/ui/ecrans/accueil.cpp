@@ -36,7 +36,7 @@ bool carte(AppMigration& app, const CarteAccueil& c, float largeur, float hauteu
   const Zone zone = zone_cliquable("##carte", taille, false);
   bool choisie = zone.clique;
   ImGui::SetItemAllowOverlap();
-  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  if (survol_souris()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   noter_element(GenreTrace::Carte, c.titre);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 b(a.x + taille.x, a.y + taille.y);

@@ -63,7 +63,7 @@ Reponse bouton_lien(std::string_view libelle, float taille, Couleur couleur) {
   Reponse r;
   const Zone zone = zone_cliquable("##lien", ImVec2(std::max(t.x, 1.0f), std::max(t.y, 1.0f)));
   r.clique = zone.clique;
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
   ImGui::PopID();
   ImFont* f = polices_courantes().police(Famille::Gras, taille);
   ImGui::GetWindowDrawList()->AddText(f, f->FontSize, ImGui::GetItemRectMin(), couleur_u32(couleur), libelle.data(),

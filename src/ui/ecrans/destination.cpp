@@ -20,7 +20,7 @@ bool choix_radio(const Palette& p, std::string_view libelle, bool choisi) {
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
   const Zone zone = zone_cliquable("##radio", ImVec2(t.x + pt(28), std::max(t.y, pt(20))));
   const bool clic = zone.clique;
-  const bool survole = ImGui::IsItemHovered();
+  const bool survole = survol_souris();
   ImGui::PopID();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 c(a.x + pt(9), (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);

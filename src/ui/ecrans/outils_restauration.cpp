@@ -46,7 +46,7 @@ Reponse lien_texte(std::string_view libelle, float taille, Couleur couleur, bool
   Reponse r;
   const Zone zone = zone_cliquable("##lien", ImVec2(std::max(t.x, 1.0f), std::max(t.y, 1.0f)));
   r.clique = zone.clique;
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
   ImGui::PopID();
   const ImVec2 a = ImGui::GetItemRectMin();
   ImDrawList* dl = ImGui::GetWindowDrawList();
