@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,15 +72,25 @@ struct Formulaire {
   }
 };
 
-}  // namespace
-
-TEST(Clavier, TabEtMajTabParcourentLesWidgets) {
+// The form drawn alone, headless.
+struct EssaiFormulaire {
   kvt_test::EnvironnementFenetre env;
   BancEssai banc;
   Formulaire f;
-  f.icones = &banc.app->cache_icones;
-  auto dessin = [&] { f(); };
-  banc.dessiner(dessin);
+  std::function<void()> dessin = [this] { f(); };
+  EssaiFormulaire() {
+    f.icones = &banc.app->cache_icones;
+    banc.dessiner(dessin);
+  }
+};
+
+}  // namespace
+
+TEST(Clavier, TabEtMajTabParcourentLesWidgets) {
+  EssaiFormulaire e;
+  BancEssai& banc = e.banc;
+  Formulaire& f = e.f;
+  const auto& dessin = e.dessin;
   banc.dessiner(dessin);
   EXPECT_EQ(banc.focus(), nullptr) << "no focus shown before the keyboard is used";
   struct Cas {
@@ -104,12 +115,10 @@ TEST(Clavier, TabEtMajTabParcourentLesWidgets) {
 }
 
 TEST(Clavier, EspaceEtEntreeSurLeWidgetFocalise) {
-  kvt_test::EnvironnementFenetre env;
-  BancEssai banc;
-  Formulaire f;
-  f.icones = &banc.app->cache_icones;
-  auto dessin = [&] { f(); };
-  banc.dessiner(dessin);
+  EssaiFormulaire e;
+  BancEssai& banc = e.banc;
+  Formulaire& f = e.f;
+  const auto& dessin = e.dessin;
   banc.appuyer_dans(dessin, ImGuiKey_Tab);  // Un
   banc.appuyer_dans(dessin, ImGuiKey_Tab);  // Deux
   banc.dessiner(dessin);

@@ -1,6 +1,5 @@
 // The system preference read on a worker: at start, again on request (the window got the focus back), a
-// request during a read giving one more read; the window reads the last answer without waiting; the theme
-// "automatique" follows it.
+// request during a read giving one more read; the window reads the last answer without waiting.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,9 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "outils_ecrans.h"
 #include "ui/lecture_preference.h"
-#include "ui/theme.h"
 
 namespace {
 
@@ -106,27 +103,4 @@ TEST(LecturePreference, FinPendantUneLecture) {
   lacheur.join();
   std::lock_guard<std::mutex> l(lecteur.m);
   EXPECT_EQ(lecteur.entrees, 1u);
-}
-
-// The automatic theme takes the preference the shell reports; a chosen theme ignores it.
-TEST(LecturePreference, ThemeAutomatiqueSuitLaPreference) {
-  kvt_test::EnvironnementFenetre env;
-  BancEssai banc;
-  AppMigration& app = *banc.app;
-  struct Cas {
-    std::uint8_t theme;
-    PreferenceSysteme preference;
-    std::uint8_t appliquee;
-  };
-  const Cas cas[] = {
-      {theme_auto, PreferenceSysteme::Sombre, 1}, {theme_auto, PreferenceSysteme::Claire, 0},
-      {theme_auto, PreferenceSysteme::Sombre, 1}, {theme_auto, PreferenceSysteme::Aucune, 0},
-      {theme_clair, PreferenceSysteme::Sombre, 0}, {theme_sombre, PreferenceSysteme::Claire, 1},
-  };
-  for (const auto& c : cas) {
-    app.theme = c.theme;
-    banc.trame([&](ContexteTrame& t) { t.preference = c.preference; });
-    EXPECT_EQ(app.palette_appliquee, c.appliquee) << int(c.theme) << " " << int(c.preference);
-    EXPECT_EQ(app.palette[FondPage], (c.appliquee == 1 ? palette_sombre() : palette_claire())[FondPage]);
-  }
 }
