@@ -305,6 +305,8 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
                                cote_en_pixels(options.hauteur, echelle, options.hauteur_min, ecran_h),
                                options.titre.c_str(), nullptr, nullptr);
   if (!c.fenetre) return echec("création de la fenêtre OpenGL 3");
+  // The fonts follow the display the window opened on (the primary display's scale sized it).
+  echelle = echelle_fenetre(c.fenetre);
   fixer_taille_minimale(c.fenetre, options, echelle);
   if (options.icone && !options.icone->pixels.empty()) {
     GLFWimage image{static_cast<int>(options.icone->largeur), static_cast<int>(options.icone->hauteur),
