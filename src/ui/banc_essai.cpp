@@ -1,5 +1,7 @@
 #include "ui/banc_essai.h"
 
+#include <GLFW/glfw3.h>
+
 #include <cstdint>
 
 #include "ui/application.h"
@@ -8,7 +10,7 @@
 namespace {
 
 // The toolkit's keys, each on a key number of its own (as a back end maps its keyboard).
-constexpr ImGuiKey touches[] = {ImGuiKey_Tab,       ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow,
+constexpr ImGuiKey touches_connues[] = {ImGuiKey_Tab,       ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow,
                                 ImGuiKey_DownArrow, ImGuiKey_Space,     ImGuiKey_Enter,      ImGuiKey_Escape,
                                 ImGuiKey_KeyPadEnter};
 constexpr int numero_touche(ImGuiKey touche) { return 256 + static_cast<int>(touche); }
@@ -31,7 +33,7 @@ BancEssai::BancEssai(ImVec2 taille, float echelle) {
   io.LogFilename = nullptr;
   io.DisplaySize = taille;
   io.DeltaTime = 1.0f / 60.0f;
-  for (ImGuiKey touche : touches) io.KeyMap[touche] = numero_touche(touche);
+  for (ImGuiKey touche : touches_connues) io.KeyMap[touche] = numero_touche(touche);
   ContexteCreation creation;
   creation.pixels_par_point = echelle;
   creation.charger_texture = [this](const ImageRgba& image) {
@@ -132,20 +134,26 @@ void BancEssai::appuyer(ImGuiKey touche, bool maj) {
 }
 
 void BancEssai::appuyer_dans(const std::function<void()>& dessin, ImGuiKey touche, bool maj) {
+  if (maj) touches.noter(GLFW_KEY_LEFT_SHIFT, true);
+  touches.noter(numero_touche(touche), true);
+  touches.noter(numero_touche(touche), false);
+  if (maj) touches.noter(GLFW_KEY_LEFT_SHIFT, false);
+  taper_touches(dessin, {});
+}
+
+void BancEssai::taper_touches(const std::function<void()>& dessin, const std::vector<ImGuiKey>& suite) {
   ImGui::SetCurrentContext(contexte);
-  ImGuiIO& io = ImGui::GetIO();
-  auto une_trame = [&] {
+  for (ImGuiKey t : suite) {
+    touches.noter(numero_touche(t), true);
+    touches.noter(numero_touche(t), false);
+  }
+  do {
+    touches.appliquer(ImGui::GetIO());
     if (dessin)
       dessiner(dessin);
     else
       trame();
-  };
-  io.KeyShift = maj;
-  io.KeysDown[numero_touche(touche)] = true;
-  une_trame();
-  io.KeysDown[numero_touche(touche)] = false;
-  une_trame();
-  io.KeyShift = false;
+  } while (!touches.vide());
 }
 
 const TraceWidget* BancEssai::focus() const {

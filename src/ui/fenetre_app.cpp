@@ -57,15 +57,15 @@ float echelle_valide(float x) { return std::isfinite(x) && x >= 0.5f && x <= 8.0
 void sur_curseur(GLFWwindow*, double, double) { entree_recue() = true; }
 void sur_bouton(GLFWwindow*, int, int, int) { entree_recue() = true; }
 void sur_molette(GLFWwindow*, double, double) { entree_recue() = true; }
-// Keys pressed since the last frame, noted by the key callback; taken by the loop.
-std::vector<int>& touches_pressees() {
-  thread_local std::vector<int> touches;
-  return touches;
+// Keys pressed and released, noted by the key callback; given to the toolkit by the loop, frame by frame.
+FileTouches& file_touches() {
+  thread_local FileTouches file;
+  return file;
 }
 
 void sur_touche(GLFWwindow*, int touche, int, int action, int) {
   entree_recue() = true;
-  if (action == GLFW_PRESS) touches_pressees().push_back(touche);
+  if (action != GLFW_REPEAT) file_touches().noter(touche, action == GLFW_PRESS);
 }
 void sur_caractere(GLFWwindow*, unsigned int) { entree_recue() = true; }
 void sur_focus(GLFWwindow*, int focus) {
@@ -192,32 +192,6 @@ void suivre_echelle(Coquille& c, const OptionsFenetre& options, float& echelle) 
   fixer_taille_minimale(c.fenetre, options, echelle);
 }
 
-// The modifiers from the keys down, as the toolkit's back end sets them.
-void lire_modificateurs(ImGuiIO& io) {
-  const auto bas = [&](int a, int b) { return io.KeysDown[a] || io.KeysDown[b]; };
-  io.KeyCtrl = bas(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
-  io.KeyShift = bas(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
-  io.KeyAlt = bas(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
-  io.KeySuper = bas(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
-}
-
-// Holds down, for the coming frame, the keys tapped since the last one; gives them to release after it.
-std::vector<int> retenir_touches_breves() {
-  ImGuiIO& io = ImGui::GetIO();
-  const std::vector<int> pressees = std::exchange(touches_pressees(), {});
-  std::vector<int> retenues = touches_breves(pressees, io.KeysDown);
-  for (int t : retenues) io.KeysDown[t] = true;
-  if (!retenues.empty()) lire_modificateurs(io);
-  return retenues;
-}
-
-void relacher_touches(const std::vector<int>& retenues) {
-  if (retenues.empty()) return;
-  ImGuiIO& io = ImGui::GetIO();
-  for (int t : retenues) io.KeysDown[t] = false;
-  lire_modificateurs(io);
-}
-
 using Horloge = std::chrono::steady_clock;
 
 double secondes_depuis(Horloge::time_point debut) {
@@ -253,13 +227,23 @@ std::optional<ImageRgba> dessiner(Coquille& c, ContexteTrame& trame, MesureTrame
 
 }  // namespace
 
-std::vector<int> touches_breves(std::span<const int> pressees, std::span<const bool> enfoncees) {
-  std::vector<int> r;
-  for (int t : pressees)
-    if (t >= 0 && static_cast<std::size_t>(t) < enfoncees.size() && !enfoncees[static_cast<std::size_t>(t)] &&
-        std::find(r.begin(), r.end(), t) == r.end())
-      r.push_back(t);
-  return r;
+void FileTouches::appliquer(ImGuiIO& io) {
+  constexpr int nombre = IM_ARRAYSIZE(io.KeysDown);
+  std::vector<int> prises;
+  std::size_t i = 0;
+  for (; i < attente.size(); ++i) {
+    const Evenement e = attente[i];
+    if (e.touche < 0 || e.touche >= nombre) continue;
+    if (std::find(prises.begin(), prises.end(), e.touche) != prises.end()) break;
+    io.KeysDown[e.touche] = e.enfoncee;
+    prises.push_back(e.touche);
+  }
+  attente.erase(attente.begin(), attente.begin() + static_cast<std::ptrdiff_t>(i));
+  const auto bas = [&](int a, int b) { return io.KeysDown[a] || io.KeysDown[b]; };
+  io.KeyCtrl = bas(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
+  io.KeyShift = bas(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
+  io.KeyAlt = bas(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
+  io.KeySuper = bas(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
 }
 
 int trames_a_dessiner(int restantes, bool entree, bool etat_change) {
@@ -281,6 +265,7 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
                               const CreateurApplication& createur) {
   (void)nom_application;  // no settings are stored through the shell
   derniere_erreur_glfw().clear();
+  file_touches() = {};
   glfwSetErrorCallback(noter_erreur_glfw);
   Coquille c;
   // The system's light or dark preference, asked on a worker at start and at each return of the focus;
@@ -325,6 +310,8 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   ImGui::GetIO().IniFilename = nullptr;
   c.imgui_glfw = ImGui_ImplGlfw_InitForOpenGL(c.fenetre, true);
   if (!c.imgui_glfw) return echec("initialisation de l'interface");
+  // The keys reach the toolkit through the loop's queue only, not the back end's callback.
+  glfwSetKeyCallback(c.fenetre, sur_touche);
   c.imgui_gl = ImGui_ImplOpenGL3_Init("#version 130");
   if (!c.imgui_gl) return echec("initialisation d'OpenGL 3");
 
@@ -364,9 +351,8 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
     trame.capture = std::move(capture);
     MesureTrame mesure;
     mesure.numero = numero;
-    const std::vector<int> retenues = retenir_touches_breves();
+    file_touches().appliquer(ImGui::GetIO());
     capture = dessiner(c, trame, mesure);
-    relacher_touches(retenues);
     if (options.mesure) options.mesure(mesure);
     ++numero;
     if (trame.fermer) break;
@@ -376,7 +362,9 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
     }
     delai = trame.redessiner_dans;
     --trames_restantes;
-    trames_restantes = trames_a_dessiner(trames_restantes, false, trame.etat_change || capture.has_value());
+    // Keys still waiting come with the next frames.
+    trames_restantes = trames_a_dessiner(trames_restantes, !file_touches().vide(),
+                                         trame.etat_change || capture.has_value());
   }
   return succes();
 }

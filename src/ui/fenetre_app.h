@@ -107,7 +107,20 @@ int cote_en_pixels(double points, float echelle, double repli, int maximum);
 // change reported by the application two more; a wake-up without input (a timer) draws one.
 int trames_a_dessiner(int restantes, bool entree_recue, bool etat_change);
 
-// Keys pressed since the last frame (in the order of the presses) that are up again: a quick tap while a
-// frame took long. The toolkit only sees the keys down at a frame, so these are held down for one frame.
-// Each key once; keys outside `enfoncees` are left out.
-std::vector<int> touches_breves(std::span<const int> pressees, std::span<const bool> enfoncees);
+// Key presses and releases from the window system, in the order they came, until the toolkit has seen
+// them. The toolkit only sees which keys are down at each frame: a frame takes the events in order up to
+// the first that would undo one it already took (a key tapped, or tapped again, between two frames), so
+// that each tap is seen down at one frame and up at a later one, however fast the keys came.
+// Key numbers are GLFW's; numbers outside the toolkit's table (GLFW's unknown key, -1) are dropped.
+struct FileTouches {
+  struct Evenement {
+    int touche = 0;
+    bool enfoncee = false;
+  };
+  std::vector<Evenement> attente;
+
+  void noter(int touche, bool enfoncee) { attente.push_back({touche, enfoncee}); }
+  // The events of the coming frame applied to the keys down, and the modifiers set from the keys down.
+  void appliquer(ImGuiIO& io);
+  bool vide() const { return attente.empty(); }
+};

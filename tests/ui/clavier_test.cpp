@@ -114,6 +114,25 @@ TEST(Clavier, TabEtMajTabParcourentLesWidgets) {
   EXPECT_FALSE(f.case_active) << "tabbing ticks nothing";
 }
 
+// Tabs typed quicker than the frames come each move the focus one step, as typed in the window.
+TEST(Clavier, TabsRapidesEntreDeuxTrames) {
+  EssaiFormulaire e;
+  struct Cas {
+    std::vector<ImGuiKey> touches;
+    const char* attendu;
+  };
+  const Cas cas[] = {
+      {{ImGuiKey_Tab, ImGuiKey_Tab, ImGuiKey_Tab}, "Nom du client"},
+      {{ImGuiKey_Tab, ImGuiKey_Tab}, "Premier"},  // past the disabled button
+      {{ImGuiKey_Tab, ImGuiKey_Tab}, "Deux"},     // wrapping to the start
+  };
+  for (const auto& c : cas) {
+    e.banc.taper_touches(e.dessin, c.touches);
+    e.banc.dessiner(e.dessin);
+    EXPECT_EQ(libelle_focus(e.banc), c.attendu) << c.touches.size() << " Tab";
+  }
+}
+
 TEST(Clavier, EspaceEtEntreeSurLeWidgetFocalise) {
   EssaiFormulaire e;
   BancEssai& banc = e.banc;
