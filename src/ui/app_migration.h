@@ -243,6 +243,7 @@ struct AppMigration final : ApplicationFenetre {
   Palette palette = palette_claire();
   bool fermeture_confirmee = false;
   bool rapport_automatique = false;  // the automatic restore has written its report
+  bool capture_demandee = false;     // the screenshot mode has asked for its image
   bool profil_courant = true;
   bool profil_de_ce_pc = true;
   bool avec_cliches = true;
@@ -267,4 +268,5 @@ struct AppMigration final : ApplicationFenetre {
   AppMigration& operator=(const AppMigration&) = delete;
 
   void mise_a_jour(ContexteTrame& trame) override;
+  void changer_echelle(float pixels_par_point) override;
 };

@@ -84,10 +84,22 @@ AppMigration::~AppMigration() {
 
 void AppMigration::mise_a_jour(ContexteTrame& trame) { ::mise_a_jour(*this, trame); }
 
+void AppMigration::changer_echelle(float pixels_par_point) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  polices = charger_polices(*io.Fonts, pixels_par_point);
+  io.FontDefault = polices.police(Famille::Texte, 14);
+  // New icon textures at the new size (the others stay cached); the style is scaled again next frame.
+  cache_icones.pixels_par_point = polices.echelle;
+  palette_appliquee = 2;
+}
+
 std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   auto app = std::make_unique<AppMigration>();
-  // Fonts, baked by the toolkit before the first frame.
   ImGuiIO& io = ImGui::GetIO();
+  // The keyboard: the arrows, Space, Escape and Enter through the toolkit's navigation; Tab too (widgets.h).
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // Fonts, baked by the toolkit before the first frame.
   app->polices = charger_polices(*io.Fonts, contexte.pixels_par_point);
   io.UserData = &app->polices;
   io.FontDefault = app->polices.police(Famille::Texte, 14);

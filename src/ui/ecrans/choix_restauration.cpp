@@ -152,7 +152,7 @@ void ecran_choix_restauration(AppMigration& app) {
   const float bas = pt(40) + pt(12) + note * 2 + ImGui::GetStyle().ItemSpacing.y * 2;
   const float hauteur = std::max(ImGui::GetContentRegionAvail().y - bas, pt(80));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
-  ImGui::BeginChild("##listes_restauration", ImVec2(0, hauteur), false);
+  ImGui::BeginChild("##listes_restauration", ImVec2(0, hauteur), false, ImGuiWindowFlags_NavFlattened);
   listes_choix_restauration(app);
   ImGui::EndChild();
   ImGui::PopStyleColor();
