@@ -8,6 +8,10 @@ paquets=(
   libimgui-dev libglfw3-dev librsvg2-dev libstb-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  # the X resources of the display-scale screenshots (xprop)
+  x11-utils
+  # keys sent to the window for screenshots taken by hand (xdotool)
+  xdotool
   b3sum python3-cryptography python3-argon2 python3-spake2 rsync
   iproute2 util-linux procps
   # system error texts in French (glibc's translations and the fr_FR.UTF-8 locale the tests use)

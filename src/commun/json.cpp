@@ -1,5 +1,8 @@
 #include "commun/json.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <iterator>
 #include <span>
 #include <utility>
@@ -200,10 +203,16 @@ using json_detail::Jeton;
 // SAX handler that records the events with their end offsets.
 struct Collecteur {
   std::string_view texte;
-  const char* suivi;
-  std::vector<Jeton> jetons;
+  const char* suivi = nullptr;
+  json_detail::FluxJetons jetons;
   std::optional<json_detail::Faute> faute;
   std::size_t profondeur = 0;
+  const std::function<bool(std::uint64_t)>* rappel = nullptr;
+  std::size_t prochain_rappel = 0;
+  bool annule = false;
+  Jeton jeton;  // reused, so that its text keeps its room
+
+  static constexpr std::size_t pas_rappel = 1 << 20;
 
   std::size_t fin() const { return static_cast<std::size_t>(suivi - texte.data()); }
   // The lexer reads one byte past a number before giving it back.
@@ -216,31 +225,40 @@ struct Collecteur {
     }
     return f;
   }
-  Jeton& ajouter(Genre genre, std::size_t position) {
-    Jeton& j = jetons.emplace_back();
-    j.genre = genre;
-    j.fin = position;
-    return j;
+  Jeton& preparer(Genre genre, std::size_t position) {
+    jeton.genre = genre;
+    jeton.fin = position;
+    jeton.texte.clear();
+    return jeton;
   }
-  Jeton& ajouter(Genre genre) { return ajouter(genre, fin()); }
-
-  bool null() { return ajouter(Genre::Nul), true; }
-  bool boolean(bool b) { return ajouter(Genre::Booleen).booleen = b, true; }
-  bool number_integer(std::int64_t v) { return ajouter(Genre::Entier, fin_nombre()).entier = v, true; }
-  bool number_unsigned(std::uint64_t v) { return ajouter(Genre::NonSigne, fin_nombre()).non_signe = v, true; }
-  bool number_float(double v, const std::string& s) {
-    Jeton& j = ajouter(Genre::Flottant, fin_nombre());
-    j.flottant = v;
-    j.texte = s;
+  // Adds the prepared event; false stops the parse when the caller's follower asks for it.
+  bool ajouter() {
+    jetons.ajouter(jeton);
+    if (rappel && *rappel && jeton.fin >= prochain_rappel) {
+      prochain_rappel = jeton.fin + pas_rappel;
+      if (!(*rappel)(jeton.fin)) {
+        annule = true;
+        return false;
+      }
+    }
     return true;
   }
-  bool string(std::string& s) { return ajouter(Genre::Texte).texte = std::move(s), true; }
+  bool ajouter(Genre genre) { return preparer(genre, fin()), ajouter(); }
+
+  bool null() { return ajouter(Genre::Nul); }
+  bool boolean(bool b) { return preparer(Genre::Booleen, fin()).booleen = b, ajouter(); }
+  bool number_integer(std::int64_t v) { return preparer(Genre::Entier, fin_nombre()).entier = v, ajouter(); }
+  bool number_unsigned(std::uint64_t v) {
+    return preparer(Genre::NonSigne, fin_nombre()).non_signe = v, ajouter();
+  }
+  bool number_float(double, const std::string& s) { return preparer(Genre::Flottant, fin_nombre()).texte = s, ajouter(); }
+  bool string(std::string& s) { return preparer(Genre::Texte, fin()).texte.swap(s), ajouter(); }
   bool binary(nlohmann::json::binary_t&) { return false; }
   bool start_object(std::size_t) { return ouvrir(Genre::DebutObjet); }
-  bool key(std::string& s) { return ajouter(Genre::Cle).texte = std::move(s), true; }
-  bool end_object() { return --profondeur, ajouter(Genre::FinObjet), true; }
+  bool key(std::string& s) { return preparer(Genre::Cle, fin()).texte.swap(s), ajouter(); }
+  bool end_object() { return --profondeur, ajouter(Genre::FinObjet); }
   bool start_array(std::size_t) { return ouvrir(Genre::DebutTableau); }
-  bool end_array() { return --profondeur, ajouter(Genre::FinTableau), true; }
+  bool end_array() { return --profondeur, ajouter(Genre::FinTableau); }
   // Deeper values are refused: nlohmann copies, compares and writes values recursively.
   bool ouvrir(Genre genre) {
     if (++profondeur > json_profondeur_max) {
@@ -248,14 +266,18 @@ struct Collecteur {
                                  fin()};
       return false;
     }
-    ajouter(genre);
-    return true;
+    return ajouter(genre);
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& e) {
     faute = json_detail::Faute{description_erreur_json(e), position};
     return false;
   }
 };
+
+std::uint64_t zigzag(std::int64_t v) {
+  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+std::int64_t dezigzag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
 
 }  // namespace
 
@@ -265,12 +287,114 @@ Resultat<std::string> json_compact(const nlohmann::json& valeur) { return ecrire
 
 namespace json_detail {
 
-Resultat<std::vector<Jeton>> analyser(std::string_view texte) {
-  Collecteur c{texte, texte.data(), {}, {}, 0};
+void FluxJetons::octet(unsigned char o) {
+  const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
+  if ((taille_ & (taille_bloc - 1)) == 0 && (taille_ >> bits_bloc) == blocs_.size())
+    blocs_.push_back(std::make_unique<char[]>(taille_bloc));
+  blocs_[taille_ >> bits_bloc][taille_ & (taille_bloc - 1)] = static_cast<char>(o);
+  ++taille_;
+}
+
+void FluxJetons::octets(std::string_view o) {
+  const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
+  while (!o.empty()) {
+    if ((taille_ & (taille_bloc - 1)) == 0 && (taille_ >> bits_bloc) == blocs_.size())
+      blocs_.push_back(std::make_unique<char[]>(taille_bloc));
+    const std::size_t dans_bloc = taille_ & (taille_bloc - 1);
+    const std::size_t n = std::min(o.size(), taille_bloc - dans_bloc);
+    std::memcpy(blocs_[taille_ >> bits_bloc].get() + dans_bloc, o.data(), n);
+    taille_ += n;
+    o.remove_prefix(n);
+  }
+}
+
+// Variable-length unsigned integers, seven bits a byte, lowest first.
+void FluxJetons::varint(std::uint64_t v) {
+  while (v >= 0x80) {
+    octet(static_cast<unsigned char>((v & 0x7F) | 0x80));
+    v >>= 7;
+  }
+  octet(static_cast<unsigned char>(v));
+}
+
+std::uint64_t FluxJetons::lire_varint(std::size_t& i) const {
+  std::uint64_t v = 0;
+  for (int decalage = 0;; decalage += 7) {
+    const unsigned char o = octet_en(i++);
+    v |= static_cast<std::uint64_t>(o & 0x7F) << decalage;
+    if (o < 0x80) return v;
+  }
+}
+
+// The kind's byte: the kind in its low four bits, a boolean's value in bit 4, and an unsigned number below 7
+// as that number plus one in the three high bits.
+void FluxJetons::ajouter(const Jeton& j) {
+  unsigned tete = static_cast<unsigned>(j.genre) | (j.booleen ? 0x10u : 0u);
+  const bool petit = j.genre == Genre::NonSigne && j.non_signe < 7;
+  if (petit) tete |= static_cast<unsigned>(j.non_signe + 1) << 5;
+  octet(static_cast<unsigned char>(tete));
+  varint(zigzag(static_cast<std::int64_t>(j.fin) - static_cast<std::int64_t>(derniere_fin_)));
+  derniere_fin_ = j.fin;
+  switch (j.genre) {
+    case Genre::Entier: varint(zigzag(j.entier)); break;
+    case Genre::NonSigne:
+      if (!petit) varint(j.non_signe);
+      break;
+    case Genre::Flottant:
+    case Genre::Texte:
+    case Genre::Cle:
+      varint(j.texte.size());
+      octets(j.texte);
+      break;
+    default: break;
+  }
+}
+
+void FluxJetons::lire(std::size_t& i, std::size_t& fin, Jeton& j) const {
+  const unsigned char tete = octet_en(i++);
+  j.genre = static_cast<Genre>(tete & 0x0F);
+  j.booleen = (tete & 0x10) != 0;
+  fin = static_cast<std::size_t>(static_cast<std::int64_t>(fin) + dezigzag(lire_varint(i)));
+  j.fin = fin;
+  j.entier = 0;
+  j.non_signe = 0;
+  j.flottant = 0;
+  j.texte.clear();
+  switch (j.genre) {
+    case Genre::Entier: j.entier = dezigzag(lire_varint(i)); break;
+    case Genre::NonSigne: j.non_signe = (tete >> 5) != 0 ? (tete >> 5) - 1u : lire_varint(i); break;
+    case Genre::Flottant:
+    case Genre::Texte:
+    case Genre::Cle: {
+      std::size_t n = static_cast<std::size_t>(lire_varint(i));
+      j.texte.reserve(n);
+      const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
+      while (n > 0) {
+        const std::size_t dans_bloc = i & (taille_bloc - 1);
+        const std::size_t k = std::min(n, taille_bloc - dans_bloc);
+        j.texte.append(blocs_[i >> bits_bloc].get() + dans_bloc, k);
+        i += k;
+        n -= k;
+      }
+      // The spelling that nlohmann read as a finite number reads back to the same double.
+      if (j.genre == Genre::Flottant) std::from_chars(j.texte.data(), j.texte.data() + j.texte.size(), j.flottant);
+      break;
+    }
+    default: break;
+  }
+}
+
+Resultat<FluxJetons> analyser(std::string_view texte, const OptionsLectureJson& options) {
+  Collecteur c;
+  c.texte = texte;
+  c.suivi = texte.data();
+  c.rappel = &options.suivi;
   CurseurSuivi debut(texte.data(), &c.suivi), fin(texte.data() + texte.size(), &c.suivi);
   nlohmann::json::sax_parse(debut, fin, &c);
+  if (c.annule) return Erreur{"lecture annulée", GenreErreur::Annulee};
   if (c.faute) return Erreur{avec_position(texte, c.faute->description, c.faute->position)};
-  c.ajouter(Genre::FinTexte, texte.size());
+  c.preparer(Genre::FinTexte, texte.size());
+  c.jetons.ajouter(c.jeton);
   return std::move(c.jetons);
 }
 
@@ -290,10 +414,28 @@ std::string avec_position(std::string_view texte, const std::string& description
   return fmt::format("{} à la ligne {}, colonne {}", description, ligne, colonne);
 }
 
+Lecteur::Lecteur(const FluxJetons& flux, std::uint64_t memoire_max) : flux_(&flux), memoire_max_(memoire_max) {
+  if (!flux.vide()) avancer();
+}
+
+void Lecteur::avancer() { flux_->lire(position_, fin_, courant_); }
+
+Jeton Lecteur::prendre() {
+  if (courant_.genre == Genre::FinTexte) return courant_;
+  Jeton j = std::move(courant_);
+  avancer();
+  return j;
+}
+
+void Lecteur::compter(std::uint64_t octets, const Jeton& jeton) {
+  memoire_ += octets;
+  if (memoire_max_ != 0 && memoire_ > memoire_max_) faute("trop de valeurs pour la taille du fichier", jeton);
+}
+
 void Lecteur::sauter_valeur() {
   std::size_t profondeur = 0;
   do {
-    const Jeton& j = prendre();
+    const Jeton j = prendre();
     switch (j.genre) {
       case Genre::DebutObjet:
       case Genre::DebutTableau:
@@ -320,7 +462,11 @@ nlohmann::ordered_json Lecteur::valeur_libre() {
   std::vector<Ouvert> pile;
   std::optional<nlohmann::ordered_json> resultat;
   while (!resultat) {
-    const Jeton& j = prendre();
+    Jeton j = prendre();
+    // A value and, in an object, its member's key; a text its heap bytes.
+    compter(sizeof(nlohmann::ordered_json) + octets_texte(j.texte.size()) +
+                (j.genre == Genre::Cle ? sizeof(std::pair<const std::string, nlohmann::ordered_json>) : 0),
+            j);
     nlohmann::ordered_json v;
     switch (j.genre) {
       case Genre::Nul: v = nullptr; break;
@@ -328,10 +474,10 @@ nlohmann::ordered_json Lecteur::valeur_libre() {
       case Genre::Entier: v = j.entier; break;
       case Genre::NonSigne: v = j.non_signe; break;
       case Genre::Flottant: v = j.flottant; break;
-      case Genre::Texte: v = j.texte; break;
+      case Genre::Texte: v = std::move(j.texte); break;
       case Genre::DebutObjet: pile.push_back({nlohmann::ordered_json::object(), {}}); continue;
       case Genre::DebutTableau: pile.push_back({nlohmann::ordered_json::array(), {}}); continue;
-      case Genre::Cle: pile.back().cle = j.texte; continue;
+      case Genre::Cle: pile.back().cle = std::move(j.texte); continue;
       case Genre::FinObjet:
       case Genre::FinTableau:
         v = std::move(pile.back().valeur);
@@ -365,7 +511,13 @@ std::string decrire(const Jeton& j) {
     case Genre::Entier: return fmt::format("entier `{}`", j.entier);
     case Genre::NonSigne: return fmt::format("entier `{}`", j.non_signe);
     case Genre::Flottant: return fmt::format("nombre décimal `{}`", j.texte);
-    case Genre::Texte: return fmt::format("texte {}", nlohmann::json(j.texte).dump());
+    case Genre::Texte: {
+      // A long text is named by its beginning.
+      const std::string_view debut = premiers_caracteres(j.texte, 40);
+      std::string cite = nlohmann::json(std::string(debut)).dump();
+      if (debut.size() < j.texte.size()) cite.insert(cite.size() - 1, "…");
+      return fmt::format("texte {}", cite);
+    }
     case Genre::DebutObjet: return "objet";
     case Genre::DebutTableau: return "tableau";
     case Genre::Cle: return "clé";

@@ -27,12 +27,15 @@
 // std::pair<A, B> (an array of exactly two values), std::map<std::string, T> (an object; a repeated
 // key keeps its last value), nlohmann::json and nlohmann::ordered_json (any value), and records.
 // The text must hold one value and nothing but white space after it, nested at most
-// json_profondeur_max levels deep ("imbrication trop profonde…").
+// json_profondeur_max levels deep ("imbrication trop profonde…"). The events of the text are kept packed
+// while the records are built, never as a tree: reading takes about the text's size, plus the records.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +61,16 @@ std::string texte_erreur_json(std::string_view texte, const nlohmann::json::pars
 // The French description alone of any fault nlohmann reports ("erreur de syntaxe dans une valeur : …").
 std::string description_erreur_json(const nlohmann::json::exception& erreur);
 
+// How a reading may be limited and followed.
+struct OptionsLectureJson {
+  // Most bytes the records read may take (texts, list items, free values), estimated as they are built;
+  // beyond it the reading fails ("trop de valeurs pour la taille du fichier"). 0: no limit.
+  std::uint64_t memoire_max = 0;
+  // Called every mebibyte or so of text read with the bytes read so far; false stops the reading, which
+  // then fails with a failure of kind Annulee.
+  std::function<bool(std::uint64_t)> suivi;
+};
+
 namespace json_detail {
 
 // One parse event with the byte offset where it ends in the text.
@@ -81,29 +94,66 @@ struct Faute {
   std::size_t position;
 };
 
+// The events of a whole text, packed in blocks of 1 MiB (never moved once written): a byte for the kind
+// (a small unsigned number inside it), the offset as a difference from the previous one, then the value
+// (numbers as variable-length integers, texts and the spelling of a floating-point number as their
+// bytes). Small tokens take about as many bytes as their text.
+class FluxJetons {
+ public:
+  void ajouter(const Jeton& jeton);
+  // Decodes the event at `position` into `jeton` and moves `position` past it; `fin` is the previous
+  // event's offset, replaced by this one's.
+  void lire(std::size_t& position, std::size_t& fin, Jeton& jeton) const;
+  bool vide() const { return taille_ == 0; }
+
+ private:
+  static constexpr std::size_t bits_bloc = 20;
+  void octet(unsigned char o);
+  void octets(std::string_view o);
+  void varint(std::uint64_t v);
+  unsigned char octet_en(std::size_t i) const {
+    return static_cast<unsigned char>(blocs_[i >> bits_bloc][i & ((std::size_t(1) << bits_bloc) - 1)]);
+  }
+  std::uint64_t lire_varint(std::size_t& i) const;
+  std::vector<std::unique_ptr<char[]>> blocs_;
+  std::size_t taille_ = 0;
+  std::size_t derniere_fin_ = 0;
+};
+
 // Parses the whole text with nlohmann's parser into events; a syntax fault is returned with its position.
-Resultat<std::vector<Jeton>> analyser(std::string_view texte);
+Resultat<FluxJetons> analyser(std::string_view texte, const OptionsLectureJson& options = {});
 // "<description> à la ligne L, colonne C" for a byte offset of the text (the column counts characters).
 std::string avec_position(std::string_view texte, const std::string& description, std::size_t position);
 
-// Pull reader over the events.
+// Pull reader over the events; a copy reads on from the same place on its own.
 class Lecteur {
  public:
-  explicit Lecteur(const std::vector<Jeton>& jetons) : jetons_(jetons) {}
-  const Jeton& courant() const { return jetons_[i_]; }
-  const Jeton& prendre() { return jetons_[i_ < jetons_.size() - 1 ? i_++ : i_]; }
+  explicit Lecteur(const FluxJetons& flux, std::uint64_t memoire_max = 0);
+  const Jeton& courant() const { return courant_; }
+  // The current event, the reader moving to the next (it stays on the end of the text).
+  Jeton prendre();
   // Skips one whole value (a nested object or array included).
   void sauter_valeur();
   // Builds any value from the events (a repeated key keeps its last value).
   nlohmann::ordered_json valeur_libre();
+  // Counts bytes of records built; a fault at `jeton` past the limit.
+  void compter(std::uint64_t octets, const Jeton& jeton);
   [[noreturn]] void faute(std::string description, const Jeton& jeton) const;
   // "type invalide : <what the token is>, attendu : <attendu>"
   [[noreturn]] void type_invalide(const Jeton& jeton, std::string_view attendu) const;
 
  private:
-  const std::vector<Jeton>& jetons_;
-  std::size_t i_ = 0;
+  void avancer();
+  const FluxJetons* flux_;
+  std::size_t position_ = 0;
+  std::size_t fin_ = 0;
+  Jeton courant_;
+  std::uint64_t memoire_ = 0;
+  std::uint64_t memoire_max_ = 0;
 };
+
+// Heap bytes of a text of that length, beyond the string object itself (short texts live inside it).
+inline std::uint64_t octets_texte(std::size_t longueur) { return longueur > 15 ? longueur + 1 : 0; }
 
 // How a token reads in fault texts: "entier `3`", "texte \"x\"", "objet"...
 std::string decrire(const Jeton& jeton);
@@ -218,11 +268,11 @@ template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
   Description d;
   champs(d, valeur);
   const std::string attendu = "struct " + d.nom;
-  const Jeton& debut = l.prendre();
+  const Jeton debut = l.prendre();
   if (debut.genre == Genre::DebutObjet) {
-    std::unordered_set<std::string_view> vues;
+    std::unordered_set<std::string> vues;
     while (l.courant().genre == Genre::Cle) {
-      const Jeton& cle = l.prendre();
+      Jeton cle = l.prendre();
       if (!vues.insert(cle.texte).second) l.faute(fmt::format("champ « {} » en double", cle.texte), cle);
       LecteurCle lecteur{l, cle.texte};
       champs(lecteur, valeur);
@@ -249,7 +299,7 @@ template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
 }
 
 template <class T> void lire_entier(Lecteur& l, T& valeur) {
-  const Jeton& j = l.prendre();
+  const Jeton j = l.prendre();
   using Lim = std::numeric_limits<T>;
   if (j.genre == Genre::NonSigne) {
     if (j.non_signe <= static_cast<std::uint64_t>(Lim::max())) {
@@ -275,17 +325,18 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
     valeur = nlohmann::json(l.valeur_libre());
   } else if constexpr (std::is_same_v<T, std::string>) {
-    const Jeton& j = l.prendre();
+    Jeton j = l.prendre();
     if (j.genre != Genre::Texte) l.type_invalide(j, "un texte");
-    valeur = j.texte;
+    l.compter(octets_texte(j.texte.size()), j);
+    valeur = std::move(j.texte);
   } else if constexpr (std::is_same_v<T, bool>) {
-    const Jeton& j = l.prendre();
+    const Jeton j = l.prendre();
     if (j.genre != Genre::Booleen) l.type_invalide(j, "un booléen");
     valeur = j.booleen;
   } else if constexpr (std::is_integral_v<T>) {
     lire_entier(l, valeur);
   } else if constexpr (std::is_floating_point_v<T>) {
-    const Jeton& j = l.prendre();
+    const Jeton j = l.prendre();
     if (j.genre == Genre::Flottant)
       valeur = static_cast<T>(j.flottant);
     else if (j.genre == Genre::NonSigne)
@@ -302,13 +353,16 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
       lire_valeur(l, valeur.emplace());
     }
   } else if constexpr (est_vector<T>::value) {
-    const Jeton& j = l.prendre();
+    const Jeton j = l.prendre();
     if (j.genre != Genre::DebutTableau) l.type_invalide(j, "un tableau");
     valeur.clear();
-    while (l.courant().genre != Genre::FinTableau) lire_valeur(l, valeur.emplace_back());
+    while (l.courant().genre != Genre::FinTableau) {
+      l.compter(sizeof(typename T::value_type), l.courant());
+      lire_valeur(l, valeur.emplace_back());
+    }
     l.prendre();
   } else if constexpr (est_pair<T>::value) {
-    const Jeton& j = l.prendre();
+    const Jeton j = l.prendre();
     if (j.genre != Genre::DebutTableau) l.type_invalide(j, "un tableau de 2 valeurs");
     std::size_t n = 0;
     for (; n < 2 && l.courant().genre != Genre::FinTableau; ++n) {
@@ -325,10 +379,12 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
       l.faute(fmt::format("longueur invalide : {} valeurs, attendu : un tableau de 2 valeurs", n), l.courant());
     l.prendre();
   } else if constexpr (est_map<T>::value) {
-    const Jeton& j = l.prendre();
+    const Jeton j = l.prendre();
     if (j.genre != Genre::DebutObjet) l.type_invalide(j, "un objet");
     valeur.clear();
     while (l.courant().genre == Genre::Cle) {
+      // A tree node: its links and colour, the key and the value.
+      l.compter(32 + sizeof(typename T::value_type) + octets_texte(l.courant().texte.size()), l.courant());
       std::string cle = l.prendre().texte;
       lire_valeur(l, valeur[std::move(cle)]);
     }
@@ -356,10 +412,10 @@ template <class T> Resultat<std::string> ecrire_json_compact(const T& valeur) {
 
 // Strict reading of one value of type T (see the rules at the top); the error text is the fault's
 // description followed by " à la ligne L, colonne C".
-template <class T> Resultat<T> lire_json(std::string_view texte) {
-  auto jetons = json_detail::analyser(texte);
+template <class T> Resultat<T> lire_json(std::string_view texte, const OptionsLectureJson& options = {}) {
+  auto jetons = json_detail::analyser(texte, options);
   if (!jetons) return jetons.erreur();
-  json_detail::Lecteur lecteur(*jetons);
+  json_detail::Lecteur lecteur(*jetons, options.memoire_max);
   T valeur{};
   try {
     json_detail::lire_valeur(lecteur, valeur);

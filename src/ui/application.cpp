@@ -45,7 +45,7 @@ void ouvrir_page_depart(AppMigration& app) {
     case PageDepart::Restaurer:
       if (auto paquet = variable_kvt("KVT_PAQUET")) {
         app.parcours = Parcours::Restauration;
-        ouvrir_migration(app, std::filesystem::path(*paquet), std::nullopt);
+        ouvrir_migration_maintenant(app, std::filesystem::path(*paquet), std::nullopt);
       }
       break;
   }
@@ -64,6 +64,7 @@ AppMigration::AppMigration()
       resultat_recherche(std::make_shared<ResultatDecouverte>()),
       fermer_les_programmes([](const std::vector<std::string>& noms, bool linux) { fermer_programmes(noms, linux); }),
       resultat_capture(std::make_shared<Partage<std::optional<IssueCapture>>>()),
+      resultat_ouverture(std::make_shared<EmplacementOuverture>()),
       resultat_verification(std::make_shared<Partage<std::optional<ListePaquets>>>()),
       etat_verification(std::make_shared<Partage<std::string>>()),
       erreur_verification(std::make_shared<Partage<std::optional<std::string>>>()),
@@ -83,10 +84,22 @@ AppMigration::~AppMigration() {
 
 void AppMigration::mise_a_jour(ContexteTrame& trame) { ::mise_a_jour(*this, trame); }
 
+void AppMigration::changer_echelle(float pixels_par_point) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  polices = charger_polices(*io.Fonts, pixels_par_point);
+  io.FontDefault = polices.police(Famille::Texte, 14);
+  // New icon textures at the new size (the others stay cached); the style is scaled again next frame.
+  cache_icones.pixels_par_point = polices.echelle;
+  palette_appliquee = 2;
+}
+
 std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   auto app = std::make_unique<AppMigration>();
-  // Fonts, baked by the toolkit before the first frame.
   ImGuiIO& io = ImGui::GetIO();
+  // The keyboard: the arrows, Space, Escape and Enter through the toolkit's navigation; Tab too (widgets.h).
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // Fonts, baked by the toolkit before the first frame.
   app->polices = charger_polices(*io.Fonts, contexte.pixels_par_point);
   io.UserData = &app->polices;
   io.FontDefault = app->polices.police(Famille::Texte, 14);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "commun/json.h"
 
 namespace {
@@ -248,6 +251,14 @@ TEST(Json, LecturesRefusees) {
                                 " à la ligne 1, colonne 17"},
       {"[1,]", "erreur de syntaxe dans une valeur : élément inattendu : « ] », attendu : une valeur à la ligne 1, "
                "colonne 4"},
+      {R"({"index":[]})", "type invalide : tableau, attendu : un objet à la ligne 1, colonne 10"},
+      {R"({"poids":"x"})", "type invalide : texte \"x\", attendu : un nombre à la ligne 1, colonne 12"},
+      {R"({1:2})", "erreur de syntaxe dans une clé d'objet : élément inattendu : un nombre, attendu : un texte à la "
+                   "ligne 1, colonne 2"},
+      {R"({"titre":"a" "b"})", "erreur de syntaxe dans un objet : élément inattendu : un texte, attendu : « } » à la "
+                               "ligne 1, colonne 16"},
+      {R"({"libre":[)", "erreur de syntaxe dans une valeur : élément inattendu : la fin du texte, attendu : une "
+                        "valeur à la ligne 1, colonne 10"},
       // A long piece of the input is cut.
       {trop_long.c_str(), "erreur de syntaxe dans une valeur : texte invalide : guillemet fermant manquant (dernier "
                           "texte lu : « \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx… ») à la ligne 1, colonne 70"},
@@ -292,5 +303,72 @@ TEST(Json, ErreurDuParseurNlohmannEnFrancais) {
     } catch (const nlohmann::json::out_of_range& e) {
       EXPECT_EQ(description_erreur_json(e) + " à la ligne 1, colonne 6", c.erreur) << c.texte;
     }
+  }
+}
+
+// A long text in a fault is named by its beginning: a megabyte never reaches a message.
+TEST(Json, LongTexteCiteParSonDebut) {
+  const std::string long_texte(1 << 20, 'x');
+  auto type = lire_json<Boite>(R"({"octets":")" + long_texte + "\"}");
+  ASSERT_FALSE(type.ok());
+  EXPECT_EQ(type.texte_erreur(), "type invalide : texte \"" + std::string(40, 'x') +
+                                     "…\", attendu : un entier de 0 à 18446744073709551615 à la ligne 1, colonne "
+                                     "1048588");
+  auto ouvert = lire_json<Boite>(R"({"titre":")" + long_texte);
+  ASSERT_FALSE(ouvert.ok());
+  EXPECT_LT(ouvert.texte_erreur().size(), 300u) << ouvert.texte_erreur().substr(0, 300);
+}
+
+// The reading tells how far it has gone, stops when asked, and refuses records that outgrow their budget.
+TEST(Json, LectureSuivieAnnuleeEtBornee) {
+  std::string texte = "[";
+  while (texte.size() < (3u << 20)) texte += "1,2,3,4,5,6,7,8,";
+  texte += "0]";
+  std::vector<std::uint64_t> vus;
+  OptionsLectureJson suivre;
+  suivre.suivi = [&](std::uint64_t lus) {
+    vus.push_back(lus);
+    return true;
+  };
+  auto lu = lire_json<std::vector<std::uint8_t>>(texte, suivre);
+  ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
+  EXPECT_EQ(lu->size(), (texte.size() - 1) / 2);
+  ASSERT_GE(vus.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(vus.begin(), vus.end()));
+  EXPECT_LE(vus.back(), texte.size());
+
+  OptionsLectureJson arreter;
+  int appels = 0;
+  arreter.suivi = [&](std::uint64_t) { return ++appels < 2; };
+  auto annule = lire_json<std::vector<std::uint8_t>>(texte, arreter);
+  ASSERT_FALSE(annule.ok());
+  EXPECT_EQ(annule.genre_erreur(), GenreErreur::Annulee);
+  EXPECT_EQ(appels, 2);
+
+  struct Cas {
+    const char* nom;
+    std::function<Resultat<void>(const OptionsLectureJson&)> lire;
+  };
+  const std::string textes = "[\"" + std::string(100, 'a') + "\",\"" + std::string(100, 'b') + "\"]";
+  const Cas cas[] = {
+      {"liste de nombres",
+       [&](const auto& o) {
+         auto r = lire_json<std::vector<std::uint64_t>>("[1,2,3,4,5,6,7,8]", o);
+         return r.ok() ? succes() : Resultat<void>(r.erreur());
+       }},
+      {"textes", [&](const auto& o) { auto r = lire_json<std::vector<std::string>>(textes, o); return r.ok() ? succes() : Resultat<void>(r.erreur()); }},
+      {"valeur libre", [&](const auto& o) { auto r = lire_json<nlohmann::ordered_json>("[[1,2],[3,4],{\"a\":5}]", o); return r.ok() ? succes() : Resultat<void>(r.erreur()); }},
+      {"table", [&](const auto& o) { auto r = lire_json<std::map<std::string, int>>(R"({"a":1,"b":2,"c":3})", o); return r.ok() ? succes() : Resultat<void>(r.erreur()); }},
+  };
+  for (const auto& c : cas) {
+    OptionsLectureJson large, etroit;
+    large.memoire_max = 1 << 20;
+    etroit.memoire_max = 40;
+    EXPECT_TRUE(c.lire({}).ok()) << c.nom;
+    EXPECT_TRUE(c.lire(large).ok()) << c.nom;
+    auto r = c.lire(etroit);
+    ASSERT_FALSE(r.ok()) << c.nom;
+    EXPECT_EQ(r.texte_erreur().rfind("trop de valeurs pour la taille du fichier à la ligne 1, colonne ", 0), 0u)
+        << c.nom << " : " << r.texte_erreur();
   }
 }

@@ -499,8 +499,8 @@ TEST(ReceptionIsolee, PairQuiTraineCoupeALEcheance) {
   ASSERT_TRUE(s.ok());
   (void)fixer_delai_reception(*s, 3000);
   ASSERT_TRUE(lire_trame(*s).ok());  // the hello
-  const auto debut = std::chrono::steady_clock::now();
   std::atomic<bool> fini{false};
+  std::atomic<int> envoyes{0};
   std::thread goutte([&] {
     // The frame of an exchange message (4 + 33 bytes), one byte at a time: 7.4 s in all.
     std::vector<unsigned char> trame(37, 0x41);
@@ -508,16 +508,18 @@ TEST(ReceptionIsolee, PairQuiTraineCoupeALEcheance) {
     trame[3] = 33;
     for (unsigned char& octet : trame) {
       if (fini.load() || !envoyer_tout(*s, std::span(&octet, 1))) return;
+      ++envoyes;
       pause_ms(200);
     }
   });
   // Behind it, a real sender waits in the listen queue (5 s at most for the hello).
   auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
-  const auto duree = std::chrono::steady_clock::now() - debut;
+  const int envoyes_avant_l_envoyeur = envoyes.load();
   fini.store(true);
   goutte.join();
   ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
-  EXPECT_LT(duree, std::chrono::milliseconds(3'000));
+  // The sender was served while the trickler was still at its frame, not once it was whole.
+  EXPECT_LT(envoyes_avant_l_envoyeur, 37);
   ASSERT_TRUE(terminer_envoi_canal(*canal, envoi_test()).ok());
   EXPECT_EQ(recepteur.issue(), std::nullopt);
   // The trickler's connection was closed by the new PC.

@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <stdexcept>
 
 namespace kvt_test {
 
@@ -231,18 +232,25 @@ bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }
 
 int relancer_sous_xvfb(const std::string& test) {
   const std::string soi = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string commande = sous_xvfb() + " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout 120 " +
-                               citer_shell(soi) + " --gtest_filter=" + citer_shell(test);
-  for (int essai = 0; essai < 2; ++essai) {
-    const int statut = std::system((commande + " >/dev/null 2>&1").c_str());
-    const int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-    if (code == 0) return 0;
-    if (essai == 1) {
-      (void)std::system((commande + " 1>&2").c_str());  // show why
-      return code;
-    }
-  }
-  return -1;
+  DossierTemporaire d;
+  const std::string sortie = (d / "sortie").string();
+  // Stopped a little before the test's own limit, so that its output is still shown.
+  const std::string commande = sous_xvfb() + " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout " +
+                               std::to_string(delai_genereux) + " " + citer_shell(soi) +
+                               " --gtest_filter=" + citer_shell(test) + " >" + citer_shell(sortie) + " 2>&1";
+  const int statut = std::system(commande.c_str());
+  const int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  if (code != 0) std::cerr << lire_fichier(sortie);  // shows why
+  return code;
+}
+
+std::uint64_t octets_lus() {
+  std::ifstream io("/proc/self/io");
+  std::string cle;
+  std::uint64_t valeur = 0;
+  while (io >> cle >> valeur)
+    if (cle == "rchar:") return valeur;
+  throw std::runtime_error("/proc/self/io sans rchar");
 }
 
 void garder_capture(const std::filesystem::path& png) {

@@ -105,6 +105,10 @@ int relancer_sous_xvfb(const std::string& test);
 // Copies a screenshot into the folder named by KVT_GARDER_CAPTURES, when that is set, to be looked at.
 void garder_capture(const std::filesystem::path& png);
 
+// The bytes this process has read so far, from files, pipes and devices alike: a reader that takes a huge
+// or endless file through shows here, however fast the machine.
+std::uint64_t octets_lus();
+
 // One run of the program's executable: exit code and both outputs.
 struct Execution {
   int code = -1;
