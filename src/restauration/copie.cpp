@@ -1,5 +1,6 @@
 #include "restauration/copie.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -484,11 +485,21 @@ bool en_parallele(ContexteCopie& contexte, const ListeCopie& liste) {
 
 }  // namespace
 
-ComptesCopie comptes_copie(const ContexteCopie& contexte) { return {contexte.arrives, contexte.echecs}; }
+ComptesCopie comptes_copie(const ContexteCopie& contexte, const BilanRestauration& bilan) {
+  return {contexte.arrives, contexte.echecs, bilan.faits.size()};
+}
 
 void compter_element(BilanRestauration& bilan, const ContexteCopie& contexte, const ComptesCopie& avant) {
   ++bilan.elements;
-  if (contexte.echecs == avant.echecs) return;
+  const auto lignes = std::span(bilan.faits).subspan(std::min(avant.lignes, bilan.faits.size()));
+  const auto ligne_en_echec = std::ranges::find_if(lignes, &ElementFait::echec);
+  if (contexte.echecs == avant.echecs && ligne_en_echec == lignes.end()) return;
+  if (!bilan.premier_echec) {
+    if (contexte.premier_echec)
+      bilan.premier_echec = contexte.premier_echec;
+    else
+      bilan.premier_echec = fmt::format("{} : {}", ligne_en_echec->titre, ligne_en_echec->detail);
+  }
   if (contexte.arrives == avant.arrives)
     ++bilan.elements_non_restaures;
   else

@@ -73,13 +73,15 @@ inline constexpr std::string_view texte_sans_controle =
 // marked failed, when none of its files is in place; else `detail` followed by " ; {n} fichier(s) non
 // restauré(s) : {reason}".
 ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieElement& bilan);
-// The copy counts of a restore before one element, and what became of that element once restored: a
-// failure with nothing of it arrived, or with some of it arrived; counted in the result.
+// The copy counts and result lines of a restore before one element, and what became of that element once
+// restored: a failure (a file left out, or a line marked failed) with nothing of it arrived, or with some
+// of it arrived; counted in the result, the first failure's text kept.
 struct ComptesCopie {
   std::uint64_t arrives = 0;
   std::uint64_t echecs = 0;
+  std::size_t lignes = 0;
 };
-ComptesCopie comptes_copie(const ContexteCopie& contexte);
+ComptesCopie comptes_copie(const ContexteCopie& contexte, const BilanRestauration& bilan);
 void compter_element(BilanRestauration& bilan, const ContexteCopie& contexte, const ComptesCopie& avant);
 
 // The n-th free-name candidate of a file path: n = 1 gives "stem (migré).ext", n >= 2 "stem (migré n).ext".

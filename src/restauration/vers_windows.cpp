@@ -541,7 +541,7 @@ std::optional<BilanRestauration> restaurer_vers_windows(const fs::path& dossier,
   for (const ManElement* e : ordre_restauration(r.manifeste.elements, elements)) {
     if (r.arrete()) return std::nullopt;
     fixer_texte_partage(progression, e->nom);
-    const ComptesCopie avant = comptes_copie(r.contexte);
+    const ComptesCopie avant = comptes_copie(r.contexte, r.bilan);
     if (!r.element(*e) || r.arrete()) return std::nullopt;
     compter_element(r.bilan, r.contexte, avant);
   }
@@ -552,7 +552,7 @@ std::optional<BilanRestauration> restaurer_vers_windows(const fs::path& dossier,
   if (!r.controle && r.copies > 0) r.a_faire(std::string(texte_sans_controle));
 
   r.bilan.abimes = std::move(r.contexte.abimes);
-  r.bilan.premier_echec = r.contexte.premier_echec;
+  if (!r.bilan.premier_echec) r.bilan.premier_echec = r.contexte.premier_echec;
   r.bilan.journal = progression.journal.lire();
   return std::move(r.bilan);
 }

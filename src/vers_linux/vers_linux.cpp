@@ -525,7 +525,7 @@ std::optional<BilanRestauration> restaurer_vers_linux(const fs::path& dossier, c
   for (const ManElement* element : elements_applicables_linux(valide.manifeste.elements, elements)) {
     if (r.arrete()) return std::nullopt;
     fixer_texte_partage(progression, element->nom);
-    const ComptesCopie avant = comptes_copie(r.contexte);
+    const ComptesCopie avant = comptes_copie(r.contexte, r.bilan);
     r.element(*element);
     if (r.arrete()) return std::nullopt;
     compter_element(r.bilan, r.contexte, avant);
@@ -538,7 +538,7 @@ std::optional<BilanRestauration> restaurer_vers_linux(const fs::path& dossier, c
     r.fait("Propre à Windows, non restauré", joindre_textes(noms, ", "));
   if (!controle && r.copies > 0) r.a_faire(std::string(texte_sans_controle));
   r.bilan.abimes = std::move(r.contexte.abimes);
-  r.bilan.premier_echec = r.contexte.premier_echec;
+  if (!r.bilan.premier_echec) r.bilan.premier_echec = r.contexte.premier_echec;
   r.bilan.journal = progression.journal.lire();
   return std::move(r.bilan);
 }

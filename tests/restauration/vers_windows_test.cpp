@@ -591,12 +591,14 @@ TEST(VersWindows, ElementsNonRestaures) {
     const char* nom;
     bool profil_impossible;
     bool image_abimee;
-    std::size_t non_restaures, incomplets;
+    bool fond_sans_dossier;  // the wallpaper fails on its own line only
+    std::size_t elements, non_restaures, incomplets;
   };
   const Cas cas[] = {
-      {"profil impossible à écrire", true, false, 2, 0},
-      {"une image abîmée", false, true, 0, 1},
-      {"tout restauré", false, false, 0, 0},
+      {"profil impossible à écrire", true, false, false, 3, 2, 0},
+      {"une image abîmée", false, true, false, 3, 0, 1},
+      {"fond d'écran sans dossier où aller", false, false, true, 4, 1, 0},
+      {"tout restauré", false, false, false, 3, 0, 0},
   };
   for (const auto& c : cas) {
     Banc banc;
@@ -607,19 +609,28 @@ TEST(VersWindows, ElementsNonRestaures) {
     if (c.image_abimee) ecrire_fichier(banc.migration / "fichiers/Images/b.jpg", "changé après la capture");
     banc.element("fichiers.Images");
     banc.element("reglages.wifi");
+    if (c.fond_sans_dossier) {
+      banc.fichier("reglages/fond/paysage.jpg", "image");
+      banc.element("reglages.fond");
+      ecrire_fichier(banc.profil / "Pictures" / "Fond d'écran (migration)", "à moi");
+    }
     ecrire_fichier(banc.temporaire / "fichier", "pas un dossier");
     ecrire_fichier(banc.migration / "controle.json", *ecrire_controle(banc.controle));
     const fs::path profil = c.profil_impossible ? banc.temporaire / "fichier" / "Marie" : banc.profil.chemin;
     auto bilan = restaurer_vers_windows(banc.migration.chemin, banc.manifeste, banc.ids(), profil, false, std::nullopt,
                                         banc.progression);
     ASSERT_TRUE(bilan) << c.nom;
-    EXPECT_EQ(bilan->elements, 3u) << c.nom;
+    EXPECT_EQ(bilan->elements, c.elements) << c.nom;
     EXPECT_EQ(bilan->elements_non_restaures, c.non_restaures) << c.nom;
     EXPECT_EQ(bilan->elements_incomplets, c.incomplets) << c.nom;
     EXPECT_EQ(bilan->premier_echec.has_value(), c.non_restaures + c.incomplets > 0) << c.nom;
     if (c.profil_impossible) {
       ASSERT_FALSE(bilan->journal.empty());
       EXPECT_EQ(bilan->premier_echec, bilan->journal.front()) << c.nom;
+    }
+    if (c.fond_sans_dossier) {
+      EXPECT_TRUE(bilan->premier_echec.value_or("").starts_with("Fond d'écran : non restauré : "))
+          << bilan->premier_echec.value_or("");
     }
   }
 }

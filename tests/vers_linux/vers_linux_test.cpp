@@ -677,9 +677,18 @@ TEST(VersLinux, ElementsNonRestaures) {
     bool maison_impossible;
     std::size_t elements, non_restaures, incomplets;
     std::string debut_premier_echec;  // empty: no failure
+    bool echec_du_journal = true;     // the first failure is a file the copy left out
   };
   const Cas cas[] = {
       {"maison impossible à écrire", [](Banc&) {}, true, 3, 2, 0, "maison"},
+      // A setting that fails only on its own line counts as an element not restored.
+      {"fond d'écran sans dossier où aller",
+       [](Banc& b) {
+         b.m.fichier("reglages/fond/fond_ecran.jpg", "image");
+         b.m.element("reglages.fond", "Fond d'écran", {"reglages/fond"});
+         ecrire_fichier(b.h("Pictures/Fond d'écran (migration)"), "à moi");
+       },
+       false, 4, 1, 0, "Fond d'écran : non restauré : ", false},
       {"Documents pris par un fichier", [](Banc& b) { ecrire_fichier(b.h("Documents"), "à moi"); }, false, 3, 1, 0,
        "Documents"},
       {"un fichier abîmé",
@@ -708,7 +717,7 @@ TEST(VersLinux, ElementsNonRestaures) {
     } else {
       ASSERT_TRUE(r->premier_echec) << c.nom;
       EXPECT_NE(r->premier_echec->find(c.debut_premier_echec), std::string::npos) << c.nom << ": " << *r->premier_echec;
-      if (!r->journal.empty() && c.incomplets == 0) {
+      if (!r->journal.empty() && c.incomplets == 0 && c.echec_du_journal) {
         EXPECT_EQ(*r->premier_echec, r->journal.front()) << c.nom;
       }
     }
