@@ -37,6 +37,8 @@ constexpr std::uint64_t delai_export_registre = 120;
 // Files smaller than this are sent side by side on a few threads when an element has at least so many.
 constexpr std::uint64_t seuil_petit_fichier = seuil_copie_en_chaine;
 constexpr std::size_t petits_fichiers_min = 64;
+// Small files read whole ahead of the one being sent, at most (give or take a batch of the workshop).
+constexpr std::size_t fichiers_lus_en_avance = 128;
 constexpr std::size_t max_en_ligne = 500;
 
 // The job's temporary folder, private to this user: the settings step writes the Wi-Fi keys there in clear.
@@ -134,6 +136,41 @@ struct Capture {
   };
   SourceOuverte source_ouverte{};
 
+  // A small file read whole and digested ahead of its turn, for a destination that takes files so.
+  struct FichierLu {
+    std::vector<unsigned char> octets;
+    std::string empreinte;
+    bool lu = false;  // else it goes the usual way in its turn, where a failure is told
+  };
+
+  // Reads a small file to its end; not read when it fails, is cancelled or has grown past a small file.
+  FichierLu lire_entier(const FichierAEnvoyer& f, SourceOuverte& ouverte) const {
+    FichierLu lu;
+    if (annule()) return lu;
+    auto ouverture = ouvrir(f, ouverte);
+    auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture);
+    if (!source) return lu;
+    // One byte more than announced, so that the end usually comes with the first read.
+    lu.octets.resize(static_cast<std::size_t>(f.taille) + 1);
+    std::size_t n = 0;
+    for (;;) {
+      if (n == lu.octets.size()) {
+        if (n >= seuil_petit_fichier) return FichierLu{};
+        lu.octets.resize(std::min<std::size_t>(2 * n, seuil_petit_fichier));
+      }
+      const LectureBloc bloc = (*source)->lire(std::span<unsigned char>(lu.octets).subspan(n));
+      if (bloc.erreur) return FichierLu{};
+      if (bloc.lus == 0) break;
+      n += bloc.lus;
+    }
+    lu.octets.resize(n);
+    HacheurBlake3 hacheur;
+    hacheur.ajouter(lu.octets);
+    lu.empreinte = hacheur.empreinte_hex();
+    lu.lu = true;
+    return lu;
+  }
+
   fs::path chemin_de(const FichierAEnvoyer& f) const {
     return f.dossier == FichierAEnvoyer::hors_dossier ? f.chemin : dossiers[f.dossier] / f.nom;
   }
@@ -152,12 +189,14 @@ struct Capture {
 
   // The file's digest at the destination, found there or sent; a file held open by another program
   // comes back as a Source failure of kind FichierVerrouille, for the shadow copy.
+  // `lu`: the file read whole beforehand, if it was.
   ResultatEnvoi lire_et_envoyer(const FichierAEnvoyer& f, const std::string& rel, DestinationCapture& vers,
-                                SourceOuverte& ouverte) const {
+                                SourceOuverte& ouverte, const FichierLu* lu = nullptr) const {
     if (auto empreinte = vers.empreinte_existante(rel, f.taille, f.mtime)) {
       if (!annule()) p.fait.fetch_add(f.taille);
       return std::move(*empreinte);
     }
+    if (lu && lu->lu) return vers.envoyer_lu(rel, lu->octets, lu->empreinte, f.mtime, p);
     auto ouverture = ouvrir(f, ouverte);
     if (auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture))
       return vers.envoyer_fichier(rel, **source, f.taille, f.mtime, p);
@@ -195,8 +234,9 @@ struct Capture {
     return conclure(f, rel, lire_et_envoyer(f, rel, destination, source_ouverte), man);
   }
 
-  // Small files go side by side on a few threads, each with a destination of its own; the larger ones
-  // and everything said of each file (counts, journal, shadow copies) stay on this thread, in order.
+  // Small files go side by side on a few threads, each with a destination of its own, or are read
+  // there ahead of their turn for a destination that takes them read; the larger ones and everything
+  // said of each file (counts, journal, shadow copies) stay on this thread, in order.
   std::unique_ptr<Atelier> atelier{};
   std::vector<std::unique_ptr<DestinationCapture>> voies{};
   std::vector<SourceOuverte> sources_voies{};
@@ -211,7 +251,7 @@ struct Capture {
     if (!atelier) {
       const std::size_t nb = fils_petits_fichiers();
       if (nb < 2) return false;
-      for (std::size_t i = 0; i < nb; ++i) {
+      for (std::size_t i = 0; i < nb && !destination.prend_fichiers_lus(); ++i) {
         auto voie = destination.autre_voie();
         if (!voie) {
           voies.clear();
@@ -232,17 +272,27 @@ struct Capture {
   }
 
   std::optional<std::string> envoyer_en_parallele(const std::vector<FichierAEnvoyer>& lot, ManElement& man) {
-    std::vector<ResultatEnvoi> resultats(lot.size());
+    const bool par_lus = voies.empty();
+    std::vector<ResultatEnvoi> resultats(par_lus ? 0 : lot.size());
+    std::vector<FichierLu> lus(par_lus ? lot.size() : 0);
     for (auto& s : sources_voies) s = SourceOuverte();
-    atelier->lancer(lot.size(), [&](std::size_t i, std::size_t fil) {
-      const FichierAEnvoyer& f = lot[i];
-      if (f.taille >= seuil_petit_fichier) return;  // sent from this thread, in its turn
-      if (annule()) {
-        resultats[i] = envoi_annule();
-        return;
-      }
-      resultats[i] = lire_et_envoyer(f, f.rel, *voies[fil], sources_voies[fil]);
-    });
+    atelier->lancer(
+        lot.size(),
+        [&](std::size_t i, std::size_t fil) {
+          const FichierAEnvoyer& f = lot[i];
+          if (f.taille >= seuil_petit_fichier) return;  // sent from this thread, in its turn
+          if (par_lus) {
+            lus[i] = lire_entier(f, sources_voies[fil]);
+            return;
+          }
+          if (annule()) {
+            resultats[i] = envoi_annule();
+            return;
+          }
+          resultats[i] = lire_et_envoyer(f, f.rel, *voies[fil], sources_voies[fil]);
+        },
+        // Files read ahead wait in memory for their turn: not too many.
+        par_lus ? fichiers_lus_en_avance : 0);
     // Every way out stops the threads before the results go.
     struct Arret {
       Atelier& atelier;
@@ -257,7 +307,12 @@ struct Capture {
       } else {
         fixer_statut_partage(p, f.rel);
         atelier->attendre(i);
-        echec = conclure(f, f.rel, std::move(resultats[i]), man);
+        if (par_lus) {
+          const FichierLu lu = std::move(lus[i]);
+          echec = conclure(f, f.rel, lire_et_envoyer(f, f.rel, destination, source_ouverte, &lu), man);
+        } else {
+          echec = conclure(f, f.rel, std::move(resultats[i]), man);
+        }
       }
       if (echec) return echec;
     }

@@ -1,7 +1,9 @@
 #include "capture/destination_dossier.h"
 
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -26,6 +28,25 @@ unsigned char* DestinationDossier::tampon() {
 }
 
 Erreur erreur_lecture(const ErreurSysteme& erreur) { return Erreur{erreur.texte, erreur.genre}; }
+
+ResultatEnvoi DestinationCapture::envoyer_lu(std::string_view rel, std::span<const unsigned char> octets,
+                                             const std::string&, double mtime, Progression& progression) {
+  // Read again from memory, as any file.
+  class SourceMemoire final : public SourceOctets {
+   public:
+    explicit SourceMemoire(std::span<const unsigned char> o) : reste_(o) {}
+    LectureBloc lire(std::span<unsigned char> tampon) override {
+      const std::size_t n = std::min(tampon.size(), reste_.size());
+      if (n) std::memcpy(tampon.data(), reste_.data(), n);
+      reste_ = reste_.subspan(n);
+      return {n, std::nullopt};
+    }
+
+   private:
+    std::span<const unsigned char> reste_;
+  } source(octets);
+  return envoyer_fichier(rel, source, octets.size(), mtime, progression);
+}
 
 std::variant<DestinationDossier::Place, Erreur> DestinationDossier::place(std::string_view rel, bool creer) {
   const std::size_t barre = rel.rfind('/');

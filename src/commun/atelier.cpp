@@ -25,7 +25,7 @@ Atelier::~Atelier() {
   for (auto& f : fils_) f.join();
 }
 
-void Atelier::lancer(std::size_t n, Travail travail) {
+void Atelier::lancer(std::size_t n, Travail travail, std::size_t avance) {
   arreter();
   {
     std::lock_guard<std::mutex> g(verrou_);
@@ -37,6 +37,8 @@ void Atelier::lancer(std::size_t n, Travail travail) {
     prochain_ = 0;
     en_cours_ = 0;
     lots_faits_.assign(lots_, 0);
+    lots_avance_ = avance == 0 ? 0 : std::max<std::size_t>(1, avance / taille_lot_);
+    lot_attendu_ = 0;
     exception_ = nullptr;
     arret_ = false;
   }
@@ -46,6 +48,10 @@ void Atelier::lancer(std::size_t n, Travail travail) {
 void Atelier::attendre(std::size_t i) {
   std::unique_lock<std::mutex> l(verrou_);
   const std::size_t lot = i / taille_lot_;
+  if (lots_avance_ != 0 && lot > lot_attendu_) {
+    lot_attendu_ = lot;
+    a_faire_.notify_all();
+  }
   fait_.wait(l, [&] { return lots_faits_[lot] != 0; });
   if (exception_) std::rethrow_exception(exception_);
 }
@@ -60,7 +66,9 @@ void Atelier::arreter() {
 void Atelier::travailler(std::size_t fil) {
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
-    a_faire_.wait(l, [&] { return fin_ || prochain_ < lots_; });
+    a_faire_.wait(l, [&] {
+      return fin_ || (prochain_ < lots_ && (lots_avance_ == 0 || prochain_ <= lot_attendu_ + lots_avance_));
+    });
     if (fin_) return;
     const std::size_t lot = prochain_++;
     ++en_cours_;

@@ -24,8 +24,10 @@ class Atelier {
 
   std::size_t nb_fils() const { return fils_.size(); }
   // Starts on items [0, n), handed out in small batches in their order. The list before must be done
-  // or stopped.
-  void lancer(std::size_t n, Travail travail);
+  // or stopped. With `avance` above 0, no item is begun more than about `avance` items (whole batches,
+  // at least one) past the last one waited for: what the items hold until the caller takes it stays
+  // bounded.
+  void lancer(std::size_t n, Travail travail, std::size_t avance = 0);
   // Waits until item i is done; an exception it threw comes out here.
   void attendre(std::size_t i);
   // No item is begun any more; waits for the ones under way. Items left are never done.
@@ -43,6 +45,8 @@ class Atelier {
   std::size_t lots_ = 0;     // batches of the list
   std::size_t prochain_ = 0; // next batch to hand out
   std::size_t en_cours_ = 0; // batches handed out and not done
+  std::size_t lots_avance_ = 0;  // batches that may be begun past the one waited for; 0: any
+  std::size_t lot_attendu_ = 0;  // the batch of the last item waited for
   std::vector<std::uint8_t> lots_faits_;
   std::exception_ptr exception_;
   std::atomic<bool> arret_{false};  // the list in hand is stopped (read by the threads between items)

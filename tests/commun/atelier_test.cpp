@@ -82,3 +82,36 @@ TEST(Atelier, ArretPuisNouvelleListe) {
   EXPECT_EQ(faits.load(), au_moment);  // the old list never went on
   EXPECT_EQ(apres_arret.load(), 0);
 }
+
+// With a bound on the items begun ahead, no item starts further than that (give or take whole
+// batches) past the one the caller waits for, whatever the list and threads; every item is still done.
+TEST(Atelier, AvanceBornee) {
+  struct Cas {
+    std::size_t fils;
+    std::size_t n;
+    std::size_t avance;
+  };
+  const Cas cas[] = {{2, 1000, 32}, {4, 5000, 64}, {3, 40, 1}, {4, 3000, 1}};
+  constexpr std::size_t lot_max = 16;
+  for (const auto& c : cas) {
+    SCOPED_TRACE(testing::Message() << c.fils << " fil(s), " << c.n << " élément(s), avance " << c.avance);
+    Atelier atelier(c.fils);
+    std::atomic<std::size_t> attendu{0};
+    std::atomic<std::size_t> trop_loin{0};
+    std::vector<std::atomic<int>> fois(c.n);
+    atelier.lancer(
+        c.n,
+        [&](std::size_t i, std::size_t) {
+          if (i > attendu.load() + c.avance + 2 * lot_max) trop_loin += 1;
+          fois[i] += 1;
+        },
+        c.avance);
+    for (std::size_t i = 0; i < c.n; ++i) {
+      attendu = i;
+      atelier.attendre(i);
+    }
+    atelier.arreter();
+    EXPECT_EQ(trop_loin.load(), 0u);
+    for (std::size_t i = 0; i < c.n; ++i) ASSERT_EQ(fois[i].load(), 1) << i;
+  }
+}
