@@ -26,12 +26,16 @@ constexpr std::uint64_t taille_hachage_ici = 1024 * 1024;
 constexpr std::size_t octets_reveil = 64 * 1024;
 constexpr std::uint64_t ordres_par_reveil = 64;
 constexpr auto attente_max = std::chrono::milliseconds(2);
+// Small files received that wake a thread that writes them: one in so many.
+constexpr std::uint64_t petits_par_reveil = 8;
 // Buffers kept for reuse.
 constexpr std::size_t tampons_libres_max = 40;
 // Files announced this small are held whole and written side by side; one that grows past the
 // second size goes on as a large one.
 constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
 constexpr std::size_t taille_petit_max = 1024 * 1024;
+// Small files written and waiting for their turn (each holds its partial file open), at most.
+constexpr std::size_t petits_ecrits_max = 64;
 
 void ajouter_une_fois(std::vector<std::string>& liste, const std::string& rel) {
   if (std::find(liste.begin(), liste.end(), rel) == liste.end()) liste.push_back(rel);
@@ -64,6 +68,7 @@ EcritureRecue::~EcritureRecue() {
   hachage_.notify_all();
   petits_cv_.notify_all();
   valides_cv_.notify_all();
+  place_petits_cv_.notify_all();
   fil_.join();
   fil_hachage_.join();
   for (auto& f : fils_petits_) f.join();
@@ -181,13 +186,16 @@ void EcritureRecue::ecrire(std::vector<unsigned char> tampon, std::size_t debut,
 }
 
 void EcritureRecue::soumettre_petit() {
+  bool reveiller = false;
   {
     std::lock_guard<std::mutex> g(verrou_);
     ++fermes_;
     petits_.push_back(std::move(*petit_));
+    // A thread woken takes the files waiting until there are none; the others look every attente_max.
+    reveiller = fermes_ % petits_par_reveil == 0;
   }
   petit_.reset();
-  petits_cv_.notify_one();
+  if (reveiller) petits_cv_.notify_one();
 }
 
 void EcritureRecue::fermer(bool complet, std::string empreinte) {
@@ -286,7 +294,7 @@ void EcritureRecue::executer_ordres() {
       numero_en_cours_ = ordre.numero;
       cible_en_cours_ = ordre.cible.native();
       // Another file of the same name before it: once that one is done.
-      valides_cv_.wait(l, [&] { return arret_ || valides_ >= ordre.attendre_avant; });
+      attendre_valides(l, [&] { return arret_ || valides_ >= ordre.attendre_avant; });
     }
     // A file hashed apart is closed once all its bytes are hashed.
     if (ordre.genre == Ordre::Genre::Fermer && fichier.hache_a_part && haches_ <= faits_) {
@@ -296,7 +304,7 @@ void EcritureRecue::executer_ordres() {
       attente_empreinte_ = false;
     }
     // Files take their names in the order received.
-    if (fin) valides_cv_.wait(l, [&] { return arret_ || valides_ == numero_en_cours_; });
+    if (fin) attendre_valides(l, [&] { return arret_ || valides_ == numero_en_cours_; });
     const bool en_echec = echec_.has_value();
     l.unlock();
     std::optional<std::string> erreur;
@@ -309,10 +317,18 @@ void EcritureRecue::executer_ordres() {
           it != cibles_en_cours_.end() && it->second == numero_en_cours_)
         cibles_en_cours_.erase(it);
       ++valides_;
-      valides_cv_.notify_all();
+      if (attentes_valides_) valides_cv_.notify_all();
+      conclure_petits(l);
     }
     retirer_faits();
   }
+}
+
+template <class Pret> void EcritureRecue::attendre_valides(std::unique_lock<std::mutex>& l, Pret pret) {
+  if (pret()) return;
+  ++attentes_valides_;
+  valides_cv_.wait(l, pret);
+  --attentes_valides_;
 }
 
 void EcritureRecue::ecrire_petits() {
@@ -321,30 +337,35 @@ void EcritureRecue::ecrire_petits() {
   DossierOuvert dossier;
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
-    petits_cv_.wait(l, [&] { return arret_ || !petits_.empty(); });
+    while (!arret_ && petits_.empty()) petits_cv_.wait_for(l, attente_max);
     if (petits_.empty()) return;
-    Petit p = std::move(petits_.front());
+    if (petits_ecrits_.size() >= petits_ecrits_max && !arret_) {
+      // Enough written ahead: the files before them are under way on the other threads.
+      ++attentes_place_;
+      place_petits_cv_.wait(l, [&] { return arret_ || petits_ecrits_.size() < petits_ecrits_max; });
+      --attentes_place_;
+      continue;
+    }
+    PetitEcrit e;
+    e.p = std::move(petits_.front());
     petits_.pop_front();
-    valides_cv_.wait(l, [&] { return arret_ || valides_ >= p.attendre_avant; });
+    const Petit& p = e.p;
+    attendre_valides(l, [&] { return arret_ || valides_ >= p.attendre_avant; });
     const bool en_echec = echec_avant(p.numero) || arret_;
     l.unlock();
 
     // Written, closed and hashed side by side with the other small files.
-    std::optional<std::string> erreur;
-    bool abime = false;
-    std::optional<FichierPartiel> partiel;
-    std::string calculee;
     if (!en_echec) {
       const fs::path parent = p.cible.parent_path();
       if (!dossier.valide() || parent.native() != chemin_dossier.native()) {
         dossier = DossierOuvert();
         auto ouverture = preparer_dossier(parent);
-        if (auto* e = std::get_if<ErreurSysteme>(&ouverture))
-          erreur = e->texte;
+        if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture))
+          e.erreur = erreur->texte;
         else
           dossier = std::move(std::get<DossierOuvert>(ouverture)), chemin_dossier = parent;
       }
-      if (!erreur) {
+      if (!e.erreur) {
         auto creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
         if (std::holds_alternative<ErreurSysteme>(creation)) {
           // The folder may have gone since it was opened: once more after making it again.
@@ -355,73 +376,87 @@ void EcritureRecue::ecrire_petits() {
             creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
           }
         }
-        if (auto* e = std::get_if<ErreurSysteme>(&creation))
-          erreur = fmt::format("{} : {}", p.rel, e->texte);
+        if (auto* erreur = std::get_if<ErreurSysteme>(&creation))
+          e.erreur = fmt::format("{} : {}", p.rel, erreur->texte);
         else
-          partiel.emplace(std::move(std::get<FichierPartiel>(creation)));
+          e.partiel.emplace(std::move(std::get<FichierPartiel>(creation)));
       }
-      if (partiel) {
+      if (e.partiel) {
         HacheurBlake3 hacheur;
         for (const auto& m : p.morceaux) {
           const std::span<const unsigned char> octets(m.tampon.data() + m.debut, m.taille);
           hacheur.ajouter(octets);
-          if (auto e = partiel->ecrire(octets)) {
-            partiel->laisser();
-            abime = true;
-            erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, e->texte);
+          if (auto erreur = e.partiel->ecrire(octets)) {
+            e.partiel->laisser();
+            e.abime = true;
+            e.erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, erreur->texte);
             break;
           }
         }
         // Data that did not reach the disk must not be taken as intact.
-        if (!erreur && !p.interrompu) {
-          if (auto e = partiel->fermer()) {
-            partiel->laisser();
-            abime = true;
-            erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, e->texte);
+        if (!e.erreur && !p.interrompu) {
+          if (auto erreur = e.partiel->fermer()) {
+            e.partiel->laisser();
+            e.abime = true;
+            e.erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, erreur->texte);
           }
         }
-        calculee = hacheur.empreinte_hex();
+        e.calculee = hacheur.empreinte_hex();
       }
     }
 
-    // Its turn to take its name, or to be given up.
+    // Its turn to take its name may have come; if not, the thread whose file comes just before
+    // gives it its name.
     l.lock();
-    valides_cv_.wait(l, [&] { return arret_ || valides_ == p.numero; });
+    const std::uint64_t numero = p.numero;
+    petits_ecrits_.emplace(numero, std::move(e));
+    conclure_petits(l);
+  }
+}
+
+void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
+  const std::uint64_t avant = valides_;
+  for (auto it = petits_ecrits_.find(valides_); it != petits_ecrits_.end(); it = petits_ecrits_.find(valides_)) {
+    PetitEcrit e = std::move(it->second);
+    petits_ecrits_.erase(it);
+    Petit& p = e.p;
     const bool abandon = echec_avant(p.numero) || arret_;
     l.unlock();
     bool intact = false;
     if (abandon) {
       // A failure before it: nothing more is written, its partial file goes.
-      erreur.reset();
-      abime = false;
-    } else if (!erreur && partiel) {
+      e.erreur.reset();
+      e.abime = false;
+    } else if (!e.erreur && e.partiel) {
       if (p.interrompu) {
-        partiel->laisser();
-        abime = true;
-      } else if (!p.complet || p.empreinte != calculee) {
-        abime = true;
-      } else if (auto e = partiel->renommer(p.mtime)) {
-        partiel->laisser();
-        erreur = fmt::format("{} : {}", p.rel, e->texte);
+        e.partiel->laisser();
+        e.abime = true;
+      } else if (!p.complet || p.empreinte != e.calculee) {
+        e.abime = true;
+      } else if (auto erreur = e.partiel->renommer(p.mtime)) {
+        e.partiel->laisser();
+        e.erreur = fmt::format("{} : {}", p.rel, erreur->texte);
       } else {
         intact = true;
       }
     }
-    partiel.reset();
+    e.partiel.reset();
     l.lock();
-    if (erreur) noter_echec(std::move(*erreur), p.numero);
-    if (abime) ajouter_une_fois(abimes_, p.rel);
+    if (e.erreur) noter_echec(std::move(*e.erreur), p.numero);
+    if (e.abime) ajouter_une_fois(abimes_, p.rel);
     // Sent again intact (a retry through a shadow copy): no longer damaged.
     if (intact) std::erase(abimes_, p.rel);
-    if (auto it = cibles_en_cours_.find(p.cible.native()); it != cibles_en_cours_.end() && it->second == p.numero)
-      cibles_en_cours_.erase(it);
+    if (auto c = cibles_en_cours_.find(p.cible.native()); c != cibles_en_cours_.end() && c->second == p.numero)
+      cibles_en_cours_.erase(c);
     octets_en_file_ -= p.octets;
     for (auto& m : p.morceaux)
       if (libres_.size() < tampons_libres_max) libres_.push_back(std::move(m.tampon));
     ++valides_;
-    valides_cv_.notify_all();
-    if (attente_depot_) depot_.notify_one();
   }
+  if (valides_ == avant) return;
+  if (attentes_valides_) valides_cv_.notify_all();
+  if (attentes_place_) place_petits_cv_.notify_all();
+  if (attente_depot_) depot_.notify_one();
 }
 
 void EcritureRecue::hacher_ordres() {

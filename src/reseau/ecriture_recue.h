@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "plateforme/dossier_ouvert.h"
+#include "plateforme/fichier_partiel.h"
 #include "socle/resultat.h"
 
 class EcritureRecue {
@@ -81,6 +83,14 @@ class EcritureRecue {
     bool complet = false;
     std::string empreinte;
   };
+  // A small file written, waiting for its turn to take its name or to be given up.
+  struct PetitEcrit {
+    Petit p;
+    std::optional<FichierPartiel> partiel;
+    std::optional<std::string> erreur;
+    bool abime = false;
+    std::string calculee;
+  };
   // This file's rank, and the rank after which it may start (a file of the same name before it).
   void numeroter(const std::filesystem::path& cible, std::uint64_t& numero, std::uint64_t& attendre_avant);
   // Waits while too many bytes are queued (`l` holds the lock).
@@ -93,6 +103,11 @@ class EcritureRecue {
   // A file received before this one failed: this one is given up (lock held).
   bool echec_avant(std::uint64_t numero) const;
   void ecrire_petits();
+  // Waits on valides_cv_ until `pret` holds (lock held).
+  template <class Pret> void attendre_valides(std::unique_lock<std::mutex>& l, Pret pret);
+  // The small files written whose turn has come take their names or are given up, in order, on the
+  // calling thread (lock held; let go while each is renamed).
+  void conclure_petits(std::unique_lock<std::mutex>& l);
 
   void deposer(Ordre ordre);
   // The next order for a thread that has done `faits` of them, once there is one; absent once
@@ -134,6 +149,11 @@ class EcritureRecue {
   std::uint64_t fermes_ = 0;   // files whose end was received
   std::uint64_t valides_ = 0;  // files that took their final name or were given up, in order
   std::condition_variable valides_cv_;
+  std::size_t attentes_valides_ = 0;  // threads waiting on valides_cv_
+  // Small files written ahead of their turn, by rank; a thread waits for room beyond a few.
+  std::map<std::uint64_t, PetitEcrit> petits_ecrits_;
+  std::condition_variable place_petits_cv_;
+  std::size_t attentes_place_ = 0;
   std::unordered_map<std::filesystem::path::string_type, std::uint64_t> cibles_en_cours_;
 
   bool arret_ = false;

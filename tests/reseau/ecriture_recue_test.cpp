@@ -169,4 +169,26 @@ TEST(EcritureRecue, PetitsFichiersDansLOrdreRecu) {
   }
 }
 
+// Many more small files than are written ahead of their turn, each name sent again and again (as a
+// retry does), one of them damaged once on the way and then sent intact, one large one among them:
+// every name ends with the bytes of its last sending, nothing is listed damaged and no partial file
+// is left.
+TEST(EcritureRecue, PetitsFichiersRenvoyesSousLeMemeNom) {
+  kvt_test::DossierTemporaire dossier;
+  EcritureRecue e;
+  const auto rel = [](int i) { return "d" + std::to_string(i % 7) + "/f" + std::to_string(i % 40) + ".txt"; };
+  const auto contenu = [](int i) { return i == 333 ? std::string(2'000'000, 'L') : "contenu " + std::to_string(i); };
+  for (int i = 0; i < 600; ++i) {
+    const std::string c = contenu(i);
+    e.ouvrir(rel(i), dossier / rel(i), 0, c.size());
+    ecrire(e, c, i == 333 ? 300'000 : 5);
+    e.fermer(true, i == 250 ? empreinte_hex(std::string("autre chose")) : empreinte_hex(c));
+  }
+  ASSERT_TRUE(e.terminer().ok());
+  EXPECT_TRUE(e.abimes().empty());  // damaged at 250, sent again intact at 530 (names come back every 280)
+  for (int i = 320; i < 600; ++i) EXPECT_EQ(lire(dossier / rel(i)), contenu(i)) << rel(i);
+  for (auto& f : fs::recursive_directory_iterator(dossier.chemin))
+    EXPECT_FALSE(f.path().string().ends_with(".kvtpart")) << f.path();
+}
+
 }  // namespace
