@@ -2,6 +2,8 @@
 
 #ifndef _WIN32
 
+#include "plateforme/attributs_stat_linux.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -119,13 +121,7 @@ std::variant<std::vector<NomNatif>, ErreurSysteme> DossierOuvert::noms() const {
 std::optional<AttributsFichier> DossierOuvert::attributs(const NomNatif& nom) const {
   struct stat st {};
   if (::fstatat(etat_->fd, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  AttributsFichier a;
-  a.fichier = S_ISREG(st.st_mode);
-  a.dossier = S_ISDIR(st.st_mode);
-  a.lien = S_ISLNK(st.st_mode);
-  a.taille = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  a.mtime = secondes_date_fichier(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  return a;
+  return attributs_de_stat(st);
 }
 
 std::optional<TailleEtDate> DossierOuvert::taille_et_date(const NomNatif& nom) const {

@@ -1,5 +1,6 @@
 #include "plateforme/fichiers.h"
 
+#include "plateforme/attributs_stat_linux.h"
 #include "plateforme/dossier_ouvert.h"
 
 #include <fcntl.h>
@@ -18,13 +19,7 @@ constexpr double secondes_max = 910692730085.0;
 std::optional<AttributsFichier> attributs_fichier(const std::filesystem::path& chemin) {
   struct stat st {};
   if (::lstat(chemin.c_str(), &st) != 0) return std::nullopt;
-  AttributsFichier a;
-  a.fichier = S_ISREG(st.st_mode);
-  a.dossier = S_ISDIR(st.st_mode);
-  a.lien = S_ISLNK(st.st_mode);
-  a.taille = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  a.mtime = secondes_date_fichier(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  return a;
+  return attributs_de_stat(st);
 }
 
 std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin) {
