@@ -67,7 +67,10 @@ void sur_touche(GLFWwindow*, int touche, int, int action, int) {
   entree_recue() = true;
   if (action != GLFW_REPEAT) file_touches().noter(touche, action == GLFW_PRESS);
 }
-void sur_caractere(GLFWwindow*, unsigned int) { entree_recue() = true; }
+void sur_caractere(GLFWwindow*, unsigned int caractere) {
+  entree_recue() = true;
+  file_touches().noter_caractere(caractere);
+}
 void sur_focus(GLFWwindow*, int focus) {
   entree_recue() = true;
   if (focus) focus_retrouve() = true;
@@ -227,14 +230,39 @@ std::optional<ImageRgba> dessiner(Coquille& c, ContexteTrame& trame, MesureTrame
 
 }  // namespace
 
+namespace {
+
+// A key that moves or edits, whose effect depends on the characters typed before or after it (not a
+// printing key, a key of the keypad's digits or a modifier).
+bool touche_d_edition(int touche) {
+  if (touche < GLFW_KEY_ESCAPE) return false;
+  if (touche >= GLFW_KEY_KP_0 && touche <= GLFW_KEY_KP_EQUAL && touche != GLFW_KEY_KP_ENTER) return false;
+  return touche < GLFW_KEY_LEFT_SHIFT || touche > GLFW_KEY_MENU;
+}
+
+}  // namespace
+
 void FileTouches::appliquer(ImGuiIO& io) {
   constexpr int nombre = IM_ARRAYSIZE(io.KeysDown);
   std::vector<int> prises;
+  bool caracteres = false;  // characters taken this frame
+  bool edition = false;     // a moving or editing key pressed this frame
+  const bool pause = std::exchange(caracteres_en_pause, false);
   std::size_t i = 0;
   for (; i < attente.size(); ++i) {
     const Evenement e = attente[i];
+    if (e.caractere != 0) {
+      if (edition || pause) break;
+      io.AddInputCharacter(e.caractere);
+      caracteres = true;
+      continue;
+    }
     if (e.touche < 0 || e.touche >= nombre) continue;
     if (std::find(prises.begin(), prises.end(), e.touche) != prises.end()) break;
+    const bool edite = e.enfoncee && touche_d_edition(e.touche);
+    if (edite && caracteres) break;
+    edition = edition || edite;
+    caracteres_en_pause = caracteres_en_pause || edite;
     io.KeysDown[e.touche] = e.enfoncee;
     prises.push_back(e.touche);
   }
@@ -310,8 +338,9 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   ImGui::GetIO().IniFilename = nullptr;
   c.imgui_glfw = ImGui_ImplGlfw_InitForOpenGL(c.fenetre, true);
   if (!c.imgui_glfw) return echec("initialisation de l'interface");
-  // The keys reach the toolkit through the loop's queue only, not the back end's callback.
+  // Keys and characters reach the toolkit through the loop's queue only, not the back end's callbacks.
   glfwSetKeyCallback(c.fenetre, sur_touche);
+  glfwSetCharCallback(c.fenetre, sur_caractere);
   c.imgui_gl = ImGui_ImplOpenGL3_Init("#version 130");
   if (!c.imgui_gl) return echec("initialisation d'OpenGL 3");
 

@@ -107,19 +107,28 @@ int cote_en_pixels(double points, float echelle, double repli, int maximum);
 // change reported by the application two more; a wake-up without input (a timer) draws one.
 int trames_a_dessiner(int restantes, bool entree_recue, bool etat_change);
 
-// Key presses and releases from the window system, in the order they came, until the toolkit has seen
-// them. The toolkit only sees which keys are down at each frame: a frame takes the events in order up to
-// the first that would undo one it already took (a key tapped, or tapped again, between two frames), so
-// that each tap is seen down at one frame and up at a later one, however fast the keys came.
+// Key presses and releases, and characters typed, from the window system, in the order they came, until
+// the toolkit has seen them. The toolkit only sees which keys are down at each frame: a frame takes the
+// events in order up to the first that would undo one it already took (a key tapped, or tapped again,
+// between two frames), so that each tap is seen down at one frame and up at a later one, however fast the
+// keys came. Characters and the keys that move or edit (Tab, Enter, arrows, Backspace...) never share a
+// frame in the wrong order, and characters after such a key wait one frame more (a field reached by Tab
+// takes the keyboard a frame later, and only takes characters from the frame after): "ab", Tab, "cd" typed
+// between two frames puts "ab" in one field and "cd" in the next.
 // Key numbers are GLFW's; numbers outside the toolkit's table (GLFW's unknown key, -1) are dropped.
 struct FileTouches {
   struct Evenement {
     int touche = 0;
     bool enfoncee = false;
+    unsigned int caractere = 0;  // a character typed (then not a key)
   };
   std::vector<Evenement> attente;
+  bool caracteres_en_pause = false;  // a moving or editing key went down in the last frame
 
   void noter(int touche, bool enfoncee) { attente.push_back({touche, enfoncee}); }
+  void noter_caractere(unsigned int caractere) {
+    if (caractere != 0) attente.push_back({0, false, caractere});
+  }
   // The events of the coming frame applied to the keys down, and the modifiers set from the keys down.
   void appliquer(ImGuiIO& io);
   bool vide() const { return attente.empty(); }

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +39,9 @@ struct Vu {
   std::mutex verrou;
   std::condition_variable change;
   std::string focus;  // the widget holding the keyboard focus, empty when none
+  std::optional<ImVec2> champ_client;  // the centre of the field under the label "Client"
+  std::string client, technicien;
+  bool saisie = false;  // a text field has the keyboard
   bool premiere_trame = false;
   bool fermer = false;
 };
@@ -64,9 +69,21 @@ struct AppObservee : ApplicationFenetre {
       focus = e.libelle + " n° " + std::to_string(rang);
       break;
     }
+    std::optional<ImVec2> champ_client;
+    for (const auto& etiquette : journal.elements) {
+      if (etiquette.genre != GenreTrace::Texte || etiquette.libelle != "Client") continue;
+      for (const auto& e : journal.elements)
+        if (e.genre == GenreTrace::Champ && e.min.y > etiquette.max.y && std::abs(e.min.x - etiquette.min.x) < 20 &&
+            (!champ_client || e.centre().y < champ_client->y))
+          champ_client = e.centre();
+    }
     {
       std::lock_guard<std::mutex> l(vu.verrou);
       vu.focus = focus;
+      vu.champ_client = champ_client;
+      vu.client = app->client;
+      vu.technicien = app->technicien;
+      vu.saisie = ImGui::GetIO().WantTextInput;
       vu.premiere_trame = true;
       if (vu.fermer) t.fermer = true;
     }
@@ -113,4 +130,49 @@ TEST(ClavierFenetre, TroisTabMarquentLeTroisiemeControle) {
   clavier.join();
   ASSERT_TRUE(r.ok()) << r.texte_erreur();
   EXPECT_EQ(obtenu, attendu);
+}
+
+// Text, Tab and text typed in one burst, quicker than the frames: each text lands in its own field.
+TEST(ClavierFenetre, TexteTabTexteDansDeuxChamps) {
+  if (!dans_xvfb()) {
+    EXPECT_EQ(relancer_sous_xvfb("ClavierFenetre.TexteTabTexteDansDeuxChamps"), 0);
+    return;
+  }
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::VariableTemporaire page{"KVT_CAPTURE_PAGE", "elements"};
+  Vu vu;
+  std::string client, technicien;
+  std::thread clavier([&] {
+    const auto attendre = [&](auto condition) {
+      std::unique_lock<std::mutex> l(vu.verrou);
+      return vu.change.wait_for(l, std::chrono::seconds(90), condition);
+    };
+    if (attendre([&] { return vu.champ_client.has_value(); })) {
+      ImVec2 centre;
+      {
+        std::lock_guard<std::mutex> l(vu.verrou);
+        centre = *vu.champ_client;
+      }
+      const std::string clic = "mousemove --sync " + std::to_string(int(centre.x)) + " " +
+                               std::to_string(int(centre.y)) + " click 1";
+      if (xdotool("search --sync --name '^Essai clavier$' windowfocus --sync") && xdotool(clic) &&
+          attendre([&] { return vu.saisie; }) &&
+          xdotool("type --delay 0 'ab\tcd'"))
+        attendre([&] { return vu.client == "ab" && vu.technicien == "cd"; });
+    }
+    std::lock_guard<std::mutex> l(vu.verrou);
+    client = vu.client;
+    technicien = vu.technicien;
+    vu.fermer = true;
+  });
+  OptionsFenetre o;
+  o.titre = "Essai clavier";
+  o.id_application = "essai";
+  auto r = lancer_fenetre("Essai", o, [&](ContexteCreation& c) {
+    return std::make_unique<AppObservee>(creer_app_migration(c), vu);
+  });
+  clavier.join();
+  ASSERT_TRUE(r.ok()) << r.texte_erreur();
+  EXPECT_EQ(client, "ab");
+  EXPECT_EQ(technicien, "cd");
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/fenetre_app.h"
@@ -44,6 +46,52 @@ TEST(FenetreApp, TramesADessiner) {
 // Keys that came between two frames reach the toolkit one frame after another: each tap is seen down at
 // one frame and up at a later one, however many came at once; Shift is a modifier while down; key
 // numbers outside the toolkit's table (GLFW's unknown key, -1) are dropped.
+// Each frame as the toolkit sees it: the characters it was given, and "<Tab>"... for a key gone down.
+TEST(FenetreApp, CaracteresEtTouchesDansLOrdre) {
+  constexpr int tab = 258, entree = 257, retour = 259, maj = 340, a = 65, kp1 = 321;
+  using E = FileTouches::Evenement;
+  const auto car = [](char c) { return E{0, false, static_cast<unsigned char>(c)}; };
+  struct Cas {
+    const char* nom;
+    std::vector<E> evenements;
+    std::vector<std::string> trames;
+  };
+  const Cas cas[] = {
+      {"deux champs", {car('a'), car('b'), {tab, true}, {tab, false}, car('c'), car('d')}, {"ab", "<Tab>", "", "cd"}},
+      {"Tab d'abord", {{tab, true}, car('x'), {tab, false}}, {"<Tab>", "", "x"}},
+      {"Entrée après le texte", {car('o'), car('k'), {entree, true}, {entree, false}}, {"ok", "<Entrée>", ""}},
+      {"effacer puis taper",
+       {{a, true}, car('a'), {a, false}, {retour, true}, {retour, false}, car('b')},
+       {"a", "<Retour>", "", "b"}},
+      {"majuscule", {{maj, true}, {a, true}, car('A'), {a, false}, {maj, false}}, {"A", ""}},
+      {"pavé numérique", {{kp1, true}, car('1'), {kp1, false}, {kp1, true}, car('1'), {kp1, false}}, {"1", "", "1", ""}},
+      {"caractère nul ignoré", {car('\0'), car('z')}, {"z"}},
+  };
+  for (const auto& c : cas) {
+    FileTouches file;
+    for (const auto& e : c.evenements) {
+      if (e.caractere != 0 || e.touche == 0)
+        file.noter_caractere(e.caractere);
+      else
+        file.noter(e.touche, e.enfoncee);
+    }
+    ImGuiIO io;
+    std::vector<std::string> vues;
+    bool avant[512] = {};
+    for (int trame = 0; trame < 20 && (trame == 0 || !file.vide()); ++trame) {
+      io.InputQueueCharacters.resize(0);
+      file.appliquer(io);
+      std::string vue;
+      for (ImWchar w : io.InputQueueCharacters) vue += static_cast<char>(w);
+      for (const auto& [touche, nom] : {std::pair{tab, "<Tab>"}, {entree, "<Entrée>"}, {retour, "<Retour>"}})
+        if (io.KeysDown[touche] && !avant[touche]) vue += nom;
+      for (int t : {tab, entree, retour}) avant[t] = io.KeysDown[t];
+      vues.push_back(vue);
+    }
+    EXPECT_EQ(vues, c.trames) << c.nom;
+  }
+}
+
 TEST(FenetreApp, FileDesTouches) {
   constexpr int tab = 258, entree = 257, maj = 340;
   struct Cas {
