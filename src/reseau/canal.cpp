@@ -441,6 +441,13 @@ Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
   return servir(canal, lue);
 }
 
+bool trame_prete(CanalChiffre& canal) {
+  if (!canal.continu) return false;
+  LectureContinue& c = *canal.continu;
+  std::lock_guard<std::mutex> g(c.verrou);
+  return (c.nb_lues > c.nb_servies && c.dechiffrees[c.nb_servies % c.lues.size()]) || c.erreur.has_value();
+}
+
 EtatLectureContinue etat_lecture_continue(CanalChiffre& canal) {
   if (!canal.continu) return {};
   LectureContinue& c = *canal.continu;

@@ -131,6 +131,9 @@ Resultat<void> vider_envoi(CanalChiffre& canal);
 // pairing): from the next receive on, a thread takes the frames from the socket as they arrive and
 // has them decrypted side by side, ahead of the caller; a receive failure comes in its turn.
 void lire_en_continu(CanalChiffre& canal);
+// True when the next frame is at hand without waiting for the network (read ahead and decrypted, or
+// the failure that comes next), when the channel reads on its own.
+bool trame_prete(CanalChiffre& canal);
 // What the reading thread holds at this moment (none before it starts): frames read and not yet used
 // by the caller (the one last given included), the bytes of their buffers, the bytes kept apart for
 // large frames, and the bytes of every buffer of the ring; whether it waits for room.
