@@ -26,6 +26,7 @@ constexpr std::uint64_t taille_hachage_ici = 1024 * 1024;
 constexpr std::size_t octets_reveil = 64 * 1024;
 constexpr std::uint64_t ordres_par_reveil = 64;
 constexpr auto attente_max = std::chrono::milliseconds(2);
+constexpr int regards_avant_sommeil = 5;
 // Small files received are handed over to the threads that write them this many at a time, or once
 // they hold this many bytes.
 constexpr std::size_t petits_par_lot = 16;
@@ -112,7 +113,8 @@ void EcritureRecue::deposer(Ordre ordre) {
     std::unique_lock<std::mutex> l(verrou_);
     attendre_place(l);
     // Small orders wake the threads a few at a time; they look for work on their own meanwhile.
-    reveiller = ordre.taille >= octets_reveil || deposes_ % ordres_par_reveil == 0;
+    reveiller = ordre.taille >= octets_reveil || deposes_ % ordres_par_reveil == 0 || ecriture_endormie_ ||
+                hachage_endormi_;
     octets_en_file_ += ordre.taille;
     ordres_.push_back(std::move(ordre));
     ++deposes_;
@@ -285,6 +287,11 @@ Resultat<void> EcritureRecue::echec() {
   return succes();
 }
 
+bool EcritureRecue::au_repos() {
+  std::lock_guard<std::mutex> g(verrou_);
+  return ecriture_endormie_ && hachage_endormi_;
+}
+
 std::vector<std::string> EcritureRecue::abimes() {
   std::lock_guard<std::mutex> g(verrou_);
   return abimes_;
@@ -308,19 +315,26 @@ void EcritureRecue::retirer_faits() {
 }
 
 EcritureRecue::Ordre* EcritureRecue::attendre_ordre(std::unique_lock<std::mutex>& l, std::condition_variable& signal,
-                                                    const std::uint64_t& faits) {
-  for (;;) {
-    signal.wait_for(l, attente_max, [&] { return arret_ || faits < deposes_; });
+                                                    const std::uint64_t& faits, bool& endormi) {
+  const auto pret = [&] { return arret_ || faits < deposes_; };
+  for (int regards = 0;; ++regards) {
     // References to the orders stay valid while others are added or dropped.
     if (faits < deposes_) return &ordres_[faits - premier_];
     if (arret_) return nullptr;
+    if (regards < regards_avant_sommeil) {
+      signal.wait_for(l, attente_max, pret);
+    } else {
+      endormi = true;
+      signal.wait(l, pret);
+      endormi = false;
+    }
   }
 }
 
 void EcritureRecue::executer_ordres() {
   EnCours fichier;
   std::unique_lock<std::mutex> l(verrou_);
-  while (Ordre* suivant = attendre_ordre(l, ecriture_, faits_)) {
+  while (Ordre* suivant = attendre_ordre(l, ecriture_, faits_, ecriture_endormie_)) {
     Ordre& ordre = *suivant;
     const bool fin = ordre.genre == Ordre::Genre::Fermer || ordre.genre == Ordre::Genre::Interrompre;
     if (ordre.genre == Ordre::Genre::Ouvrir) {
@@ -370,7 +384,8 @@ void EcritureRecue::ecrire_petits() {
   DossierOuvert dossier;
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
-    while (!arret_ && petits_.empty()) petits_cv_.wait_for(l, attente_max);
+    // Every small file handed over wakes the threads.
+    petits_cv_.wait(l, [&] { return arret_ || !petits_.empty(); });
     if (petits_.empty()) return;
     if (petits_ecrits_.size() >= petits_ecrits_max && !arret_) {
       // Enough written ahead: the files before them are under way on the other threads.
@@ -499,7 +514,7 @@ void EcritureRecue::hacher_ordres() {
   std::optional<HacheurBlake3> hacheur;
   bool a_part = false;
   std::unique_lock<std::mutex> l(verrou_);
-  while (Ordre* suivant = attendre_ordre(l, hachage_, haches_)) {
+  while (Ordre* suivant = attendre_ordre(l, hachage_, haches_, hachage_endormi_)) {
     Ordre& ordre = *suivant;
     l.unlock();
     switch (ordre.genre) {

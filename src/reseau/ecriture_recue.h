@@ -49,6 +49,8 @@ class EcritureRecue {
   Resultat<void> terminer();
   // The first failure so far, without waiting.
   Resultat<void> echec();
+  // The threads of large files both asleep until an order comes (nothing for them for a while).
+  bool au_repos();
   // After terminer: the files listed damaged, each once, in the order they were found so.
   std::vector<std::string> abimes();
 
@@ -117,8 +119,10 @@ class EcritureRecue {
 
   void deposer(Ordre ordre);
   // The next order for a thread that has done `faits` of them, once there is one; absent once
-  // stopped with all done. Small orders wake nobody: the threads also look every attente_max.
-  Ordre* attendre_ordre(std::unique_lock<std::mutex>& l, std::condition_variable& signal, const std::uint64_t& faits);
+  // stopped with all done. Small orders wake nobody: the threads also look every attente_max, until
+  // none has come for a few looks; then they sleep (`endormi`) until an order wakes them.
+  Ordre* attendre_ordre(std::unique_lock<std::mutex>& l, std::condition_variable& signal, const std::uint64_t& faits,
+                        bool& endormi);
   void executer_ordres();
   void hacher_ordres();
   // Keeps a buffer for reuse, within a number of bytes (lock held).
@@ -134,6 +138,8 @@ class EcritureRecue {
   std::condition_variable hachage_;
   std::condition_variable depot_;
   bool attente_empreinte_ = false;
+  bool ecriture_endormie_ = false;
+  bool hachage_endormi_ = false;
   bool attente_depot_ = false;
   std::deque<Ordre> ordres_;  // orders that a thread has still to do; the first has rank `premier_`
   std::size_t octets_en_file_ = 0;

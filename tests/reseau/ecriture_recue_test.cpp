@@ -230,4 +230,23 @@ TEST(EcritureRecue, PetitsFichiersTransmisSansAttendreLaFin) {
   }
 }
 
+// Files announced large but sent in a few small pieces, each once the writing threads have gone to
+// sleep for want of work: each is written without waiting for the end.
+TEST(EcritureRecue, FichiersApresUnePauseEcritsSansAttendreLaFin) {
+  kvt_test::DossierTemporaire dossier;
+  EcritureRecue e;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(kvt_test::attendre_que([&] { return e.au_repos(); }));
+    const std::string rel = "f" + std::to_string(i) + ".bin";
+    const std::string contenu = "contenu " + std::to_string(i);
+    e.ouvrir(rel, dossier / rel, 1'600'000'000.0, 100'000'000);
+    ecrire(e, contenu, 4);
+    e.fermer(true, empreinte_hex(contenu));
+    ASSERT_TRUE(kvt_test::attendre_que([&] { return fs::exists(dossier / rel); }));
+    EXPECT_EQ(lire(dossier / rel), contenu);
+  }
+  ASSERT_TRUE(e.terminer().ok());
+}
+
 }  // namespace
