@@ -312,6 +312,7 @@ struct LectureContinue {
         a_liberer.push_back(std::exchange(*tampon, {}));
       }
     }
+    lue.octets_tampons = lue.chiffre.capacity() + lue.clair.capacity();
   }
 
   void lire() {
@@ -339,6 +340,7 @@ struct LectureContinue {
         return;
       }
       lue.charge = lue.chiffre.capacity() + lue.clair.capacity();
+      lue.octets_tampons = lue.charge;
       octets_tenus += lue.charge;
       ++nb_lues;
       if (ici) {
@@ -456,7 +458,7 @@ EtatLectureContinue etat_lecture_continue(CanalChiffre& canal) {
   etat.trames = static_cast<std::size_t>(c.nb_lues - (c.nb_servies > 0 ? c.nb_servies - 1 : 0));
   etat.octets = c.octets_tenus;
   etat.octets_reserve = c.octets_reserve;
-  for (const auto& lue : c.lues) etat.octets_anneau += lue.chiffre.capacity() + lue.clair.capacity();
+  for (const auto& lue : c.lues) etat.octets_anneau += lue.octets_tampons;
   etat.attend_place = c.lecteur_attend;
   return etat;
 }
@@ -465,7 +467,11 @@ std::vector<unsigned char> prendre_trame(CanalChiffre& canal, std::vector<unsign
   if (canal.continu) {
     LectureContinue& c = *canal.continu;
     std::lock_guard<std::mutex> g(c.verrou);
-    if (c.nb_servies > 0) std::swap(c.lues[(c.nb_servies - 1) % c.lues.size()].clair, remplacant);
+    if (c.nb_servies > 0) {
+      TrameLue& lue = c.lues[(c.nb_servies - 1) % c.lues.size()];
+      std::swap(lue.clair, remplacant);
+      lue.octets_tampons = lue.chiffre.capacity() + lue.clair.capacity();
+    }
     return remplacant;
   }
   std::swap(canal.derniere.clair, remplacant);

@@ -51,6 +51,7 @@ struct TrameLue {
   std::uint64_t compteur_essaye = 0;
   bool authentifiee = false;
   std::size_t charge = 0;  // bytes of its buffers, counted while it is held ahead
+  std::size_t octets_tampons = 0;  // bytes of its buffers when last looked at under the reader's lock
 };
 
 // Frames taken from the socket by a thread of their own (see lire_en_continu).
