@@ -357,6 +357,14 @@ std::size_t numero_de(std::span<const unsigned char> donnees) {
   return k;
 }
 
+// Both ends under the same key, the new PC's reading on its own.
+DeuxBouts bouts_en_continu(unsigned char graine) {
+  auto cle = cle_de(graine);
+  auto b = deux_bouts(cle, cle);
+  lire_en_continu(b.nouveau);
+  return b;
+}
+
 constexpr std::size_t petite = 8 * 1024;
 constexpr std::size_t grande = taille_donnees_max;
 
@@ -394,9 +402,7 @@ TEST(Canal, LectureEnAvanceBornee) {
                                  4 * taille_trame_max;
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    auto cle = cle_de(8);
-    auto b = deux_bouts(cle, cle);
-    lire_en_continu(b.nouveau);
+    auto b = bouts_en_continu(8);
     std::thread envoi([&] {
       for (std::size_t k = 0; k < c.tailles.size(); ++k)
         EXPECT_TRUE(envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, trame_numerotee(k, c.tailles[k])).ok());
@@ -449,9 +455,7 @@ TEST(Canal, ArretAvecTramesLuesEnAvance) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    auto cle = cle_de(10);
-    auto b = deux_bouts(cle, cle);
-    lire_en_continu(b.nouveau);
+    auto b = bouts_en_continu(10);
     std::thread envoi([&] {
       for (std::size_t k = 0; k < c.trames; ++k)
         if (!envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, trame_numerotee(k, c.taille)).ok()) break;
