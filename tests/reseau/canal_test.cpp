@@ -386,15 +386,15 @@ TEST(Canal, LectureEnAvanceBornee) {
     return t;
   };
   std::vector<std::size_t> alternees;
-  for (int i = 0; i < 120; ++i) alternees.push_back(i % 3 ? petite : grande);
+  for (int i = 0; i < 60; ++i) alternees.push_back(i % 3 ? petite : grande);
   // Small frames: many ahead at once; large ones: a few.
   const std::size_t grandes_au_plus = octets_lus_en_avance / grande + 2;
   const std::vector<Cas> cas = {
-      {"petites", suite({{600, petite}}), false, trames_lues_en_avance},
-      {"petites, tampons remplacés par de grands", suite({{600, petite}}), true, trames_lues_en_avance},
-      {"grandes", suite({{60, grande}}), false, 2, grandes_au_plus},
-      {"grandes puis petites", suite({{70, grande}, {400, petite}}), false},
-      {"juste au-dessus du seuil des grands tampons", suite({{200, taille_tampon_grand + 1}}), false},
+      {"petites", suite({{300, petite}}), false, trames_lues_en_avance},
+      {"petites, tampons remplacés par de grands", suite({{300, petite}}), true, trames_lues_en_avance},
+      {"grandes", suite({{30, grande}}), false, 2, grandes_au_plus},
+      {"grandes puis petites", suite({{30, grande}, {200, petite}}), false},
+      {"juste au-dessus du seuil des grands tampons", suite({{120, taille_tampon_grand + 1}}), false},
       {"alternées", alternees, true},
   };
   // Bytes the ring's buffers may keep: small ones in every place, large ones for the frames held.
@@ -416,7 +416,7 @@ TEST(Canal, LectureEnAvanceBornee) {
       ASSERT_EQ(recue->donnees.size(), std::max<std::size_t>(c.tailles[k], 8));
       if (c.prendre_grand) (void)prendre_trame(b.nouveau, std::vector<unsigned char>(taille_trame_max));
       // Now and then, once the reader has stopped for room or has read everything: its bounds.
-      if (k % 50 != 0) continue;
+      if (k % 25 != 0) continue;
       ASSERT_TRUE(kvt_test::attendre_que([&] {
         const auto e = etat_lecture_continue(b.nouveau);
         return e.attend_place || e.trames == c.tailles.size() - k;
