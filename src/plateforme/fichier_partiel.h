@@ -34,6 +34,13 @@ class FichierPartiel {
   std::optional<ErreurSysteme> ecrire(std::span<const unsigned char> octets) { return fichier_.ecrire(octets); }
   // Closes the file; the failure of the close itself (data not written) is reported.
   std::optional<ErreurSysteme> fermer() { return fichier_.fermer(); }
+  // Closes the file and gives it the last-write time `mtime` now, under its partial name (for a file
+  // renamed later, with no time, in its turn); the failure of the close is reported.
+  std::optional<ErreurSysteme> fermer_et_dater(double mtime) {
+    if (auto erreur = fichier_.fermer()) return erreur;
+    fixer_date_ecriture_dans(dossier_, nom_partiel_, mtime);
+    return std::nullopt;
+  }
   // Closes the file, gives it the last-write time `mtime` (Unix seconds; 0 or less leaves it), then
   // moves it onto the target (replacing a file of that name). On a failure the partial file is still
   // this object's.

@@ -134,8 +134,11 @@ Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu
 }
 
 // One frame's payload into `tampon` (it only grows): its length. What the read buffer holds is taken
-// first; the rest of a large frame goes straight into `tampon`.
-Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std::vector<unsigned char>& tampon) {
+// first; the rest of a large frame goes straight into `tampon`. `preparer(longueur)` runs once the
+// length is known, before `tampon` is filled.
+template <class Preparer = void (*)(std::size_t)>
+Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std::vector<unsigned char>& tampon,
+                                           Preparer&& preparer = [](std::size_t) {}) {
   // After a large frame another one most likely follows: its length alone is taken here, so that its
   // payload goes straight into its buffer.
   if (auto r = remplir_entree(socket, e, 4, e.apres_grande ? 4 : taille_entree); !r) return r.erreur();
@@ -143,6 +146,7 @@ Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std:
   if (longueur > taille_trame_max) return Erreur{texte_trame_invalide};
   e.apres_grande = longueur >= taille_entree / 2;
   e.debut += 4;
+  preparer(std::size_t{longueur});
   if (tampon.size() < longueur) tampon.resize(longueur);
   const std::size_t deja = std::min<std::size_t>(longueur, e.fin - e.debut);
   if (deja) std::memcpy(tampon.data(), e.octets.data() + e.debut, deja);
@@ -255,6 +259,10 @@ struct LectureContinue {
   std::uint64_t nb_lues = 0;
   std::uint64_t nb_prises = 0;  // frames taken by the decrypting threads (small ones count as taken)
   std::uint64_t nb_servies = 0;
+  std::size_t octets_tenus = 0;  // the charges of the frames held, the one last given to the caller included
+  // Large buffers of frames used, for the large frames to come.
+  std::vector<std::vector<unsigned char>> reserve;
+  std::size_t octets_reserve = 0;
   std::optional<Erreur> erreur;  // what came after the last frame read
   bool arret = false;
   bool lecteur_attend = false;  // the reader waits for room in the ring
@@ -262,16 +270,57 @@ struct LectureContinue {
   // Slots of the ring the reader may fill: the frame last given to the caller stays as it is until
   // the caller asks for the next one.
   std::size_t places() const { return static_cast<std::size_t>(nb_servies + lues.size() - 1 - nb_lues); }
+  bool peut_lire() const { return places() > 0 && octets_tenus < octets_lus_en_avance; }
   // A full ring: the reader is woken once half of it is free again, not for each frame taken.
-  static constexpr std::size_t places_reveil = trames_lues_en_avance / 2;
+  bool reveil_lecteur() const {
+    return places() >= lues.size() / 2 && octets_tenus <= octets_lus_en_avance / 2;
+  }
   std::vector<std::thread> fils;  // the reader, then the decrypting threads
+
+  // A large frame of `longueur` bytes is coming into `lue`: buffers kept apart serve it when its own
+  // are too small (lock not held).
+  void preparer(TrameLue& lue, std::size_t longueur) {
+    if (longueur < taille_tampon_grand) return;
+    for (auto* tampon : {&lue.chiffre, &lue.clair}) {
+      if (tampon->size() >= longueur) continue;
+      std::vector<unsigned char> pris;
+      {
+        std::lock_guard<std::mutex> g(verrou);
+        if (!reserve.empty()) {
+          pris = std::move(reserve.back());
+          reserve.pop_back();
+          octets_reserve -= pris.capacity();
+        }
+      }
+      // A fresh one is made as large as any frame, so that it serves them all.
+      if (pris.size() < longueur) pris.resize(std::max(longueur, taille_trame_max));
+      *tampon = std::move(pris);
+    }
+  }
+
+  // The frame given to the caller before this one is used: its large buffers go apart, or away when
+  // enough are apart already (into `a_liberer`, to be freed outside the lock). Lock held.
+  void liberer(TrameLue& lue, std::vector<std::vector<unsigned char>>& a_liberer) {
+    octets_tenus -= lue.charge;
+    lue.charge = 0;
+    for (auto* tampon : {&lue.chiffre, &lue.clair}) {
+      if (tampon->capacity() < taille_tampon_grand) continue;
+      if (octets_reserve + tampon->capacity() <= octets_lus_en_avance / 2) {
+        octets_reserve += tampon->capacity();
+        reserve.push_back(std::exchange(*tampon, {}));
+      } else {
+        a_liberer.push_back(std::exchange(*tampon, {}));
+      }
+    }
+    lue.octets_tampons = lue.chiffre.capacity() + lue.clair.capacity();
+  }
 
   void lire() {
     std::unique_lock<std::mutex> l(verrou);
     for (;;) {
-      if (places() == 0 && !arret) {
+      if (!peut_lire() && !arret) {
         lecteur_attend = true;
-        place.wait(l, [&] { return arret || places() >= places_reveil; });
+        place.wait(l, [&] { return arret || reveil_lecteur(); });
         lecteur_attend = false;
       }
       if (arret) return;
@@ -279,7 +328,8 @@ struct LectureContinue {
       TrameLue& lue = lues[rang % lues.size()];
       dechiffrees[rang % lues.size()] = 0;
       l.unlock();
-      auto taille = lire_trame_tamponnee(socket, entree, lue.chiffre);
+      auto taille = lire_trame_tamponnee(socket, entree, lue.chiffre,
+                                         [&](std::size_t longueur) { preparer(lue, longueur); });
       const bool ici = taille && dechiffree_en_lisant(*taille);
       if (taille) lue.taille = *taille;
       if (ici) dechiffrer(lue, base + rang, cle);
@@ -289,6 +339,9 @@ struct LectureContinue {
         pret.notify_one();
         return;
       }
+      lue.charge = lue.chiffre.capacity() + lue.clair.capacity();
+      lue.octets_tampons = lue.charge;
+      octets_tenus += lue.charge;
       ++nb_lues;
       if (ici) {
         // Only when no large frame before it waits for a decrypting thread.
@@ -364,8 +417,12 @@ Resultat<TrameRecue> recevoir_en_continu(CanalChiffre& canal) {
            (c.erreur && c.nb_lues == c.nb_servies);
   });
   if (c.nb_lues == c.nb_servies) return *c.erreur;
+  std::vector<std::vector<unsigned char>> a_liberer;
+  if (c.nb_servies > 0) c.liberer(c.lues[(c.nb_servies - 1) % c.lues.size()], a_liberer);
   TrameLue& lue = c.lues[c.nb_servies++ % c.lues.size()];
-  const bool reveil = c.lecteur_attend && c.places() == LectureContinue::places_reveil;
+  // Woken once, when half of the ring is free again.
+  const bool reveil = c.lecteur_attend && c.reveil_lecteur();
+  if (reveil) c.lecteur_attend = false;
   l.unlock();
   if (reveil) c.place.notify_one();
   return servir(canal, lue);
@@ -386,11 +443,35 @@ Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal) {
   return servir(canal, lue);
 }
 
+bool trame_prete(CanalChiffre& canal) {
+  if (!canal.continu) return false;
+  LectureContinue& c = *canal.continu;
+  std::lock_guard<std::mutex> g(c.verrou);
+  return (c.nb_lues > c.nb_servies && c.dechiffrees[c.nb_servies % c.lues.size()]) || c.erreur.has_value();
+}
+
+EtatLectureContinue etat_lecture_continue(CanalChiffre& canal) {
+  if (!canal.continu) return {};
+  LectureContinue& c = *canal.continu;
+  std::lock_guard<std::mutex> g(c.verrou);
+  EtatLectureContinue etat;
+  etat.trames = static_cast<std::size_t>(c.nb_lues - (c.nb_servies > 0 ? c.nb_servies - 1 : 0));
+  etat.octets = c.octets_tenus;
+  etat.octets_reserve = c.octets_reserve;
+  for (const auto& lue : c.lues) etat.octets_anneau += lue.octets_tampons;
+  etat.attend_place = c.lecteur_attend;
+  return etat;
+}
+
 std::vector<unsigned char> prendre_trame(CanalChiffre& canal, std::vector<unsigned char> remplacant) {
   if (canal.continu) {
     LectureContinue& c = *canal.continu;
     std::lock_guard<std::mutex> g(c.verrou);
-    if (c.nb_servies > 0) std::swap(c.lues[(c.nb_servies - 1) % c.lues.size()].clair, remplacant);
+    if (c.nb_servies > 0) {
+      TrameLue& lue = c.lues[(c.nb_servies - 1) % c.lues.size()];
+      std::swap(lue.clair, remplacant);
+      lue.octets_tampons = lue.chiffre.capacity() + lue.clair.capacity();
+    }
     return remplacant;
   }
   std::swap(canal.derniere.clair, remplacant);

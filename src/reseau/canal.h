@@ -33,8 +33,14 @@ enum class GenreTrame : std::uint8_t { Message = 0, Donnees = 1 };
 
 // Frames encrypted, or decrypted, side by side when several are at hand.
 inline constexpr std::size_t trames_en_parallele = 4;
-// Frames read ahead of the one the caller waits for, when the channel reads on its own.
-inline constexpr std::size_t trames_lues_en_avance = 8;
+// What the channel's own reading thread may hold ahead of the caller: at most this many frames, and a
+// new frame is read only while the buffers of those held take fewer bytes than the second figure (many
+// small frames, few large ones).
+inline constexpr std::size_t trames_lues_en_avance = 64;
+inline constexpr std::size_t octets_lus_en_avance = 16 << 20;
+// Buffers at least this large are kept apart from the ring once their frame is used (the next large
+// frame takes them), within octets_lus_en_avance / 2 bytes; smaller ones stay in their place.
+inline constexpr std::size_t taille_tampon_grand = 64 * 1024;
 
 // A frame read, and its plaintext when it authenticated under `compteur_essaye`.
 struct TrameLue {
@@ -44,6 +50,8 @@ struct TrameLue {
   std::size_t taille_clair = 0;
   std::uint64_t compteur_essaye = 0;
   bool authentifiee = false;
+  std::size_t charge = 0;  // bytes of its buffers, counted while it is held ahead
+  std::size_t octets_tampons = 0;  // bytes of its buffers when last looked at under the reader's lock
 };
 
 // Frames taken from the socket by a thread of their own (see lire_en_continu).
@@ -124,6 +132,20 @@ Resultat<void> vider_envoi(CanalChiffre& canal);
 // pairing): from the next receive on, a thread takes the frames from the socket as they arrive and
 // has them decrypted side by side, ahead of the caller; a receive failure comes in its turn.
 void lire_en_continu(CanalChiffre& canal);
+// True when the next frame is at hand without waiting for the network (read ahead and decrypted, or
+// the failure that comes next), when the channel reads on its own.
+bool trame_prete(CanalChiffre& canal);
+// What the reading thread holds at this moment (none before it starts): frames read and not yet used
+// by the caller (the one last given included), the bytes of their buffers, the bytes kept apart for
+// large frames, and the bytes of every buffer of the ring; whether it waits for room.
+struct EtatLectureContinue {
+  std::size_t trames = 0;
+  std::size_t octets = 0;
+  std::size_t octets_reserve = 0;
+  std::size_t octets_anneau = 0;
+  bool attend_place = false;
+};
+EtatLectureContinue etat_lecture_continue(CanalChiffre& canal);
 // The buffer of the frame last received, its data from byte 1 on (the span given with it points there),
 // taken out of the channel; `remplacant`, any buffer, takes its place.
 std::vector<unsigned char> prendre_trame(CanalChiffre& canal, std::vector<unsigned char> remplacant);

@@ -26,10 +26,15 @@ constexpr std::uint64_t taille_hachage_ici = 1024 * 1024;
 constexpr std::size_t octets_reveil = 64 * 1024;
 constexpr std::uint64_t ordres_par_reveil = 64;
 constexpr auto attente_max = std::chrono::milliseconds(2);
-// Small files received that wake a thread that writes them: one in so many.
-constexpr std::uint64_t petits_par_reveil = 8;
-// Buffers kept for reuse.
-constexpr std::size_t tampons_libres_max = 40;
+constexpr int regards_avant_sommeil = 5;
+// Small files received are handed over to the threads that write them this many at a time, or once
+// they hold this many bytes.
+constexpr std::size_t petits_par_lot = 16;
+constexpr std::size_t octets_par_lot = 256 * 1024;
+// Free buffers taken at once for the receiving thread.
+constexpr std::size_t libres_par_prise = 8;
+// Bytes of buffers kept for reuse.
+constexpr std::size_t octets_libres_max = 16 * 1024 * 1024;
 // Files announced this small are held whole and written side by side; one that grows past the
 // second size goes on as a large one.
 constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
@@ -60,6 +65,7 @@ EcritureRecue::EcritureRecue()
 }
 
 EcritureRecue::~EcritureRecue() {
+  transmettre_petits();
   {
     std::lock_guard<std::mutex> g(verrou_);
     arret_ = true;
@@ -89,12 +95,12 @@ void EcritureRecue::noter_echec(std::string texte, std::uint64_t numero) {
   if (echec_ && numero_echec_ <= numero) return;
   echec_ = std::move(texte);
   numero_echec_ = numero;
+  en_echec_.store(true);
 }
 
 bool EcritureRecue::echec_avant(std::uint64_t numero) const { return echec_ && numero_echec_ < numero; }
 
 void EcritureRecue::numeroter(const fs::path& cible, std::uint64_t& numero, std::uint64_t& attendre_avant) {
-  std::lock_guard<std::mutex> g(verrou_);
   numero = ouverts_++;
   auto [it, nouveau] = cibles_en_cours_.try_emplace(cible.native(), numero);
   attendre_avant = nouveau ? 0 : it->second + 1;
@@ -107,7 +113,8 @@ void EcritureRecue::deposer(Ordre ordre) {
     std::unique_lock<std::mutex> l(verrou_);
     attendre_place(l);
     // Small orders wake the threads a few at a time; they look for work on their own meanwhile.
-    reveiller = ordre.taille >= octets_reveil || deposes_ % ordres_par_reveil == 0;
+    reveiller = ordre.taille >= octets_reveil || deposes_ % ordres_par_reveil == 0 || ecriture_endormie_ ||
+                hachage_endormi_;
     octets_en_file_ += ordre.taille;
     ordres_.push_back(std::move(ordre));
     ++deposes_;
@@ -119,16 +126,20 @@ void EcritureRecue::deposer(Ordre ordre) {
 }
 
 void EcritureRecue::ouvrir(std::string rel, fs::path cible, double mtime, std::uint64_t taille) {
-  std::uint64_t numero = 0, attendre_avant = 0;
-  numeroter(cible, numero, attendre_avant);
   if (taille <= taille_petit_annonce) {
+    // Numbered when handed over.
     petit_.emplace();
     petit_->rel = std::move(rel);
     petit_->cible = std::move(cible);
     petit_->mtime = mtime;
-    petit_->numero = numero;
-    petit_->attendre_avant = attendre_avant;
     return;
+  }
+  // The small files received before it are numbered first.
+  transmettre_petits();
+  std::uint64_t numero = 0, attendre_avant = 0;
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    numeroter(cible, numero, attendre_avant);
   }
   Ordre o;
   o.genre = Ordre::Genre::Ouvrir;
@@ -144,9 +155,10 @@ void EcritureRecue::ouvrir(std::string rel, fs::path cible, double mtime, std::u
 void EcritureRecue::basculer_petit() {
   Petit p = std::move(*petit_);
   petit_.reset();
+  transmettre_petits();
   {
     std::lock_guard<std::mutex> g(verrou_);
-    octets_en_file_ -= p.octets;  // counted again as orders
+    numeroter(p.cible, p.numero, p.attendre_avant);
   }
   Ordre o;
   o.genre = Ordre::Genre::Ouvrir;
@@ -170,9 +182,7 @@ void EcritureRecue::basculer_petit() {
 void EcritureRecue::ecrire(std::vector<unsigned char> tampon, std::size_t debut, std::size_t taille) {
   if (petit_ && petit_->octets + taille > taille_petit_max) basculer_petit();
   if (petit_) {
-    std::unique_lock<std::mutex> l(verrou_);
-    attendre_place(l);
-    octets_en_file_ += taille;
+    // Counted among the bytes queued once handed over.
     petit_->octets += taille;
     petit_->morceaux.push_back(Morceau{std::move(tampon), debut, taille});
     return;
@@ -186,16 +196,27 @@ void EcritureRecue::ecrire(std::vector<unsigned char> tampon, std::size_t debut,
 }
 
 void EcritureRecue::soumettre_petit() {
-  bool reveiller = false;
-  {
-    std::lock_guard<std::mutex> g(verrou_);
-    ++fermes_;
-    petits_.push_back(std::move(*petit_));
-    // A thread woken takes the files waiting until there are none; the others look every attente_max.
-    reveiller = fermes_ % petits_par_reveil == 0;
-  }
+  octets_lot_ += petit_->octets;
+  lot_.push_back(std::move(*petit_));
   petit_.reset();
-  if (reveiller) petits_cv_.notify_one();
+  if (lot_.size() >= petits_par_lot || octets_lot_ >= octets_par_lot) transmettre_petits();
+}
+
+void EcritureRecue::transmettre_petits() {
+  if (lot_.empty()) return;
+  {
+    std::unique_lock<std::mutex> l(verrou_);
+    attendre_place(l);
+    for (auto& p : lot_) {
+      numeroter(p.cible, p.numero, p.attendre_avant);
+      ++fermes_;
+      octets_en_file_ += p.octets;
+      petits_.push_back(std::move(p));
+    }
+  }
+  lot_.clear();
+  octets_lot_ = 0;
+  petits_cv_.notify_all();
 }
 
 void EcritureRecue::fermer(bool complet, std::string empreinte) {
@@ -232,14 +253,22 @@ void EcritureRecue::interrompre() {
 }
 
 std::vector<unsigned char> EcritureRecue::tampon_libre() {
-  std::lock_guard<std::mutex> g(verrou_);
-  if (libres_.empty()) return {};
-  auto t = std::move(libres_.back());
-  libres_.pop_back();
+  if (libres_pris_.empty()) {
+    std::lock_guard<std::mutex> g(verrou_);
+    for (std::size_t i = 0; i < libres_par_prise && !libres_.empty(); ++i) {
+      octets_libres_ -= libres_.back().capacity();
+      libres_pris_.push_back(std::move(libres_.back()));
+      libres_.pop_back();
+    }
+  }
+  if (libres_pris_.empty()) return {};
+  auto t = std::move(libres_pris_.back());
+  libres_pris_.pop_back();
   return t;
 }
 
 Resultat<void> EcritureRecue::terminer() {
+  transmettre_petits();
   std::unique_lock<std::mutex> l(verrou_);
   attente_depot_ = true;
   ecriture_.notify_one();
@@ -252,9 +281,15 @@ Resultat<void> EcritureRecue::terminer() {
 }
 
 Resultat<void> EcritureRecue::echec() {
+  if (!en_echec_.load()) return succes();
   std::lock_guard<std::mutex> g(verrou_);
   if (echec_) return Erreur{*echec_};
   return succes();
+}
+
+bool EcritureRecue::au_repos() {
+  std::lock_guard<std::mutex> g(verrou_);
+  return ecriture_endormie_ && hachage_endormi_;
 }
 
 std::vector<std::string> EcritureRecue::abimes() {
@@ -262,12 +297,17 @@ std::vector<std::string> EcritureRecue::abimes() {
   return abimes_;
 }
 
+void EcritureRecue::garder_libre(std::vector<unsigned char> tampon) {
+  if (tampon.capacity() == 0 || octets_libres_ + tampon.capacity() > octets_libres_max) return;
+  octets_libres_ += tampon.capacity();
+  libres_.push_back(std::move(tampon));
+}
+
 void EcritureRecue::retirer_faits() {
   while (!ordres_.empty() && premier_ < faits_ && premier_ < haches_) {
     Ordre& ordre = ordres_.front();
     octets_en_file_ -= ordre.taille;
-    if (ordre.genre == Ordre::Genre::Ecrire && libres_.size() < tampons_libres_max)
-      libres_.push_back(std::move(ordre.tampon));
+    if (ordre.genre == Ordre::Genre::Ecrire) garder_libre(std::move(ordre.tampon));
     ordres_.pop_front();
     ++premier_;
   }
@@ -275,19 +315,26 @@ void EcritureRecue::retirer_faits() {
 }
 
 EcritureRecue::Ordre* EcritureRecue::attendre_ordre(std::unique_lock<std::mutex>& l, std::condition_variable& signal,
-                                                    const std::uint64_t& faits) {
-  for (;;) {
-    signal.wait_for(l, attente_max, [&] { return arret_ || faits < deposes_; });
+                                                    const std::uint64_t& faits, bool& endormi) {
+  const auto pret = [&] { return arret_ || faits < deposes_; };
+  for (int regards = 0;; ++regards) {
     // References to the orders stay valid while others are added or dropped.
     if (faits < deposes_) return &ordres_[faits - premier_];
     if (arret_) return nullptr;
+    if (regards < regards_avant_sommeil) {
+      signal.wait_for(l, attente_max, pret);
+    } else {
+      endormi = true;
+      signal.wait(l, pret);
+      endormi = false;
+    }
   }
 }
 
 void EcritureRecue::executer_ordres() {
   EnCours fichier;
   std::unique_lock<std::mutex> l(verrou_);
-  while (Ordre* suivant = attendre_ordre(l, ecriture_, faits_)) {
+  while (Ordre* suivant = attendre_ordre(l, ecriture_, faits_, ecriture_endormie_)) {
     Ordre& ordre = *suivant;
     const bool fin = ordre.genre == Ordre::Genre::Fermer || ordre.genre == Ordre::Genre::Interrompre;
     if (ordre.genre == Ordre::Genre::Ouvrir) {
@@ -337,7 +384,8 @@ void EcritureRecue::ecrire_petits() {
   DossierOuvert dossier;
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
-    while (!arret_ && petits_.empty()) petits_cv_.wait_for(l, attente_max);
+    // Every small file handed over wakes the threads.
+    petits_cv_.wait(l, [&] { return arret_ || !petits_.empty(); });
     if (petits_.empty()) return;
     if (petits_ecrits_.size() >= petits_ecrits_max && !arret_) {
       // Enough written ahead: the files before them are under way on the other threads.
@@ -393,15 +441,19 @@ void EcritureRecue::ecrire_petits() {
             break;
           }
         }
-        // Data that did not reach the disk must not be taken as intact.
+        e.calculee = hacheur.empreinte_hex();
+        // Data that did not reach the disk must not be taken as intact. An intact file is dated here,
+        // side by side with the others: only its rename waits for its turn.
         if (!e.erreur && !p.interrompu) {
-          if (auto erreur = e.partiel->fermer()) {
+          const bool intact = p.complet && p.empreinte == e.calculee;
+          if (auto erreur = intact ? e.partiel->fermer_et_dater(p.mtime) : e.partiel->fermer()) {
             e.partiel->laisser();
             e.abime = true;
             e.erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, erreur->texte);
+          } else {
+            e.date = intact;
           }
         }
-        e.calculee = hacheur.empreinte_hex();
       }
     }
 
@@ -433,7 +485,7 @@ void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
         e.abime = true;
       } else if (!p.complet || p.empreinte != e.calculee) {
         e.abime = true;
-      } else if (auto erreur = e.partiel->renommer(p.mtime)) {
+      } else if (auto erreur = e.partiel->renommer(e.date ? 0 : p.mtime)) {
         e.partiel->laisser();
         e.erreur = fmt::format("{} : {}", p.rel, erreur->texte);
       } else {
@@ -449,8 +501,7 @@ void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
     if (auto c = cibles_en_cours_.find(p.cible.native()); c != cibles_en_cours_.end() && c->second == p.numero)
       cibles_en_cours_.erase(c);
     octets_en_file_ -= p.octets;
-    for (auto& m : p.morceaux)
-      if (libres_.size() < tampons_libres_max) libres_.push_back(std::move(m.tampon));
+    for (auto& m : p.morceaux) garder_libre(std::move(m.tampon));
     ++valides_;
   }
   if (valides_ == avant) return;
@@ -463,7 +514,7 @@ void EcritureRecue::hacher_ordres() {
   std::optional<HacheurBlake3> hacheur;
   bool a_part = false;
   std::unique_lock<std::mutex> l(verrou_);
-  while (Ordre* suivant = attendre_ordre(l, hachage_, haches_)) {
+  while (Ordre* suivant = attendre_ordre(l, hachage_, haches_, hachage_endormi_)) {
     Ordre& ordre = *suivant;
     l.unlock();
     switch (ordre.genre) {

@@ -5,6 +5,7 @@
 // its final name, or is given up, in the order received.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -39,12 +40,17 @@ class EcritureRecue {
   void interrompre();
   // A buffer given back by an earlier write, or an empty one.
   std::vector<unsigned char> tampon_libre();
+  // Small files are handed over to the threads that write them a few at a time; this hands over those
+  // held now (for a pause in what arrives). terminer does it too.
+  void transmettre_petits();
 
   // Waits until everything handed over is done. The first failure, if any; after one, nothing more is
   // written.
   Resultat<void> terminer();
   // The first failure so far, without waiting.
   Resultat<void> echec();
+  // The threads of large files both asleep until an order comes (nothing for them for a while).
+  bool au_repos();
   // After terminer: the files listed damaged, each once, in the order they were found so.
   std::vector<std::string> abimes();
 
@@ -90,13 +96,15 @@ class EcritureRecue {
     std::optional<std::string> erreur;
     bool abime = false;
     std::string calculee;
+    bool date = false;  // intact, closed and dated: only its rename is left
   };
-  // This file's rank, and the rank after which it may start (a file of the same name before it).
+  // This file's rank, and the rank after which it may start (a file of the same name before it); lock held.
   void numeroter(const std::filesystem::path& cible, std::uint64_t& numero, std::uint64_t& attendre_avant);
   // Waits while too many bytes are queued (`l` holds the lock).
   void attendre_place(std::unique_lock<std::mutex>& l);
   // The small file in hand grew too large: it goes through the orders, as a large one.
   void basculer_petit();
+  // The small file in hand is received: it joins those held, handed over once they are enough.
   void soumettre_petit();
   // The failure of the file of that rank, kept when no earlier file failed (lock held).
   void noter_echec(std::string texte, std::uint64_t numero);
@@ -111,10 +119,14 @@ class EcritureRecue {
 
   void deposer(Ordre ordre);
   // The next order for a thread that has done `faits` of them, once there is one; absent once
-  // stopped with all done. Small orders wake nobody: the threads also look every attente_max.
-  Ordre* attendre_ordre(std::unique_lock<std::mutex>& l, std::condition_variable& signal, const std::uint64_t& faits);
+  // stopped with all done. Small orders wake nobody: the threads also look every attente_max, until
+  // none has come for a few looks; then they sleep (`endormi`) until an order wakes them.
+  Ordre* attendre_ordre(std::unique_lock<std::mutex>& l, std::condition_variable& signal, const std::uint64_t& faits,
+                        bool& endormi);
   void executer_ordres();
   void hacher_ordres();
+  // Keeps a buffer for reuse, within a number of bytes (lock held).
+  void garder_libre(std::vector<unsigned char> tampon);
   // Drops the orders that both threads are done with.
   void retirer_faits();
   std::optional<std::string> executer(Ordre& ordre, EnCours& fichier);
@@ -126,6 +138,8 @@ class EcritureRecue {
   std::condition_variable hachage_;
   std::condition_variable depot_;
   bool attente_empreinte_ = false;
+  bool ecriture_endormie_ = false;
+  bool hachage_endormi_ = false;
   bool attente_depot_ = false;
   std::deque<Ordre> ordres_;  // orders that a thread has still to do; the first has rank `premier_`
   std::size_t octets_en_file_ = 0;
@@ -134,6 +148,7 @@ class EcritureRecue {
   std::uint64_t faits_ = 0;    // by the writing thread
   std::uint64_t haches_ = 0;   // by the hashing thread
   std::vector<std::vector<unsigned char>> libres_;
+  std::size_t octets_libres_ = 0;  // their capacity
   std::optional<std::string> echec_;
   std::uint64_t numero_echec_ = 0;  // the rank of the file that failed
   std::vector<std::string> abimes_;
@@ -143,6 +158,11 @@ class EcritureRecue {
   std::filesystem::path::string_type cible_en_cours_;
 
   std::optional<Petit> petit_;  // the receiving thread's small file being received
+  // Small files received and not yet handed over (numbered then), and their bytes; the receiving thread's.
+  std::vector<Petit> lot_;
+  std::size_t octets_lot_ = 0;
+  std::vector<std::vector<unsigned char>> libres_pris_;  // free buffers taken for the receiving thread
+  std::atomic<bool> en_echec_{false};  // echec_ is set
   std::deque<Petit> petits_;    // small files waiting for a thread
   std::condition_variable petits_cv_;
   std::uint64_t ouverts_ = 0;  // files received so far, each numbered by its rank

@@ -100,6 +100,8 @@ Resultat<void> recevoir_transfert(Transfert& t) {
   fs::create_directories(t.dossier, ec);
   if (ec) return Erreur{erreur_systeme(ec)};
   for (;;) {
+    // A pause in what arrives: the small files held are written meanwhile.
+    if (!trame_prete(t.canal)) t.ecriture.transmettre_petits();
     auto message = recevoir_message(t.canal);
     if (!message) return Erreur{fmt::format("Transfert interrompu : {}", message.texte_erreur())};
     const std::string genre = texte_ou(*message, "t", "");

@@ -340,3 +340,138 @@ TEST(Canal, EnvoiDiffere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frame k of a stream: its number, then padding up to `taille` bytes.
+std::vector<unsigned char> trame_numerotee(std::size_t k, std::size_t taille) {
+  std::vector<unsigned char> t(std::max<std::size_t>(taille, 8), static_cast<unsigned char>(k * 7));
+  for (int i = 0; i < 8; ++i) t[static_cast<std::size_t>(i)] = static_cast<unsigned char>(k >> (8 * i));
+  return t;
+}
+
+std::size_t numero_de(std::span<const unsigned char> donnees) {
+  std::size_t k = 0;
+  for (int i = 0; i < 8 && static_cast<std::size_t>(i) < donnees.size(); ++i)
+    k |= std::size_t{donnees[static_cast<std::size_t>(i)]} << (8 * i);
+  return k;
+}
+
+// Both ends under the same key, the new PC's reading on its own.
+DeuxBouts bouts_en_continu(unsigned char graine) {
+  auto cle = cle_de(graine);
+  auto b = deux_bouts(cle, cle);
+  lire_en_continu(b.nouveau);
+  return b;
+}
+
+constexpr std::size_t petite = 8 * 1024;
+constexpr std::size_t grande = taille_donnees_max;
+
+// What the reading thread holds ahead stays within its frames and bytes, however large the frames; the
+// large buffers of frames used do not stay in the ring; every frame comes in order, and the end of the
+// stream after the last one, even when the sender has closed with many frames still unread.
+TEST(Canal, LectureEnAvanceBornee) {
+  struct Cas {
+    std::string nom;
+    std::vector<std::size_t> tailles;
+    bool prendre_grand;  // each frame's buffer taken away for a large one, as the reception does
+    // The most frames held ahead at once, seen now and then: within these.
+    std::size_t trames_au_moins = 1;
+    std::size_t trames_au_plus = trames_lues_en_avance;
+  };
+  auto suite = [](std::initializer_list<std::pair<std::size_t, std::size_t>> morceaux) {
+    std::vector<std::size_t> t;
+    for (auto [n, taille] : morceaux) t.insert(t.end(), n, taille);
+    return t;
+  };
+  std::vector<std::size_t> alternees;
+  for (int i = 0; i < 60; ++i) alternees.push_back(i % 3 ? petite : grande);
+  // Small frames: many ahead at once; large ones: a few.
+  const std::size_t grandes_au_plus = octets_lus_en_avance / grande + 2;
+  const std::vector<Cas> cas = {
+      {"petites", suite({{300, petite}}), false, trames_lues_en_avance},
+      {"petites, tampons remplacés par de grands", suite({{300, petite}}), true, trames_lues_en_avance},
+      {"grandes", suite({{30, grande}}), false, 2, grandes_au_plus},
+      {"grandes puis petites", suite({{30, grande}, {200, petite}}), false},
+      {"juste au-dessus du seuil des grands tampons", suite({{120, taille_tampon_grand + 1}}), false},
+      {"alternées", alternees, true},
+  };
+  // Bytes the ring's buffers may keep: small ones in every place, large ones for the frames held.
+  const std::size_t anneau_max = trames_lues_en_avance * 2 * taille_tampon_grand + octets_lus_en_avance +
+                                 4 * taille_trame_max;
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto b = bouts_en_continu(8);
+    std::thread envoi([&] {
+      for (std::size_t k = 0; k < c.tailles.size(); ++k)
+        EXPECT_TRUE(envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, trame_numerotee(k, c.tailles[k])).ok());
+      b.ancien.socket.fermer();
+    });
+    std::size_t plus_de_trames = 0;
+    for (std::size_t k = 0; k < c.tailles.size(); ++k) {
+      auto recue = recevoir_trame_chiffree(b.nouveau);
+      ASSERT_TRUE(recue.ok()) << k << " : " << recue.texte_erreur();
+      ASSERT_EQ(numero_de(recue->donnees), k);
+      ASSERT_EQ(recue->donnees.size(), std::max<std::size_t>(c.tailles[k], 8));
+      if (c.prendre_grand) (void)prendre_trame(b.nouveau, std::vector<unsigned char>(taille_trame_max));
+      // Now and then, once the reader has stopped for room or has read everything: its bounds.
+      if (k % 25 != 0) continue;
+      ASSERT_TRUE(kvt_test::attendre_que([&] {
+        const auto e = etat_lecture_continue(b.nouveau);
+        return e.attend_place || e.trames == c.tailles.size() - k;
+      }));
+      const auto e = etat_lecture_continue(b.nouveau);
+      EXPECT_LE(e.trames, trames_lues_en_avance);
+      EXPECT_LT(e.octets, octets_lus_en_avance + 4 * taille_trame_max);
+      EXPECT_LE(e.octets_reserve, octets_lus_en_avance / 2);
+      EXPECT_LE(e.octets_anneau, anneau_max);
+      plus_de_trames = std::max(plus_de_trames, e.trames);
+    }
+    envoi.join();
+    auto fin = recevoir_trame_chiffree(b.nouveau);
+    ASSERT_FALSE(fin.ok());
+    EXPECT_EQ(fin.texte_erreur(), texte_connexion_fermee);
+    const auto e = etat_lecture_continue(b.nouveau);
+    EXPECT_LE(e.octets_anneau, anneau_max);
+    EXPECT_LE(e.octets_reserve, octets_lus_en_avance / 2);
+    EXPECT_GE(plus_de_trames, c.trames_au_moins);
+    EXPECT_LE(plus_de_trames, c.trames_au_plus);
+  }
+}
+
+// The channel goes away while its reader waits for the socket or for room in a full ring, frames
+// still unread: it stops at once, and the sender's writes then fail instead of waiting.
+TEST(Canal, ArretAvecTramesLuesEnAvance) {
+  struct Cas {
+    std::string nom;
+    std::size_t trames;
+    std::size_t taille;
+  };
+  const std::vector<Cas> cas = {
+      {"le lecteur attend le réseau", 3, petite},
+      {"le lecteur attend de la place, petites trames", 500, petite},
+      {"le lecteur attend de la place, grandes trames", 60, grande},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto b = bouts_en_continu(10);
+    std::thread envoi([&] {
+      for (std::size_t k = 0; k < c.trames; ++k)
+        if (!envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, trame_numerotee(k, c.taille)).ok()) break;
+    });
+    {
+      CanalChiffre nouveau = std::move(b.nouveau);
+      auto premiere = recevoir_trame_chiffree(nouveau);
+      ASSERT_TRUE(premiere.ok());
+      EXPECT_EQ(numero_de(premiere->donnees), 0u);
+      ASSERT_TRUE(kvt_test::attendre_que([&] {
+        const auto e = etat_lecture_continue(nouveau);
+        return e.attend_place || e.trames == c.trames;
+      }));
+    }
+    envoi.join();
+  }
+}
+
+}  // namespace

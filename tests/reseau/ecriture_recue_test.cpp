@@ -178,17 +178,75 @@ TEST(EcritureRecue, PetitsFichiersRenvoyesSousLeMemeNom) {
   EcritureRecue e;
   const auto rel = [](int i) { return "d" + std::to_string(i % 7) + "/f" + std::to_string(i % 40) + ".txt"; };
   const auto contenu = [](int i) { return i == 333 ? std::string(2'000'000, 'L') : "contenu " + std::to_string(i); };
+  const auto date = [](int i) { return 1'600'000'000.0 + i; };
   for (int i = 0; i < 600; ++i) {
     const std::string c = contenu(i);
-    e.ouvrir(rel(i), dossier / rel(i), 0, c.size());
+    e.ouvrir(rel(i), dossier / rel(i), date(i), c.size());
     ecrire(e, c, i == 333 ? 300'000 : 5);
     e.fermer(true, i == 250 ? empreinte_hex(std::string("autre chose")) : empreinte_hex(c));
   }
   ASSERT_TRUE(e.terminer().ok());
   EXPECT_TRUE(e.abimes().empty());  // damaged at 250, sent again intact at 530 (names come back every 280)
-  for (int i = 320; i < 600; ++i) EXPECT_EQ(lire(dossier / rel(i)), contenu(i)) << rel(i);
+  for (int i = 320; i < 600; ++i) {
+    EXPECT_EQ(lire(dossier / rel(i)), contenu(i)) << rel(i);
+    // The time of its last sending.
+    auto attributs = attributs_fichier(dossier / rel(i));
+    ASSERT_TRUE(attributs.has_value());
+    EXPECT_DOUBLE_EQ(attributs->mtime, date(i)) << rel(i);
+  }
   for (auto& f : fs::recursive_directory_iterator(dossier.chemin))
     EXPECT_FALSE(f.path().string().ends_with(".kvtpart")) << f.path();
+}
+
+// Small files handed over are written, named and dated without waiting for the end; those still held
+// when the end is asked for are written too.
+TEST(EcritureRecue, PetitsFichiersTransmisSansAttendreLaFin) {
+  kvt_test::DossierTemporaire dossier;
+  const auto rel = [](int i) { return "d" + std::to_string(i % 2) + "/f" + std::to_string(i) + ".txt"; };
+  const auto contenu = [](int i) { return "contenu " + std::to_string(i); };
+  auto recevoir = [&](EcritureRecue& e, int i) {
+    e.ouvrir(rel(i), dossier / rel(i), 1'600'000'000.0 + i, contenu(i).size());
+    ecrire(e, contenu(i), 3);
+    e.fermer(true, empreinte_hex(contenu(i)));
+  };
+  {
+    EcritureRecue e;
+    for (int i = 0; i < 3; ++i) recevoir(e, i);
+    e.transmettre_petits();
+    EXPECT_TRUE(kvt_test::attendre_que([&] {
+      for (int i = 0; i < 3; ++i)
+        if (!fs::exists(dossier / rel(i))) return false;
+      return true;
+    }));
+    // Two more, still held when the end is asked for.
+    for (int i = 3; i < 5; ++i) recevoir(e, i);
+    ASSERT_TRUE(e.terminer().ok());
+  }
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(lire(dossier / rel(i)), contenu(i)) << rel(i);
+    auto attributs = attributs_fichier(dossier / rel(i));
+    ASSERT_TRUE(attributs.has_value());
+    EXPECT_DOUBLE_EQ(attributs->mtime, 1'600'000'000.0 + i);
+  }
+}
+
+// Files announced large but sent in a few small pieces, each once the writing threads have gone to
+// sleep for want of work: each is written without waiting for the end.
+TEST(EcritureRecue, FichiersApresUnePauseEcritsSansAttendreLaFin) {
+  kvt_test::DossierTemporaire dossier;
+  EcritureRecue e;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(kvt_test::attendre_que([&] { return e.au_repos(); }));
+    const std::string rel = "f" + std::to_string(i) + ".bin";
+    const std::string contenu = "contenu " + std::to_string(i);
+    e.ouvrir(rel, dossier / rel, 1'600'000'000.0, 100'000'000);
+    ecrire(e, contenu, 4);
+    e.fermer(true, empreinte_hex(contenu));
+    ASSERT_TRUE(kvt_test::attendre_que([&] { return fs::exists(dossier / rel); }));
+    EXPECT_EQ(lire(dossier / rel), contenu);
+  }
+  ASSERT_TRUE(e.terminer().ok());
 }
 
 }  // namespace

@@ -403,6 +403,25 @@ TEST(ReceptionIsolee, CheminRefuseArreteLeTransfert) {
   }
 }
 
+// Small files are written while the old PC pauses, without waiting for the end or for more files.
+TEST(ReceptionIsolee, PetitsFichiersEcritsPendantUnePause) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  const std::vector<std::string> noms = {"a.txt", "d/b.txt", "d/c.txt"};
+  for (const auto& nom : noms) ASSERT_NO_FATAL_FAILURE(envoyer(*canal, nom, "contenu de " + nom, 1'600'000'000.0));
+  EXPECT_TRUE(kvt_test::attendre_que([&] {
+    for (const auto& nom : noms)
+      if (kvt_test::lire_fichier(recepteur.dossier / nom) != "contenu de " + nom) return false;
+    return true;
+  }));
+  auto abimes = terminer_envoi_canal(*canal, envoi_test());
+  ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
+  EXPECT_TRUE(abimes->empty());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+}
+
 // One whole file, then the first 6 of the 100 bytes of "Documents/gros.bin".
 void commencer_gros_fichier(CanalChiffre& canal) {
   envoyer(canal, "entier.txt", "entier");
