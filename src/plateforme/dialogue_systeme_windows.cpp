@@ -89,10 +89,4 @@ Resultat<std::optional<std::filesystem::path>> dialogue_systeme(const DemandeDia
   return std::optional<std::filesystem::path>(std::move(r));
 }
 
-#else
-
-Resultat<std::optional<std::filesystem::path>> dialogue_systeme(const DemandeDialogueSysteme&) {
-  return Erreur{texte_non_disponible};
-}
-
 #endif
