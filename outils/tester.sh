@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the tests of code shared between threads under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, then the tests of code shared between threads under ThreadSanitizer, then the
+# Windows build (mingw-w64) with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,12 @@ ctest --test-dir build-asan --output-on-failure -j "$essais_paralleles"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=thread -DKVT_TESTS_THREADS_SEULS=ON
 cmake --build build-tsan -j "$coeurs"
 ctest --test-dir build-tsan --output-on-failure -j "$essais_paralleles"
+
+# The libraries for Windows are cross-built once from Debian's sources, then taken from the cache.
+prefixe_windows=$(bash outils/bibliotheques-windows.sh | tail -n 1)
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Debug \
+  -DKVT_PREFIXE_WINDOWS="$prefixe_windows"
+cmake --build build-windows -j "$coeurs"
+# Wine's server of the run ends with it.
+trap 'outils/wine-essai --arreter' EXIT
+ctest --test-dir build-windows --output-on-failure -j "$essais_paralleles"

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "socle/resultat.h"
+#include "socle/utf8.h"
 
 std::string normaliser_chemin_min(const std::filesystem::path& chemin);
 std::string normaliser_chemin_slash(const std::filesystem::path& chemin);
@@ -16,8 +17,6 @@ bool meme_chemin(const std::filesystem::path& a, const std::filesystem::path& b)
 bool sous_chemin(const std::filesystem::path& chemin, const std::filesystem::path& prefixe);
 // The last name of the path as text, else the whole path as text.
 std::string chemin_texte(const std::filesystem::path& chemin);
-// A path as UTF-8 text (invalid parts replaced by U+FFFD).
-std::string texte_chemin(const std::filesystem::path& chemin);
 // True for a name that Windows opens as a device, whatever follows it: CON, PRN, AUX, NUL, CONIN$,
 // CONOUT$, COM0-COM9 and LPT0-LPT9 (the digits ¹ ² ³ too), in any letter case, alone or before a '.',
 // spaces before the '.' included ("CON .txt").

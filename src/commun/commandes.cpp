@@ -67,14 +67,16 @@ void lire_jusqu_a_la_fin(Tube& tube, std::string& octets, const FinEnfant& fin) 
 
 struct Execution {
   std::int32_t code = 0;
+  // Killed at its time-out (a child may also end with -2 itself: Windows exit codes are 32 bits).
+  bool delai_depasse = false;
   std::string sortie;
   std::string erreur;
   std::optional<std::string> echec;  // the runner itself failed (no thread for the readers)
 };
 
 // Waits for the child's end and gives its code. With a time-out the child is polled every 100 ms and
-// its tree killed at the time-out, or when its state cannot be read (-2).
-std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secondes) {
+// its tree killed at the time-out, or when its state cannot be read (-2, `delai_depasse` set).
+std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secondes, bool& delai_depasse) {
   if (!delai_secondes) {
     auto e = attendre_processus(p);
     if (e.etat == Etat::Termine) return e.code;
@@ -100,6 +102,7 @@ std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secon
     }
     std::this_thread::sleep_for(periode_grace);
   }
+  delai_depasse = true;
   return -2;
 }
 
@@ -121,7 +124,7 @@ Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_seconde
     return x;
   }
 
-  x.code = attendre_fin(p, delai_secondes);
+  x.code = attendre_fin(p, delai_secondes, x.delai_depasse);
   fin.signaler();
   lecteur_sortie.join();
   lecteur_erreur.join();
@@ -154,9 +157,12 @@ ResultatCommande executer_liste(std::span<const std::string> commande, std::opti
   if (!d.processus) return ResultatCommande{"", -1, d.echec.texte, Erreur{d.echec.texte, d.echec.genre}};
   auto x = suivre_enfant(*d.processus, delai);
   if (x.echec) return ResultatCommande{"", -1, *x.echec};
-  if (fin_par_delai_interne(x.code, enveloppee, horloge::now() - debut, delai)) x.code = -2;
+  if (fin_par_delai_interne(x.code, enveloppee, horloge::now() - debut, delai)) {
+    x.code = -2;
+    x.delai_depasse = true;
+  }
   ResultatCommande r{decoder_sortie_console(x.sortie), x.code, decoder_sortie_console(x.erreur)};
-  if (r.code == -2) r.erreur += "délai dépassé";
+  if (x.delai_depasse) r.erreur += "délai dépassé";
   return r;
 }
 

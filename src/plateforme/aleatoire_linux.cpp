@@ -3,8 +3,6 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -21,12 +19,4 @@ Resultat<void> octets_aleatoires(std::span<unsigned char> tampon) {
     fait += static_cast<std::size_t>(n);
   }
   return succes();
-}
-
-void octets_aleatoires_ou_arret(std::span<unsigned char> tampon) {
-  auto r = octets_aleatoires(tampon);
-  if (!r) {
-    std::fprintf(stderr, "%s\n", r.texte_erreur().c_str());
-    std::abort();
-  }
 }

@@ -25,26 +25,6 @@ std::optional<fs::path> maison_base_utilisateurs() {
 
 }  // namespace
 
-std::optional<fs::path> choisir_dossier_configuration(
-    bool linux, const std::function<std::optional<std::string>(std::string_view)>& variable,
-    const std::optional<fs::path>& maison_utilisateur) {
-  auto non_vide = [&](std::string_view nom) -> std::optional<std::string> {
-    auto v = variable(nom);
-    if (v && !v->empty()) return v;
-    return std::nullopt;
-  };
-  if (!linux) {
-    if (auto v = non_vide("APPDATA")) return fs::path(*v);
-    if (auto v = non_vide("USERPROFILE")) return fs::path(*v);
-    return fs::path(".");
-  }
-  // A relative value is not a configuration folder: it would depend on the current folder.
-  if (auto v = non_vide("XDG_CONFIG_HOME"); v && fs::path(*v).is_absolute()) return fs::path(*v);
-  if (auto v = non_vide("HOME"); v && fs::path(*v).is_absolute()) return fs::path(*v) / ".config";
-  if (maison_utilisateur && maison_utilisateur->is_absolute()) return *maison_utilisateur / ".config";
-  return std::nullopt;
-}
-
 std::optional<fs::path> dossier_configuration_utilisateur() {
   return choisir_dossier_configuration(sous_linux, variable_environnement,
                                        sous_linux ? maison_base_utilisateurs() : std::nullopt);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "plateforme/plateforme.h"
 #include "socle/resultat.h"
 
 // Creates the folder with mode 0700 exactly; its parent must exist. Refuses any existing path, a link
@@ -14,9 +15,9 @@ Resultat<void> creer_dossier_prive(const std::filesystem::path& chemin);
 // A lock held on a private folder while the object lives; the system releases it too when the process ends,
 // however it ends. Another run of the program leaves a folder alone while it is locked.
 struct VerrouDossier {
-  int descripteur = -1;
+  PoigneeSysteme poignee = poignee_absente;
   VerrouDossier() = default;
-  explicit VerrouDossier(int d) : descripteur(d) {}
+  explicit VerrouDossier(PoigneeSysteme p) : poignee(p) {}
   VerrouDossier(VerrouDossier&& autre) noexcept;
   VerrouDossier& operator=(VerrouDossier&& autre) noexcept;
   VerrouDossier(const VerrouDossier&) = delete;

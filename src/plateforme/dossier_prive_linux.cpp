@@ -11,11 +11,12 @@
 #include <fmt/format.h>
 
 #include "plateforme/systeme.h"
+#include "socle/utf8.h"
 
 namespace {
 
 Erreur echec_creation(const std::filesystem::path& chemin, int code) {
-  return Erreur{fmt::format("Impossible de créer {} : {}", chemin.string(), erreur_systeme(code))};
+  return Erreur{fmt::format("Impossible de créer {} : {}", texte_chemin(chemin), erreur_systeme(code))};
 }
 
 }  // namespace
@@ -39,27 +40,29 @@ Resultat<void> creer_dossier_prive(const std::filesystem::path& chemin) {
   return succes();
 }
 
-VerrouDossier::VerrouDossier(VerrouDossier&& autre) noexcept : descripteur(std::exchange(autre.descripteur, -1)) {}
+VerrouDossier::VerrouDossier(VerrouDossier&& autre) noexcept
+    : poignee(std::exchange(autre.poignee, poignee_absente)) {}
 
 VerrouDossier& VerrouDossier::operator=(VerrouDossier&& autre) noexcept {
   if (this != &autre) {
-    if (descripteur >= 0) ::close(descripteur);
-    descripteur = std::exchange(autre.descripteur, -1);
+    if (poignee >= 0) ::close(static_cast<int>(poignee));
+    poignee = std::exchange(autre.poignee, poignee_absente);
   }
   return *this;
 }
 
 VerrouDossier::~VerrouDossier() {
-  if (descripteur >= 0) ::close(descripteur);  // closing the last descriptor releases the lock
+  if (poignee >= 0) ::close(static_cast<int>(poignee));  // closing the last descriptor releases the lock
 }
 
 std::optional<VerrouDossier> verrouiller_dossier_prive(const std::filesystem::path& chemin) {
   VerrouDossier verrou(::open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (verrou.descripteur < 0) return std::nullopt;
+  if (verrou.poignee < 0) return std::nullopt;
+  const int descripteur = static_cast<int>(verrou.poignee);
   struct stat infos {};
-  if (::fstat(verrou.descripteur, &infos) != 0 || !S_ISDIR(infos.st_mode) || infos.st_uid != ::geteuid() ||
+  if (::fstat(descripteur, &infos) != 0 || !S_ISDIR(infos.st_mode) || infos.st_uid != ::geteuid() ||
       (infos.st_mode & 077) != 0)
     return std::nullopt;
-  if (::flock(verrou.descripteur, LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+  if (::flock(descripteur, LOCK_EX | LOCK_NB) != 0) return std::nullopt;
   return verrou;
 }

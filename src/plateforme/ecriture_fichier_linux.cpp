@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "plateforme/systeme.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -31,13 +32,14 @@ int ecrire_tout(int fd, const char* octets, std::size_t taille) {
 }
 
 Erreur echec_fichier(std::string_view modele, const std::filesystem::path& chemin, int code) {
-  return Erreur{fmt::format(fmt::runtime(modele), chemin.string(), erreur_systeme(code))};
+  return Erreur{fmt::format(fmt::runtime(modele), texte_chemin(chemin), erreur_systeme(code))};
 }
 
 }  // namespace
 
 Resultat<void> remplacer_fichier(const std::filesystem::path& chemin, std::string_view contenu) {
-  std::string modele = (chemin.parent_path() / ("." + chemin.filename().string() + ".XXXXXX")).string();
+  std::string modele =
+      texte_natif_chemin(chemin.parent_path() / ("." + texte_natif_chemin(chemin.filename()) + ".XXXXXX"));
   int fd = ::mkostemp(modele.data(), O_CLOEXEC);
   if (fd < 0) return echec_fichier("Écriture impossible ({}) : {}", chemin, errno);
   int code = ecrire_tout(fd, contenu.data(), contenu.size());

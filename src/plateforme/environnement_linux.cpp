@@ -1,7 +1,5 @@
 #include "plateforme/environnement.h"
 
-#include "plateforme/lecture.h"
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,12 +12,8 @@ std::optional<std::string> variable_environnement(std::string_view nom) {
 
 std::filesystem::path dossier_temporaire() {
   auto tmp = variable_environnement("TMPDIR");
-  if (tmp && !tmp->empty()) return std::filesystem::path(*tmp);
+  if (tmp && !tmp->empty()) return std::filesystem::path(*tmp);  // the bytes as they are
   return std::filesystem::path("/tmp");
 }
 
 unsigned long identifiant_processus() { return static_cast<unsigned long>(::getpid()); }
-
-std::optional<std::string> lire_fichier_systeme(const std::filesystem::path& chemin) {
-  return lire_fichier_entier(chemin);
-}

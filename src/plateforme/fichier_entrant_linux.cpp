@@ -12,6 +12,7 @@
 
 #include "plateforme/fichier_partiel.h"
 #include "plateforme/systeme.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ class FichierEntrant final : public SourceOctets {
       return LectureBloc{0, erreur_systeme_de(errno)};
     }
   }
-  std::optional<int> descripteur_fichier() const override { return fd_; }
+  std::optional<PoigneeSysteme> poignee_fichier() const override { return fd_; }
 
  private:
   int fd_;
@@ -80,7 +81,7 @@ Resultat<std::string> lire_fichier_entrant(const fs::path& chemin, std::uint64_t
   auto& source = *std::get<std::unique_ptr<SourceOctets>>(ouverture);
   auto trop_grand = [&](std::uint64_t taille) { return Erreur{texte_trop_grand(taille, taille_max)}; };
   struct stat st {};
-  if (::fstat(*source.descripteur_fichier(), &st) != 0) return Erreur{erreur_systeme(errno)};
+  if (::fstat(static_cast<int>(*source.poignee_fichier()), &st) != 0) return Erreur{erreur_systeme(errno)};
   const auto taille = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
   if (taille > taille_max) return trop_grand(taille);
 
@@ -106,13 +107,13 @@ Resultat<std::string> lire_fichier_entrant(const fs::path& chemin, std::uint64_t
 
 Resultat<void> copier_fichier_entrant(const fs::path& source, const fs::path& cible, std::uint64_t taille_max) {
   auto echec = [](const fs::path& chemin, const std::string& texte) {
-    return Erreur{fmt::format("{} : {}", chemin.string(), texte)};
+    return Erreur{fmt::format("{} : {}", texte_chemin(chemin), texte)};
   };
   auto ouverture = ouvrir_lecture_entrante(source);
   if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return echec(source, erreur->texte);
   auto& entree = *std::get<std::unique_ptr<SourceOctets>>(ouverture);
   struct stat st {};
-  if (::fstat(*entree.descripteur_fichier(), &st) != 0) return echec(source, erreur_systeme(errno));
+  if (::fstat(static_cast<int>(*entree.poignee_fichier()), &st) != 0) return echec(source, erreur_systeme(errno));
   if (static_cast<std::uint64_t>(st.st_size) > taille_max)
     return echec(source, texte_trop_grand(static_cast<std::uint64_t>(st.st_size), taille_max));
   auto creation = FichierPartiel::creer(cible);

@@ -33,7 +33,7 @@ class FichierLu final : public SourceOctets {
     }
   }
 
-  std::optional<int> descripteur_fichier() const override {
+  std::optional<PoigneeSysteme> poignee_fichier() const override {
     if (!reguliere_) return std::nullopt;
     return fd_;
   }
@@ -52,21 +52,6 @@ OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return erreur_systeme_de(errno);
   return std::unique_ptr<SourceOctets>(new FichierLu(fd));
-}
-
-namespace {
-
-Fournisseur<OuvreurLecture>& ouvreur() {
-  static Fournisseur<OuvreurLecture> f{OuvreurLecture(ouvrir_lecture_systeme)};
-  return f;
-}
-
-}  // namespace
-
-OuvertureLecture ouvrir_lecture_partagee(const std::filesystem::path& chemin) { return ouvreur().actuel()(chemin); }
-
-GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f) {
-  return GardeFournisseur<OuvreurLecture>(ouvreur(), std::move(f));
 }
 
 std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::filesystem::path& chemin) {
@@ -111,10 +96,11 @@ std::optional<ErreurSysteme> FichierEcriture::ecrire(std::span<const unsigned ch
 }
 
 CopieNoyau FichierEcriture::copier_depuis(SourceOctets& source, std::size_t max) {
-  const auto entree = source.descripteur_fichier();
+  const auto entree = source.poignee_fichier();
   if (!entree || poignee_ < 0) return CopieNoyau{CopieNoyau::Etat::indisponible, 0, std::nullopt};
   for (;;) {
-    const ssize_t n = ::copy_file_range(*entree, nullptr, static_cast<int>(poignee_), nullptr, max, 0);
+    const ssize_t n =
+        ::copy_file_range(static_cast<int>(*entree), nullptr, static_cast<int>(poignee_), nullptr, max, 0);
     if (n >= 0) return CopieNoyau{CopieNoyau::Etat::faite, static_cast<std::size_t>(n), std::nullopt};
     const int code = errno;
     switch (code) {
@@ -173,16 +159,4 @@ std::optional<TailleEtDate> taille_et_date(const std::filesystem::path& chemin) 
   t.taille = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   t.mtime = secondes_date_fichier(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   return t;
-}
-
-ErreurSysteme erreur_systeme_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
-
-std::optional<ErreurSysteme> ecrire_fichier_entier(const std::filesystem::path& chemin,
-                                                   std::span<const unsigned char> octets) {
-  auto ouverture = FichierEcriture::creer(chemin);
-  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return *erreur;
-  auto& fichier = std::get<FichierEcriture>(ouverture);
-  auto erreur = fichier.ecrire(octets);
-  if (!erreur) erreur = fichier.fermer();
-  return erreur;
 }

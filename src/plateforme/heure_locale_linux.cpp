@@ -1,12 +1,10 @@
 #include "plateforme/heure_locale.h"
 
-#include <ctime>
+#include "plateforme/interne.h"
 
-std::string heure_locale(const char* format) {
+std::optional<std::tm> temps_local_maintenant() {
   const std::time_t maintenant = std::time(nullptr);
   std::tm local{};
-  if (maintenant == static_cast<std::time_t>(-1) || !localtime_r(&maintenant, &local)) return {};
-  char tampon[128];
-  const std::size_t n = std::strftime(tampon, sizeof tampon, format, &local);
-  return std::string(tampon, n);
+  if (maintenant == static_cast<std::time_t>(-1) || !localtime_r(&maintenant, &local)) return std::nullopt;
+  return local;
 }

@@ -18,17 +18,18 @@
 #include <utility>
 
 #include "plateforme/environnement.h"
+#include "plateforme/interne.h"
 #include "plateforme/systeme.h"
 #include "socle/utf8.h"
 
 extern char** environ;
 
-Tube::Tube(Tube&& autre) noexcept : descripteur(std::exchange(autre.descripteur, -1)) {}
+Tube::Tube(Tube&& autre) noexcept : poignee(std::exchange(autre.poignee, poignee_absente)) {}
 
 Tube& Tube::operator=(Tube&& autre) noexcept {
   if (this != &autre) {
     fermer();
-    descripteur = std::exchange(autre.descripteur, -1);
+    poignee = std::exchange(autre.poignee, poignee_absente);
   }
   return *this;
 }
@@ -36,8 +37,8 @@ Tube& Tube::operator=(Tube&& autre) noexcept {
 Tube::~Tube() { fermer(); }
 
 void Tube::fermer() {
-  if (descripteur >= 0) ::close(descripteur);
-  descripteur = -1;
+  if (poignee >= 0) ::close(static_cast<int>(poignee));
+  poignee = poignee_absente;
 }
 
 Processus::Processus(Processus&& autre) noexcept
@@ -145,8 +146,8 @@ DemarrageProcessus demarrer_processus(std::span<const std::string> commande, boo
 
   r = posix_spawn_file_actions_addopen(&prep.actions, 0, "/dev/null", O_RDONLY, 0);
   if (r == 0 && avec_sorties) {
-    r = posix_spawn_file_actions_adddup2(&prep.actions, sortie_ecriture.descripteur, 1);
-    if (r == 0) r = posix_spawn_file_actions_adddup2(&prep.actions, erreur_ecriture.descripteur, 2);
+    r = posix_spawn_file_actions_adddup2(&prep.actions, static_cast<int>(sortie_ecriture.poignee), 1);
+    if (r == 0) r = posix_spawn_file_actions_adddup2(&prep.actions, static_cast<int>(erreur_ecriture.poignee), 2);
   } else if (r == 0) {
     r = posix_spawn_file_actions_addopen(&prep.actions, 1, "/dev/null", O_WRONLY, 0);
     if (r == 0) r = posix_spawn_file_actions_addopen(&prep.actions, 2, "/dev/null", O_WRONLY, 0);
@@ -201,32 +202,19 @@ void abandonner_processus(Processus& p) {
 
 Lecture lire_tube(Tube& tube, std::span<char> tampon, int delai_ms) {
   if (!tube.ouvert()) return {IssueLecture::Echec, 0};
-  pollfd attente_lecture{tube.descripteur, POLLIN, 0};
+  const int descripteur = static_cast<int>(tube.poignee);
+  pollfd attente_lecture{descripteur, POLLIN, 0};
   int r = ::poll(&attente_lecture, 1, delai_ms);
   if (r == 0 || (r < 0 && errno == EINTR)) return {IssueLecture::Attente, 0};
   if (r < 0) return {IssueLecture::Echec, 0};
   for (;;) {
-    ssize_t n = ::read(tube.descripteur, tampon.data(), tampon.size());
+    ssize_t n = ::read(descripteur, tampon.data(), tampon.size());
     if (n > 0) return {IssueLecture::Donnees, static_cast<std::size_t>(n)};
     if (n == 0) return {IssueLecture::Fin, 0};
     if (errno == EINTR) continue;
     if (errno == EAGAIN) return {IssueLecture::Attente, 0};
     return {IssueLecture::Echec, 0};
   }
-}
-
-std::optional<std::vector<std::filesystem::path>> dossiers_path() {
-  auto path = variable_environnement("PATH");
-  if (!path) return std::nullopt;
-  std::vector<std::filesystem::path> dossiers;
-  std::size_t debut = 0;
-  for (;;) {
-    std::size_t fin = path->find(':', debut);
-    dossiers.emplace_back(path->substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
-    if (fin == std::string::npos) break;
-    debut = fin + 1;
-  }
-  return dossiers;
 }
 
 namespace {
@@ -237,27 +225,10 @@ bool executable(const std::filesystem::path& chemin) {
   return ::access(chemin.c_str(), X_OK) == 0;
 }
 
-// Folders of PATH for a presence test: cut at the separator outside double quotes, quotes removed.
-std::vector<std::string> dossiers_path_presence(std::string_view path) {
-  constexpr char separateur = ':';
-  std::vector<std::string> dossiers;
-  std::string courant;
-  bool entre_guillemets = false;
-  for (char c : path) {
-    if (c == '"') {
-      entre_guillemets = !entre_guillemets;
-    } else if (c == separateur && !entre_guillemets) {
-      if (!courant.empty()) dossiers.push_back(std::move(courant));
-      courant.clear();
-    } else {
-      courant.push_back(c);
-    }
-  }
-  if (!courant.empty()) dossiers.push_back(std::move(courant));
-  return dossiers;
-}
+}  // namespace
 
-std::optional<std::filesystem::path> chercher_pour_lancer(std::string_view nom) {
+std::optional<std::filesystem::path> chercher_pour_lancer(std::string_view nom,
+                                                          const std::vector<std::filesystem::path>& premiers) {
   if (nom.find('/') != std::string_view::npos) {
     std::filesystem::path chemin(nom);
     if (executable(chemin)) return chemin;
@@ -265,6 +236,7 @@ std::optional<std::filesystem::path> chercher_pour_lancer(std::string_view nom) 
   }
   // Without PATH, the spawn looks in the system's default folders.
   auto dossiers = dossiers_path().value_or(std::vector<std::filesystem::path>{"/bin", "/usr/bin"});
+  dossiers.insert(dossiers.begin(), premiers.begin(), premiers.end());
   for (const auto& d : dossiers) {
     // An empty entry is the current folder.
     auto chemin = d.empty() ? std::filesystem::path(nom) : d / nom;
@@ -273,26 +245,7 @@ std::optional<std::filesystem::path> chercher_pour_lancer(std::string_view nom) 
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> chercher_presence(std::string_view nom) {
-  auto path = variable_environnement("PATH");
-  if (!path) return std::nullopt;
-  for (const auto& dossier : dossiers_path_presence(*path)) {
-    const std::filesystem::path candidat = chemin_utf8(dossier) / chemin_utf8(nom);
-    std::error_code e;
-    const auto etat = std::filesystem::status(candidat, e);
-    if (!e && std::filesystem::exists(etat) && !std::filesystem::is_directory(etat)) return candidat;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::filesystem::path> chercher_programme(std::string_view nom, RecherchePath recherche) {
-  if (nom.empty()) return std::nullopt;
-  return recherche == RecherchePath::Lancement ? chercher_pour_lancer(nom) : chercher_presence(nom);
-}
-
-bool chercher_dans_path(std::string_view nom) { return chercher_programme(nom, RecherchePath::Presence).has_value(); }
+std::vector<std::filesystem::path> dossiers_programmes_systeme() { return {}; }
 
 Resultat<void> lancer_sans_attendre(std::span<const std::string> commande) {
   auto d = demarrer_processus(commande, false);
@@ -313,15 +266,11 @@ std::string nom_de_lien(const std::filesystem::path& lien) {
   std::error_code e;
   auto cible = std::filesystem::read_symlink(lien, e);
   if (e) return {};
-  std::string nom = cible.filename().string();
+  std::string nom = texte_natif_chemin(cible.filename());
   constexpr std::string_view efface = " (deleted)";
   if (nom.size() > efface.size() && nom.ends_with(efface)) nom.resize(nom.size() - efface.size());
   return nom;
 }
-
-}  // namespace
-
-namespace {
 
 // Calls `fn(pid, name)` for each running program; kernel threads and ended processes are skipped.
 template <typename Fn>
@@ -329,7 +278,7 @@ void pour_chaque_programme(Fn fn) {
   std::error_code e;
   for (auto it = std::filesystem::directory_iterator("/proc", e); !e && it != std::filesystem::directory_iterator();
        it.increment(e)) {
-    std::string pid = it->path().filename().string();
+    std::string pid = texte_natif_chemin(it->path().filename());
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
     // Kernel threads and ended processes have an empty command line.
     std::ifstream ligne(it->path() / "cmdline", std::ios::binary);
@@ -343,14 +292,6 @@ void pour_chaque_programme(Fn fn) {
   }
 }
 
-std::string nom_compare(std::string_view nom) {
-  std::string r(nom);
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (r.size() > 4 && r.ends_with(".exe")) r.resize(r.size() - 4);
-  return r;
-}
-
 }  // namespace
 
 std::vector<std::string> programmes_en_cours() {
@@ -361,11 +302,11 @@ std::vector<std::string> programmes_en_cours() {
 
 std::size_t terminer_programmes(std::span<const std::string> noms) {
   std::vector<std::string> cherches;
-  for (const auto& n : noms) cherches.push_back(nom_compare(n));
+  for (const auto& n : noms) cherches.push_back(nom_programme_compare(n));
   const long moi = static_cast<long>(getpid());
   std::size_t signales = 0;
   pour_chaque_programme([&](long pid, const std::string& nom) {
-    if (pid == moi || std::find(cherches.begin(), cherches.end(), nom_compare(nom)) == cherches.end()) return;
+    if (pid == moi || std::find(cherches.begin(), cherches.end(), nom_programme_compare(nom)) == cherches.end()) return;
     if (kill(static_cast<pid_t>(pid), SIGTERM) == 0) ++signales;
   });
   return signales;

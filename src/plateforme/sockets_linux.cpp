@@ -22,6 +22,9 @@
 
 namespace {
 
+// The descriptor of a socket.
+int descr(const Socket& socket) { return static_cast<int>(socket.poignee()); }
+
 Erreur erreur_errno() { return Erreur{texte_derniere_erreur()}; }
 
 // Until the descriptor has one of the events (or an error) or the delay has passed: 1, 0 on time-out, -1
@@ -44,7 +47,7 @@ bool pret_avant_echeance(const Socket& socket, short evenement) {
   if (!socket.echeance()) return true;
   using namespace std::chrono;
   const auto reste = ceil<milliseconds>(*socket.echeance() - steady_clock::now()).count();
-  const int r = reste > 0 ? attendre_descripteur(socket.descripteur(), evenement,
+  const int r = reste > 0 ? attendre_descripteur(descr(socket), evenement,
                                                  static_cast<int>(std::min<std::int64_t>(reste, 1 << 30)))
                           : 0;
   if (r == 0) errno = ETIMEDOUT;
@@ -111,15 +114,15 @@ Resultat<Socket> nouvelle_socket(int famille, int type) {
 Socket& Socket::operator=(Socket&& autre) noexcept {
   if (this != &autre) {
     fermer();
-    fd_ = std::exchange(autre.fd_, -1);
+    fd_ = std::exchange(autre.fd_, poignee_absente);
     echeance_ = std::exchange(autre.echeance_, std::nullopt);
   }
   return *this;
 }
 
 void Socket::fermer() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  if (fd_ >= 0) ::close(static_cast<int>(fd_));
+  fd_ = poignee_absente;
 }
 
 std::optional<AdresseSocket> lire_adresse_socket(std::string_view texte) {
@@ -163,14 +166,14 @@ Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms) {
   auto s = nouvelle_socket(sys->stockage.ss_family, SOCK_STREAM | SOCK_NONBLOCK);
   if (!s) return s.erreur();
   Socket socket = std::move(*s);
-  if (::connect(socket.descripteur(), sys->sa(), sys->taille) != 0) {
+  if (::connect(descr(socket), sys->sa(), sys->taille) != 0) {
     if (errno != EINPROGRESS) return erreur_errno();
-    const int n = attendre_descripteur(socket.descripteur(), POLLOUT, delai_ms);
+    const int n = attendre_descripteur(descr(socket), POLLOUT, delai_ms);
     if (n < 0) return erreur_errno();
     if (n == 0) return Erreur{erreur_systeme(ETIMEDOUT)};
     int erreur = 0;
     socklen_t taille = sizeof erreur;
-    if (::getsockopt(socket.descripteur(), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0) return erreur_errno();
+    if (::getsockopt(descr(socket), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0) return erreur_errno();
     if (erreur != 0) return Erreur{erreur_systeme(erreur)};
   }
   if (auto r = mode_non_bloquant(socket, false); !r) return r.erreur();
@@ -183,16 +186,16 @@ Resultat<Socket> ecouter_tcp(const AdresseSocket& adresse, int file_attente) {
   auto s = nouvelle_socket(sys->stockage.ss_family, SOCK_STREAM);
   if (!s) return s.erreur();
   int oui = 1;
-  ::setsockopt(s->descripteur(), SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
-  if (::bind(s->descripteur(), sys->sa(), sys->taille) != 0) return erreur_errno();
-  if (::listen(s->descripteur(), file_attente) != 0) return erreur_errno();
+  ::setsockopt(descr(*s), SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+  if (::bind(descr(*s), sys->sa(), sys->taille) != 0) return erreur_errno();
+  if (::listen(descr(*s), file_attente) != 0) return erreur_errno();
   return s;
 }
 
 Resultat<std::uint16_t> port_local(const Socket& socket) {
   sockaddr_storage s{};
   socklen_t taille = sizeof s;
-  if (::getsockname(socket.descripteur(), reinterpret_cast<sockaddr*>(&s), &taille) != 0) return erreur_errno();
+  if (::getsockname(descr(socket), reinterpret_cast<sockaddr*>(&s), &taille) != 0) return erreur_errno();
   if (s.ss_family == AF_INET) return static_cast<std::uint16_t>(ntohs(reinterpret_cast<sockaddr_in*>(&s)->sin_port));
   if (s.ss_family == AF_INET6)
     return static_cast<std::uint16_t>(ntohs(reinterpret_cast<sockaddr_in6*>(&s)->sin6_port));
@@ -200,17 +203,17 @@ Resultat<std::uint16_t> port_local(const Socket& socket) {
 }
 
 Resultat<void> mode_non_bloquant(Socket& socket, bool non_bloquant) {
-  int drapeaux = ::fcntl(socket.descripteur(), F_GETFL);
+  int drapeaux = ::fcntl(descr(socket), F_GETFL);
   if (drapeaux < 0) return erreur_errno();
   drapeaux = non_bloquant ? (drapeaux | O_NONBLOCK) : (drapeaux & ~O_NONBLOCK);
-  if (::fcntl(socket.descripteur(), F_SETFL, drapeaux) != 0) return erreur_errno();
+  if (::fcntl(descr(socket), F_SETFL, drapeaux) != 0) return erreur_errno();
   return succes();
 }
 
 Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur) {
   sockaddr_storage s{};
   socklen_t taille = sizeof s;
-  int fd = ::accept4(ecouteur.descripteur(), reinterpret_cast<sockaddr*>(&s), &taille, SOCK_CLOEXEC);
+  int fd = ::accept4(descr(ecouteur), reinterpret_cast<sockaddr*>(&s), &taille, SOCK_CLOEXEC);
   if (fd < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<ConnexionAcceptee>{};
     return erreur_errno();
@@ -223,13 +226,13 @@ Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur) 
 bool ecoute_active(const Socket& ecouteur) {
   int ecoute = 0;
   socklen_t taille = sizeof ecoute;
-  if (::getsockopt(ecouteur.descripteur(), SOL_SOCKET, SO_ACCEPTCONN, &ecoute, &taille) != 0) return false;
+  if (::getsockopt(descr(ecouteur), SOL_SOCKET, SO_ACCEPTCONN, &ecoute, &taille) != 0) return false;
   return ecoute != 0;
 }
 
 void attendre_connexion(Socket& ecouteur, int delai_ms) {
   // When poll itself fails, the whole delay is waited so that the caller does not spin.
-  if (attendre_descripteur(ecouteur.descripteur(), POLLIN, delai_ms) < 0)
+  if (attendre_descripteur(descr(ecouteur), POLLIN, delai_ms) < 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(delai_ms));
 }
 
@@ -237,13 +240,13 @@ Resultat<void> fixer_delai_reception(Socket& socket, int delai_ms) {
   timeval t{};
   t.tv_sec = delai_ms / 1000;
   t.tv_usec = (delai_ms % 1000) * 1000;
-  if (::setsockopt(socket.descripteur(), SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0) return erreur_errno();
+  if (::setsockopt(descr(socket), SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0) return erreur_errno();
   return succes();
 }
 
 Resultat<void> sans_delai_envoi(Socket& socket) {
   int oui = 1;
-  if (::setsockopt(socket.descripteur(), IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui) != 0) return erreur_errno();
+  if (::setsockopt(descr(socket), IPPROTO_TCP, TCP_NODELAY, &oui, sizeof oui) != 0) return erreur_errno();
   return succes();
 }
 
@@ -251,7 +254,7 @@ Resultat<void> envoyer_tout(Socket& socket, std::span<const unsigned char> octet
   std::size_t fait = 0;
   while (fait < octets.size()) {
     if (!pret_avant_echeance(socket, POLLOUT)) return erreur_errno();
-    ssize_t n = ::send(socket.descripteur(), octets.data() + fait, octets.size() - fait,
+    ssize_t n = ::send(descr(socket), octets.data() + fait, octets.size() - fait,
                        MSG_NOSIGNAL | drapeaux_appel(socket, 0));
     if (n < 0) {
       if (a_refaire(socket)) continue;
@@ -281,7 +284,7 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
     m.msg_iov = iov;
     m.msg_iovlen = n;
     if (!pret_avant_echeance(socket, POLLOUT)) return erreur_errno();
-    ssize_t envoyes = ::sendmsg(socket.descripteur(), &m, MSG_NOSIGNAL | drapeaux_appel(socket, 0));
+    ssize_t envoyes = ::sendmsg(descr(socket), &m, MSG_NOSIGNAL | drapeaux_appel(socket, 0));
     if (envoyes < 0) {
       if (a_refaire(socket)) continue;
       return erreur_errno();
@@ -300,7 +303,7 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
 Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned char> tampon) {
   for (;;) {
     if (!pret_avant_echeance(socket, POLLIN)) return erreur_errno();
-    ssize_t n = ::recv(socket.descripteur(), tampon.data(), tampon.size(), drapeaux_appel(socket, 0));
+    ssize_t n = ::recv(descr(socket), tampon.data(), tampon.size(), drapeaux_appel(socket, 0));
     if (n < 0) {
       if (a_refaire(socket)) continue;
       return erreur_errno();
@@ -315,7 +318,7 @@ Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
   while (fait < tampon.size()) {
     if (!pret_avant_echeance(socket, POLLIN)) return erreur_errno();
     // One wake-up for the whole buffer rather than one per arrival.
-    ssize_t n = ::recv(socket.descripteur(), tampon.data() + fait, tampon.size() - fait,
+    ssize_t n = ::recv(descr(socket), tampon.data() + fait, tampon.size() - fait,
                        drapeaux_appel(socket, MSG_WAITALL));
     if (n < 0) {
       if (a_refaire(socket)) continue;
@@ -328,12 +331,12 @@ Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
 }
 
 Resultat<Socket> dupliquer_socket(Socket& socket) {
-  const int fd = ::fcntl(socket.descripteur(), F_DUPFD_CLOEXEC, 0);
+  const int fd = ::fcntl(descr(socket), F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return erreur_errno();
   return Socket(fd);
 }
 
-void couper_reception(Socket& socket) { (void)::shutdown(socket.descripteur(), SHUT_RD); }
+void couper_reception(Socket& socket) { (void)::shutdown(descr(socket), SHUT_RD); }
 
 Resultat<std::pair<Socket, Socket>> paire_sockets() {
   int fds[2];
@@ -346,7 +349,7 @@ Resultat<Socket> ouvrir_udp(const AdresseSocket& adresse) {
   if (!sys) return adresse_invalide(adresse);
   auto s = nouvelle_socket(sys->stockage.ss_family, SOCK_DGRAM);
   if (!s) return s.erreur();
-  if (::bind(s->descripteur(), sys->sa(), sys->taille) != 0) return erreur_errno();
+  if (::bind(descr(*s), sys->sa(), sys->taille) != 0) return erreur_errno();
   return s;
 }
 
@@ -354,10 +357,10 @@ std::optional<std::string> adresse_ipv4_sortante() {
   auto s = ouvrir_udp({"0.0.0.0", 0});
   if (!s) return std::nullopt;
   auto cible = vers_sys({"10.255.255.255", 1});
-  if (!cible || ::connect(s->descripteur(), cible->sa(), cible->taille) != 0) return std::nullopt;
+  if (!cible || ::connect(descr(*s), cible->sa(), cible->taille) != 0) return std::nullopt;
   sockaddr_storage local{};
   socklen_t taille = sizeof local;
-  if (::getsockname(s->descripteur(), reinterpret_cast<sockaddr*>(&local), &taille) != 0) return std::nullopt;
+  if (::getsockname(descr(*s), reinterpret_cast<sockaddr*>(&local), &taille) != 0) return std::nullopt;
   if (local.ss_family != AF_INET) return std::nullopt;
   const in_addr a = reinterpret_cast<const sockaddr_in*>(&local)->sin_addr;
   const std::uint32_t hote = ntohl(a.s_addr);
@@ -369,7 +372,7 @@ std::optional<std::string> adresse_ipv4_sortante() {
 
 Resultat<void> autoriser_diffusion(Socket& socket) {
   int oui = 1;
-  if (::setsockopt(socket.descripteur(), SOL_SOCKET, SO_BROADCAST, &oui, sizeof oui) != 0) return erreur_errno();
+  if (::setsockopt(descr(socket), SOL_SOCKET, SO_BROADCAST, &oui, sizeof oui) != 0) return erreur_errno();
   return succes();
 }
 
@@ -377,7 +380,7 @@ Resultat<void> envoyer_datagramme(Socket& socket, const AdresseSocket& destinati
                                   std::span<const unsigned char> octets) {
   auto sys = vers_sys(destination);
   if (!sys) return adresse_invalide(destination);
-  if (::sendto(socket.descripteur(), octets.data(), octets.size(), MSG_NOSIGNAL, sys->sa(), sys->taille) < 0)
+  if (::sendto(descr(socket), octets.data(), octets.size(), MSG_NOSIGNAL, sys->sa(), sys->taille) < 0)
     return erreur_errno();
   return succes();
 }
@@ -388,7 +391,7 @@ Resultat<Datagramme> recevoir_datagramme(Socket& socket, std::size_t taille_max)
   sockaddr_storage s{};
   for (;;) {
     socklen_t taille = sizeof s;
-    ssize_t n = ::recvfrom(socket.descripteur(), d.octets.data(), d.octets.size(), MSG_TRUNC,
+    ssize_t n = ::recvfrom(descr(socket), d.octets.data(), d.octets.size(), MSG_TRUNC,
                            reinterpret_cast<sockaddr*>(&s), &taille);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -404,6 +407,6 @@ Resultat<Datagramme> recevoir_datagramme(Socket& socket, std::size_t taille_max)
 
 std::size_t octets_en_attente(Socket& socket) {
   int n = 0;
-  if (::ioctl(socket.descripteur(), FIONREAD, &n) != 0 || n < 0) return 0;
+  if (::ioctl(descr(socket), FIONREAD, &n) != 0 || n < 0) return 0;
   return static_cast<std::size_t>(n);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plateforme/plateforme.h"
 #include "socle/resultat.h"
 
 enum class TypeEntree : std::uint8_t { Fichier, Dossier, Lien, Autre };
@@ -36,16 +37,17 @@ struct EntreeDossier {
 class DossierOuvert {
  public:
   DossierOuvert() = default;
-  explicit DossierOuvert(int descripteur) : descripteur_(descripteur) {}
+  explicit DossierOuvert(PoigneeSysteme poignee) : poignee_(poignee) {}
   ~DossierOuvert();
   DossierOuvert(DossierOuvert&& autre) noexcept;
   DossierOuvert& operator=(DossierOuvert&& autre) noexcept;
   DossierOuvert(const DossierOuvert&) = delete;
   DossierOuvert& operator=(const DossierOuvert&) = delete;
-  int descripteur() const { return descripteur_; }
+  // Linux: the folder's descriptor; Windows: its HANDLE.
+  PoigneeSysteme poignee() const { return poignee_; }
 
  private:
-  int descripteur_ = -1;
+  PoigneeSysteme poignee_ = poignee_absente;
 };
 
 // Why an operation on an entry failed.

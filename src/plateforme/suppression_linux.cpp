@@ -11,20 +11,24 @@
 #include "plateforme/systeme.h"
 
 DossierOuvert::~DossierOuvert() {
-  if (descripteur_ >= 0) ::close(descripteur_);
+  if (poignee_ >= 0) ::close(static_cast<int>(poignee_));
 }
 
-DossierOuvert::DossierOuvert(DossierOuvert&& autre) noexcept : descripteur_(std::exchange(autre.descripteur_, -1)) {}
+DossierOuvert::DossierOuvert(DossierOuvert&& autre) noexcept
+    : poignee_(std::exchange(autre.poignee_, poignee_absente)) {}
 
 DossierOuvert& DossierOuvert::operator=(DossierOuvert&& autre) noexcept {
   if (this != &autre) {
-    if (descripteur_ >= 0) ::close(descripteur_);
-    descripteur_ = std::exchange(autre.descripteur_, -1);
+    if (poignee_ >= 0) ::close(static_cast<int>(poignee_));
+    poignee_ = std::exchange(autre.poignee_, poignee_absente);
   }
   return *this;
 }
 
 namespace {
+
+// The descriptor of an open folder.
+int descr(const DossierOuvert& dossier) { return static_cast<int>(dossier.poignee()); }
 
 IssueEntree issue_errno(int e) {
   switch (e) {
@@ -88,21 +92,21 @@ Resultat<DossierOuvert> ouvrir_sous_dossier(const DossierOuvert& parent, const s
     if (issue) *issue = {EchecEntree::Autre, EINVAL};
     return Erreur{erreur_systeme(EINVAL)};
   }
-  return ouvrir(parent.descripteur(), nom.c_str(), issue);
+  return ouvrir(descr(parent), nom.c_str(), issue);
 }
 
 std::optional<InfosEntree> infos_dossier_ouvert(const DossierOuvert& dossier) {
-  return infos_statx(dossier.descripteur(), "", AT_EMPTY_PATH);
+  return infos_statx(descr(dossier), "", AT_EMPTY_PATH);
 }
 
 std::optional<InfosEntree> infos_entree(const DossierOuvert& dossier, const std::string& nom) {
   if (nom.empty() || nom.find('/') != std::string::npos) return std::nullopt;
-  return infos_statx(dossier.descripteur(), nom.c_str(), AT_SYMLINK_NOFOLLOW);
+  return infos_statx(descr(dossier), nom.c_str(), AT_SYMLINK_NOFOLLOW);
 }
 
 std::optional<std::vector<EntreeDossier>> lister_dossier(const DossierOuvert& dossier) {
   // The listing gets its own handle so that the caller's stays usable.
-  int fd = ::openat(dossier.descripteur(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::openat(descr(dossier), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   DIR* d = ::fdopendir(fd);
   if (!d) {
@@ -116,7 +120,7 @@ std::optional<std::vector<EntreeDossier>> lister_dossier(const DossierOuvert& do
     if (!e) break;
     std::string nom = e->d_name;
     if (nom == "." || nom == "..") continue;
-    entrees.push_back({nom, infos_statx(dossier.descripteur(), e->d_name, AT_SYMLINK_NOFOLLOW)});
+    entrees.push_back({nom, infos_statx(descr(dossier), e->d_name, AT_SYMLINK_NOFOLLOW)});
   }
   ::closedir(d);
   return entrees;
@@ -124,21 +128,21 @@ std::optional<std::vector<EntreeDossier>> lister_dossier(const DossierOuvert& do
 
 IssueEntree supprimer_fichier_dans(const DossierOuvert& dossier, const std::string& nom) {
   if (nom.empty() || nom.find('/') != std::string::npos) return {EchecEntree::Autre, EINVAL};
-  if (::unlinkat(dossier.descripteur(), nom.c_str(), 0) != 0) return issue_errno(errno);
+  if (::unlinkat(descr(dossier), nom.c_str(), 0) != 0) return issue_errno(errno);
   return {};
 }
 
 IssueEntree supprimer_dossier_vide_dans(const DossierOuvert& dossier, const std::string& nom) {
   if (nom.empty() || nom == "." || nom == ".." || nom.find('/') != std::string::npos)
     return {EchecEntree::Autre, EINVAL};
-  if (::unlinkat(dossier.descripteur(), nom.c_str(), AT_REMOVEDIR) != 0) return issue_errno(errno);
+  if (::unlinkat(descr(dossier), nom.c_str(), AT_REMOVEDIR) != 0) return issue_errno(errno);
   return {};
 }
 
 IssueEntree retirer_lecture_seule_dans(const DossierOuvert& dossier, const std::string& nom) {
   if (nom.empty() || nom.find('/') != std::string::npos) return {EchecEntree::Autre, EINVAL};
   // O_PATH with O_NOFOLLOW pins the entry itself; a link is refused instead of followed.
-  int fd = ::openat(dossier.descripteur(), nom.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::openat(descr(dossier), nom.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return issue_errno(errno);
   struct stat st {};
   IssueEntree issue;
@@ -158,10 +162,6 @@ IssueEntree retirer_lecture_seule_dans(const DossierOuvert& dossier, const std::
 std::optional<InfosEntree> infos_chemin(const std::filesystem::path& chemin, bool suivre_liens) {
   if (chemin.empty()) return std::nullopt;
   return infos_statx(AT_FDCWD, chemin.c_str(), suivre_liens ? 0 : AT_SYMLINK_NOFOLLOW);
-}
-
-bool sur_le_montage_de(const InfosEntree& haut, const InfosEntree& entree) {
-  return !entree.racine_montage && entree.volume == haut.volume && entree.montage == haut.montage;
 }
 
 bool racine_de_volume(const std::filesystem::path& chemin) {

@@ -106,7 +106,8 @@ Resultat<ReglagesCaptures> wifi(const fs::path& dossier_temp, const std::optiona
     auto scelle = sceller(*code, profil.octets);
     profil.effacer();
     if (!scelle) return scelle.erreur();
-    const fs::path sortie = chiffre / (fichier.filename().native() + ".chiffre");
+    fs::path sortie = chiffre / fichier.filename();
+    sortie += ".chiffre";
     if (auto ecrit = ecrire_octets(sortie, *scelle); !ecrit) return ecrit.erreur();
     std::error_code e3;
     fs::remove(fichier, e3);

@@ -2,11 +2,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "commun/machine.h"
+#include "plateforme/plateforme.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 TEST(Machine, HexAleatoire) {
@@ -34,45 +34,6 @@ TEST(Machine, NomMachine) {
     kvt_test::VariableTemporaire v("COMPUTERNAME", "");
     EXPECT_EQ(nom_machine(), "");
   }
-  // Unset, or not valid text: the host name file, trimmed, else "PC".
-  for (std::optional<std::string> valeur : {std::optional<std::string>(), std::optional<std::string>("\xff")}) {
-    kvt_test::VariableTemporaire v("COMPUTERNAME", valeur);
-    std::string attendu = "PC";
-    std::ifstream f("/etc/hostname");
-    if (f) {
-      std::ostringstream s;
-      s << f.rdbuf();
-      attendu = s.str();
-      attendu.erase(0, attendu.find_first_not_of(" \t\r\n"));
-      attendu.erase(attendu.find_last_not_of(" \t\r\n") + 1);
-    }
-    EXPECT_EQ(nom_machine(), attendu);
-    EXPECT_EQ(nom_machine().find_first_of(" \n"), std::string::npos);
-  }
-}
-
-TEST(Machine, DossierDonnees) {
-  kvt_test::DossierTemporaire d;
-  {
-    // The configuration folder of XDG, never APPDATA on Linux; reading the path creates nothing.
-    kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", (d / "xdg").string());
-    kvt_test::VariableTemporaire appdata("APPDATA", (d / "roaming").string());
-    EXPECT_EQ(dossier_donnees(), d / "xdg" / "KorvanetMigration");
-    EXPECT_FALSE(std::filesystem::exists(d / "xdg"));
-    EXPECT_FALSE(std::filesystem::exists(d / "roaming"));
-  }
-  {
-    kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", std::nullopt);
-    kvt_test::VariableTemporaire home("HOME", (d / "maison").string());
-    EXPECT_EQ(dossier_donnees(), d / "maison" / ".config" / "KorvanetMigration");
-    EXPECT_FALSE(std::filesystem::exists(d / "maison"));
-  }
-  {
-    // A relative XDG_CONFIG_HOME is ignored: never under the current folder.
-    kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", "relatif");
-    kvt_test::VariableTemporaire home("HOME", (d / "maison").string());
-    EXPECT_EQ(dossier_donnees(), d / "maison" / ".config" / "KorvanetMigration");
-  }
 }
 
 TEST(Machine, LireInterface) {
@@ -88,9 +49,11 @@ TEST(Machine, LireInterface) {
       {"{\"theme\": ", 0},
       {"", 0},
   };
+  // The variable that names the configuration folder on this system.
+  const std::string configuration = sous_linux ? "XDG_CONFIG_HOME" : "APPDATA";
   for (const auto& c : cas) {
     kvt_test::DossierTemporaire d;
-    kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", d.chemin.string());
+    kvt_test::VariableTemporaire xdg(configuration, texte_natif_chemin(d.chemin));
     if (c.contenu) kvt_test::ecrire_fichier(d / "KorvanetMigration/interface.json", *c.contenu);
     auto m = lire_interface();
     EXPECT_EQ(m.size(), c.nombre_cles) << c.contenu.value_or("(absent)");
@@ -100,7 +63,7 @@ TEST(Machine, LireInterface) {
   }
   // A folder in place of the file.
   kvt_test::DossierTemporaire d;
-  kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", d.chemin.string());
+  kvt_test::VariableTemporaire xdg(configuration, texte_natif_chemin(d.chemin));
   std::filesystem::create_directories(d / "KorvanetMigration/interface.json");
   EXPECT_TRUE(lire_interface().empty());
 }

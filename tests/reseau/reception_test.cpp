@@ -441,7 +441,7 @@ struct Relais {
         std::vector<unsigned char> un(1);
         while (recevoir_exact(*serveur, un) && envoyer_tout(client->socket, un)) {
         }
-        ::shutdown(client->socket.descripteur(), SHUT_RDWR);
+        ::shutdown(static_cast<int>(client->socket.poignee()), SHUT_RDWR);
       });
       for (int n = 1;; ++n) {
         auto trame = lire_trame(client->socket);
@@ -449,7 +449,7 @@ struct Relais {
         if (n == trame_alteree && !trame->empty()) (*trame)[trame->size() / 2] ^= 0x01;
         if (!ecrire_trame(*serveur, *trame)) break;
       }
-      ::shutdown(serveur->descripteur(), SHUT_RDWR);
+      ::shutdown(static_cast<int>(serveur->poignee()), SHUT_RDWR);
       retour.join();
     });
   }

@@ -1,18 +1,14 @@
 #include "support/support.h"
+
 #include <algorithm>
-
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <cstring>
-#include <iostream>
-
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
+
+#include "socle/utf8.h"
 
 namespace kvt_test {
 
@@ -37,51 +33,6 @@ DossierTemporaire::~DossierTemporaire() {
   }
   std::filesystem::remove_all(chemin, e);
 }
-
-PetitDisque::PetitDisque(std::filesystem::path d, std::uint64_t octets) : dossier(std::move(d)) {
-  // Once per process: the mounts made here stay out of every other process's view.
-  static const bool isole = [] {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      std::cerr << "espace de montage privé impossible : " << std::strerror(errno) << "\n";
-      return false;
-    }
-    return true;
-  }();
-  if (!isole) return;
-  const std::string options = "size=" + std::to_string(octets) + ",mode=0755";
-  if (::mount("tmpfs", dossier.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-    std::cerr << "montage de " << dossier << " impossible : " << std::strerror(errno) << "\n";
-    return;
-  }
-  pret = true;
-}
-
-PetitDisque::~PetitDisque() {
-  if (pret) ::umount2(dossier.c_str(), MNT_DETACH);
-}
-
-VariableTemporaire::VariableTemporaire(std::string n, std::optional<std::string> valeur) : nom(std::move(n)) {
-  if (const char* v = std::getenv(nom.c_str())) ancienne = v;
-  if (valeur)
-    ::setenv(nom.c_str(), valeur->c_str(), 1);
-  else
-    ::unsetenv(nom.c_str());
-}
-
-VariableTemporaire::~VariableTemporaire() {
-  if (ancienne)
-    ::setenv(nom.c_str(), ancienne->c_str(), 1);
-  else
-    ::unsetenv(nom.c_str());
-}
-
-static std::string path_avec_faux() {
-  const char* p = std::getenv("PATH");
-  return std::string(KVT_DOSSIER_FAUX) + ":" + (p ? p : "/usr/bin:/bin");
-}
-
-FauxProgrammes::FauxProgrammes()
-    : path("PATH", path_avec_faux()), journal("KVT_FAUX_JOURNAL", (dossier.chemin / "appels.log").string()) {}
 
 std::filesystem::path FauxProgrammes::fichier_journal() const { return dossier.chemin / "appels.log"; }
 
@@ -122,32 +73,7 @@ std::vector<std::string> Execution::lignes() const {
   return r;
 }
 
-Execution executer_programme(const std::vector<std::string>& arguments, const std::string& prefixe,
-                             const std::filesystem::path& courant) {
-  DossierTemporaire d;
-  std::string commande;
-  if (!courant.empty()) commande = "cd " + citer_shell(courant.string()) + " && ";
-  if (!prefixe.empty()) commande += prefixe + " ";
-  commande += citer_shell(executable().string());
-  for (const auto& a : arguments) commande += " " + citer_shell(a);
-  commande += " >" + citer_shell((d / "sortie").string()) + " 2>" + citer_shell((d / "erreurs").string()) +
-              " </dev/null";
-  const int statut = std::system(commande.c_str());
-  Execution e;
-  e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  e.sortie = lire_fichier(d / "sortie");
-  e.erreurs = lire_fichier(d / "erreurs");
-  return e;
-}
-
-std::filesystem::path executable() { return KVT_EXECUTABLE; }
-std::filesystem::path dossier_faux() { return KVT_DOSSIER_FAUX; }
-
-std::string sous_xvfb(const std::string& arguments_serveur) {
-  std::string commande = citer_shell(std::string(KVT_DOSSIER_TESTS) + "/support/xvfb-essai");
-  if (!arguments_serveur.empty()) commande += " -s " + citer_shell(arguments_serveur);
-  return commande;
-}
+std::filesystem::path dossier_faux() { return chemin_utf8(KVT_DOSSIER_FAUX); }
 
 void garder_capture(const std::filesystem::path& png) {
   const char* garder = std::getenv("KVT_GARDER_CAPTURES");
@@ -158,9 +84,18 @@ void garder_capture(const std::filesystem::path& png) {
                              std::filesystem::copy_options::overwrite_existing, e);
 }
 
-}  // namespace kvt_test
 
-namespace kvt_test {
+
+long lire_nombre_attendu(const std::filesystem::path& fichier) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    std::ifstream f(fichier);
+    long n = 0;
+    if (f >> n && n > 0) return n;
+    if (std::chrono::steady_clock::now() >= limite) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 std::vector<unsigned char> octets(std::string_view texte) { return {texte.begin(), texte.end()}; }
 

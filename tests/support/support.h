@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commun/cle_secrete.h"
+#include "plateforme/processus.h"
 
 namespace kvt_test {
 
@@ -45,12 +46,14 @@ struct PetitDisque {
   PetitDisque& operator=(const PetitDisque&) = delete;
 };
 
-// Puts tests/faux first on PATH and sends the fakes' argument log to a file (KVT_FAUX_JOURNAL).
+// Puts the fakes' folder (dossier_faux()) first on PATH, and before the system's own folders where the
+// program looks for a program (Windows), and sends the fakes' argument log to a file (KVT_FAUX_JOURNAL).
 // KVT_FAUX_SORTIES names a folder where a test may leave canned outputs for the fakes.
 struct FauxProgrammes {
   DossierTemporaire dossier;
   VariableTemporaire path;
   VariableTemporaire journal;
+  GardeFournisseur<DossiersProgrammes> programmes;
   FauxProgrammes();
   std::filesystem::path fichier_journal() const;
   // Lines of the argument log: one line per call, the program name then its arguments separated by '|'.
@@ -68,6 +71,11 @@ std::string lire_ligne(FILE* flux);
 // The text between single quotes for /bin/sh.
 std::string citer_shell(const std::string& texte);
 
+// Waits, a minute at most, for the process of this id to end (Linux: gone or a zombie): true when it has.
+bool processus_termine(long pid);
+// The number a program wrote into the file, waiting a minute at most for it to appear; 0 without one.
+long lire_nombre_attendu(const std::filesystem::path& fichier);
+
 // Copies a screenshot into the folder named by KVT_GARDER_CAPTURES, when that is set, to be looked at.
 void garder_capture(const std::filesystem::path& png);
 
@@ -84,7 +92,8 @@ Execution executer_programme(const std::vector<std::string>& arguments, const st
                              const std::filesystem::path& courant = {});
 void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu);
 
-// Path of the program's executable and of tests/faux, set by the build.
+// Path of the program's executable and of the fakes' folder (Linux: tests/faux; Windows: the fakes built
+// from tests/faux/windows), set by the build.
 std::filesystem::path executable();
 std::filesystem::path dossier_faux();
 // The start of a shell command that runs what follows under a virtual X server of its own (tests may start

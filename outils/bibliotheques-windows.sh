@@ -1,0 +1,248 @@
+#!/usr/bin/env bash
+# Cross-builds for Windows (mingw-w64, static) the libraries the program links, from Debian's own source
+# packages: libsodium, PCRE2, GLFW, Dear ImGui (core, imgui_stdlib, the GLFW and OpenGL 3 back ends),
+# fmt, GoogleTest and ICU's common library (with an empty data library). nlohmann-json and stb, header
+# only, are linked in from their Debian packages.
+#
+# The result lands in a cache folder keyed by a hash of this recipe (KVT_CACHE_WINDOWS, else .cache/windows
+# of the source tree): a second run builds nothing. Prints the prefix folder (include/, lib/,
+# lib/pkgconfig/) on its last line; each library's log is in journaux/ beside it.
+# KVT_TACHES: parallel jobs (default: the number of cores).
+set -euo pipefail
+
+racine=$(cd "$(dirname "$0")/.." && pwd)
+recette="$racine/outils/bibliotheques-windows.sh"
+cache=${KVT_CACHE_WINDOWS:-$racine/.cache/windows}
+taches=${KVT_TACHES:-$(nproc)}
+
+bash "$racine/outils/installer-dependances.sh" windows >&2
+
+cible=x86_64-w64-mingw32
+cc=$cible-gcc-posix
+cxx=$cible-g++-posix
+cle=$( { cat "$recette"; "$cxx" --version | head -n 1; } | sha256sum | cut -c1-16)
+base="$cache/$cle"
+prefixe="$base/prefixe"
+mkdir -p "$cache"
+
+# One build at a time per recipe; a finished one is reused as it is.
+exec 9>"$cache/$cle.verrou"
+flock 9
+if [ -f "$base/fini" ]; then
+  echo "$prefixe"
+  exit 0
+fi
+rm -rf "$base"
+mkdir -p "$prefixe/include" "$prefixe/lib/pkgconfig" "$base/journaux" "$base/sources" "$base/construction"
+journaux="$base/journaux"
+debut=$(date +%s)
+
+# Each step's output goes to its log; a failure shows the end of it.
+etape() {
+  local nom=$1
+  shift
+  echo "bibliothèques Windows : $nom" >&2
+  if ! "$@" >"$journaux/$nom.log" 2>&1; then
+    echo "échec de $nom (journal : $journaux/$nom.log) :" >&2
+    tail -n 30 "$journaux/$nom.log" >&2
+    exit 1
+  fi
+}
+
+# A deb-src entry for each Debian entry of the system, when the system has none.
+sources_debian() {
+  if grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    return 0
+  fi
+  local sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  local ajout
+  ajout=$(mktemp)
+  {
+    if [ -f /etc/apt/sources.list ]; then
+      grep -E '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list | sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' || true
+    fi
+  } >"$ajout.list"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # deb822 stanzas: each one whose Types holds "deb" is repeated with "Types: deb-src".
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*(^|[ \t])deb([ \t]|\n|$)/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
+  done >"$ajout"
+  if [ -s "$ajout" ]; then "${sudo_cmd[@]}" install -m 644 "$ajout" /etc/apt/sources.list.d/korvanet-sources.sources; fi
+  if [ -s "$ajout.list" ]; then "${sudo_cmd[@]}" install -m 644 "$ajout.list" /etc/apt/sources.list.d/korvanet-sources.list; fi
+  rm -f "$ajout" "$ajout.list"
+  "${sudo_cmd[@]}" apt-get update -q
+}
+
+# The source packages, unpacked in sources/ (the folder of each is found by its name).
+# A version that the archive no longer serves (an update replaced on the mirror) falls back to the
+# release's own.
+telecharger() {
+  cd "$base/sources"
+  local publication
+  publication=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  for paquet in libsodium pcre2 glfw3 imgui fmtlib icu; do
+    apt-get source -q "$paquet" || apt-get source -q "$paquet/$publication"
+  done
+}
+
+dossier_source() { find "$base/sources" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | sort | tail -n 1; }
+
+options_c="-O2 -D_WIN32_WINNT=0x0A00 -DWINVER=0x0A00"
+
+# A CMake project configured for the cross compiler, built and installed into the prefix.
+cmake_croise() {
+  local source=$1 construction=$2
+  shift 2
+  cmake -S "$source" -B "$construction" -G Ninja \
+    -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=x86_64 \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_RC_COMPILER="$cible-windres" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS="$options_c" -DCMAKE_CXX_FLAGS="$options_c" \
+    -DCMAKE_INSTALL_PREFIX="$prefixe" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_FIND_ROOT_PATH="$prefixe" -DCMAKE_FIND_ROOT_PATH_MODE_PROGRAM=NEVER \
+    -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY "$@"
+  cmake --build "$construction" -j "$taches"
+  cmake --install "$construction"
+}
+
+sodium() {
+  local src
+  src=$(dossier_source libsodium)
+  cd "$src"
+  if [ ! -x configure ]; then ./autogen.sh -s; fi
+  mkdir -p "$base/construction/sodium"
+  cd "$base/construction/sodium"
+  "$src/configure" --host="$cible" --prefix="$prefixe" --disable-shared --enable-static \
+    --disable-dependency-tracking --disable-ssp CC="$cc" CFLAGS="$options_c"
+  make -j "$taches" -C src/libsodium install
+  make install-pkgconfigDATA
+  # Static users must say so (no dllimport).
+  sed -i 's/^Cflags: \(.*\)$/Cflags: \1 -DSODIUM_STATIC/' "$prefixe/lib/pkgconfig/libsodium.pc"
+}
+
+pcre2() {
+  cmake_croise "$(dossier_source pcre2)" "$base/construction/pcre2" \
+    -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_SUPPORT_JIT=ON \
+    -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_LIBBZ2=OFF -DPCRE2_SUPPORT_LIBZ=OFF \
+    -DPCRE2_SUPPORT_LIBEDIT=OFF -DPCRE2_SUPPORT_LIBREADLINE=OFF
+  local pc="$prefixe/lib/pkgconfig/libpcre2-8.pc"
+  if [ ! -f "$pc" ]; then
+    cat >"$pc" <<EOF
+prefix=$prefixe
+Name: libpcre2-8
+Description: PCRE2, 8-bit, static
+Version: 10
+Libs: -L\${prefix}/lib -lpcre2-8
+Cflags: -I\${prefix}/include
+EOF
+  fi
+  sed -i 's/^Cflags: \(.*\)$/Cflags: \1 -DPCRE2_STATIC/' "$pc"
+  # The static library is named as on Linux whatever the build called it.
+  if [ ! -f "$prefixe/lib/libpcre2-8.a" ] && [ -f "$prefixe/lib/libpcre2-8-static.a" ]; then
+    cp "$prefixe/lib/libpcre2-8-static.a" "$prefixe/lib/libpcre2-8.a"
+  fi
+}
+
+glfw() {
+  cmake_croise "$(dossier_source glfw3)" "$base/construction/glfw" \
+    -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF -DGLFW_INSTALL=ON
+}
+
+fmt() {
+  cmake_croise "$(dossier_source fmtlib)" "$base/construction/fmt" -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON
+}
+
+googletest() {
+  cmake_croise /usr/src/googletest "$base/construction/googletest" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON \
+    -Dgtest_disable_pthreads=OFF
+}
+
+# Debian's Dear ImGui source has no build file for a library: core, imgui_stdlib and the two back ends
+# compiled as one static library, headers laid out as Debian's libimgui-dev lays them.
+imgui() {
+  local src
+  src=$(dossier_source imgui)
+  local projet="$base/construction/imgui-projet"
+  mkdir -p "$projet"
+  cat >"$projet/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.16)
+project(imgui CXX)
+set(S "$src")
+add_library(imgui STATIC \${S}/imgui.cpp \${S}/imgui_draw.cpp \${S}/imgui_tables.cpp \${S}/imgui_widgets.cpp
+  \${S}/imgui_demo.cpp \${S}/misc/cpp/imgui_stdlib.cpp \${S}/backends/imgui_impl_glfw.cpp
+  \${S}/backends/imgui_impl_opengl3.cpp)
+target_include_directories(imgui PRIVATE \${S} \${S}/backends "$prefixe/include")
+install(TARGETS imgui ARCHIVE DESTINATION lib)
+EOF
+  cmake_croise "$projet" "$base/construction/imgui"
+  local inc="$prefixe/include/imgui"
+  mkdir -p "$inc/backends"
+  cp "$src"/imgui.h "$src"/imconfig.h "$src"/imgui_internal.h "$src"/imstb_*.h "$src"/misc/cpp/imgui_stdlib.h "$inc/"
+  cp "$src"/backends/imgui_impl_glfw.h "$src"/backends/imgui_impl_opengl3.h "$src"/backends/imgui_impl_opengl3_loader.h \
+    "$inc/backends/"
+  cat >"$prefixe/lib/pkgconfig/imgui.pc" <<EOF
+prefix=$prefixe
+Name: imgui
+Description: Dear ImGui with its GLFW and OpenGL 3 back ends, static
+Version: 1.86
+Requires: glfw3
+Libs: -L\${prefix}/lib -limgui -lopengl32 -limm32
+Cflags: -I\${prefix}/include/imgui -I\${prefix}/include/stb
+EOF
+}
+
+# ICU's common library alone (UTF-8, character properties, case mapping and folding, all built into it),
+# with the empty data library: nothing the program uses needs ICU's data file.
+icu() {
+  local src
+  src=$(dossier_source icu)/source
+  local projet="$base/construction/icu-projet"
+  mkdir -p "$projet"
+  cat >"$projet/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.16)
+project(icu CXX)
+file(GLOB commun "$src/common/*.cpp")
+add_library(icuuc STATIC \${commun})
+target_include_directories(icuuc PRIVATE "$src/common")
+target_compile_definitions(icuuc PRIVATE U_COMMON_IMPLEMENTATION U_STATIC_IMPLEMENTATION U_ATTRIBUTE_DEPRECATED=
+  U_DISABLE_RENAMING=0 UCONFIG_NO_FILE_IO=0)
+add_library(icudata STATIC "$src/stubdata/stubdata.cpp")
+target_include_directories(icudata PRIVATE "$src/common")
+target_compile_definitions(icudata PRIVATE U_STATIC_IMPLEMENTATION)
+install(TARGETS icuuc icudata ARCHIVE DESTINATION lib)
+EOF
+  cmake_croise "$projet" "$base/construction/icu"
+  mkdir -p "$prefixe/include/unicode"
+  cp "$src"/common/unicode/*.h "$prefixe/include/unicode/"
+  cat >"$prefixe/lib/pkgconfig/icu-uc.pc" <<EOF
+prefix=$prefixe
+Name: icu-uc
+Description: ICU common library, static, without data
+Version: 72
+Libs: -L\${prefix}/lib -licuuc -licudata -ladvapi32
+Cflags: -I\${prefix}/include -DU_STATIC_IMPLEMENTATION
+EOF
+}
+
+# Header-only libraries, from their Debian packages.
+entetes() {
+  ln -sfn /usr/include/nlohmann "$prefixe/include/nlohmann"
+  ln -sfn /usr/include/stb "$prefixe/include/stb"
+}
+
+etape sources-debian sources_debian
+etape telechargement telecharger
+etape entetes entetes
+etape icu icu
+etape fmt fmt
+etape pcre2 pcre2
+etape sodium sodium
+etape googletest googletest
+etape glfw glfw
+etape imgui imgui
+
+rm -rf "$base/construction" "$base/sources"
+touch "$base/fini"
+echo "bibliothèques Windows construites en $(($(date +%s) - debut)) s" >&2
+echo "$prefixe"

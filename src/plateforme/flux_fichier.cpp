@@ -1,0 +1,30 @@
+#include "plateforme/flux_fichier.h"
+
+#include "plateforme/systeme.h"
+
+namespace {
+
+Fournisseur<OuvreurLecture>& ouvreur() {
+  static Fournisseur<OuvreurLecture> f{OuvreurLecture(ouvrir_lecture_systeme)};
+  return f;
+}
+
+}  // namespace
+
+OuvertureLecture ouvrir_lecture_partagee(const std::filesystem::path& chemin) { return ouvreur().actuel()(chemin); }
+
+GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f) {
+  return GardeFournisseur<OuvreurLecture>(ouvreur(), std::move(f));
+}
+
+ErreurSysteme erreur_systeme_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
+
+std::optional<ErreurSysteme> ecrire_fichier_entier(const std::filesystem::path& chemin,
+                                                   std::span<const unsigned char> octets) {
+  auto ouverture = FichierEcriture::creer(chemin);
+  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return *erreur;
+  auto& fichier = std::get<FichierEcriture>(ouverture);
+  auto erreur = fichier.ecrire(octets);
+  if (!erreur) erreur = fichier.fermer();
+  return erreur;
+}

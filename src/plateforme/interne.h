@@ -1,0 +1,42 @@
+// What each system's side of a service gives the portable part of the same service. For the platform
+// layer's own sources only.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "socle/resultat.h"
+
+// processus: the file that starting a program of this name would run, looked for in `dossiers` (then on
+// the search path) when the name holds no folder.
+std::optional<std::filesystem::path> chercher_pour_lancer(std::string_view nom,
+                                                          const std::vector<std::filesystem::path>& dossiers);
+// processus: the system's own folders looked in before PATH.
+std::vector<std::filesystem::path> dossiers_programmes_systeme();
+// processus: a program's name as terminer_programmes compares it (ASCII lower case, without ".exe").
+std::string nom_programme_compare(std::string_view nom);
+
+// bureau: the system's own answer to est_administrateur.
+bool administrateur_systeme();
+
+// dossiers_connus: the system's own path of a known folder.
+enum class DossierSysteme;
+std::optional<std::filesystem::path> dossier_connu_systeme(DossierSysteme d);
+
+// registre, registre_brut: the system's registry readers.
+struct FournisseurRegistre;
+FournisseurRegistre registre_systeme();
+Resultat<std::vector<unsigned char>> valeur_brute_systeme(std::string_view cle, std::string_view nom);
+
+// volumes: the drives present and the free bytes of a volume, as the system says.
+struct Lecteur;
+std::vector<Lecteur> lecteurs_systeme();
+Resultat<std::uint64_t> espace_libre_systeme(const std::filesystem::path& chemin);
+
+// heure_locale: the current local time, broken down; absent when the clock cannot be read.
+std::optional<std::tm> temps_local_maintenant();

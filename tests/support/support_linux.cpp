@@ -1,0 +1,108 @@
+#include "support/support.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "socle/utf8.h"
+
+namespace kvt_test {
+
+PetitDisque::PetitDisque(std::filesystem::path d, std::uint64_t octets) : dossier(std::move(d)) {
+  // Once per process: the mounts made here stay out of every other process's view.
+  static const bool isole = [] {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      std::cerr << "espace de montage privé impossible : " << std::strerror(errno) << "\n";
+      return false;
+    }
+    return true;
+  }();
+  if (!isole) return;
+  const std::string options = "size=" + std::to_string(octets) + ",mode=0755";
+  if (::mount("tmpfs", dossier.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    std::cerr << "montage de " << dossier << " impossible : " << std::strerror(errno) << "\n";
+    return;
+  }
+  pret = true;
+}
+
+PetitDisque::~PetitDisque() {
+  if (pret) ::umount2(dossier.c_str(), MNT_DETACH);
+}
+
+VariableTemporaire::VariableTemporaire(std::string n, std::optional<std::string> valeur) : nom(std::move(n)) {
+  if (const char* v = std::getenv(nom.c_str())) ancienne = v;
+  if (valeur)
+    ::setenv(nom.c_str(), valeur->c_str(), 1);
+  else
+    ::unsetenv(nom.c_str());
+}
+
+VariableTemporaire::~VariableTemporaire() {
+  if (ancienne)
+    ::setenv(nom.c_str(), ancienne->c_str(), 1);
+  else
+    ::unsetenv(nom.c_str());
+}
+
+static std::string path_avec_faux() {
+  const char* p = std::getenv("PATH");
+  return std::string(KVT_DOSSIER_FAUX) + ":" + (p ? p : "/usr/bin:/bin");
+}
+
+FauxProgrammes::FauxProgrammes()
+    : path("PATH", path_avec_faux()),
+      journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
+      programmes(fixer_dossiers_programmes({dossier_faux()})) {}
+
+Execution executer_programme(const std::vector<std::string>& arguments, const std::string& prefixe,
+                             const std::filesystem::path& courant) {
+  DossierTemporaire d;
+  std::string commande;
+  if (!courant.empty()) commande = "cd " + citer_shell(texte_natif_chemin(courant)) + " && ";
+  if (!prefixe.empty()) commande += prefixe + " ";
+  commande += citer_shell(texte_natif_chemin(executable()));
+  for (const auto& a : arguments) commande += " " + citer_shell(a);
+  commande += " >" + citer_shell(texte_natif_chemin(d / "sortie")) + " 2>" +
+              citer_shell(texte_natif_chemin(d / "erreurs")) + " </dev/null";
+  const int statut = std::system(commande.c_str());
+  Execution e;
+  e.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  e.sortie = lire_fichier(d / "sortie");
+  e.erreurs = lire_fichier(d / "erreurs");
+  return e;
+}
+
+std::filesystem::path executable() { return KVT_EXECUTABLE; }
+
+bool processus_termine(long pid) {
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    // The state is the first field after the command name, between parentheses.
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string ligne;
+    if (!std::getline(f, ligne)) return true;
+    const auto fin_nom = ligne.rfind(')');
+    if (fin_nom == std::string::npos || fin_nom + 2 >= ligne.size()) return true;
+    const char etat = ligne[fin_nom + 2];
+    if (etat == 'Z' || etat == 'X') return true;
+    if (std::chrono::steady_clock::now() >= limite) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string sous_xvfb(const std::string& arguments_serveur) {
+  std::string commande = citer_shell(std::string(KVT_DOSSIER_TESTS) + "/support/xvfb-essai");
+  if (!arguments_serveur.empty()) commande += " -s " + citer_shell(arguments_serveur);
+  return commande;
+}
+
+}  // namespace kvt_test
