@@ -19,6 +19,7 @@
 #include "plateforme/fichier_exclusif.h"
 #include "plateforme/processus.h"
 #include "plateforme/systeme.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_seconde
 // time-out goes inside it, "timeout --kill-after=10 SECONDS" as the first word of the privileged command.
 std::vector<std::string> avec_delai_interne(std::span<const std::string> commande, std::optional<std::uint64_t> delai) {
   std::vector<std::string> r(commande.begin(), commande.end());
-  if (!delai || r.size() < 2 || std::filesystem::path(r[0]).filename() != "pkexec") return r;
+  if (!delai || r.size() < 2 || chemin_utf8(r[0]).filename() != "pkexec") return r;
   // "timeout 0" would wait for ever.
   const std::string secondes = std::to_string(std::max<std::uint64_t>(*delai, 1));
   r.insert(r.begin() + 1, {"timeout", "--kill-after=10", secondes});
@@ -175,7 +176,7 @@ std::string interpreteur_powershell() {
   std::filesystem::path chemin(racine && !racine->empty() ? *racine : std::string("C:\\Windows"));
   chemin = chemin / "System32" / "WindowsPowerShell" / "v1.0" / "powershell.exe";
   std::error_code e;
-  if (std::filesystem::is_regular_file(chemin, e)) return chemin.string();
+  if (std::filesystem::is_regular_file(chemin, e)) return texte_natif_chemin(chemin);
   return "powershell";
 }
 
@@ -222,7 +223,7 @@ SortieCommande lancer_powershell(std::string_view script, std::uint64_t delai_se
   if (!creer_fichier_exclusif(chemin, contenu)) return SortieCommande{-1, ""};
 
   std::vector<std::string> commande{interpreteur_powershell(), "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
-                                    "Bypass",                  "-File",      chemin.string()};
+                                    "Bypass",                  "-File",      texte_natif_chemin(chemin)};
   auto r = executer_avec_delai(commande, delai_secondes);
   std::error_code e;
   std::filesystem::remove(chemin, e);

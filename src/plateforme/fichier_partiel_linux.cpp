@@ -26,9 +26,6 @@ int creer_sans_lien(const fs::path& chemin) {
 
 }  // namespace
 
-FichierPartiel::FichierPartiel(fs::path cible, fs::path chemin, FichierEcriture fichier)
-    : cible_(std::move(cible)), chemin_(std::move(chemin)), fichier_(std::move(fichier)) {}
-
 std::variant<FichierPartiel, ErreurSysteme> FichierPartiel::creer(const fs::path& cible) {
   fs::path chemin = cible;
   chemin += extension_partielle;
@@ -42,28 +39,6 @@ std::variant<FichierPartiel, ErreurSysteme> FichierPartiel::creer(const fs::path
   if (fd < 0) return erreur_systeme_de(errno);
   return FichierPartiel(cible, std::move(chemin), FichierEcriture(fd));
 }
-
-FichierPartiel::FichierPartiel(FichierPartiel&& autre) noexcept
-    : cible_(std::move(autre.cible_)),
-      chemin_(std::move(autre.chemin_)),
-      fichier_(std::move(autre.fichier_)),
-      fini_(autre.fini_) {
-  autre.fini_ = true;
-}
-
-FichierPartiel& FichierPartiel::operator=(FichierPartiel&& autre) noexcept {
-  if (this != &autre) {
-    supprimer();
-    cible_ = std::move(autre.cible_);
-    chemin_ = std::move(autre.chemin_);
-    fichier_ = std::move(autre.fichier_);
-    fini_ = autre.fini_;
-    autre.fini_ = true;
-  }
-  return *this;
-}
-
-FichierPartiel::~FichierPartiel() { supprimer(); }
 
 void FichierPartiel::supprimer() {
   (void)fichier_.fermer();
@@ -82,5 +57,3 @@ std::optional<ErreurSysteme> FichierPartiel::renommer(double mtime) {
   fini_ = true;
   return std::nullopt;
 }
-
-void FichierPartiel::laisser() { fini_ = true; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ std::optional<std::filesystem::path> chercher_pour_lancer(std::string_view nom,
 std::vector<std::filesystem::path> dossiers_programmes_systeme();
 // processus: a program's name as terminer_programmes compares it (ASCII lower case, without ".exe").
 std::string nom_programme_compare(std::string_view nom);
+// processus: calls `fn(pid, name)` for each running program, its executable's name as the system gives it.
+void parcourir_programmes(const std::function<void(long, std::string)>& fn);
+// processus: asks the program of this id to end (Linux: TERM; Windows: ended at once); true when asked.
+bool demander_fin_programme(long pid);
 
 // bureau: the system's own answer to est_administrateur.
 bool administrateur_systeme();

@@ -8,6 +8,18 @@
 #include "plateforme/interne.h"
 #include "socle/utf8.h"
 
+Tube::Tube(Tube&& autre) noexcept : poignee(std::exchange(autre.poignee, poignee_absente)) {}
+
+Tube& Tube::operator=(Tube&& autre) noexcept {
+  if (this != &autre) {
+    fermer();
+    poignee = std::exchange(autre.poignee, poignee_absente);
+  }
+  return *this;
+}
+
+Tube::~Tube() { fermer(); }
+
 namespace {
 
 constexpr char separateur_path = sous_linux ? ':' : ';';
@@ -131,4 +143,23 @@ std::string ligne_de_commande_windows(std::span<const std::string> commande) {
     }
   }
   return ligne;
+}
+
+std::vector<std::string> programmes_en_cours() {
+  std::vector<std::string> noms;
+  parcourir_programmes([&](long, std::string nom) { noms.push_back(std::move(nom)); });
+  return noms;
+}
+
+std::size_t terminer_programmes(std::span<const std::string> noms) {
+  std::vector<std::string> cherches;
+  for (const auto& n : noms) cherches.push_back(nom_programme_compare(n));
+  const long moi = static_cast<long>(identifiant_processus());
+  std::size_t demandes = 0;
+  parcourir_programmes([&](long pid, const std::string& nom) {
+    if (pid == moi || std::find(cherches.begin(), cherches.end(), nom_programme_compare(nom)) == cherches.end())
+      return;
+    if (demander_fin_programme(pid)) ++demandes;
+  });
+  return demandes;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -23,18 +24,6 @@
 #include "socle/utf8.h"
 
 extern char** environ;
-
-Tube::Tube(Tube&& autre) noexcept : poignee(std::exchange(autre.poignee, poignee_absente)) {}
-
-Tube& Tube::operator=(Tube&& autre) noexcept {
-  if (this != &autre) {
-    fermer();
-    poignee = std::exchange(autre.poignee, poignee_absente);
-  }
-  return *this;
-}
-
-Tube::~Tube() { fermer(); }
 
 void Tube::fermer() {
   if (poignee >= 0) ::close(static_cast<int>(poignee));
@@ -272,9 +261,10 @@ std::string nom_de_lien(const std::filesystem::path& lien) {
   return nom;
 }
 
-// Calls `fn(pid, name)` for each running program; kernel threads and ended processes are skipped.
-template <typename Fn>
-void pour_chaque_programme(Fn fn) {
+}  // namespace
+
+// Kernel threads and ended processes are skipped.
+void parcourir_programmes(const std::function<void(long, std::string)>& fn) {
   std::error_code e;
   for (auto it = std::filesystem::directory_iterator("/proc", e); !e && it != std::filesystem::directory_iterator();
        it.increment(e)) {
@@ -292,22 +282,4 @@ void pour_chaque_programme(Fn fn) {
   }
 }
 
-}  // namespace
-
-std::vector<std::string> programmes_en_cours() {
-  std::vector<std::string> noms;
-  pour_chaque_programme([&](long, std::string nom) { noms.push_back(std::move(nom)); });
-  return noms;
-}
-
-std::size_t terminer_programmes(std::span<const std::string> noms) {
-  std::vector<std::string> cherches;
-  for (const auto& n : noms) cherches.push_back(nom_programme_compare(n));
-  const long moi = static_cast<long>(getpid());
-  std::size_t signales = 0;
-  pour_chaque_programme([&](long pid, const std::string& nom) {
-    if (pid == moi || std::find(cherches.begin(), cherches.end(), nom_programme_compare(nom)) == cherches.end()) return;
-    if (kill(static_cast<pid_t>(pid), SIGTERM) == 0) ++signales;
-  });
-  return signales;
-}
+bool demander_fin_programme(long pid) { return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0; }

@@ -2,9 +2,12 @@
 
 #include "plateforme/processus.h"
 
+#include "plateforme/win32.h"
+
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <mutex>
 #include <utility>
@@ -20,18 +23,6 @@ namespace fs = std::filesystem;
 
 // Exit code given to the processes of a killed tree.
 constexpr UINT code_arbre_tue = 1;
-
-Tube::Tube(Tube&& autre) noexcept : poignee(std::exchange(autre.poignee, poignee_absente)) {}
-
-Tube& Tube::operator=(Tube&& autre) noexcept {
-  if (this != &autre) {
-    fermer();
-    poignee = std::exchange(autre.poignee, poignee_absente);
-  }
-  return *this;
-}
-
-Tube::~Tube() { fermer(); }
 
 void Tube::fermer() {
   if (poignee != poignee_absente) CloseHandle(vers_handle(poignee));
@@ -284,9 +275,9 @@ EtatProcessus attendre_processus(Processus& p) { return attente(p, INFINITE); }
 bool tuer_arbre_processus(Processus& p) {
   bool fait = false;
   if (p.groupe != poignee_absente) fait = TerminateJobObject(vers_handle(p.groupe), code_arbre_tue) != 0;
-  // A child that is somehow out of its job is still ours until collected.
-  if (!fait && !p.collecte && p.poignee != poignee_absente)
-    fait = TerminateProcess(vers_handle(p.poignee), code_arbre_tue) != 0;
+  // The child itself too, until collected: it is ours whatever became of its job.
+  if (!p.collecte && p.poignee != poignee_absente && TerminateProcess(vers_handle(p.poignee), code_arbre_tue))
+    fait = true;
   return fait;
 }
 
@@ -334,11 +325,7 @@ Resultat<void> lancer_sans_attendre(std::span<const std::string> commande) {
   return succes();
 }
 
-namespace {
-
-// Calls `fn(pid, name)` for each running program.
-template <typename Fn>
-void pour_chaque_programme(Fn fn) {
+void parcourir_programmes(const std::function<void(long, std::string)>& fn) {
   Poignee instantane(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!instantane.valide()) return;
   PROCESSENTRY32W entree{};
@@ -350,26 +337,10 @@ void pour_chaque_programme(Fn fn) {
   }
 }
 
-}  // namespace
-
-std::vector<std::string> programmes_en_cours() {
-  std::vector<std::string> noms;
-  pour_chaque_programme([&](long, std::string nom) { noms.push_back(std::move(nom)); });
-  return noms;
-}
-
-std::size_t terminer_programmes(std::span<const std::string> noms) {
-  std::vector<std::string> cherches;
-  for (const auto& n : noms) cherches.push_back(nom_programme_compare(n));
-  const long moi = static_cast<long>(GetCurrentProcessId());
-  std::size_t termines = 0;
-  pour_chaque_programme([&](long pid, const std::string& nom) {
-    if (pid == moi || std::find(cherches.begin(), cherches.end(), nom_programme_compare(nom)) == cherches.end())
-      return;
-    Poignee p(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
-    if (p.valide() && TerminateProcess(p.get(), code_arbre_tue)) ++termines;
-  });
-  return termines;
+bool demander_fin_programme(long pid) {
+  // Windows has no request to end for a program without a window: it is ended.
+  Poignee p(OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid)));
+  return p.valide() && TerminateProcess(p.get(), code_arbre_tue);
 }
 
 #endif

@@ -111,15 +111,6 @@ Resultat<Socket> nouvelle_socket(int famille, int type) {
 
 }  // namespace
 
-Socket& Socket::operator=(Socket&& autre) noexcept {
-  if (this != &autre) {
-    fermer();
-    fd_ = std::exchange(autre.fd_, poignee_absente);
-    echeance_ = std::exchange(autre.echeance_, std::nullopt);
-  }
-  return *this;
-}
-
 void Socket::fermer() {
   if (fd_ >= 0) ::close(static_cast<int>(fd_));
   fd_ = poignee_absente;

@@ -14,15 +14,6 @@ Erreur socket_non_disponible() { return Erreur{erreur_systeme(WSAEOPNOTSUPP)}; }
 
 }  // namespace
 
-Socket& Socket::operator=(Socket&& autre) noexcept {
-  if (this != &autre) {
-    fermer();
-    fd_ = std::exchange(autre.fd_, poignee_absente);
-    echeance_ = std::exchange(autre.echeance_, std::nullopt);
-  }
-  return *this;
-}
-
 void Socket::fermer() {
   if (fd_ != poignee_absente) closesocket(static_cast<SOCKET>(fd_));
   fd_ = poignee_absente;

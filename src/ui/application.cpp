@@ -18,6 +18,7 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ void ouvrir_page_depart(AppMigration& app) {
     case PageDepart::Restaurer:
       if (auto paquet = variable_kvt("KVT_PAQUET")) {
         app.parcours = Parcours::Restauration;
-        ouvrir_migration(app, std::filesystem::path(*paquet), std::nullopt);
+        ouvrir_migration(app, chemin_utf8(*paquet), std::nullopt);
       }
       break;
   }

@@ -209,7 +209,7 @@ void Restauration::outlook_pst() {
       fs::path sortie = sortie_mbox;
       for (const auto& morceau : morceaux_chemin(sans_suffixe(sans_suffixe(f.rel, ".pst"), ".PST"))) sortie /= morceau;
       (void)creer_dossier(sortie);
-      auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", sortie.string(), f.chemin.string()}, delai_readpst);
+      auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", texte_natif_chemin(sortie), texte_natif_chemin(f.chemin)}, delai_readpst);
       if (r.code == 0) ++convertis;
     }
   }
@@ -252,7 +252,7 @@ void Restauration::copie_simple(const ManElement& element) {
     const fs::path cible = maison / ".local" / "share" / "fonts" / "Windows";
     const auto n = copier("office/polices", cible, false);
     if (annule) return;
-    if (n > 0) (void)executer_avec_delai({"fc-cache", "-f", cible.string()}, delai_fc_cache);
+    if (n > 0) (void)executer_avec_delai({"fc-cache", "-f", texte_natif_chemin(cible)}, delai_fc_cache);
     fait("Polices", fmt::format("{} police(s) installée(s)", n));
   }
 }

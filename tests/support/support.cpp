@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "plateforme/processus.h"
 #include "socle/utf8.h"
 
 namespace kvt_test {
@@ -32,6 +33,20 @@ DossierTemporaire::~DossierTemporaire() {
                                    std::filesystem::perm_options::add, e);
   }
   std::filesystem::remove_all(chemin, e);
+}
+
+std::filesystem::path DossierTemporaire::operator/(const std::string& rel) const { return chemin / chemin_utf8(rel); }
+
+struct FauxProgrammes::GardeProgrammes {
+  GardeFournisseur<DossiersProgrammes> garde;
+};
+
+FauxProgrammes::~FauxProgrammes() = default;
+
+// The fakes' folder looked in before the system's own folders.
+std::unique_ptr<FauxProgrammes::GardeProgrammes> garde_programmes_faux() {
+  return std::unique_ptr<FauxProgrammes::GardeProgrammes>(
+      new FauxProgrammes::GardeProgrammes{fixer_dossiers_programmes({dossier_faux()})});
 }
 
 std::filesystem::path FauxProgrammes::fichier_journal() const { return dossier.chemin / "appels.log"; }

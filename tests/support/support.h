@@ -7,12 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "commun/cle_secrete.h"
-#include "plateforme/processus.h"
 
 namespace kvt_test {
 
@@ -23,7 +23,8 @@ struct DossierTemporaire {
   ~DossierTemporaire();
   DossierTemporaire(const DossierTemporaire&) = delete;
   DossierTemporaire& operator=(const DossierTemporaire&) = delete;
-  std::filesystem::path operator/(const std::string& rel) const { return chemin / rel; }
+  // `rel` is UTF-8 text.
+  std::filesystem::path operator/(const std::string& rel) const;
 };
 
 // Sets an environment variable for the life of the object, then puts back the earlier value.
@@ -53,8 +54,10 @@ struct FauxProgrammes {
   DossierTemporaire dossier;
   VariableTemporaire path;
   VariableTemporaire journal;
-  GardeFournisseur<DossiersProgrammes> programmes;
+  struct GardeProgrammes;
+  std::unique_ptr<GardeProgrammes> programmes;  // the fakes' folder before the system's
   FauxProgrammes();
+  ~FauxProgrammes();
   std::filesystem::path fichier_journal() const;
   // Lines of the argument log: one line per call, the program name then its arguments separated by '|'.
   std::vector<std::string> appels() const;
@@ -96,6 +99,8 @@ void ecrire_fichier(const std::filesystem::path& chemin, const std::string& cont
 // from tests/faux/windows), set by the build.
 std::filesystem::path executable();
 std::filesystem::path dossier_faux();
+// For FauxProgrammes: the fakes' folder looked in first, until the returned object goes.
+std::unique_ptr<FauxProgrammes::GardeProgrammes> garde_programmes_faux();
 // The start of a shell command that runs what follows under a virtual X server of its own (tests may start
 // several at once); `arguments_serveur` go to the server ("-screen 0 1600x1000x24").
 std::string sous_xvfb(const std::string& arguments_serveur = "");

@@ -61,7 +61,7 @@ static std::string path_avec_faux() {
 FauxProgrammes::FauxProgrammes()
     : path("PATH", path_avec_faux()),
       journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
-      programmes(fixer_dossiers_programmes({dossier_faux()})) {}
+      programmes(garde_programmes_faux()) {}
 
 Execution executer_programme(const std::vector<std::string>& arguments, const std::string& prefixe,
                              const std::filesystem::path& courant) {

@@ -41,7 +41,7 @@ VariableTemporaire::~VariableTemporaire() { fixer_variable(nom, ancienne); }
 FauxProgrammes::FauxProgrammes()
     : path("PATH", path_avec_faux()),
       journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
-      programmes(fixer_dossiers_programmes({dossier_faux()})) {}
+      programmes(garde_programmes_faux()) {}
 
 bool processus_termine(long pid) {
   const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));

@@ -286,7 +286,7 @@ TEST(Processus, LesTubesNePassentPasAuxAutresEnfants) {
   ASSERT_TRUE(p1.processus);
   std::vector<std::string> tubes;
   for (const Tube* t : {&p1.processus->sortie, &p1.processus->erreur})
-    tubes.push_back(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(t->descripteur)).string());
+    tubes.push_back(std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(t->poignee)).string());
 
   // The second child lists the targets of its descriptors.
   std::vector<std::string> second{"sh", "-c", "for f in /proc/$$/fd/*; do readlink \"$f\"; done; exit 0"};

@@ -10,48 +10,17 @@
 #include <vector>
 
 #include "commun/commandes.h"
+#include "commun/executeurs_essai.h"
 #include "socle/utf8.h"
 #include "support/support.h"
 
 namespace {
 
 using kvt_test::DossierTemporaire;
+using kvt_test::executeurs;
 
 // The child program of these tests (tests/faux/windows/faux.cpp).
 std::string enfant() { return texte_natif_chemin(kvt_test::dossier_faux() / "kvt-enfant.exe"); }
-
-// The three runners seen the same way: the joined text of executer_commande goes into `sortie`.
-struct Issue {
-  std::int32_t code = 0;
-  std::string sortie;
-  std::string erreur;
-};
-
-struct Executeur {
-  const char* nom;
-  std::function<Issue(const std::vector<std::string>&)> executer;
-};
-
-const std::vector<Executeur>& executeurs() {
-  static const std::vector<Executeur> liste{
-      {"executer_avec_delai",
-       [](const std::vector<std::string>& c) {
-         auto r = executer_avec_delai(c, 120);
-         return Issue{r.code, r.sortie, r.erreur};
-       }},
-      {"executer_sortie",
-       [](const std::vector<std::string>& c) {
-         auto r = executer_sortie(c.at(0), c.at(1), c.at(2), c.at(3), c.at(4));
-         return Issue{r.code, r.sortie, r.erreur};
-       }},
-      {"executer_commande",
-       [](const std::vector<std::string>& c) {
-         auto r = executer_commande(c);
-         return Issue{r.code, r.texte, ""};
-       }},
-  };
-  return liste;
-}
 
 // The child writing n bytes 'o' on its standard output and m bytes 'e' on its error output, then ending
 // with the code (five texts, as executer_sortie takes them).
