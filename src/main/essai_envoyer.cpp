@@ -36,7 +36,8 @@ bool essai_envoyer(const std::vector<std::string>& arguments) {
   Progression progression;
   progression.total = total;
 
-  auto canal = connecter_nouveau_pc(argument(2), argument(3), total);
+  // The window's own way: every wait of the send also watches the cancel flag (never raised here).
+  auto canal = connecter_nouveau_pc(argument(2), argument(3), total, {}, &progression.annuler);
   if (!canal) {
     afficher_bilan_essai(progression);
     afficher_ligne(fmt::format("Échec : {}", canal.texte_erreur()));

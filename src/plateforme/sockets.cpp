@@ -7,6 +7,7 @@ Socket& Socket::operator=(Socket&& autre) noexcept {
     fermer();
     fd_ = std::exchange(autre.fd_, poignee_absente);
     echeance_ = std::exchange(autre.echeance_, std::nullopt);
+    annulation_ = std::exchange(autre.annulation_, nullptr);
   }
   return *this;
 }

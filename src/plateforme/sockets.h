@@ -2,6 +2,7 @@
 // broadcasts. Failures carry the system's error text.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ inline constexpr std::uint16_t port_decouverte = 47291;
 // Text of a stream that ended before the bytes awaited.
 inline constexpr const char* texte_connexion_fermee = "connexion fermée par l'autre PC";
 
+// The longest a wait of a socket with a cancel flag goes without looking at it.
+inline constexpr int pas_annulation_ms = 100;
+
 // Owns one socket and closes it when it goes away.
 class Socket {
  public:
@@ -31,7 +35,8 @@ class Socket {
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
   Socket(Socket&& autre) noexcept
-      : fd_(std::exchange(autre.fd_, poignee_absente)), echeance_(std::exchange(autre.echeance_, std::nullopt)) {}
+      : fd_(std::exchange(autre.fd_, poignee_absente)), echeance_(std::exchange(autre.echeance_, std::nullopt)),
+        annulation_(std::exchange(autre.annulation_, nullptr)) {}
   Socket& operator=(Socket&& autre) noexcept;
   ~Socket() { fermer(); }
 
@@ -43,10 +48,15 @@ class Socket {
   // slowly the bytes come; absent (the default), they wait as the socket's own settings say.
   const std::optional<Instant>& echeance() const { return echeance_; }
   void fixer_echeance(std::optional<Instant> echeance) { echeance_ = echeance; }
+  // While a flag is given, every wait of this handle (to connect, receive or send) looks at it at least every
+  // pas_annulation_ms, and fails with kind Annulee once it is up. The flag outlives the handle's use.
+  const std::atomic<bool>* annulation() const { return annulation_; }
+  void fixer_annulation(const std::atomic<bool>* annulation) { annulation_ = annulation; }
 
  private:
   PoigneeSysteme fd_ = poignee_absente;
   std::optional<Instant> echeance_;
+  const std::atomic<bool>* annulation_ = nullptr;
 };
 
 // An IP address written as the system writes it (IPv4 dotted, IPv6 without brackets) and a port.
@@ -60,8 +70,10 @@ std::optional<AdresseSocket> lire_adresse_socket(std::string_view texte);
 // The same forms, back to text.
 std::string texte_adresse_socket(const AdresseSocket& adresse);
 
-// TCP.
-Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms = 10'000);
+// TCP. The wait for the connection ends early, with kind Annulee, when `annulation` goes up; the socket
+// returned keeps the flag.
+Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms = 10'000,
+                               const std::atomic<bool>* annulation = nullptr);
 Resultat<Socket> ecouter_tcp(const AdresseSocket& adresse = {"0.0.0.0", port_transfert}, int file_attente = 128);
 // The port a socket is bound to (useful after binding port 0).
 Resultat<std::uint16_t> port_local(const Socket& socket);
@@ -77,6 +89,15 @@ Resultat<std::optional<ConnexionAcceptee>> accepter_connexion(Socket& ecouteur);
 bool ecoute_active(const Socket& ecouteur);
 // Waits until a connection is pending on the listener or the delay has passed, whichever comes first.
 void attendre_connexion(Socket& ecouteur, int delai_ms);
+// One socket watched by attendre_sockets; `prete` is set on return when something came: bytes or the end of
+// the stream to read, a connection to accept on a listener, or an error (the next call on it says which).
+struct SocketSurveillee {
+  const Socket* socket = nullptr;
+  bool prete = false;
+};
+// Waits until at least one of the sockets is ready or the delay has passed: how many are ready (0 when the
+// delay passed first).
+Resultat<std::size_t> attendre_sockets(std::span<SocketSurveillee> sockets, int delai_ms);
 // A time-out of 0 waits forever.
 Resultat<void> fixer_delai_reception(Socket& socket, int delai_ms);
 Resultat<void> sans_delai_envoi(Socket& socket);  // TCP_NODELAY
@@ -88,6 +109,9 @@ Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon);
 // Waits for at least one byte and takes what has arrived, up to the buffer's size: the count. A stream
 // that has ended fails with texte_connexion_fermee.
 Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned char> tampon);
+// Takes what has arrived, up to the buffer's size, without waiting: the count, 0 when nothing waits. A
+// stream that has ended fails with texte_connexion_fermee.
+Resultat<std::size_t> recevoir_sans_attendre(Socket& socket, std::span<unsigned char> tampon);
 // A second handle on the same socket (closing one leaves the other open).
 Resultat<Socket> dupliquer_socket(Socket& socket);
 // Ends reception on the socket: a receive waiting on it, on any handle, returns at once.

@@ -25,41 +25,73 @@ namespace {
 // The descriptor of a socket.
 int descr(const Socket& socket) { return static_cast<int>(socket.poignee()); }
 
-Erreur erreur_errno() { return Erreur{texte_derniere_erreur()}; }
+// A wait cut by a cancel flag comes back as ECANCELED, of its own kind.
+Erreur erreur_errno() {
+  const int code = errno;
+  return Erreur{erreur_systeme(code), code == ECANCELED ? GenreErreur::Annulee : GenreErreur::Autre};
+}
 
-// Until the descriptor has one of the events (or an error) or the delay has passed: 1, 0 on time-out, -1
-// when poll fails (errno set). An interrupted poll goes on with what is left of the delay.
-int attendre_descripteur(int descripteur, short evenements, int delai_ms) {
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(delai_ms);
+using Instant = std::chrono::steady_clock::time_point;
+
+// Until the descriptor has one of the events (or an error), the limit has passed or the flag is up: 1,
+// 0 when the limit passed (errno ETIMEDOUT), -1 when the flag went up (errno ECANCELED) or poll failed.
+// Without a limit the wait has none; with a flag it looks at it every pas_annulation_ms. An interrupted
+// poll goes on with what is left.
+int attendre_pret(int descripteur, short evenements, std::optional<Instant> limite,
+                  const std::atomic<bool>* annulation) {
+  using namespace std::chrono;
   for (;;) {
-    auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-    if (reste.count() <= 0) return 0;
+    if (annulation && annulation->load()) {
+      errno = ECANCELED;
+      return -1;
+    }
+    int attente = -1;
+    if (limite) {
+      const auto reste = ceil<milliseconds>(*limite - steady_clock::now()).count();
+      if (reste <= 0) {
+        errno = ETIMEDOUT;
+        return 0;
+      }
+      attente = static_cast<int>(std::min<std::int64_t>(reste, 1 << 30));
+    }
+    if (annulation) attente = attente < 0 ? pas_annulation_ms : std::min(attente, pas_annulation_ms);
     pollfd p{descripteur, evenements, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(reste.count()));
+    const int n = ::poll(&p, 1, attente);
     if (n < 0 && errno == EINTR) continue;
-    return n < 0 ? -1 : (n > 0 ? 1 : 0);
+    if (n < 0) return -1;
+    if (n > 0) return 1;
   }
 }
 
-// For a socket with a deadline, before one receive or send: waits until it is ready. False, errno set
-// (ETIMEDOUT once the deadline has passed), when it is not ready in time. Without a deadline: true at once.
-bool pret_avant_echeance(const Socket& socket, short evenement) {
-  if (!socket.echeance()) return true;
-  using namespace std::chrono;
-  const auto reste = ceil<milliseconds>(*socket.echeance() - steady_clock::now()).count();
-  const int r = reste > 0 ? attendre_descripteur(descr(socket), evenement,
-                                                 static_cast<int>(std::min<std::int64_t>(reste, 1 << 30)))
-                          : 0;
-  if (r == 0) errno = ETIMEDOUT;
-  return r > 0;
+int attendre_descripteur(int descripteur, short evenements, int delai_ms) {
+  return attendre_pret(descripteur, evenements, std::chrono::steady_clock::now() + std::chrono::milliseconds(delai_ms),
+                       nullptr);
 }
 
-// Flags of one call: with a deadline the call must not wait (the wait was made by pret_avant_echeance).
-int drapeaux_appel(const Socket& socket, int sans_echeance) { return socket.echeance() ? MSG_DONTWAIT : sans_echeance; }
+// Waits the socket's own way before one receive or send: until it is ready, within its deadline and while
+// its cancel flag is down. False, errno set (ETIMEDOUT, ECANCELED), when it is not ready. A socket with a
+// flag alone is first tried without waiting (`deja_essaye` false), the wait coming only once a call found
+// nothing to do: a stream the system keeps up with costs no extra call. A socket with neither waits in the
+// call itself.
+bool pret_avant_echeance(const Socket& socket, short evenement, bool deja_essaye) {
+  if (!socket.echeance() && socket.annulation() && !deja_essaye) {
+    if (!socket.annulation()->load()) return true;
+    errno = ECANCELED;
+    return false;
+  }
+  if (!socket.echeance() && !socket.annulation()) return true;
+  return attendre_pret(descr(socket), evenement, socket.echeance(), socket.annulation()) > 0;
+}
 
-// A call to retry: interrupted, or found nothing to do after all while under a deadline.
+// A socket that waits in poll rather than in its calls (deadline or cancel flag).
+bool attend_hors_appel(const Socket& socket) { return socket.echeance() || socket.annulation(); }
+
+// Flags of one call: a socket that waits in poll must not wait in the call.
+int drapeaux_appel(const Socket& socket, int sinon) { return attend_hors_appel(socket) ? MSG_DONTWAIT : sinon; }
+
+// A call to retry: interrupted, or found nothing to do after all while waiting in poll.
 bool a_refaire(const Socket& socket) {
-  return errno == EINTR || (socket.echeance() && (errno == EAGAIN || errno == EWOULDBLOCK));
+  return errno == EINTR || (attend_hors_appel(socket) && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
 struct AdresseSys {
@@ -151,17 +183,18 @@ std::string texte_adresse_socket(const AdresseSocket& adresse) {
   return fmt::format("{}:{}", adresse.ip, adresse.port);
 }
 
-Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms) {
+Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms, const std::atomic<bool>* annulation) {
   auto sys = vers_sys(adresse);
   if (!sys) return adresse_invalide(adresse);
   auto s = nouvelle_socket(sys->stockage.ss_family, SOCK_STREAM | SOCK_NONBLOCK);
   if (!s) return s.erreur();
   Socket socket = std::move(*s);
+  socket.fixer_annulation(annulation);
   if (::connect(descr(socket), sys->sa(), sys->taille) != 0) {
     if (errno != EINPROGRESS) return erreur_errno();
-    const int n = attendre_descripteur(descr(socket), POLLOUT, delai_ms);
-    if (n < 0) return erreur_errno();
-    if (n == 0) return Erreur{erreur_systeme(ETIMEDOUT)};
+    const int n = attendre_pret(descr(socket), POLLOUT,
+                                std::chrono::steady_clock::now() + std::chrono::milliseconds(delai_ms), annulation);
+    if (n <= 0) return erreur_errno();
     int erreur = 0;
     socklen_t taille = sizeof erreur;
     if (::getsockopt(descr(socket), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0) return erreur_errno();
@@ -227,6 +260,21 @@ void attendre_connexion(Socket& ecouteur, int delai_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delai_ms));
 }
 
+Resultat<std::size_t> attendre_sockets(std::span<SocketSurveillee> sockets, int delai_ms) {
+  std::vector<pollfd> p(sockets.size());
+  for (std::size_t i = 0; i < sockets.size(); ++i) p[i] = {descr(*sockets[i].socket), POLLIN, 0};
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(delai_ms);
+  for (;;) {
+    const auto reste =
+        std::chrono::ceil<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now()).count();
+    const int n = ::poll(p.data(), p.size(), static_cast<int>(std::max<std::int64_t>(reste, 0)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return erreur_errno();
+    for (std::size_t i = 0; i < sockets.size(); ++i) sockets[i].prete = p[i].revents != 0;
+    return static_cast<std::size_t>(n);
+  }
+}
+
 Resultat<void> fixer_delai_reception(Socket& socket, int delai_ms) {
   timeval t{};
   t.tv_sec = delai_ms / 1000;
@@ -243,10 +291,12 @@ Resultat<void> sans_delai_envoi(Socket& socket) {
 
 Resultat<void> envoyer_tout(Socket& socket, std::span<const unsigned char> octets) {
   std::size_t fait = 0;
+  bool essaye = false;
   while (fait < octets.size()) {
-    if (!pret_avant_echeance(socket, POLLOUT)) return erreur_errno();
+    if (!pret_avant_echeance(socket, POLLOUT, essaye)) return erreur_errno();
     ssize_t n = ::send(descr(socket), octets.data() + fait, octets.size() - fait,
                        MSG_NOSIGNAL | drapeaux_appel(socket, 0));
+    essaye = true;
     if (n < 0) {
       if (a_refaire(socket)) continue;
       return erreur_errno();
@@ -260,6 +310,7 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
   constexpr std::size_t max_iov = 64;
   std::size_t premier = 0;  // first piece not wholly sent
   std::size_t deja = 0;     // bytes of it already sent
+  bool essaye = false;
   while (premier < morceaux.size()) {
     iovec iov[max_iov];
     std::size_t n = 0;
@@ -274,8 +325,9 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
     msghdr m{};
     m.msg_iov = iov;
     m.msg_iovlen = n;
-    if (!pret_avant_echeance(socket, POLLOUT)) return erreur_errno();
+    if (!pret_avant_echeance(socket, POLLOUT, essaye)) return erreur_errno();
     ssize_t envoyes = ::sendmsg(descr(socket), &m, MSG_NOSIGNAL | drapeaux_appel(socket, 0));
+    essaye = true;
     if (envoyes < 0) {
       if (a_refaire(socket)) continue;
       return erreur_errno();
@@ -292,8 +344,8 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
 }
 
 Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned char> tampon) {
-  for (;;) {
-    if (!pret_avant_echeance(socket, POLLIN)) return erreur_errno();
+  for (bool essaye = false;; essaye = true) {
+    if (!pret_avant_echeance(socket, POLLIN, essaye)) return erreur_errno();
     ssize_t n = ::recv(descr(socket), tampon.data(), tampon.size(), drapeaux_appel(socket, 0));
     if (n < 0) {
       if (a_refaire(socket)) continue;
@@ -306,11 +358,13 @@ Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned cha
 
 Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
   std::size_t fait = 0;
+  bool essaye = false;
   while (fait < tampon.size()) {
-    if (!pret_avant_echeance(socket, POLLIN)) return erreur_errno();
+    if (!pret_avant_echeance(socket, POLLIN, essaye)) return erreur_errno();
     // One wake-up for the whole buffer rather than one per arrival.
     ssize_t n = ::recv(descr(socket), tampon.data() + fait, tampon.size() - fait,
                        drapeaux_appel(socket, MSG_WAITALL));
+    essaye = true;
     if (n < 0) {
       if (a_refaire(socket)) continue;
       return erreur_errno();
@@ -319,6 +373,19 @@ Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
     fait += static_cast<std::size_t>(n);
   }
   return succes();
+}
+
+Resultat<std::size_t> recevoir_sans_attendre(Socket& socket, std::span<unsigned char> tampon) {
+  for (;;) {
+    const ssize_t n = ::recv(descr(socket), tampon.data(), tampon.size(), MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
+      return erreur_errno();
+    }
+    if (n == 0 && !tampon.empty()) return Erreur{texte_connexion_fermee};
+    return static_cast<std::size_t>(n);
+  }
 }
 
 Resultat<Socket> dupliquer_socket(Socket& socket) {

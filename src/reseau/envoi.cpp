@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "capture/capture.h"
 #include "commun/empreinte.h"
 #include "commun/machine.h"
 #include "plateforme/sockets.h"
@@ -25,6 +27,10 @@ namespace {
 constexpr const char* texte_code_refuse =
     "Code refusé par le nouveau PC. Vérifie les 6 chiffres affichés sur son écran.";
 
+// A wait cut by the job's cancel flag.
+bool annulee(const Erreur& e) { return e.genre == GenreErreur::Annulee; }
+Erreur erreur_annulee() { return Erreur{texte_transfert_annule, GenreErreur::Annulee}; }
+
 bool texte_egal(const nlohmann::json& objet, const char* cle, std::string_view attendu) {
   if (!objet.is_object()) return false;
   auto it = objet.find(cle);
@@ -34,47 +40,70 @@ bool texte_egal(const nlohmann::json& objet, const char* cle, std::string_view a
 }  // namespace
 
 Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::string_view code, std::uint64_t total,
-                                            const ReglagesEnvoi& reglages) {
+                                            const ReglagesEnvoi& reglages, const std::atomic<bool>* annulation) {
   const std::string complete = adresse.find(':') != std::string_view::npos
                                    ? std::string(adresse)
                                    : fmt::format("{}:{}", adresse, port_transfert);
   auto cible = lire_adresse_socket(complete);
   if (!cible) return Erreur{fmt::format("Adresse invalide : {}", adresse)};
 
-  auto socket = connecter_tcp(*cible, reglages.delai_connexion_ms);
-  if (!socket)
+  auto socket = connecter_tcp(*cible, reglages.delai_connexion_ms, annulation);
+  if (!socket) {
+    if (annulee(socket.erreur())) return erreur_annulee();
     return Erreur{fmt::format("Impossible de joindre le nouveau PC ({}) : {}", texte_adresse_socket(*cible),
                               socket.texte_erreur())};
-  (void)fixer_delai_reception(*socket, reglages.delai_reception_ms);
+  }
   (void)sans_delai_envoi(*socket);
+  // Each answer has its own time; every wait also ends on the cancel flag (the socket keeps it).
+  auto attendre_reponse = [&](Socket& s) {
+    s.fixer_echeance(std::chrono::steady_clock::now() + std::chrono::milliseconds(reglages.delai_reception_ms));
+  };
 
+  attendre_reponse(*socket);
   auto salut = lire_trame(*socket);
-  if (!salut) return Erreur{fmt::format("Pas de réponse du nouveau PC : {}", salut.texte_erreur())};
+  if (!salut) {
+    if (annulee(salut.erreur())) return erreur_annulee();
+    return Erreur{fmt::format("Pas de réponse du nouveau PC : {}", salut.texte_erreur())};
+  }
   auto valeur = lire_json<nlohmann::json>(std::string_view(reinterpret_cast<const char*>(salut->data()), salut->size()));
   if (!valeur || !texte_egal(*valeur, "app", app_protocole))
     return Erreur{"Ce PC n'attend pas une migration (ou utilise une autre version de Korvanet Migration)."};
 
   auto debut = debut_spake2(code);
   if (!debut) return debut.erreur();
-  if (auto r = ecrire_trame(*socket, debut->message); !r) return r.erreur();
+  if (auto r = ecrire_trame(*socket, debut->message); !r) return annulee(r.erreur()) ? erreur_annulee() : r.erreur();
+  attendre_reponse(*socket);
   auto message_pair = lire_trame(*socket);
-  if (!message_pair) return Erreur{fmt::format("Connexion refusée : {}", message_pair.texte_erreur())};
+  if (!message_pair) {
+    if (annulee(message_pair.erreur())) return erreur_annulee();
+    return Erreur{fmt::format("Connexion refusée : {}", message_pair.texte_erreur())};
+  }
   auto cle = fin_spake2(debut->etat, *message_pair);
   if (!cle) return Erreur{"Échange de clés impossible."};
 
   CanalChiffre canal = ouvrir_canal(std::move(*socket), *cle);
-  if (auto r = envoyer_message(canal, MessageBonjour{nom_machine(), "bonjour", total}); !r) return r.erreur();
+  if (auto r = envoyer_message(canal, MessageBonjour{nom_machine(), "bonjour", total}); !r)
+    return annulee(r.erreur()) ? erreur_annulee() : r.erreur();
+  attendre_reponse(canal.socket);
   auto reponse = recevoir_message(canal);
+  if (!reponse && annulee(reponse.erreur())) return erreur_annulee();
   if (!reponse || !texte_egal(*reponse, "t", "ok")) return Erreur{texte_code_refuse};
+  // Sends have no time limit.
+  canal.socket.fixer_echeance(std::nullopt);
   return canal;
 }
 
 Resultat<std::vector<std::string>> terminer_envoi_canal(CanalChiffre& canal, const ReglagesEnvoi& reglages) {
-  if (auto r = envoyer_message(canal, MessageSimple{"fin"}); !r) return r.erreur();
-  if (auto r = vider_envoi(canal); !r) return r.erreur();
-  (void)fixer_delai_reception(canal.socket, reglages.delai_recu_ms);
+  auto echec = [](const Erreur& e) { return annulee(e) ? erreur_annulee() : e; };
+  if (auto r = envoyer_message(canal, MessageSimple{"fin"}); !r) return echec(r.erreur());
+  if (auto r = vider_envoi(canal); !r) return echec(r.erreur());
+  canal.socket.fixer_echeance(std::chrono::steady_clock::now() + std::chrono::milliseconds(reglages.delai_recu_ms));
   auto reponse = recevoir_message(canal);
-  if (!reponse) return Erreur{fmt::format("Le nouveau PC n'a pas confirmé la réception : {}", reponse.texte_erreur())};
+  canal.socket.fixer_echeance(std::nullopt);
+  if (!reponse) {
+    if (annulee(reponse.erreur())) return erreur_annulee();
+    return Erreur{fmt::format("Le nouveau PC n'a pas confirmé la réception : {}", reponse.texte_erreur())};
+  }
   if (!texte_egal(*reponse, "t", "recu")) return Erreur{"Le nouveau PC n'a pas confirmé la réception."};
   std::vector<std::string> abimes;
   if (auto it = reponse->find("abimes"); it != reponse->end() && it->is_array())
@@ -257,7 +286,10 @@ class ChaineEnvoi {
 
 ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
                                     std::uint64_t taille, double mtime, Progression& progression) {
-  auto interrompu = [](const Erreur& e) { return echec_fatal(fmt::format("Transfert interrompu : {}", e.texte)); };
+  auto interrompu = [](const Erreur& e) {
+    if (annulee(e)) return envoi_annule();  // a send held up, cut by the cancel flag
+    return echec_fatal(fmt::format("Transfert interrompu : {}", e.texte));
+  };
   const std::optional<double> date = std::isfinite(mtime) ? std::optional<double>(mtime) : std::nullopt;
   auto annonce = mettre_message(canal, zone_fichier, MessageFichier{date, std::string(rel), "fichier", taille});
   if (!annonce) return interrompu(annonce.erreur());
@@ -336,6 +368,9 @@ Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, s
   };
   Progression a_part;
   auto issue = envoyer_fichier_canal(canal, rel, lire, octets.size(), 0, a_part);
-  if (auto* echec = std::get_if<ErreurEnvoi>(&issue)) return Erreur{echec->texte, echec->cause};
+  if (auto* echec = std::get_if<ErreurEnvoi>(&issue)) {
+    if (echec->genre == ErreurEnvoi::Genre::Annule) return erreur_annulee();  // a send cut by the cancel flag
+    return Erreur{echec->texte, echec->cause};
+  }
   return succes();
 }

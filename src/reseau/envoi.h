@@ -1,6 +1,7 @@
 // Sending to the new PC: connection and pairing with the typed code, then the end of the transfer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -22,10 +23,14 @@ struct ReglagesEnvoi {
 
 // Connects to "ip" (port 47290) or "ip:port" ("[v6]:port"), checks the hello, pairs with the digits of
 // the code and exchanges "bonjour" and "ok". The channel, or the text to show.
+// Every wait (the connection, each answer) ends early once `annulation` is up, with "Transfert annulé."
+// of kind Annulee; the channel's socket keeps the flag, so that the transfer's waits end on it too.
 Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::string_view code, std::uint64_t total,
-                                            const ReglagesEnvoi& reglages = {});
+                                            const ReglagesEnvoi& reglages = {},
+                                            const std::atomic<bool>* annulation = nullptr);
 
-// Sends "fin" and waits for "recu": the relative paths that the new PC reported damaged.
+// Sends "fin" and waits for "recu": the relative paths that the new PC reported damaged. A wait cut by
+// the socket's cancel flag gives "Transfert annulé.".
 Resultat<std::vector<std::string>> terminer_envoi_canal(CanalChiffre& canal, const ReglagesEnvoi& reglages = {});
 
 // One read of a file being sent: the number of bytes put in the buffer (0 at the end of the source), or

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <map>
+#include <span>
 #include <thread>
 #include <utility>
 
@@ -30,57 +33,10 @@ namespace {
 
 void dormir(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Sleeps in short steps, waking early when `arret` goes up.
-void dormir_sauf_arret(const std::atomic<bool>& arret, int ms) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!arret.load() && std::chrono::steady_clock::now() < fin) dormir(std::min(ms, 50));
-}
-
 std::string texte_ou(const nlohmann::json& objet, const char* cle, std::string defaut) {
   if (!objet.is_object()) return defaut;
   auto it = objet.find(cle);
   return it != objet.end() && it->is_string() ? it->get<std::string>() : defaut;
-}
-
-enum class IssueAppairage { Appaire, CodeFaux, Abandon };
-
-struct Appairage {
-  IssueAppairage issue = IssueAppairage::Abandon;
-  std::optional<CanalChiffre> canal;
-  nlohmann::json bonjour;
-};
-
-// Steps from the hello to "ok" on one accepted connection.
-Appairage appairer(Socket socket, const std::string& code, const ReglagesReception& reglages) {
-  Appairage a;
-  (void)mode_non_bloquant(socket, false);
-  // One deadline for the whole exchange: a peer that trickles its bytes does not hold the only pairing
-  // slot any longer.
-  socket.fixer_echeance(std::chrono::steady_clock::now() + std::chrono::milliseconds(reglages.delai_appairage_ms));
-  (void)sans_delai_envoi(socket);
-
-  auto salut = ecrire_json_compact(MessageSalut{app_protocole, nom_machine()});
-  if (!salut || !ecrire_trame(socket, octets_texte(*salut))) return a;
-  auto message_pair = lire_trame(socket);
-  if (!message_pair) return a;
-  auto debut = debut_spake2(code);
-  if (!debut || !ecrire_trame(socket, debut->message)) return a;
-  auto cle = fin_spake2(debut->etat, *message_pair);
-  if (!cle) return a;
-
-  CanalChiffre canal = ouvrir_canal_nouveau_pc(std::move(socket), *cle);
-  auto bonjour = recevoir_message(canal);
-  if (!bonjour) {
-    if (bonjour.genre_erreur() == GenreErreur::CodeIncorrect) a.issue = IssueAppairage::CodeFaux;
-    return a;
-  }
-  if (texte_ou(*bonjour, "t", "") != "bonjour") return a;
-  if (!envoyer_message(canal, MessageSimple{"ok"})) return a;
-  canal.socket.fixer_echeance(std::nullopt);
-  a.issue = IssueAppairage::Appaire;
-  a.bonjour = std::move(*bonjour);
-  a.canal = std::move(canal);
-  return a;
 }
 
 // Writes the damaged list, lines joined by CR LF; a failure is ignored.
@@ -175,52 +131,303 @@ void oublier_connexion(ConnexionEnCours& connexion) {
   connexion.avec([](std::optional<Socket>& c) { c.reset(); });
 }
 
+using Horloge = std::chrono::steady_clock;
+using Instant = Horloge::time_point;
+
+// An exchange message is 33 bytes: a first frame much longer is no such message.
+constexpr std::size_t taille_premiere_trame_max = 1024;
+
+enum class Etape {
+  PremiereTrame,  // hello sent, the old PC's exchange message awaited
+  EnFile,         // that message in hand, a place among the exchanges awaited
+  Bonjour,        // this side's message sent, "bonjour" awaited
+  AJuger,         // "bonjour" in hand, its turn awaited
+};
+
+// One connection before "ok". Its socket does not block: nothing the peer does holds the thread.
+struct Candidat {
+  Socket socket;  // moved into the channel once the keys exist
+  std::optional<CanalChiffre> canal;
+  std::string ip;
+  Instant arrivee;
+  Instant echeance;  // of what is awaited from the peer, or of the place awaited
+  Etape etape = Etape::PremiereTrame;
+  std::vector<unsigned char> trame;  // the frame being read: its 4-byte length, then its payload
+  std::vector<unsigned char> message_pair;
+  std::string code;  // the code in force when this side's exchange message was made
+  bool fini = false;
+  Socket& sock() { return canal ? canal->socket : socket; }
+};
+
+// Takes what has arrived of the frame awaited, never beyond it; true once it is whole. A stream that
+// ended, a failure or a length above `charge_max` is an error.
+Resultat<bool> lire_trame_en_cours(Socket& socket, std::vector<unsigned char>& trame, std::size_t charge_max) {
+  for (;;) {
+    std::size_t voulu = 4;
+    if (trame.size() >= 4) {
+      const std::uint32_t n = (std::uint32_t{trame[0]} << 24) | (std::uint32_t{trame[1]} << 16) |
+                              (std::uint32_t{trame[2]} << 8) | std::uint32_t{trame[3]};
+      if (n > charge_max) return Erreur{texte_trame_invalide};
+      voulu = 4 + std::size_t{n};
+      if (trame.size() == voulu) return true;
+    }
+    const std::size_t avant = trame.size();
+    trame.resize(voulu);
+    auto lus = recevoir_sans_attendre(socket, std::span(trame).subspan(avant));
+    if (!lus) return lus.erreur();
+    trame.resize(avant + *lus);
+    if (*lus == 0) return false;
+  }
+}
+
+std::span<const unsigned char> charge_de(const std::vector<unsigned char>& trame) {
+  return std::span(trame).subspan(4);
+}
+
+struct Appaire {
+  CanalChiffre canal;
+  nlohmann::json bonjour;
+  std::string ip;
+};
+
+// The records shared with the caller, as the wait for a sender uses them.
+struct Partages {
+  const std::atomic<bool>& arret;
+  Partage<std::string>& code_courant;
+  std::atomic<std::uint32_t>& codes_faux;
+  std::atomic<std::uint32_t>& ecartees;
+  ConnexionEnCours& connexion;
+  Progression& progression;
+};
+
+enum class Verdict { Appaire, CodeFaux, Refuse, Arret };
+
+// A wrong code counts against the code in force; the fifth draws a new one.
+void compter_code_faux(Partages& p) {
+  if (p.codes_faux.fetch_add(1) >= 4) {
+    p.code_courant.ecrire(code_appairage());
+    p.codes_faux.store(0);
+  }
+}
+
+// The "bonjour" of a candidate, in its turn: a wrong code, a refusal, or the sender, answered "ok" (its
+// "bonjour" then in `lu`).
+Verdict juger(Candidat& c, Partages& p, const ReglagesReception& reglages, nlohmann::json& lu) {
+  // Made under a code drawn again since: it can neither win nor count against the new one.
+  if (c.code != p.code_courant.lire()) return Verdict::Refuse;
+  auto bonjour = ouvrir_message(*c.canal, charge_de(c.trame));
+  if (!bonjour) {
+    if (bonjour.genre_erreur() != GenreErreur::CodeIncorrect) return Verdict::Refuse;
+    compter_code_faux(p);
+    return Verdict::CodeFaux;
+  }
+  if (texte_ou(*bonjour, "t", "") != "bonjour") return Verdict::Refuse;
+  Socket& socket = c.canal->socket;
+  if (!exposer_connexion(p.connexion, p.arret, socket)) return Verdict::Arret;
+  // "ok" is a few bytes: the socket takes them at once, or the peer is not reading.
+  socket.fixer_echeance(Horloge::now() + std::chrono::milliseconds(reglages.delai_trame_appairage_ms));
+  if (!envoyer_message(*c.canal, MessageSimple{"ok"})) {
+    oublier_connexion(p.connexion);
+    return Verdict::Refuse;
+  }
+  socket.fixer_echeance(std::nullopt);
+  (void)mode_non_bloquant(socket, false);
+  lu = std::move(*bonjour);
+  return Verdict::Appaire;
+}
+
+std::chrono::milliseconds ms(int n) { return std::chrono::milliseconds(n); }
+
+std::chrono::milliseconds jusqua(Instant fin, Instant maintenant) {
+  return std::chrono::ceil<std::chrono::milliseconds>(fin - maintenant);
+}
+
+// This side's exchange message and the keys, for a candidate whose message is in hand.
+bool echanger(Candidat& c, std::string code, const ReglagesReception& reglages, Instant maintenant) {
+  c.code = std::move(code);
+  auto debut = debut_spake2(c.code);
+  if (!debut || !ecrire_trame(c.socket, debut->message)) return false;
+  auto cle = fin_spake2(debut->etat, c.message_pair);
+  if (!cle) return false;
+  c.canal = ouvrir_canal_nouveau_pc(std::move(c.socket), *cle);
+  c.etape = Etape::Bonjour;
+  c.trame.clear();
+  c.echeance =
+      std::min(maintenant + ms(reglages.delai_trame_appairage_ms), c.arrivee + ms(reglages.delai_appairage_ms));
+  return true;
+}
+
+// Reads what a ready candidate has sent; its frame, once whole, moves it on.
+void lire_candidat(Candidat& c, const ReglagesReception& reglages) {
+  const bool premiere = c.etape == Etape::PremiereTrame;
+  auto entiere = lire_trame_en_cours(c.sock(), c.trame, premiere ? taille_premiere_trame_max : taille_trame_max);
+  if (!entiere) {
+    c.fini = true;  // closed, failed or too long: not counted
+    return;
+  }
+  if (!*entiere) return;
+  if (premiere) {
+    c.message_pair.assign(c.trame.begin() + 4, c.trame.end());
+    c.trame.clear();
+    c.etape = Etape::EnFile;
+    c.echeance = c.arrivee + ms(reglages.delai_appairage_ms);
+  } else {
+    c.etape = Etape::AJuger;
+  }
+}
+
+bool attend_le_pair(const Candidat& c) { return c.etape == Etape::PremiereTrame || c.etape == Etape::Bonjour; }
+bool echange_en_cours(const Candidat& c) { return c.etape == Etape::Bonjour || c.etape == Etape::AJuger; }
+bool avant_echange(const Candidat& c) { return c.etape == Etape::PremiereTrame || c.etape == Etape::EnFile; }
+
+// Makes room for one more connection before its exchange. The address that holds the most of them gives
+// up its oldest, still silent if it has one: a peer opening connections by the hundred only ever pushes
+// out its own, never an old PC connecting from elsewhere.
+void faire_place(std::vector<Candidat>& candidats, std::size_t max, const std::function<void(Candidat&)>& ecarter) {
+  std::map<std::string_view, std::size_t> par_adresse;
+  std::size_t restants = 0;
+  for (const auto& c : candidats)
+    if (!c.fini && avant_echange(c)) {
+      ++par_adresse[c.ip];
+      ++restants;
+    }
+  if (restants < max) return;
+  std::string_view adresse;
+  std::size_t plus = 0;
+  for (const auto& [ip, n] : par_adresse)
+    if (n > plus) {
+      plus = n;
+      adresse = ip;
+    }
+  for (Etape e : {Etape::PremiereTrame, Etape::EnFile}) {
+    auto it = std::find_if(candidats.begin(), candidats.end(),
+                           [&](const Candidat& c) { return !c.fini && c.etape == e && c.ip == adresse; });
+    if (it != candidats.end()) {
+      ecarter(*it);
+      return;
+    }
+  }
+}
+
+// Waits for one old PC to pair: every connection is taken at once and sent the hello; the exchanges
+// proceed side by side, a few at a time; after a wrong code the next "bonjour" waits its turn. The sender,
+// or absent when the stop came first or the listener died (its outcome then stored).
+std::optional<Appaire> attendre_expediteur(Socket& ecouteur, Partages& p, const ReglagesReception& reglages) {
+  const auto salut = ecrire_json_compact(MessageSalut{app_protocole, nom_machine()});
+  if (!salut) {
+    terminer_progression(p.progression, salut.texte_erreur());
+    return std::nullopt;
+  }
+  const std::span<const unsigned char> octets_salut = octets_texte(*salut);
+  std::vector<Candidat> candidats;  // in order of arrival
+  Instant prochain_jugement = Horloge::now();
+  Instant reprise_ecoute = Horloge::now();  // after a failed accept, the listener rests a while
+  const std::function<void(Candidat&)> ecarter = [&](Candidat& c) {
+    c.fini = true;
+    p.ecartees.fetch_add(1);
+  };
+  auto retirer_finis = [&] { std::erase_if(candidats, [](const Candidat& c) { return c.fini; }); };
+  for (;;) {
+    if (p.arret.load()) return std::nullopt;
+    retirer_finis();
+    Instant maintenant = Horloge::now();
+    for (auto& c : candidats)
+      if (c.etape != Etape::AJuger && c.echeance <= maintenant) ecarter(c);
+    retirer_finis();
+
+    // The oldest "bonjour", once its turn has come.
+    if (maintenant >= prochain_jugement) {
+      auto it = std::find_if(candidats.begin(), candidats.end(),
+                             [](const Candidat& c) { return c.etape == Etape::AJuger; });
+      if (it != candidats.end()) {
+        nlohmann::json bonjour;
+        const Verdict v = juger(*it, p, reglages, bonjour);
+        if (v == Verdict::Arret) return std::nullopt;
+        if (v == Verdict::Appaire) return Appaire{std::move(*it->canal), std::move(bonjour), it->ip};
+        if (v == Verdict::CodeFaux) prochain_jugement = Horloge::now() + ms(reglages.pause_code_faux_ms);
+        candidats.erase(it);
+        continue;
+      }
+    }
+
+    // Exchanges started, oldest first, while there is room.
+    auto en_cours = static_cast<std::size_t>(std::count_if(candidats.begin(), candidats.end(), echange_en_cours));
+    for (auto& c : candidats) {
+      if (en_cours >= reglages.appairages_simultanes) break;
+      if (c.etape != Etape::EnFile) continue;
+      if (echanger(c, p.code_courant.lire(), reglages, maintenant))
+        ++en_cours;
+      else
+        c.fini = true;
+    }
+    retirer_finis();
+
+    // Waits for a connection, a frame, a deadline, the turn of a "bonjour" or the next look at the stop flag.
+    auto attente = ms(reglages.pause_attente_ms);
+    const bool ecoute = maintenant >= reprise_ecoute;
+    if (!ecoute) attente = std::min(attente, jusqua(reprise_ecoute, maintenant));
+    std::vector<SocketSurveillee> surveillees;
+    std::vector<Candidat*> lus;
+    if (ecoute) surveillees.push_back({&ecouteur});
+    for (auto& c : candidats) {
+      attente = std::min(attente, jusqua(c.etape == Etape::AJuger ? prochain_jugement : c.echeance, maintenant));
+      if (!attend_le_pair(c)) continue;
+      surveillees.push_back({&c.sock()});
+      lus.push_back(&c);
+    }
+    auto prets = attendre_sockets(surveillees, static_cast<int>(std::max<std::int64_t>(attente.count(), 0)));
+    if (!prets) {
+      dormir(reglages.pause_attente_ms);
+      continue;
+    }
+    const std::size_t premier_lu = ecoute ? 1 : 0;
+    for (std::size_t i = 0; i < lus.size(); ++i)
+      if (surveillees[premier_lu + i].prete) lire_candidat(*lus[i], reglages);
+    if (!ecoute || !surveillees[0].prete) continue;
+
+    // Every connection pending, each sent the hello at once.
+    maintenant = Horloge::now();
+    for (;;) {
+      auto acceptee = accepter_connexion(ecouteur);
+      if (!acceptee) {
+        // A listener that no longer listens will never pair: the reception ends with its failure.
+        if (!ecoute_active(ecouteur)) {
+          terminer_progression(p.progression,
+                               fmt::format("La réception s'est arrêtée : le port {} n'écoute plus ({}).",
+                                           reglages.adresse.port, acceptee.texte_erreur()));
+          return std::nullopt;
+        }
+        reprise_ecoute = maintenant + ms(reglages.pause_attente_ms);
+        break;
+      }
+      if (!acceptee->has_value()) break;
+      ConnexionAcceptee& a = **acceptee;
+      if (a.ip.empty()) continue;  // neither IPv4 nor IPv6
+      (void)mode_non_bloquant(a.socket, true);
+      (void)sans_delai_envoi(a.socket);
+      if (!ecrire_trame(a.socket, octets_salut)) continue;
+      faire_place(candidats, reglages.connexions_en_attente, ecarter);
+      Candidat c;
+      c.socket = std::move(a.socket);
+      c.ip = std::move(a.ip);
+      c.arrivee = maintenant;
+      c.echeance = maintenant + ms(std::min(reglages.delai_trame_appairage_ms, reglages.delai_appairage_ms));
+      candidats.push_back(std::move(c));
+    }
+  }
+}
+
 void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arret, Socket ecouteur,
                        std::shared_ptr<Partage<std::string>> code_courant, std::shared_ptr<Expediteur> expediteur,
                        ProgressionPartagee progression, std::shared_ptr<std::atomic<std::uint32_t>> codes_faux,
+                       std::shared_ptr<std::atomic<std::uint32_t>> ecartees,
                        std::shared_ptr<ConnexionEnCours> connexion, ReglagesReception reglages) {
-  std::optional<CanalChiffre> canal;
-  nlohmann::json bonjour;
-  std::string ip;
-  for (;;) {
-    if (arret->load()) return;
-    auto acceptee = accepter_connexion(ecouteur);
-    if (!acceptee) {
-      // A listener that no longer listens will never pair: the reception ends with its failure.
-      if (!ecoute_active(ecouteur)) {
-        terminer_progression(*progression, fmt::format("La réception s'est arrêtée : le port {} n'écoute plus ({}).",
-                                                       reglages.adresse.port, acceptee.texte_erreur()));
-        return;
-      }
-      dormir(reglages.pause_attente_ms);
-      continue;
-    }
-    if (!acceptee->has_value()) {
-      attendre_connexion(ecouteur, reglages.pause_attente_ms);  // wakes as soon as a sender connects
-      continue;
-    }
-    if ((*acceptee)->ip.empty()) {  // neither IPv4 nor IPv6
-      dormir(reglages.pause_attente_ms);
-      continue;
-    }
-    if (!exposer_connexion(*connexion, *arret, (*acceptee)->socket)) return;
-    const std::string code = code_courant->lire();
-    Appairage a = appairer(std::move((*acceptee)->socket), code, reglages);
-    if (a.issue != IssueAppairage::Appaire) oublier_connexion(*connexion);
-    if (a.issue == IssueAppairage::Appaire) {
-      canal = std::move(a.canal);
-      bonjour = std::move(a.bonjour);
-      ip = (*acceptee)->ip;
-      break;
-    }
-    if (a.issue == IssueAppairage::CodeFaux) {
-      if (codes_faux->fetch_add(1) >= 4) {
-        code_courant->ecrire(code_appairage());
-        codes_faux->store(0);
-      }
-      dormir_sauf_arret(*arret, reglages.pause_code_faux_ms);
-    }
-  }
+  Partages partages{*arret, *code_courant, *codes_faux, *ecartees, *connexion, *progression};
+  auto appaire = attendre_expediteur(ecouteur, partages, reglages);
+  if (!appaire) return;
+  std::optional<CanalChiffre> canal = std::move(appaire->canal);
+  const nlohmann::json bonjour = std::move(appaire->bonjour);
+  const std::string ip = std::move(appaire->ip);
 
   delai_reception_transfert(canal->socket, reglages.delai_transfert_ms);
   lire_en_continu(*canal);
@@ -282,6 +489,7 @@ Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, Progressio
   r.code_courant = std::make_shared<Partage<std::string>>();
   r.code_courant->ecrire(code_appairage());
   r.codes_faux = std::make_shared<std::atomic<std::uint32_t>>(0);
+  r.connexions_ecartees = std::make_shared<std::atomic<std::uint32_t>>(0);
   r.expediteur = std::make_shared<Expediteur>();
   r.arret = std::make_shared<std::atomic<bool>>(false);
 
@@ -290,7 +498,8 @@ Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, Progressio
   r.fils->connexion = std::make_shared<ConnexionEnCours>();
   if (reglages.avec_balise) r.fils->balise = std::thread(balise_decouverte, r.arret, r.expediteur, reglages.balise);
   r.fils->reception = std::thread(reception_directe, dossier, r.arret, std::move(*ecouteur), r.code_courant,
-                                  r.expediteur, std::move(progression), r.codes_faux, r.fils->connexion, reglages);
+                                  r.expediteur, std::move(progression), r.codes_faux, r.connexions_ecartees,
+                                  r.fils->connexion, reglages);
   return r;
 }
 

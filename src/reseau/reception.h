@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -21,14 +22,19 @@ struct ReglagesReception {
   AdresseSocket adresse{"0.0.0.0", port_transfert};
   bool avec_balise = true;
   ReglagesBalise balise;
+  // Each frame the old PC owes before "ok": its exchange message after the hello, "bonjour" after this
+  // side's message. A connection silent that long is dropped.
+  int delai_trame_appairage_ms = 2'000;
   int delai_appairage_ms = 10'000;    // the whole exchange of a connection, until "ok" is sent
   int delai_transfert_ms = 300'000;   // each receive afterwards
-  int pause_attente_ms = 200;         // the longest wait between two looks for a connection
-  int pause_code_faux_ms = 2'000;     // after a wrong code, before the next connection
+  int pause_attente_ms = 200;         // the longest wait between two looks at the stop flag
+  int pause_code_faux_ms = 2'000;     // after a wrong code, before the next "bonjour" is judged
+  std::size_t appairages_simultanes = 4;   // exchanges under way at once, from the old PC's message on
+  std::size_t connexions_en_attente = 64;  // connections kept before that (the oldest goes for a new one)
 };
 
-// The connection being paired or received from, as a duplicate of its socket: cutting it wakes the
-// reception thread and never touches a descriptor reused meanwhile.
+// The connection received from, as a duplicate of its socket: cutting it wakes the reception thread and
+// never touches a descriptor reused meanwhile.
 using ConnexionEnCours = Partage<std::optional<Socket>>;
 
 // The beacon's and the reception's threads, owned: their end raises `arret`, cuts the connection in
@@ -49,6 +55,8 @@ struct ReceptionReseau {
   std::filesystem::path dossier;
   std::shared_ptr<Partage<std::string>> code_courant;
   std::shared_ptr<std::atomic<std::uint32_t>> codes_faux;
+  // Connections dropped without a word: silent too long, or one too many while others waited.
+  std::shared_ptr<std::atomic<std::uint32_t>> connexions_ecartees;
   std::shared_ptr<Expediteur> expediteur;  // "{pc} ({ip})" once paired
   // Raised alone, it asks the threads to stop without waiting (a transfer under way goes on).
   std::shared_ptr<std::atomic<bool>> arret;
@@ -57,6 +65,8 @@ struct ReceptionReseau {
 
 // Opens the listener, draws the first code and starts the beacon and the reception thread, both owned by
 // the handle. "Impossible d'ouvrir le port {} : {}" when the listener cannot be opened.
+// The reception thread takes every connection at once and sends it the hello; a few exchanges proceed side
+// by side, and the first "bonjour" that opens with the code in force wins: it alone gets "ok".
 Resultat<ReceptionReseau> demarrer_reception(const std::filesystem::path& dossier, ProgressionPartagee progression,
                                              ReglagesReception reglages = {});
 // Stops the reception: raises `arret`, cuts a pairing or a transfer under way (the transfer ends

@@ -43,6 +43,12 @@ struct BilanRestauration {
   std::vector<FichierMotsDePasse> mots_de_passe;
   std::vector<Compte> comptes;             // mail accounts to set up again (element "courriel.comptes")
   std::vector<std::string> journal;        // copy of the job's journal at the end
+  // The elements asked for; those that met a failure with nothing of them restored, and those restored in
+  // part; the text of the restore's first failure.
+  std::size_t elements = 0;
+  std::size_t elements_non_restaures = 0;
+  std::size_t elements_incomplets = 0;
+  std::optional<std::string> premier_echec;
   std::optional<PlanLinux> plan_paquets;   // set by the Linux restore job only
   // Held while the decrypted site-password files exist: a later run of the program erases only the folders
   // that no running program holds.

@@ -30,7 +30,10 @@ constexpr std::size_t taille_tampon = 1 << 20;
 // A destination of the same size whose time differs by less than this was copied earlier.
 constexpr double ecart_deja_copie = 2.0;
 
+// Every line is a file or folder that did not come across.
 void journal(ContexteCopie& c, std::string ligne) {
+  ++c.echecs;
+  if (!c.premier_echec) c.premier_echec = ligne;
   if (c.progression) ajouter_journal(*c.progression, std::move(ligne));
 }
 
@@ -89,6 +92,7 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::
       std::fabs(attributs_destination->mtime - mtime) < ecart_deja_copie) {
     if (annule(contexte)) return IssueCopie::Annule;
     compter(contexte, taille);
+    ++contexte.arrives;
     return IssueCopie::NonCopie;
   }
 
@@ -173,8 +177,25 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::
     return IssueCopie::NonCopie;
   }
 
-  if (attendue && hacheur.empreinte_hex() != *attendue) contexte.abimes.emplace_back(relatif);
+  if (attendue && hacheur.empreinte_hex() != *attendue) {
+    contexte.abimes.emplace_back(relatif);
+    ++contexte.echecs;
+    if (!contexte.premier_echec) contexte.premier_echec = fmt::format("{} : copie abîmée", texte_cible);
+  } else {
+    ++contexte.arrives;
+  }
   return IssueCopie::Copie;
+}
+
+ComptesCopie comptes_copie(const ContexteCopie& contexte) { return {contexte.arrives, contexte.echecs}; }
+
+void compter_element(BilanRestauration& bilan, const ContexteCopie& contexte, const ComptesCopie& avant) {
+  ++bilan.elements;
+  if (contexte.echecs == avant.echecs) return;
+  if (contexte.arrives == avant.arrives)
+    ++bilan.elements_non_restaures;
+  else
+    ++bilan.elements_incomplets;
 }
 
 BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relatif, const fs::path& destination,

@@ -15,11 +15,17 @@
 #include "commun/progression.h"
 #include "elements/controle.h"
 #include "plateforme/fichier_partiel.h"
+#include "restauration/bilan.h"
 #include "socle/resultat.h"
 
 // Shared by every copy of one restore.
 struct ContexteCopie {
   std::vector<std::string> abimes;  // relative paths whose copy is damaged or could not be read
+  // Files that reached the target (copied now, or by an earlier restore) and failures (a file or folder
+  // that did not come across, or came damaged), with the first failure's text.
+  std::uint64_t arrives = 0;
+  std::uint64_t echecs = 0;
+  std::optional<std::string> premier_echec;
   std::filesystem::path dossier;    // the migration folder
   const Controle* controle = nullptr;  // borrowed; null or empty: nothing is verified
   Progression* progression = nullptr;  // detail, journal, fait, annuler
@@ -43,6 +49,15 @@ struct BilanCopieElement {
 // Copies one path of the migration folder (a file or a folder tree) into the folder `destination`.
 BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relatif,
                                  const std::filesystem::path& destination, bool ecraser);
+
+// The copy counts of a restore before one element, and what became of that element once restored: a
+// failure with nothing of it arrived, or with some of it arrived; counted in the result.
+struct ComptesCopie {
+  std::uint64_t arrives = 0;
+  std::uint64_t echecs = 0;
+};
+ComptesCopie comptes_copie(const ContexteCopie& contexte);
+void compter_element(BilanRestauration& bilan, const ContexteCopie& contexte, const ComptesCopie& avant);
 
 // The n-th free-name candidate of a file path: n = 1 gives "stem (migré).ext", n >= 2 "stem (migré n).ext".
 std::filesystem::path nom_migre(const std::filesystem::path& destination, std::uint64_t n);

@@ -501,12 +501,15 @@ std::optional<BilanRestauration> restaurer_vers_windows(const fs::path& dossier,
 
   for (const ManElement* e : ordre_restauration(r.manifeste.elements, elements)) {
     fixer_texte_partage(progression, e->nom);
+    const ComptesCopie avant = comptes_copie(r.contexte);
     if (!r.element(*e)) return std::nullopt;
+    compter_element(r.bilan, r.contexte, avant);
   }
   if (r.appdata > 0) r.fait("Réglages des logiciels", fmt::format("{} logiciel(s) restauré(s)", r.appdata));
   r.mots_de_passe();
 
   r.bilan.abimes = std::move(r.contexte.abimes);
+  r.bilan.premier_echec = r.contexte.premier_echec;
   r.bilan.journal = progression.journal.lire();
   return std::move(r.bilan);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ui/app_migration.h"
+#include "ui/ecrans/regles_destination.h"
 
 // Sets the mode: the restore leads to the restore source; a capture mode resets the destination to a
 // folder and opens the cleaning step (`preparer_nettoyage`).
@@ -57,11 +58,17 @@ void effacer_fichiers_joints(AppMigration& app);
 // is empty once normalised); opens the progress display.
 void demarrer_capture(AppMigration& app, std::vector<Element> elements);
 // Ends each program (Windows: taskkill "/IM", name, "/F", "/T"; Linux: asks the programs of that name,
-// without ".exe", to end), then waits 1.5 s.
+// without ".exe", to end), then waits 1.5 s. Run on a worker: the window never waits for it.
 void fermer_programmes(const std::vector<std::string>& programmes, bool linux);
+// Closes the programs the last question named on a worker; the window shows it, and once they are closed
+// the update goes on with `suite` (`sonder_fermeture_programmes`).
+void lancer_fermeture_programmes(AppMigration& app, SuiteFermeture suite);
 // The destination step's buttons: the start checks then the capture or a question; the folder dialog;
 // a new protection code; the search for new PCs (one at a time).
 void demarrer_depuis_destination(AppMigration& app);
+// The start checks from `depuis` on (the answered questions are passed over), then a notice, the next
+// question or the capture.
+void poursuivre_demarrage(AppMigration& app, EtapeDemarrage depuis);
 void parcourir_destination(AppMigration& app);
 void nouveau_code_protection(AppMigration& app);
 void chercher_nouveaux_pc(AppMigration& app);

@@ -277,7 +277,24 @@ void fermer_programmes(const std::vector<std::string>& programmes, bool linux) {
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 }
 
-void demarrer_depuis_destination(AppMigration& app) {
+void lancer_fermeture_programmes(AppMigration& app, SuiteFermeture suite) {
+  FermetureProgrammes fermeture{app.programmes_a_fermer, std::make_shared<std::atomic<bool>>(false), suite};
+  auto lance = lancer_fil([programmes = fermeture.programmes, linux = app.sous_linux, fermer = app.fermer_les_programmes,
+                           finie = fermeture.finie] {
+    fermer(programmes, linux);
+    finie->store(true);
+  });
+  // No thread to spare: closed here, the window waits this once.
+  if (!lance) {
+    app.fermer_les_programmes(fermeture.programmes, app.sous_linux);
+    fermeture.finie->store(true);
+  }
+  app.fermeture_programmes = std::move(fermeture);
+}
+
+void demarrer_depuis_destination(AppMigration& app) { poursuivre_demarrage(app, EtapeDemarrage::Debut); }
+
+void poursuivre_demarrage(AppMigration& app, EtapeDemarrage depuis) {
   EntreeDemarrage e;
   e.parcours = app.parcours;
   e.vers_reseau = app.vers_reseau;
@@ -294,7 +311,7 @@ void demarrer_depuis_destination(AppMigration& app) {
   if (!app.vers_reseau && !destination.empty()) {
     e.destination_est_dossier = infos_chemin(destination, true).has_value() &&
                                 infos_chemin(destination, true)->type == TypeEntree::Dossier;
-    e.espace_libre = espace_libre_volumes({destination});
+    if (depuis == EtapeDemarrage::Debut) e.espace_libre = espace_libre_volumes({destination});
     // The volumes: the destination's against the system's and the profile's (Windows falls back on the
     // drive letters when they cannot be read).
     const fs::path systeme = sous_linux ? fs::path("/")
@@ -303,8 +320,10 @@ void demarrer_depuis_destination(AppMigration& app) {
          v_profil = infos_chemin(app.profil, true);
     if (v_dest && v_sys && v_profil) e.meme_volume = v_dest->volume == v_sys->volume || v_dest->volume == v_profil->volume;
   }
-  if (app.profil_courant) e.ouverts = processus_ouverts_elements(e.coches, processus_en_cours());
-  IssueDemarrage issue = verifier_demarrage(e);
+  // The running programs are looked for only by the question that names them.
+  if (app.profil_courant && depuis == EtapeDemarrage::Debut)
+    e.ouverts = processus_ouverts_elements(e.coches, processus_en_cours());
+  IssueDemarrage issue = verifier_demarrage(e, depuis);
   if (auto* refus = std::get_if<Refus>(&issue)) {
     app.dialogue = Avis{refus->message};
   } else if (auto* question = std::get_if<Dialogue>(&issue)) {

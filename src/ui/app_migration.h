@@ -132,6 +132,17 @@ template <class T>
 using Partagee = std::shared_ptr<Partage<T>>;
 using DrapeauPartage = std::shared_ptr<std::atomic<bool>>;
 
+// What goes on once the programs a "Programmes ouverts" question named are closed.
+enum class SuiteFermeture : std::uint8_t { Capture, Restauration };
+
+// Programs being closed on a worker (the pause after them included) before a capture or a restore goes on;
+// the worker raises `finie`.
+struct FermetureProgrammes {
+  std::vector<std::string> programmes;
+  DrapeauPartage finie;
+  SuiteFermeture suite = SuiteFermeture::Capture;
+};
+
 struct AppMigration final : ApplicationFenetre {
   // Textures and icons.
   CacheIcones cache_icones;
@@ -174,6 +185,9 @@ struct AppMigration final : ApplicationFenetre {
   std::string code_protection;
   // The programs the last "Programmes ouverts" question named: actions 0 and 3 end these and no others.
   std::vector<std::string> programmes_a_fermer;
+  std::optional<FermetureProgrammes> fermeture_programmes;  // while they are being closed
+  // How programs are closed (the system's way; tests give their own).
+  std::function<void(const std::vector<std::string>&, bool linux)> fermer_les_programmes;
   // The private folder (owner only) holding the printed sheet with its code; removed when the window ends.
   std::optional<std::filesystem::path> dossier_fiche_privee;
 

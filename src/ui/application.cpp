@@ -62,6 +62,7 @@ AppMigration::AppMigration()
       mesures_elements(std::make_shared<Partage<std::vector<std::optional<MesureElement>>>>()),
       arret_mesure(std::make_shared<std::atomic<bool>>(false)),
       resultat_recherche(std::make_shared<ResultatDecouverte>()),
+      fermer_les_programmes([](const std::vector<std::string>& noms, bool linux) { fermer_programmes(noms, linux); }),
       resultat_capture(std::make_shared<Partage<std::optional<IssueCapture>>>()),
       resultat_verification(std::make_shared<Partage<std::optional<ListePaquets>>>()),
       etat_verification(std::make_shared<Partage<std::string>>()),

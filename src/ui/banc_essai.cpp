@@ -1,5 +1,7 @@
 #include "ui/banc_essai.h"
 
+#include <imgui_internal.h>
+
 #include <cstdint>
 
 #include "ui/application.h"
@@ -7,6 +9,7 @@
 namespace {
 
 constexpr int touche_echap = 256;
+constexpr int touche_entree = 257;
 
 }  // namespace
 
@@ -19,6 +22,7 @@ BancEssai::BancEssai(ImVec2 taille, float echelle) {
   io.DisplaySize = taille;
   io.DeltaTime = 1.0f / 60.0f;
   io.KeyMap[ImGuiKey_Escape] = touche_echap;
+  io.KeyMap[ImGuiKey_Enter] = touche_entree;
   ContexteCreation creation;
   creation.pixels_par_point = echelle;
   creation.charger_texture = [this](const ImageRgba& image) {
@@ -109,17 +113,45 @@ void BancEssai::cliquer_en(ImVec2 point) {
 bool BancEssai::cliquer(std::string_view libelle, std::optional<GenreTrace> genre) {
   const TraceWidget* e = trouver(libelle, genre);
   if (!e || !e->visible || !e->actif) return false;
-  cliquer_en(e->centre());
+  const ImVec2 point = e->centre();
+  const ImGuiID fenetre = e->fenetre;
+  ImGui::SetCurrentContext(contexte);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = point;
+  io.MouseDown[0] = false;
+  // Under a modal (a dialog still open, a box shown while a worker ends) or another window, the widget
+  // would not get the click: it is not made, and the caller is told. A modal cleared since the last frame
+  // leaves the screen during the next one: one more frame for it.
+  auto survole = [&] {
+    const ImGuiWindow* w = ImGui::GetCurrentContext()->HoveredWindow;
+    return w && w->ID == fenetre;
+  };
+  trame();
+  if (!survole()) trame();
+  if (!survole()) return false;
+  io.MouseDown[0] = true;
+  trame();
+  io.MouseDown[0] = false;
+  trame();
   return true;
 }
 
-void BancEssai::appuyer_echap() {
+namespace {
+
+void appuyer(BancEssai& banc, int touche) {
+  ImGui::SetCurrentContext(banc.contexte);
   ImGuiIO& io = ImGui::GetIO();
-  io.KeysDown[touche_echap] = true;
-  trame();
-  io.KeysDown[touche_echap] = false;
-  trame();
+  io.KeysDown[touche] = true;
+  banc.trame();
+  io.KeysDown[touche] = false;
+  banc.trame();
 }
+
+}  // namespace
+
+void BancEssai::appuyer_echap() { appuyer(*this, touche_echap); }
+
+void BancEssai::appuyer_entree() { appuyer(*this, touche_entree); }
 
 void BancEssai::saisir(std::string_view texte) {
   ImGui::SetCurrentContext(contexte);

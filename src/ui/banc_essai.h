@@ -50,10 +50,13 @@ struct BancEssai {
   // The first element drawn in the last frame with exactly this label (of that kind when given).
   const TraceWidget* trouver(std::string_view libelle, std::optional<GenreTrace> genre = std::nullopt) const;
   // Clicks the centre of that element: mouse moved there, pressed, released over three frames. False when
-  // it was not drawn, not visible or disabled.
+  // it was not drawn, not visible or disabled, or when it would not get the click (under a modal or another
+  // window): the mouse is then only moved there.
   bool cliquer(std::string_view libelle, std::optional<GenreTrace> genre = std::nullopt);
   void cliquer_en(ImVec2 point);
+  // Presses and releases a key over two frames.
   void appuyer_echap();
+  void appuyer_entree();
   // Types text into the widget that has the keyboard (click a field first), during one frame.
   void saisir(std::string_view texte);
   // Turns the mouse wheel over `point` by `crans` notches (negative: down), during one frame.

@@ -203,6 +203,7 @@ void valider_saisie_chemin(AppMigration& app) {
   CheminEnAttente& attente = *app.dialogue_chemin;
   if (auto refus = refus_chemin_saisi(attente.demande.genre, attente.texte)) {
     attente.refus = *refus;
+    attente.rendre_clavier = true;
     return;
   }
   const fs::path chemin = chemin_utf8(rogner(attente.texte));

@@ -71,6 +71,7 @@ struct CheminEnAttente {
   bool saisie = false;       // our own modal asks for the path as text
   std::string texte;         // the typed path
   std::string refus;         // why the last typed path was refused
+  bool rendre_clavier = false;  // the field takes the keyboard back at the next frame (after a refusal)
   std::string raison;        // why no dialog could be shown (empty: none is installed)
 };
 

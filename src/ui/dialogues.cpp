@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "commun/texte.h"
 #include "ui/navigation.h"
 #include "ui/temoin.h"
 #include "ui/widgets.h"
@@ -247,7 +248,9 @@ void dessiner_dialogue_chemin(AppMigration& app) {
     case GenreChoixChemin::Enregistrer: texte_enroule("Chemin du fichier à enregistrer :", p[TexteSecondaire]); break;
   }
   ImGui::PopTextWrapPos();
-  if (ImGui::IsWindowAppearing()) ImGui::SetKeyboardFocusHere(0);
+  // The field has the keyboard when the modal opens, and again after a refused path (Enter or "OK" took it).
+  if (ImGui::IsWindowAppearing() || attente.rendre_clavier) ImGui::SetKeyboardFocusHere(0);
+  attente.rendre_clavier = false;
   cadre_arrondi(p, attente.texte, 460 - 16, false, true, "");
   if (!attente.refus.empty()) {
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + largeur);
@@ -266,12 +269,26 @@ void dessiner_dialogue_chemin(AppMigration& app) {
     annuler_saisie_chemin(app);
 }
 
-void dessiner_arret_en_cours(AppMigration& app) {
-  if (!ouvrir_cadre(app.palette, "##arret")) return;
-  texte_gras(titre_arret, 17);
+namespace {
+
+// A box with a title and a message and no button, while the window waits for a worker.
+void boite_attente(const Palette& p, const std::string& id, std::string_view titre, std::string_view message) {
+  if (!ouvrir_cadre(p, id)) return;
+  texte_gras(titre, 17);
   espace(8);
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + pt(420));
-  texte_enroule(message_arret, app.palette[TexteSecondaire]);
+  texte_enroule(message, p[TexteSecondaire]);
   ImGui::PopTextWrapPos();
   ImGui::EndPopup();
+}
+
+}  // namespace
+
+void dessiner_arret_en_cours(AppMigration& app) { boite_attente(app.palette, "##arret", titre_arret, message_arret); }
+
+void dessiner_fermeture_programmes(AppMigration& app) {
+  if (!app.fermeture_programmes) return;
+  boite_attente(app.palette, "##fermeture", titre_fermeture_programmes,
+                fmt::format(fmt::runtime(message_fermeture_programmes),
+                            joindre_textes(app.fermeture_programmes->programmes, ", ")));
 }

@@ -19,6 +19,8 @@ struct ReponseModale {
 ReponseModale dessiner_modale(AppMigration& app);
 // The box shown while "Arrêter et quitter" waits for the job (no button).
 void dessiner_arret_en_cours(AppMigration& app);
+// The box shown while the programs named by "Programmes ouverts" are being closed (no button).
+void dessiner_fermeture_programmes(AppMigration& app);
 // The folder or file dialog being shown: a box while another program's dialog is open, or our own modal
 // that asks for the path as text.
 void dessiner_dialogue_chemin(AppMigration& app);
@@ -35,6 +37,9 @@ inline constexpr std::string_view texte_erreur_inconnue = "Erreur inconnue.";
 inline constexpr std::string_view titre_arret = "Arrêt en cours…";
 inline constexpr std::string_view message_arret =
     "Le travail en cours s'arrête proprement ; la fenêtre se fermera ensuite.";
+
+inline constexpr std::string_view titre_fermeture_programmes = "Fermeture des programmes…";
+inline constexpr std::string_view message_fermeture_programmes = "Programmes en cours de fermeture : {}.";
 
 inline constexpr std::string_view texte_attente_chemin = "Choisis dans la fenêtre qui vient de s'ouvrir.";
 inline constexpr std::string_view texte_raison_chemin = "La fenêtre de choix n'a pas pu s'ouvrir : {}";

@@ -22,7 +22,7 @@ namespace {
 auto signature(const AppMigration& app) {
   return std::make_tuple(app.ecran, app.parcours, app.dialogue.index(), app.palette_appliquee,
                          app.affichage_progression.has_value(), app.arret_avant.has_value(), app.theme,
-                         app.dialogue_chemin.has_value());
+                         app.dialogue_chemin.has_value(), app.fermeture_programmes.has_value());
 }
 
 }  // namespace
@@ -70,6 +70,10 @@ void dessiner_panneau_central(AppMigration& app) {
 void traiter_modale(AppMigration& app, ContexteTrame& trame) {
   if (app.arret_avant) {
     dessiner_arret_en_cours(app);
+    return;
+  }
+  if (app.fermeture_programmes) {
+    dessiner_fermeture_programmes(app);
     return;
   }
   if (sonder_dialogue_chemin(app)) {
@@ -122,6 +126,7 @@ void mode_capture_ecran(AppMigration& app, ContexteTrame& trame) {
 std::optional<double> delai_redessin(const AppMigration& app) {
   if (app.arret_avant) return 0.1;
   if (app.dialogue_chemin) return 0.1;  // the dialog's answer is looked for
+  if (app.fermeture_programmes) return 0.1;  // so is the end of the closing
   switch (app.ecran) {
     case Ecran::Nettoyage:
     case Ecran::ChoixElements:

@@ -8,6 +8,7 @@
 #include "plateforme/fichier_entrant.h"
 #include "ui/actions.h"
 #include "ui/dialogues.h"
+#include "ui/ecrans/choix_restauration.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/mode_capture.h"
 
@@ -32,11 +33,22 @@ std::optional<std::string> arreter_reception(AppMigration& app) {
 }  // namespace
 
 void sonder_travaux(AppMigration& app) {
+  sonder_fermeture_programmes(app);
   sonder_expediteur_reception(app);
   sonder_recherche(app);
   sonder_plan_linux(app);
   sonder_verification_logiciels(app);
   sonder_fin_travail(app);
+}
+
+void sonder_fermeture_programmes(AppMigration& app) {
+  if (!app.fermeture_programmes || !app.fermeture_programmes->finie->load()) return;
+  const SuiteFermeture suite = app.fermeture_programmes->suite;
+  app.fermeture_programmes.reset();
+  switch (suite) {
+    case SuiteFermeture::Capture: poursuivre_demarrage(app, EtapeDemarrage::ApresProgrammes); break;
+    case SuiteFermeture::Restauration: poursuivre_restauration(app, EtapeRestaurer::ApresProgrammes); break;
+  }
 }
 
 void sonder_expediteur_reception(AppMigration& app) {
@@ -174,25 +186,19 @@ void fin_restauration(AppMigration& app, Progression&, const std::optional<std::
 void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& trame) {
   switch (action) {
     case action_fermer_et_capturer: fermer_puis_capturer(app); break;
-    case action_capturer_sans_fermer:
-    case action_capturer_quand_meme: capturer(app); break;
+    case action_capturer_sans_fermer: capturer_sans_fermer(app); break;
+    case action_capturer_quand_meme: capturer_quand_meme(app); break;
     case action_fermer_et_restaurer: fermer_puis_restaurer(app); break;
     case action_arreter_et_quitter: arreter_et_quitter(app, trame); break;
     default: break;
   }
 }
 
-void fermer_puis_capturer(AppMigration& app) {
-  // Exactly the programs the question named.
-  fermer_programmes(app.programmes_a_fermer, app.sous_linux);
-  capturer(app);
-}
-void capturer(AppMigration& app) { demarrer_capture(app, elements_selectionnes(app)); }
-void fermer_puis_restaurer(AppMigration& app) {
-  // Exactly the programs the question named.
-  fermer_programmes(app.programmes_a_fermer, app.sous_linux);
-  demarrer_restauration(app);
-}
+// Exactly the programs the question named are closed.
+void fermer_puis_capturer(AppMigration& app) { lancer_fermeture_programmes(app, SuiteFermeture::Capture); }
+void capturer_sans_fermer(AppMigration& app) { poursuivre_demarrage(app, EtapeDemarrage::ApresProgrammes); }
+void capturer_quand_meme(AppMigration& app) { poursuivre_demarrage(app, EtapeDemarrage::ApresMemeDisque); }
+void fermer_puis_restaurer(AppMigration& app) { lancer_fermeture_programmes(app, SuiteFermeture::Restauration); }
 
 void arreter_et_quitter(AppMigration& app, ContexteTrame& trame) {
   if (app.affichage_progression && app.affichage_progression->progression)

@@ -12,8 +12,11 @@
 #include "ui/app_migration.h"
 #include "ui/fenetre_app.h"
 
-// The five polling steps, in this order.
+// The polling steps, in this order.
 void sonder_travaux(AppMigration& app);
+// Once the programs of a "Programmes ouverts" answer are closed: the checks after that question, then the
+// capture or the restore.
+void sonder_fermeture_programmes(AppMigration& app);
 void sonder_expediteur_reception(AppMigration& app);
 void sonder_recherche(AppMigration& app);
 void sonder_plan_linux(AppMigration& app);
@@ -29,8 +32,11 @@ void fin_restauration(AppMigration& app, Progression& progression, const std::op
 
 // Runs the action a question returned (0 to 4; any other value is ignored).
 void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& trame);
+// Each answer of a start question closes the named programs first (0 and 3, on a worker) or not (1, 2),
+// then the start checks after that question run in their order.
 void fermer_puis_capturer(AppMigration& app);
-void capturer(AppMigration& app);
+void capturer_sans_fermer(AppMigration& app);
+void capturer_quand_meme(AppMigration& app);
 void fermer_puis_restaurer(AppMigration& app);
 // "Arrêter et quitter": cancel the job, erase the site-password files, let the next close through; the
 // window closes once the job has ended, or after `delai_arret`.

@@ -121,7 +121,7 @@ void tache_envoi(std::string adresse, std::string code, std::vector<Element> ele
   {
     GardeEveil eveil;
     fixer_texte_partage(*progression, "Connexion au nouveau PC…");
-    auto canal = connecter_nouveau_pc(adresse, code, total);
+    auto canal = connecter_nouveau_pc(adresse, code, total, {}, &progression->annuler);
     if (!canal)
       r = Erreur{canal.texte_erreur()};
     else

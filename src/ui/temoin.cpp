@@ -29,6 +29,7 @@ void noter_rectangle(GenreTrace genre, std::string_view libelle, ImVec2 min, ImV
   if (ImGuiWindow* fenetre = ImGui::GetCurrentContext() ? ImGui::GetCurrentWindowRead() : nullptr) {
     const ImRect clip = fenetre->ClipRect;
     t.visible = max.x > clip.Min.x && max.y > clip.Min.y && min.x < clip.Max.x && min.y < clip.Max.y;
+    t.fenetre = fenetre->ID;
   }
   journal->elements.push_back(std::move(t));
 }

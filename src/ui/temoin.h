@@ -22,6 +22,7 @@ struct TraceWidget {
   bool visible = true;  // at least partly inside its clipping rectangle
   std::uint32_t couleur = 0;  // rgba32 of a text or icon drawn in a colour of its own; 0 otherwise
   bool gras = false;          // a text in the bold family
+  ImGuiID fenetre = 0;        // the window it was drawn in
   ImVec2 centre() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
 };
 

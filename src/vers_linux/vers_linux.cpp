@@ -438,14 +438,17 @@ std::optional<BilanRestauration> restaurer_vers_linux(const fs::path& dossier, c
 
   for (const ManElement* element : elements_applicables_linux(valide.manifeste.elements, elements)) {
     fixer_texte_partage(progression, element->nom);
+    const ComptesCopie avant = comptes_copie(r.contexte);
     r.element(*element);
     if (r.annule) return std::nullopt;
+    compter_element(r.bilan, r.contexte, avant);
   }
   r.mots_de_passe();
 
   if (auto noms = elements_propres_windows(valide.manifeste.elements, elements); !noms.empty())
     r.fait("Propre à Windows, non restauré", joindre_textes(noms, ", "));
   r.bilan.abimes = std::move(r.contexte.abimes);
+  r.bilan.premier_echec = r.contexte.premier_echec;
   r.bilan.journal = progression.journal.lire();
   return std::move(r.bilan);
 }

@@ -38,22 +38,20 @@ std::vector<std::string> champs_stat(long pid) {
 
 // Gone, or dead and waiting to be collected by whoever adopted it.
 bool processus_mort(long pid) {
-  for (int i = 0; i < 100; ++i) {
+  return kvt_test::attendre_que([&] {
     auto champs = champs_stat(pid);
-    if (champs.empty() || champs[0] == "Z" || champs[0] == "X") return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
+    return champs.empty() || champs[0] == "Z" || champs[0] == "X";
+  });
 }
 
 // The pid a script wrote to the file; waits for it unless `attendre` is false.
 long lire_pid(const std::filesystem::path& fichier, bool attendre = true) {
-  for (int i = 0; i < (attendre ? 100 : 1); ++i) {
+  long pid = 0;
+  auto lu = [&] {
     std::ifstream f(fichier);
-    long pid = 0;
-    if (f >> pid && pid > 0) return pid;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return f >> pid && pid > 0;
+  };
+  if (attendre ? kvt_test::attendre_que(lu) : lu()) return pid;
   return 0;
 }
 

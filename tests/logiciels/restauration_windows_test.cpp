@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,15 +52,6 @@ PhaseDonneesWindows<BilanEssai> phase_essai(int& appels, std::uint64_t taille = 
             if (b.annuler) return std::nullopt;
             return b;
           }};
-}
-
-template <class F>
-bool attendre(F condition) {
-  for (int i = 0; i < 3000; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 }  // namespace
@@ -248,7 +238,7 @@ TEST(RestaurationWindows, AnnulationPendantLeDeuxiemePaquet) {
   std::thread travail(tache_restauration_windows<BilanEssai>, std::vector<Paquet>{firefox, sans_nom, store},
                       phase_essai(appels), b.progression, emplacement);
   // winget is in the middle of the second package: its line is shown, then it waits.
-  const bool en_cours = attendre([&] {
+  const bool en_cours = kvt_test::attendre_que([&] {
     return fs::exists(b.sorties / "winget_install/VideoLAN.VLC.demarre") &&
            b.progression->detail.lire() == "VideoLAN.VLC — Téléchargement de VLC";
   });
@@ -275,7 +265,7 @@ TEST(RestaurationWindows, PaquetAnnuleEtPaquetsRestantsSansIssue) {
   b.paquet("VideoLAN.VLC", ".attente", "");
   std::vector<ResultatLogiciel> resultats;
   std::thread travail([&] { resultats = installer_paquets_winget({firefox, sans_nom, store}, *b.progression); });
-  EXPECT_TRUE(attendre([&] { return fs::exists(b.sorties / "winget_install/VideoLAN.VLC.demarre"); }));
+  EXPECT_TRUE(kvt_test::attendre_que([&] { return fs::exists(b.sorties / "winget_install/VideoLAN.VLC.demarre"); }));
   b.progression->annuler = true;
   travail.join();
   ASSERT_EQ(resultats.size(), 2u);

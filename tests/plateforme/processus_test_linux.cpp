@@ -66,8 +66,7 @@ TEST(Processus, EnfantLaisseAUnFilQuiLeCollecte) {
   EXPECT_EQ(d.processus->pid, -1);
   d.processus.reset();
   EXPECT_TRUE(existe_proc(pid));  // running on
-  for (int i = 0; i < 200 && existe_proc(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(existe_proc(pid));  // ended and collected: not left as a zombie
+  EXPECT_TRUE(kvt_test::attendre_que([&] { return !existe_proc(pid); }));  // ended and collected: not left as a zombie
 }
 
 TEST(Processus, DemarragesRefuses) {
@@ -151,12 +150,10 @@ TEST(Processus, ProgrammesEnCours) {
   ASSERT_TRUE(lance.processus) << lance.echec.texte;
   // The child may still be between spawn and exec for a moment.
   std::vector<std::string> noms;
-  for (int i = 0; i < 100; ++i) {
+  EXPECT_TRUE(kvt_test::attendre_que([&] {
     noms = programmes_en_cours();
-    if (std::find(noms.begin(), noms.end(), "kvt-dormeur-test") != noms.end()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_NE(std::find(noms.begin(), noms.end(), "kvt-dormeur-test"), noms.end());
+    return std::find(noms.begin(), noms.end(), "kvt-dormeur-test") != noms.end();
+  }));
   auto moi = std::filesystem::read_symlink("/proc/self/exe").filename().string();
   EXPECT_NE(std::find(noms.begin(), noms.end(), moi), noms.end()) << moi;
   // No kernel thread.
@@ -186,19 +183,22 @@ TEST(Processus, TerminerLesProgrammesNommes) {
     auto lance = demarrer_processus(commande);
     ASSERT_TRUE(lance.processus) << lance.echec.texte;
     // The child may still be between spawn and exec for a moment.
-    for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(kvt_test::attendre_que([&] {
       auto noms = programmes_en_cours();
-      if (std::find(noms.begin(), noms.end(), c.programme) != noms.end()) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+      return std::find(noms.begin(), noms.end(), c.programme) != noms.end();
+    })) << c.programme;
     const std::vector<std::string> demandes{c.demande};
     EXPECT_EQ(terminer_programmes(demandes), c.termine ? 1u : 0u) << c.programme;
+    // A program asked to end is waited for (the look that sees it ended collects it); one that was not is
+    // looked at once.
     EtatProcessus etat;
-    for (int i = 0; i < 20; ++i) {
+    if (c.termine)
+      (void)kvt_test::attendre_que([&] {
+        etat = interroger_processus(*lance.processus);
+        return etat.etat == Etat::Termine;
+      });
+    else
       etat = interroger_processus(*lance.processus);
-      if (etat.etat == Etat::Termine) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
     if (c.termine) {
       EXPECT_EQ(etat.etat, Etat::Termine) << c.programme;
       EXPECT_EQ(etat.code, 128 + SIGTERM) << c.programme;
@@ -224,10 +224,10 @@ TEST(Processus, OuvrirPourUtilisateur) {
     EXPECT_TRUE(ouvrir_pour_utilisateur(c.chemin).ok());
     // The opener runs on its own; give it time to log.
     std::vector<std::string> appels;
-    for (int i = 0; i < 200 && appels.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    (void)kvt_test::attendre_que([&] {
       appels = faux.appels();
-    }
+      return !appels.empty();
+    });
     EXPECT_EQ(appels, std::vector<std::string>{"xdg-open|" + c.argument});
   }
   DossierTemporaire vide;

@@ -1,8 +1,14 @@
 #include "reseau/envoi.h"
 
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,12 +18,14 @@
 #include <fmt/format.h>
 
 #include "commun/empreinte.h"
+#include "reseau/espace_isole.h"
 #include "reseau/spake2.h"
 #include "reseau/trame.h"
 #include "support/support.h"
 
 namespace {
 
+using kvt_test::attendre_que;
 using kvt_test::cle_de;
 
 // The new PC's end of a socket pair, writing down every frame it receives until the stream ends:
@@ -349,6 +357,211 @@ TEST(ConnexionNouveauPc, AppairageEtFin) {
     EXPECT_EQ(bonjour.substr(0, 6), R"({"pc":)");
     EXPECT_NE(bonjour.find(R"(,"t":"bonjour","total":98765})"), std::string::npos) << bonjour;
   }
+}
+
+TEST(AnnulationEnvoi, DansUnEspaceReseauIsole) {
+  if (kvt_test::dans_espace_isole()) GTEST_SKIP();
+  EXPECT_EQ(kvt_test::executer_dans_espace_isole("AnnulationEnvoiIsolee.*"), 0);
+}
+
+// Every wait ten minutes long: only the cancel flag can end them within the test.
+ReglagesEnvoi reglages_longs() {
+  ReglagesEnvoi r;
+  r.delai_connexion_ms = 600'000;
+  r.delai_reception_ms = 600'000;
+  r.delai_recu_ms = 600'000;
+  return r;
+}
+
+// True when /proc/net/tcp shows a connection of this process's network in SYN_SENT towards the port.
+bool connexion_en_cours_vers(std::uint16_t port) {
+  std::ifstream f("/proc/net/tcp");
+  std::string ligne;
+  std::getline(f, ligne);
+  while (std::getline(f, ligne)) {
+    std::istringstream champs(ligne);
+    std::string rang, locale, distante, etat;
+    champs >> rang >> locale >> distante >> etat;
+    if (etat == "02" && distante.size() > 5 && std::stoul(distante.substr(distante.size() - 4), nullptr, 16) == port)
+      return true;
+  }
+  return false;
+}
+
+// The new PC's side of a pairing with the code "123456", up to "ok" sent.
+std::optional<CanalChiffre> appairer_faux(Socket& s) {
+  salut(s);
+  auto pair = lire_trame(s);
+  if (!pair) return std::nullopt;
+  auto debut = debut_spake2("123456");
+  if (!ecrire_trame(s, debut->message)) return std::nullopt;
+  auto cle = fin_spake2(debut->etat, *pair);
+  if (!cle) return std::nullopt;
+  CanalChiffre canal = ouvrir_canal_nouveau_pc(std::move(s), *cle);
+  if (!recevoir_message(canal) || !envoyer_texte_message(canal, R"({"t":"ok"})")) return std::nullopt;
+  return canal;
+}
+
+// Until the old PC closes (or the test lets go of the connection).
+void attendre_la_fin(Socket& s, const std::atomic<bool>& lacher) {
+  (void)fixer_delai_reception(s, 100);
+  std::vector<unsigned char> tampon(4096);
+  while (!lacher.load()) {
+    auto lus = recevoir_disponible(s, tampon);
+    if (!lus && lus.texte_erreur().find("(os error 11)") == std::string::npos) return;
+  }
+}
+
+// Runs `envoi` on a thread of its own and raises the cancel flag once `atteint` holds; then `lacher` lets go
+// whatever might still hold the thread, which is joined. Whether the state was reached, and whether the
+// thread ended after the cancel without being let go.
+struct ApresAnnulation {
+  bool atteint = false;
+  bool arrete = false;
+};
+ApresAnnulation annuler_quand(Progression& p, const std::function<bool()>& atteint, const std::function<void()>& envoi,
+                              const std::function<void()>& lacher) {
+  std::atomic<bool> fini{false};
+  std::thread fil([&] {
+    envoi();
+    fini.store(true);
+  });
+  ApresAnnulation a;
+  a.atteint = attendre_que(atteint);
+  p.annuler.store(true);
+  a.arrete = attendre_que([&] { return fini.load(); });
+  lacher();
+  fil.join();
+  return a;
+}
+
+// The old PC waits for the new one at each step of the connection and of the end of the transfer, every
+// wait ten minutes long: "Annuler" ends it at once with "Transfert annulé.".
+TEST(AnnulationEnvoiIsolee, ChaqueAttenteSArreteSurAnnuler) {
+  KVT_SEULEMENT_ISOLE();
+  enum class Apres { Connexion, Fin };
+  struct Cas {
+    std::string nom;
+    std::function<void(Socket&, std::atomic<bool>&, const std::atomic<bool>&)> script;
+    Apres apres;
+  };
+  const std::vector<Cas> cas = {
+      {"salut attendu", [](Socket& s, std::atomic<bool>& atteint, const std::atomic<bool>& lacher) {
+         atteint.store(true);
+         attendre_la_fin(s, lacher);
+       }, Apres::Connexion},
+      {"message d'échange attendu", [](Socket& s, std::atomic<bool>& atteint, const std::atomic<bool>& lacher) {
+         salut(s);
+         (void)lire_trame(s);
+         atteint.store(true);
+         attendre_la_fin(s, lacher);
+       }, Apres::Connexion},
+      {"ok attendu", [](Socket& s, std::atomic<bool>& atteint, const std::atomic<bool>& lacher) {
+         salut(s);
+         auto pair = lire_trame(s);
+         auto debut = debut_spake2("123456");
+         (void)ecrire_trame(s, debut->message);
+         (void)lire_trame(s);  // "bonjour"
+         atteint.store(true);
+         attendre_la_fin(s, lacher);
+       }, Apres::Connexion},
+      {"reçu attendu", [](Socket& s, std::atomic<bool>& atteint, const std::atomic<bool>& lacher) {
+         auto canal = appairer_faux(s);
+         if (!canal || !recevoir_message(*canal)) return;  // "fin"
+         atteint.store(true);
+         attendre_la_fin(canal->socket, lacher);
+       }, Apres::Fin},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::atomic<bool> atteint{false};
+    std::atomic<bool> lacher{false};
+    FauxNouveauPc faux([&](Socket& s) { c.script(s, atteint, lacher); });
+    Progression p;
+    Erreur issue;
+    const auto a = annuler_quand(
+        p, [&] { return atteint.load(); },
+        [&] {
+          auto canal = connecter_nouveau_pc(faux.adresse(), "123456", 0, reglages_longs(), &p.annuler);
+          if (!canal)
+            issue = canal.erreur();
+          else if (auto fin = terminer_envoi_canal(*canal, reglages_longs()); !fin)
+            issue = fin.erreur();
+        },
+        [&] { lacher.store(true); });
+    ASSERT_TRUE(a.atteint);
+    EXPECT_TRUE(a.arrete) << "the wait went on after the cancel";
+    EXPECT_EQ(issue.texte, "Transfert annulé.");
+    EXPECT_EQ(issue.genre, GenreErreur::Annulee);
+  }
+}
+
+// A new PC whose listen queue is full never answers the connection: the wait for it ends on the flag too.
+TEST(AnnulationEnvoiIsolee, ConnexionSansReponseArreteeSurAnnuler) {
+  KVT_SEULEMENT_ISOLE();
+  auto ecouteur = ecouter_tcp({"127.0.0.1", 0}, 0);
+  ASSERT_TRUE(ecouteur.ok());
+  const std::uint16_t port = *port_local(*ecouteur);
+  // Fills the queue until a connection is no longer taken.
+  std::vector<Socket> en_file;
+  for (int i = 0; i < 8; ++i) {
+    auto s = connecter_tcp({"127.0.0.1", port}, 300);
+    if (!s) break;
+    en_file.push_back(std::move(*s));
+  }
+  ASSERT_LT(en_file.size(), 8u);
+  Progression p;
+  Erreur issue;
+  const auto a = annuler_quand(
+      p, [&] { return connexion_en_cours_vers(port); },
+      [&] {
+        auto canal =
+            connecter_nouveau_pc("127.0.0.1:" + std::to_string(port), "123456", 0, reglages_longs(), &p.annuler);
+        if (!canal) issue = canal.erreur();
+      },
+      [&] { ecouteur->fermer(); });  // what still waits gets refused
+  ASSERT_TRUE(a.atteint);
+  EXPECT_TRUE(a.arrete) << "the connection went on after the cancel";
+  EXPECT_EQ(issue.texte, "Transfert annulé.");
+  EXPECT_EQ(issue.genre, GenreErreur::Annulee);
+}
+
+// The new PC stops reading in the middle of a file: the send held up ends on the flag, as a cancel.
+TEST(AnnulationEnvoiIsolee, EnvoiBloqueArreteSurAnnuler) {
+  KVT_SEULEMENT_ISOLE();
+  std::atomic<bool> lacher{false};
+  FauxNouveauPc faux([&](Socket& s) {
+    int petit = 4096;
+    ::setsockopt(s.descripteur(), SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    auto canal = appairer_faux(s);
+    if (!canal) return;
+    while (!lacher.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // reads nothing more
+  });
+  Progression p;
+  auto canal = connecter_nouveau_pc(faux.adresse(), "123456", 0, reglages_longs(), &p.annuler);
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  int petit = 4096;
+  ::setsockopt(canal->socket.descripteur(), SOL_SOCKET, SO_SNDBUF, &petit, sizeof petit);
+  // Four blocks of 1 MiB go in one batch; the flag goes up as the last one is read, before the batch is
+  // sent, so that the send itself is what waits.
+  std::atomic<int> lectures{0};
+  LectureSource lire = [&](std::span<unsigned char> tampon) -> Resultat<std::size_t> {
+    if (++lectures == 4) p.annuler.store(true);
+    std::fill(tampon.begin(), tampon.end(), 'x');
+    return tampon.size();
+  };
+  ResultatEnvoi issue;
+  const auto a = annuler_quand(
+      p, [&] { return lectures.load() >= 4; },
+      [&] { issue = envoyer_fichier_canal(*canal, "gros.bin", lire, 4 * taille_donnees_max, 0, p); },
+      [&] {
+        lacher.store(true);
+        faux.attendre();
+      });
+  EXPECT_TRUE(a.arrete) << "the send went on after the cancel";
+  auto* echec = std::get_if<ErreurEnvoi>(&issue);
+  ASSERT_NE(echec, nullptr);
+  EXPECT_EQ(echec->genre, ErreurEnvoi::Genre::Annule);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include "reseau/reception.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <filesystem>
 #include <thread>
@@ -24,6 +28,7 @@
 #include "reseau/trame.h"
 #include "support/support.h"
 
+using kvt_test::attendre_que;
 using kvt_test::octets;
 
 namespace fs = std::filesystem;
@@ -98,11 +103,8 @@ ReglagesEnvoi envoi_test() {
 
 // Until nothing listens on the transfer port any more (the reception thread has ended).
 void attendre_port_ferme() {
-  for (int i = 0; i < 500; ++i) {
-    if (!connecter_tcp({"127.0.0.1", port_transfert}, 1000)) return;
-    pause_ms(20);
-  }
-  ADD_FAILURE() << "le port de transfert écoute encore";
+  if (!kvt_test::attendre_que([] { return !connecter_tcp({"127.0.0.1", port_transfert}, 1000).ok(); }))
+    ADD_FAILURE() << "le port de transfert écoute encore";
 }
 
 // A reception on the transfer port, stopped and waited for at the end of the test.
@@ -124,11 +126,18 @@ struct Recepteur {
   std::string code() const { return r->code_courant->lire(); }
   // The outcome once the reception thread has finished.
   std::optional<std::string> issue() {
-    for (int i = 0; i < 1000 && !progression->termine.load(); ++i) pause_ms(20);
-    EXPECT_TRUE(progression->termine.load());
+    EXPECT_TRUE(kvt_test::attendre_que([&] { return progression->termine.load(); }));
     return progression->issue.lire();
   }
 };
+
+// An old PC pairs with the code, sends nothing and ends: the reception succeeds.
+void appairer_sans_fichier(Recepteur& recepteur, const std::string& code) {
+  auto canal = connecter_nouveau_pc("127.0.0.1", code, 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  ASSERT_TRUE(terminer_envoi_canal(*canal, envoi_test()).ok());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+}
 
 // One file as the old PC sends it.
 void envoyer(CanalChiffre& c, const std::string& rel, const std::string& contenu, std::optional<double> mtime = 0,
@@ -303,7 +312,7 @@ TEST(ReceptionIsolee, CinqCodesFauxTirentUnNouveauCode) {
               "Code refusé par le nouveau PC. Vérifie les 6 chiffres affichés sur son écran.");
     // The count is raised once the new PC has seen the frame; wait for it.
     const std::uint32_t attendu = i % 5;
-    for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() != attendu; ++k) pause_ms(10);
+    EXPECT_TRUE(kvt_test::attendre_que([&] { return recepteur.r->codes_faux->load() == attendu; })) << i;
     EXPECT_EQ(recepteur.r->codes_faux->load(), attendu) << i;
     if (i < 5) {
       EXPECT_EQ(recepteur.code(), premier);
@@ -315,10 +324,7 @@ TEST(ReceptionIsolee, CinqCodesFauxTirentUnNouveauCode) {
   if (nouveau != premier) {
     EXPECT_FALSE(ancien_code.ok());
   }
-  auto bon = connecter_nouveau_pc("127.0.0.1", nouveau, 0, envoi_test());
-  ASSERT_TRUE(bon.ok()) << bon.texte_erreur();
-  EXPECT_TRUE(terminer_envoi_canal(*bon, envoi_test()).ok());
-  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  ASSERT_NO_FATAL_FAILURE(appairer_sans_fichier(recepteur, nouveau));
 }
 
 TEST(ReceptionIsolee, ConnexionsQuiNeComptentPas) {
@@ -367,7 +373,7 @@ TEST(ReceptionIsolee, ConnexionsQuiNeComptentPas) {
   AncienALaMain autre_cle("999999" == code ? "888888" : "999999");
   ASSERT_TRUE(autre_cle.canal.has_value());
   ASSERT_TRUE(envoyer_texte_message(*autre_cle.canal, R"({"t":"bonjour"})").ok());
-  for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
+  EXPECT_TRUE(kvt_test::attendre_que([&] { return recepteur.r->codes_faux->load() != 0; }));
   EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
   // A right code whose first message is not "bonjour": not counted either.
   AncienALaMain autre_message(code);
@@ -475,7 +481,7 @@ TEST(ReceptionIsolee, TrameAltereeParUnRelais) {
     Relais relais(2);
     auto canal = connecter_nouveau_pc("127.0.0.1:" + std::to_string(relais.port), recepteur.code(), 0, envoi_test());
     EXPECT_FALSE(canal.ok());
-    for (int k = 0; k < 1000 && recepteur.r->codes_faux->load() == 0; ++k) pause_ms(10);
+    EXPECT_TRUE(kvt_test::attendre_que([&] { return recepteur.r->codes_faux->load() != 0; }));
     EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
   }
 }
@@ -557,7 +563,7 @@ TEST(ReceptionIsolee, LArretCoupeUnTransfertEnCours) {
   auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
   ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
   ASSERT_NO_FATAL_FAILURE(commencer_gros_fichier(*canal));
-  for (int i = 0; i < 500 && recepteur.progression->fait.load() < 11; ++i) pause_ms(10);
+  ASSERT_TRUE(kvt_test::attendre_que([&] { return recepteur.progression->fait.load() >= 11; }));
   // The old PC stays connected and silent: only the stop ends the transfer.
   arreter_reception(*recepteur.r);
   ASSERT_TRUE(recepteur.progression->termine.load());
@@ -574,8 +580,7 @@ TEST(ReceptionIsolee, EcouteurMortAvantLAppairage) {
   auto r = demarrer_reception(tmp / "jamais", p, reglages_test());
   ASSERT_TRUE(r.ok());
   ASSERT_TRUE(kvt_test::couper_ecouteur(port_transfert));
-  for (int i = 0; i < 500 && !p->termine.load(); ++i) pause_ms(10);
-  ASSERT_TRUE(p->termine.load()) << "a dead listener ends the reception";
+  ASSERT_TRUE(kvt_test::attendre_que([&] { return p->termine.load(); })) << "a dead listener ends the reception";
   const auto issue = p->issue.lire();
   ASSERT_TRUE(issue.has_value());
   EXPECT_EQ(issue->rfind("La réception s'est arrêtée : le port 47290 n'écoute plus (", 0), 0u) << *issue;
@@ -594,6 +599,264 @@ TEST(ReceptionIsolee, ArretPendantLAttente) {
   attendre_port_ferme();
   EXPECT_FALSE(p->termine.load());
   EXPECT_FALSE(fs::exists(tmp / "jamais"));
+}
+
+// Reads until the new PC closes the connection (true), or 30 s pass (false).
+bool fermee_par_le_nouveau_pc(Socket& s) {
+  (void)fixer_delai_reception(s, 30'000);
+  std::vector<unsigned char> tampon(4096);
+  for (;;) {
+    auto lus = recevoir_disponible(s, tampon);
+    if (!lus) return lus.texte_erreur().find("(os error 11)") == std::string::npos;
+  }
+}
+
+// A connection to the transfer port from another loopback address, as another device on the network would
+// open it; absent when it is not accepted within a second (a listen queue full).
+std::optional<Socket> connexion_depuis(const char* source) {
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  ::inet_pton(AF_INET, source, &a.sin_addr);
+  if (::bind(s.descripteur(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return std::nullopt;
+  sockaddr_in d{};
+  d.sin_family = AF_INET;
+  d.sin_port = htons(port_transfert);
+  ::inet_pton(AF_INET, "127.0.0.1", &d.sin_addr);
+  if (::connect(s.descripteur(), reinterpret_cast<sockaddr*>(&d), sizeof d) != 0) {
+    if (errno != EINPROGRESS) return std::nullopt;
+    pollfd p{s.descripteur(), POLLOUT, 0};
+    int erreur = 0;
+    socklen_t taille = sizeof erreur;
+    if (::poll(&p, 1, 1000) != 1 || ::getsockopt(s.descripteur(), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0 ||
+        erreur != 0)
+      return std::nullopt;
+  }
+  if (!mode_non_bloquant(s, false)) return std::nullopt;
+  return s;
+}
+
+// The old PC's side by hand up to the channel, its "bonjour" not yet sent.
+std::vector<AncienALaMain> anciens_en_echange(const std::vector<std::string>& codes) {
+  std::vector<AncienALaMain> anciens;
+  for (const auto& code : codes) anciens.emplace_back(code);
+  return anciens;
+}
+
+void envoyer_bonjour(AncienALaMain& ancien) {
+  ASSERT_TRUE(envoyer_message(*ancien.canal, MessageBonjour{"ANCIEN", "bonjour", 0}).ok());
+}
+
+// A peer on the network opens a thousand connections and never speaks, a few hundred open at a time;
+// meanwhile a real old PC, whose every answer must come within 5 s, pairs and sends.
+TEST(ReceptionIsolee, MilleConnexionsMuettesNeRetiennentPasLAncienPc) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_appairage_ms = 10'000;
+  Recepteur recepteur(reglages);
+  std::atomic<bool> fini{false};
+  std::atomic<int> ouvertes{0};
+  std::thread pair_muet([&] {
+    std::deque<Socket> gardees;
+    for (int i = 0; i < 1000 && !fini.load(); ++i) {
+      if (auto s = connexion_depuis("127.0.0.2")) gardees.push_back(std::move(*s));
+      if (gardees.size() > 300) gardees.pop_front();
+      ouvertes.fetch_add(1);
+    }
+  });
+  ASSERT_TRUE(attendre_que([&] { return ouvertes.load() >= 100; }));
+  // The program's own time to connect: a burst of connections may fill the listen queue for a moment, and
+  // the system tries the connection again a second later.
+  auto envoi = envoi_test();
+  envoi.delai_connexion_ms = ReglagesEnvoi{}.delai_connexion_ms;
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi);
+  std::optional<std::vector<std::string>> abimes;
+  if (canal) {
+    envoyer(*canal, "Documents/lettre.txt", "arrivée malgré le bruit");
+    if (auto a = terminer_envoi_canal(*canal, envoi_test())) abimes = *a;
+  }
+  fini.store(true);
+  pair_muet.join();
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  ASSERT_TRUE(abimes.has_value());
+  EXPECT_TRUE(abimes->empty());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "Documents" / "lettre.txt"), "arrivée malgré le bruit");
+  EXPECT_GT(recepteur.r->connexions_ecartees->load(), 0u);
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
+}
+
+// Opens connections to the transfer port: bare, or once its hello has come.
+struct Connexions {
+  Socket bare() {
+    auto s = connecter_tcp({"127.0.0.1", port_transfert}, 2000);
+    EXPECT_TRUE(s.ok()) << s.texte_erreur();
+    return s ? std::move(*s) : Socket();
+  }
+  Socket avec_salut() {
+    Socket s = bare();
+    (void)fixer_delai_reception(s, 5000);
+    EXPECT_TRUE(lire_trame(s).ok());
+    return s;
+  }
+};
+
+// Connections dropped without a word, each counted once: silent after the hello, after part of a frame or
+// after the exchange of keys, and more silent ones than the reception keeps. Each case ends with a silent
+// connection whose drop is awaited: every deadline before it has passed by then.
+TEST(ReceptionIsolee, ConnexionsEcarteesComptees) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_trame_appairage_ms = 1'000;
+  reglages.connexions_en_attente = 3;
+  Recepteur recepteur(reglages);
+  const std::string code = recepteur.code();
+  Connexions c;
+  struct Cas {
+    std::string nom;
+    std::function<void()> faire;
+    std::uint32_t comptees;
+  };
+  const std::vector<Cas> cas = {
+      {"muette après le salut", [&] {
+         Socket s = c.avec_salut();
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }, 1},
+      {"une trame commencée puis plus rien", [&] {
+         Socket s = c.avec_salut();
+         ASSERT_TRUE(envoyer_tout(s, std::vector<unsigned char>{0, 0, 0, 33, 'S'}).ok());
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }, 1},
+      {"muette après l'échange des clés", [&] {
+         AncienALaMain ancien(code);
+         ASSERT_TRUE(ancien.canal.has_value());
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(ancien.canal->socket));
+       }, 1},
+      {"plus de connexions muettes que de places", [&] {
+         std::vector<Socket> muettes;
+         for (int i = 0; i < 5; ++i) muettes.push_back(c.avec_salut());
+         for (auto& s : muettes) EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }, 5},
+  };
+  std::uint32_t attendu = 0;
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    k.faire();
+    Socket temoin = c.avec_salut();
+    EXPECT_TRUE(fermee_par_le_nouveau_pc(temoin));
+    attendu += k.comptees + 1;
+    EXPECT_EQ(recepteur.r->connexions_ecartees->load(), attendu);
+  }
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
+  EXPECT_FALSE(recepteur.progression->termine.load());
+}
+
+// Connections that end for what they did, not for a silence: never counted as dropped. Nothing here waits
+// long enough to be dropped for its silence, and each check comes after a later connection's hello: by
+// then the reception has read what the case before left (a closed connection included).
+TEST(ReceptionIsolee, ConnexionsQuiNeSontPasEcartees) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_trame_appairage_ms = 30'000;
+  reglages.delai_appairage_ms = 30'000;
+  Recepteur recepteur(reglages);
+  const std::string code = recepteur.code();
+  Connexions c;
+  struct Cas {
+    std::string nom;
+    std::function<void()> faire;
+  };
+  const std::vector<Cas> cas = {
+      {"fermée aussitôt", [&] { c.bare().fermer(); }},
+      {"fermée après le salut", [&] { c.avec_salut().fermer(); }},
+      {"message d'échange mal formé", [&] {
+         Socket s = c.avec_salut();
+         ASSERT_TRUE(ecrire_trame(s, std::vector<unsigned char>(33, 0x41)).ok());
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }},
+      {"première trame bien trop longue", [&] {
+         Socket s = c.avec_salut();
+         ASSERT_TRUE(envoyer_tout(s, std::vector<unsigned char>{0x00, 0x10, 0x10, 0x01}).ok());
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(s));
+       }},
+      {"code faux", [&] {
+         AncienALaMain ancien(code == "999999" ? "888888" : "999999");
+         ASSERT_TRUE(ancien.canal.has_value());
+         ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(ancien));
+         EXPECT_TRUE(fermee_par_le_nouveau_pc(ancien.canal->socket));
+       }},
+  };
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    k.faire();
+    c.avec_salut().fermer();
+    EXPECT_EQ(recepteur.r->connexions_ecartees->load(), 0u);
+  }
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 1u);
+  EXPECT_FALSE(recepteur.progression->termine.load());
+}
+
+// Four exchanges at once, all with a wrong code: four counted, the code stays. A right code paired under
+// that code loses it once a fifth wrong code has drawn a new one: neither paired nor counted.
+TEST(ReceptionIsolee, EchangesSimultanesEtCodesFauxExacts) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_trame_appairage_ms = 30'000;
+  reglages.delai_appairage_ms = 30'000;
+  Recepteur recepteur(reglages);
+  const std::string code = recepteur.code();
+  const std::string faux = code == "000000" ? "111111" : "000000";
+  auto anciens = anciens_en_echange({faux, faux, faux, faux});
+  for (auto& a : anciens) ASSERT_TRUE(a.canal.has_value()) << "the exchanges proceed side by side";
+  for (auto& a : anciens) ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(a));
+  ASSERT_TRUE(attendre_que([&] { return recepteur.r->codes_faux->load() == 4; }));
+  for (auto& a : anciens) EXPECT_TRUE(fermee_par_le_nouveau_pc(a.canal->socket));
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 4u);
+  EXPECT_EQ(recepteur.code(), code);
+
+  auto derniers = anciens_en_echange({code, faux});
+  for (auto& a : derniers) ASSERT_TRUE(a.canal.has_value());
+  ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(derniers[1]));
+  EXPECT_TRUE(fermee_par_le_nouveau_pc(derniers[1].canal->socket));
+  ASSERT_TRUE(attendre_que([&] { return recepteur.r->codes_faux->load() == 0; }));
+  const std::string nouveau = recepteur.code();
+  ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(derniers[0]));
+  auto reponse = recevoir_message(*derniers[0].canal);
+  // (A new draw may give the same six digits: one chance in a million.)
+  if (nouveau != code) {
+    EXPECT_FALSE(reponse.ok()) << "paired under a code no longer in force";
+    EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
+    EXPECT_FALSE(recepteur.r->expediteur->lire().has_value());
+  }
+  if (!reponse.ok()) {
+    ASSERT_NO_FATAL_FAILURE(appairer_sans_fichier(recepteur, nouveau));
+  }
+}
+
+// Two old PCs with the right code reach "bonjour" together: one only is answered "ok" and sends.
+TEST(ReceptionIsolee, UnSeulDeDeuxAnciensPcGagne) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_trame_appairage_ms = 30'000;
+  reglages.delai_appairage_ms = 30'000;
+  Recepteur recepteur(reglages);
+  auto anciens = anciens_en_echange({recepteur.code(), recepteur.code()});
+  for (auto& a : anciens) ASSERT_TRUE(a.canal.has_value());
+  for (auto& a : anciens) ASSERT_NO_FATAL_FAILURE(envoyer_bonjour(a));
+  std::vector<std::size_t> gagnants;
+  for (std::size_t i = 0; i < anciens.size(); ++i) {
+    auto reponse = recevoir_message(*anciens[i].canal);
+    if (reponse && reponse->value("t", "") == "ok") gagnants.push_back(i);
+  }
+  ASSERT_EQ(gagnants.size(), 1u);
+  CanalChiffre& canal = *anciens[gagnants[0]].canal;
+  ASSERT_NO_FATAL_FAILURE(envoyer(canal, "a.txt", "du gagnant"));
+  auto abimes = terminer_envoi_canal(canal, envoi_test());
+  ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "a.txt"), "du gagnant");
+  EXPECT_EQ(recepteur.r->expediteur->lire(), "ANCIEN (127.0.0.1)");
+  EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
 }
 
 }  // namespace

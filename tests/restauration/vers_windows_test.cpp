@@ -580,6 +580,45 @@ TEST(VersWindows, FondDEcranCopie) {
 }
 
 // A cancel raised before the copies gives no result; with nothing to copy the restore ends normally.
+// What became of each element: nothing of it restored after a failure, part of it, or all of it.
+TEST(VersWindows, ElementsNonRestaures) {
+  struct Cas {
+    const char* nom;
+    bool profil_impossible;
+    bool image_abimee;
+    std::size_t non_restaures, incomplets;
+  };
+  const Cas cas[] = {
+      {"profil impossible à écrire", true, false, 2, 0},
+      {"une image abîmée", false, true, 0, 1},
+      {"tout restauré", false, false, 0, 0},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    banc.fichier("fichiers/Documents/a.txt", "a");
+    banc.element("fichiers.Documents");
+    banc.fichier("fichiers/Images/a.jpg", "bon");
+    banc.fichier("fichiers/Images/b.jpg", "bon aussi");
+    if (c.image_abimee) ecrire_fichier(banc.migration / "fichiers/Images/b.jpg", "changé après la capture");
+    banc.element("fichiers.Images");
+    banc.element("reglages.wifi");
+    ecrire_fichier(banc.temporaire / "fichier", "pas un dossier");
+    ecrire_fichier(banc.migration / "controle.json", *ecrire_controle(banc.controle));
+    const fs::path profil = c.profil_impossible ? banc.temporaire / "fichier" / "Marie" : banc.profil.chemin;
+    auto bilan = restaurer_vers_windows(banc.migration.chemin, banc.manifeste, banc.ids(), profil, false, std::nullopt,
+                                        banc.progression);
+    ASSERT_TRUE(bilan) << c.nom;
+    EXPECT_EQ(bilan->elements, 3u) << c.nom;
+    EXPECT_EQ(bilan->elements_non_restaures, c.non_restaures) << c.nom;
+    EXPECT_EQ(bilan->elements_incomplets, c.incomplets) << c.nom;
+    EXPECT_EQ(bilan->premier_echec.has_value(), c.non_restaures + c.incomplets > 0) << c.nom;
+    if (c.profil_impossible) {
+      ASSERT_FALSE(bilan->journal.empty());
+      EXPECT_EQ(bilan->premier_echec, bilan->journal.front()) << c.nom;
+    }
+  }
+}
+
 TEST(VersWindows, Annulation) {
   Banc banc;
   banc.fichier("fichiers/Documents/a.txt", "a");

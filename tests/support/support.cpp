@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -12,6 +13,15 @@
 #include "socle/utf8.h"
 
 namespace kvt_test {
+
+bool attendre_que(const std::function<bool()>& condition, int secondes) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 DossierTemporaire::DossierTemporaire() {
   std::random_device rd;
@@ -89,6 +99,8 @@ std::vector<std::string> Execution::lignes() const {
 }
 
 std::filesystem::path dossier_faux() { return chemin_utf8(KVT_DOSSIER_FAUX); }
+
+bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }
 
 void garder_capture(const std::filesystem::path& png) {
   const char* garder = std::getenv("KVT_GARDER_CAPTURES");

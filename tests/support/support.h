@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,12 @@
 #include "commun/cle_secrete.h"
 
 namespace kvt_test {
+
+// How long a test waits for the state that proves a worker done before it gives up: only a fault reaches
+// it, so it is generous (two loaded cores under the sanitizers).
+inline constexpr int delai_genereux = 180;
+// Looks at `condition` every few milliseconds until it holds; false after `secondes`.
+bool attendre_que(const std::function<bool()>& condition, int secondes = delai_genereux);
 
 // A fresh folder under the temporary folder, removed with everything in it at the end of the test.
 struct DossierTemporaire {
@@ -78,6 +85,12 @@ std::string citer_shell(const std::string& texte);
 bool processus_termine(long pid);
 // The number a program wrote into the file, waiting a minute at most for it to appear; 0 without one.
 long lire_nombre_attendu(const std::filesystem::path& fichier);
+// Whether this run is the one under a virtual X server that `relancer_sous_xvfb` started.
+bool dans_xvfb();
+// Runs the test of that name (its gtest filter) of this executable again under a virtual X server of its
+// own; its exit code. The OpenGL driver, loaded and unloaded by the window system, leaves a few unnamed
+// allocations behind: leak checks are off in that run only.
+int relancer_sous_xvfb(const std::string& test);
 
 // Copies a screenshot into the folder named by KVT_GARDER_CAPTURES, when that is set, to be looked at.
 void garder_capture(const std::filesystem::path& png);

@@ -105,4 +105,20 @@ std::string sous_xvfb(const std::string& arguments_serveur) {
   return commande;
 }
 
+int relancer_sous_xvfb(const std::string& test) {
+  const std::string soi = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string commande = sous_xvfb() + " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout 120 " +
+                               citer_shell(soi) + " --gtest_filter=" + citer_shell(test);
+  for (int essai = 0; essai < 2; ++essai) {
+    const int statut = std::system((commande + " >/dev/null 2>&1").c_str());
+    const int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    if (code == 0) return 0;
+    if (essai == 1) {
+      (void)std::system((commande + " 1>&2").c_str());  // show why
+      return code;
+    }
+  }
+  return -1;
+}
+
 }  // namespace kvt_test

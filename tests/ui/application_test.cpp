@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "support/support.h"
@@ -283,6 +285,44 @@ TEST(Application, AvisEtQuestion) {
   banc.trames(3);
   ASSERT_TRUE(banc.cliquer("Arrêter", GenreTrace::Bouton));
   EXPECT_TRUE(banc.app->fermeture_confirmee);
+}
+
+// A widget under a modal gets no click: the test seam says so rather than lose the click (or hand it to the
+// modal's backdrop), whether the modal is a notice or a dialog waiting for another program.
+TEST(Application, PasDeClicSousUneModale) {
+  Environnement env;
+  struct Cas {
+    const char* nom;
+    std::function<void(AppMigration&)> ouvrir;
+    std::function<bool(const AppMigration&)> ouverte;
+  };
+  const Cas cas[] = {
+      {"notice", [](AppMigration& a) { a.dialogue = Avis{"Un message."}; },
+       [](const AppMigration& a) { return std::holds_alternative<Avis>(a.dialogue); }},
+      {"dialogue en cours",
+       [](AppMigration& a) {
+         CheminEnAttente attente;
+         attente.demande.titre = "Dossier";
+         attente.reponse = std::make_shared<Partage<std::optional<ReponseChemin>>>();  // never answered
+         a.dialogue_chemin = std::move(attente);
+       },
+       [](const AppMigration& a) { return a.dialogue_chemin.has_value(); }},
+  };
+  for (const auto& c : cas) {
+    BancEssai banc;
+    banc.trame();
+    c.ouvrir(*banc.app);
+    banc.trames(2);
+    EXPECT_FALSE(banc.cliquer("Ancien PC vers nouveau PC", GenreTrace::Carte)) << c.nom;
+    banc.trames(2);
+    EXPECT_EQ(banc.app->ecran, Ecran::Accueil) << c.nom;
+    EXPECT_TRUE(c.ouverte(*banc.app)) << c.nom << ": the modal stays";
+    banc.app->dialogue = std::monostate{};
+    banc.app->dialogue_chemin.reset();
+    banc.trames(2);
+    EXPECT_TRUE(banc.cliquer("Ancien PC vers nouveau PC", GenreTrace::Carte)) << c.nom;
+    EXPECT_EQ(banc.app->ecran, Ecran::Nettoyage) << c.nom;
+  }
 }
 
 TEST(Application, FermetureSansTravailEffaceLesMotsDePasse) {

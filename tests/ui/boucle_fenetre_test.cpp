@@ -2,11 +2,8 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <sys/wait.h>
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,27 +60,6 @@ Resultat<void> lancer(Constats& c, bool fermer_seule) {
   });
 }
 
-bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }
-
-// Runs this test again under a virtual X server; its exit code. The OpenGL driver, loaded and unloaded by the
-// window system, leaves a few unnamed allocations behind: leak checks are off in that run only.
-int relancer_sous_xvfb(const std::string& test) {
-  auto soi = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string commande = kvt_test::sous_xvfb() +
-                         " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout 120 '" + soi +
-                         "' --gtest_filter=" + test;
-  for (int essai = 0; essai < 2; ++essai) {
-    int statut = std::system((commande + " >/dev/null 2>&1").c_str());
-    int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-    if (code == 0) return 0;
-    if (essai == 1) {
-      std::system((commande + " 1>&2").c_str());  // show why
-      return code;
-    }
-  }
-  return -1;
-}
-
 // Lays out frames nobody looks at; asks for the pixels of frame 3 and closes once they come.
 struct AppSansAffichage : ApplicationFenetre {
   std::optional<ImageRgba>& recue;
@@ -106,8 +82,8 @@ struct AppSansAffichage : ApplicationFenetre {
 }  // namespace
 
 TEST(BoucleFenetre, SeuleLaTrameCaptureeEstRendue) {
-  if (!dans_xvfb()) {
-    EXPECT_EQ(relancer_sous_xvfb("BoucleFenetre.SeuleLaTrameCaptureeEstRendue"), 0);
+  if (!kvt_test::dans_xvfb()) {
+    EXPECT_EQ(kvt_test::relancer_sous_xvfb("BoucleFenetre.SeuleLaTrameCaptureeEstRendue"), 0);
     return;
   }
   std::vector<MesureTrame> mesures;
@@ -136,8 +112,8 @@ TEST(BoucleFenetre, SeuleLaTrameCaptureeEstRendue) {
 }
 
 TEST(BoucleFenetre, FermetureRefuseePuisAcceptee) {
-  if (!dans_xvfb()) {
-    EXPECT_EQ(relancer_sous_xvfb("BoucleFenetre.FermetureRefuseePuisAcceptee"), 0);
+  if (!kvt_test::dans_xvfb()) {
+    EXPECT_EQ(kvt_test::relancer_sous_xvfb("BoucleFenetre.FermetureRefuseePuisAcceptee"), 0);
     return;
   }
   Constats c;
@@ -152,8 +128,8 @@ TEST(BoucleFenetre, FermetureRefuseePuisAcceptee) {
 }
 
 TEST(BoucleFenetre, LApplicationFermeLaFenetre) {
-  if (!dans_xvfb()) {
-    EXPECT_EQ(relancer_sous_xvfb("BoucleFenetre.LApplicationFermeLaFenetre"), 0);
+  if (!kvt_test::dans_xvfb()) {
+    EXPECT_EQ(kvt_test::relancer_sous_xvfb("BoucleFenetre.LApplicationFermeLaFenetre"), 0);
     return;
   }
   Constats c;

@@ -24,12 +24,14 @@ using kvt_test::lire_image;
 using kvt_test::voilee;
 
 // Runs the program in the screenshot mode with these variables (its own data folder, nothing else of the
-// caller's KVT_ settings); its exit code, or 124 when it was still running after 60 s.
+// caller's KVT_ settings); its exit code, or 124 when it was still running after a generous deadline (a
+// loaded machine under the sanitizers starts it slowly).
 int capturer_ecran(const kvt_test::DossierTemporaire& d, const std::string& variables) {
   std::string interieur = "env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE "
                           "-u KVT_THEME XDG_CONFIG_HOME=" +
                           kvt_test::citer_shell((d / "conf").string()) + " KVT_TAILLE=1240x800 " + variables +
-                          " timeout 60 \"$0\"; echo $? > " + kvt_test::citer_shell((d / "code").string());
+                          " timeout " + std::to_string(kvt_test::delai_genereux) + " \"$0\"; echo $? > " +
+                          kvt_test::citer_shell((d / "code").string());
   const std::string prefixe =
       kvt_test::sous_xvfb("-screen 0 1600x1000x24") + " sh -c " + kvt_test::citer_shell(interieur);
   // A server that fails to start is tried again.

@@ -26,14 +26,15 @@ using kvt_test::lire_image;
 using kvt_test::voilee;
 
 // The program in the screenshot mode with these variables, in the environment of the test (its PATH with
-// the fakes); the picture's path, copied to KVT_GARDER_CAPTURES when that is set.
+// the fakes), stopped after a generous deadline; the picture's path, copied to KVT_GARDER_CAPTURES when that is set.
 fs::path capturer(const fs::path& dossier, const std::string& nom, const std::string& variables,
                   const std::string& trame = "") {
   const fs::path png = dossier / (nom + ".png");
   const std::string interieur = "env -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE -u KVT_AUTO KVT_TAILLE=1240x800 " +
                                 (trame.empty() ? "" : "KVT_CAPTURE_IMAGE=" + trame + " ") + variables +
                                 " KVT_CAPTURE=" + kvt_test::citer_shell(png.string()) +
-                                " timeout 90 \"$0\"; echo $? > " + kvt_test::citer_shell((dossier / "code").string());
+                                " timeout " + std::to_string(kvt_test::delai_genereux) + " \"$0\"; echo $? > " +
+                                kvt_test::citer_shell((dossier / "code").string());
   const std::string prefixe =
       kvt_test::sous_xvfb("-screen 0 1600x1000x24") + " sh -c " + kvt_test::citer_shell(interieur);
   for (int essai = 0; essai < 3; ++essai) {

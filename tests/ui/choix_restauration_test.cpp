@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 using kvt_test::EnvironnementRestauration;
-using kvt_test::trames_jusqua;
+using kvt_test::trames_jusqu_a;
 
 extern char** environ;
 
@@ -41,7 +41,7 @@ struct Depart {
 
 // Frames until the Linux plan is in the state; the plan job has then stopped running package tools.
 void attendre_plan(BancEssai& banc) {
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return banc.app->plan_reinstallation.has_value(); }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->plan_reinstallation.has_value(); }));
   banc.trames(2);
 }
 
@@ -261,7 +261,7 @@ TEST(ChoixRestauration, CodeVerifieSansBloquerLaFenetre) {
     }
     EXPECT_EQ(app.code_restauration, c.saisie);
     // The answer comes from the worker; until then no icon.
-    const bool vu = trames_jusqua(banc, [&] {
+    const bool vu = trames_jusqu_a(banc, [&] {
       const double avant = secondes_processeur_fil();
       banc.trame();
       pire = std::max(pire, secondes_processeur_fil() - avant);
@@ -313,9 +313,9 @@ TEST(ChoixRestauration, DossierChoisiDepuisLaSource) {
     app.dialogue = std::monostate{};
     banc.trames(2);
     ASSERT_TRUE(banc.cliquer("Choisir le dossier…", GenreTrace::Bouton));
-    // The dialog runs on a worker: a few frames until its answer is taken.
-    trames_jusqua(banc, [&] { return app.ecran == c.ecran && (!c.avis || std::holds_alternative<Avis>(app.dialogue)); },
-                  5);
+    // The dialog runs on a worker: frames until its answer is taken (a cancel changes nothing on screen,
+    // so the request's end is what tells; the next click would otherwise go to the box that waits for it).
+    ASSERT_TRUE(trames_jusqu_a(banc, [&] { return !app.dialogue_chemin.has_value(); }));
     banc.trames(3);
     EXPECT_EQ(app.ecran, c.ecran) << c.reponse.value_or("annulé");
     if (c.avis) {

@@ -3,10 +3,6 @@
 // ouverts" whose action ends the programs it named.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -16,9 +12,7 @@
 #include "outils_restauration.h"
 
 namespace fs = std::filesystem;
-using kvt_test::trames_jusqua;
-
-extern char** environ;
+using kvt_test::trames_jusqu_a;
 
 namespace {
 
@@ -74,7 +68,7 @@ TEST(ChoixRestaurationWindows, VerificationDesLogicielsEtProfils) {
   EXPECT_FALSE(banc.trouver("Restaurer", GenreTrace::Bouton)->actif) << "disabled while the check runs";
   EXPECT_FALSE(banc.montre("LOGICIELS POUR")) << "no Linux plan on Windows";
 
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.paquets_a_installer.has_value(); }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.paquets_a_installer.has_value(); }));
   banc.trame();
   ASSERT_TRUE(app.paquets_a_installer->has_value());
   // VLC is on this PC already; the package without a name is shown by its id.
@@ -113,7 +107,7 @@ TEST(ChoixRestaurationWindows, VerificationDesLogicielsEtProfils) {
   EXPECT_TRUE(banc.montre("winget est absent sur ce PC."));
   ASSERT_TRUE(banc.cliquer("Réessayer l'installation de winget", GenreTrace::Bouton));
   EXPECT_FALSE(app.paquets_a_installer.has_value()) << "the check runs again";
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.paquets_a_installer.has_value(); }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.paquets_a_installer.has_value(); }));
 
   // Every package already on this PC.
   kvt_test::ecrire_fichier(d.env.d / "sorties" / "winget_list.txt",
@@ -121,7 +115,7 @@ TEST(ChoixRestaurationWindows, VerificationDesLogicielsEtProfils) {
                            "Zoom  Zoom.Zoom        6.0     winget\nFF    Mozilla.Firefox  128     winget\n"
                            "VLC   VideoLAN.VLC     3.0.20  winget\n");
   lancer_verification_logiciels(app);
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.paquets_a_installer.has_value(); }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.paquets_a_installer.has_value(); }));
   banc.trame();
   EXPECT_TRUE(banc.montre("   Tous les logiciels winget de l'ancien PC sont déjà installés."));
 }
@@ -139,12 +133,8 @@ TEST(ChoixRestaurationWindows, SansPaquetWingetRestaurerToutDeSuite) {
 TEST(ChoixRestaurationWindows, LesFermerEtRestaurerFermeCeQuiEstNomme) {
   DepartWindows d(false);
   // Outlook runs, under a name in capitals.
-  const fs::path faux_outlook = d.env.d / "OUTLOOK.EXE";
-  fs::copy_file("/bin/sleep", faux_outlook);
-  pid_t pid = 0;
-  const std::string chemin = faux_outlook.string();
-  char* argv[] = {const_cast<char*>(chemin.c_str()), const_cast<char*>("60"), nullptr};
-  ASSERT_EQ(posix_spawn(&pid, chemin.c_str(), nullptr, nullptr, argv, environ), 0);
+  kvt_test::ProgrammeOuvert outlook(d.env.d.chemin, "OUTLOOK.EXE");
+  ASSERT_GT(outlook.pid, 0);
   BancEssai banc;
   ouvrir_comme_windows(banc, d.m.dossier.chemin);
   AppMigration& app = *banc.app;
@@ -164,10 +154,41 @@ TEST(ChoixRestaurationWindows, LesFermerEtRestaurerFermeCeQuiEstNomme) {
   ASSERT_TRUE(banc.cliquer("Restaurer", GenreTrace::Bouton));
   banc.trames(2);
   ASSERT_TRUE(banc.cliquer("Les fermer et restaurer", GenreTrace::Bouton));
+  // Closed on a worker; the restore starts once they are.
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.affichage_progression.has_value(); }));
   std::vector<std::string> taskkill;
   for (const auto& a : d.env.faux.appels())
     if (a.rfind("taskkill|", 0) == 0) taskkill.push_back(a);
   EXPECT_EQ(taskkill, std::vector<std::string>{"taskkill|/IM|outlook.exe|/F|/T"});
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::RapportRestauration; }));
+}
+
+// "Les fermer et restaurer": the programs are closed on a worker while the window shows a box that says so
+// (the restore choice stays under it); once they are closed, the restore starts.
+TEST(ChoixRestaurationWindows, FermetureSansFigerLaFenetrePuisRestauration) {
+  DepartWindows d(false);
+  kvt_test::ProgrammeOuvert outlook(d.env.d.chemin, "outlook.exe");
+  ASSERT_GT(outlook.pid, 0);
+  auto retenue = std::make_shared<kvt_test::FermetureRetenue>();
+  kvt_test::LibererALaFin liberation{retenue};
+  BancEssai banc;
+  ouvrir_comme_windows(banc, d.m.dossier.chemin);
+  AppMigration& app = *banc.app;
+  app.fermer_les_programmes = kvt_test::fermeture_retenue(retenue);
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Restaurer", GenreTrace::Bouton));
+  ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue));
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Les fermer et restaurer", GenreTrace::Bouton));
+  EXPECT_FALSE(retenue->sortie.load()) << "the window did not wait for the closing";
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return retenue->entree.load(); }));
+  banc.trame();
+  EXPECT_TRUE(banc.montre("Fermeture des programmes…"));
+  EXPECT_TRUE(banc.montre("Programmes en cours de fermeture : outlook.exe."));
+  EXPECT_EQ(app.ecran, Ecran::ChoixRestauration);
+  EXPECT_FALSE(app.affichage_progression.has_value());
+  retenue->libere = true;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.affichage_progression.has_value(); }));
+  EXPECT_EQ(app.affichage_progression->titre, "Restauration en cours");
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::RapportRestauration; }));
 }

@@ -2,12 +2,11 @@
 // whole round through the window with fake dialog programs, then with none (our own modal).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "outils_ecrans.h"
 #include "support/support.h"
 #include "ui/banc_essai.h"
 #include "ui/dialogue_fichier.h"
@@ -26,15 +25,9 @@ struct EnvironnementDialogue {
   EnvironnementDialogue() { fs::create_directories(d / "sorties"); }
 };
 
-// Frames until the dialog has answered (or shows our own modal); false after 20 s.
+// Frames until the dialog has answered (or shows our own modal); false after a generous deadline.
 bool attendre_reponse(BancEssai& banc) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < fin) {
-    banc.trame();
-    if (!banc.app->dialogue_chemin || banc.app->dialogue_chemin->saisie) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
+  return kvt_test::trames_jusqu_a(banc, [&] { return !banc.app->dialogue_chemin || banc.app->dialogue_chemin->saisie; });
 }
 
 // A folder holding only the fake `programme` (if any) and the few tools the fakes use: nothing else on PATH.
@@ -198,6 +191,33 @@ TEST(DialogueFichier, SansProgrammeLeCheminEstTape) {
   ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
   EXPECT_FALSE(banc.app->dialogue_chemin.has_value());
   EXPECT_EQ(recus.size(), 1u);
+}
+
+// A refused path leaves the keyboard in the field, whether it was sent with Enter or with "OK": what the
+// technician types next corrects it.
+TEST(DialogueFichier, LeChampGardeLeClavierApresUnRefus) {
+  EnvironnementDialogue env;
+  PathRestreint path(nullptr);
+  for (const bool par_entree : {true, false}) {
+    BancEssai banc;
+    banc.trame();
+    bool recu = false;
+    demander_dossier(*banc.app, "Dossier", env.d / "absent", [&](AppMigration&, const fs::path&) { recu = true; });
+    ASSERT_TRUE(attendre_reponse(banc));
+    banc.trames(2);
+    if (par_entree)
+      banc.appuyer_entree();
+    else
+      ASSERT_TRUE(banc.cliquer("OK", GenreTrace::Bouton));
+    banc.trames(2);
+    ASSERT_TRUE(banc.app->dialogue_chemin.has_value());
+    EXPECT_TRUE(banc.montre("Ce dossier n'existe pas : " + (env.d / "absent").string())) << par_entree;
+    const std::string avant = banc.app->dialogue_chemin->texte;
+    banc.saisir("-corrige");
+    EXPECT_NE(banc.app->dialogue_chemin->texte, avant) << "typed text reaches the field (" << par_entree << ")";
+    EXPECT_TRUE(kvt_test::contient(banc.app->dialogue_chemin->texte, "-corrige")) << par_entree;
+    EXPECT_FALSE(recu);
+  }
 }
 
 TEST(DialogueFichier, EchecDuProgrammeDonneLaSaisie) {

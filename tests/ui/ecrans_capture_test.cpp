@@ -116,9 +116,23 @@ TEST(EcransCapture, NettoyageTermineVersLeChoix) {
 TEST(EcransCapture, BoutonNettoyerAttendLAnalyse) {
   kvt_test::EnvironnementFenetre env;
   kvt_test::ecrire_fichier(env.d / "a/cache", "x");
+  // Every analysis is held at its start until the test lets it go.
   auto retenue = std::make_shared<Retenue>();
+  struct Liberation {
+    std::shared_ptr<Retenue> r;
+    ~Liberation() { r->libere = true; }
+  } liberation{retenue};
   BancEssai banc;
   banc.app->source_categories = [&] { return std::vector<CategorieNettoyage>{categorie("a", env.d / "a", true)}; };
+  banc.app->contexte_nettoyage = [&] {
+    ContexteNettoyage ctx = contexte_essai(retenue, "");
+    ctx.processus = [retenue] {
+      retenue->entree = true;
+      while (!retenue->libere) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return EnsembleProcessus{};
+    };
+    return ctx;
+  };
   banc.trame();
   ASSERT_TRUE(banc.cliquer("Ancien PC vers nouveau PC", GenreTrace::Carte));
   // An analysis replaced by the next one: its flag is not the one shown.
@@ -127,14 +141,12 @@ TEST(EcransCapture, BoutonNettoyerAttendLAnalyse) {
   choisir_parcours(*banc.app, Parcours::Formatage);
   EXPECT_TRUE(premier_arret->load()) << "choosing a mode again stops the earlier analysis";
   EXPECT_NE(banc.app->analyse_terminee, premier_drapeau);
-  banc.app->analyse_terminee->store(false);
   premier_drapeau->store(true);
   banc.trame();
   banc.trame();
-  if (!banc.app->analyse_terminee->load()) {
-    EXPECT_TRUE(banc.montre("Analyse en cours…"));
-    EXPECT_FALSE(banc.trouver("Nettoyer et continuer", GenreTrace::Bouton)->actif);
-  }
+  EXPECT_TRUE(banc.montre("Analyse en cours…"));
+  EXPECT_FALSE(banc.trouver("Nettoyer et continuer", GenreTrace::Bouton)->actif);
+  retenue->libere = true;
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->analyse_terminee->load(); }));
   banc.trame();
   // Nothing ticked: straight to the element choice, no progress screen, no notice.
@@ -184,6 +196,35 @@ TEST(EcransCapture, AnnulerArreteLeNettoyageApresLaCategorieEnCours) {
   EXPECT_FALSE(fs::exists(env.d / "a/cache")) << "the category under way is finished";
   EXPECT_TRUE(fs::exists(env.d / "b/cache"));
   EXPECT_TRUE(fs::exists(env.d / "c/cache"));
+}
+
+// Once "Annuler" is pressed the counts line keeps the sizes and the percentage, but no longer the speed
+// nor the time left: the job is stopping.
+TEST(EcransCapture, AnnulationSansDebitNiTempsRestant) {
+  kvt_test::EnvironnementFenetre env;
+  BancEssai banc;
+  AppMigration& app = *banc.app;
+  auto p = std::make_shared<Progression>();
+  p->total = 4000;
+  ouvrir_progression(app, p, "Capture en cours", "Vers : /x", GenreTache::Capture);
+  banc.trame();
+  p->fait = 1000;
+  banc.trame();
+  const std::string comptes = taille_lisible(1000) + " sur " + taille_lisible(4000) + " (25 %)";
+  auto ligne = [&] {
+    for (const auto& t : banc.textes())
+      if (kvt_test::contient(t, " sur " + taille_lisible(4000))) return t;
+    return std::string();
+  };
+  EXPECT_TRUE(kvt_test::contient(ligne(), "/s — environ ")) << ligne();
+  ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
+  EXPECT_TRUE(p->annuler.load());
+  banc.trame();
+  EXPECT_NE(banc.trouver("Annulation…", GenreTrace::Bouton), nullptr);
+  EXPECT_EQ(ligne(), comptes);
+  p->fait = 2000;
+  banc.trame();
+  EXPECT_EQ(ligne(), taille_lisible(2000) + " sur " + taille_lisible(4000) + " (50 %)");
 }
 
 TEST(EcransCapture, ChoixDesElementsAvecLeursTailles) {

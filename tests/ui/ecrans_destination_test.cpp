@@ -8,10 +8,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "commun/texte.h"
 #include "elements/controle.h"
@@ -22,6 +28,7 @@
 #include "ui/suivi.h"
 
 namespace fs = std::filesystem;
+using kvt_test::ProgrammeOuvert;
 using kvt_test::trames_jusqu_a;
 
 namespace {
@@ -31,35 +38,10 @@ std::string avis_affiche(const AppMigration& app) {
   return a ? a->message : std::string();
 }
 
-// A program of that name that runs until killed.
-struct ProgrammeOuvert {
-  pid_t pid = -1;
-  ProgrammeOuvert(const fs::path& dossier, const std::string& nom) {
-    fs::copy_file("/bin/sleep", dossier / nom);
-    pid = ::fork();
-    if (pid == 0) {
-      ::execl((dossier / nom).c_str(), nom.c_str(), "60", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-  }
-  // The signal that ended it, waiting up to 5 s; 0 while it still runs.
-  int signal_de_fin() {
-    for (int i = 0; i < 100 && pid > 0; ++i) {
-      int statut = 0;
-      if (::waitpid(pid, &statut, WNOHANG) == pid) {
-        pid = -1;
-        return WIFSIGNALED(statut) ? WTERMSIG(statut) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
-  }
-  ~ProgrammeOuvert() {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-  }
-};
+bool question(const AppMigration& app, std::string_view titre) {
+  const auto* d = std::get_if<Dialogue>(&app.dialogue);
+  return d && d->titre == titre;
+}
 
 // The destination step of a migration over the environment's profile, its measure done.
 void vers_destination(BancEssai& banc) {
@@ -70,6 +52,40 @@ void vers_destination(BancEssai& banc) {
   }));
   banc.trame();
 }
+
+// The destination step of a backup before formatting, into a folder of the profile's disk, while a program
+// that the ticked elements need closed runs.
+struct SauvegardeProgrammeOuvert {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page{"KVT_CAPTURE_PAGE", "destination"};
+  const std::string nom = kvt_test::nom_unique("kvtfaux");
+  std::optional<ProgrammeOuvert> ouvert;
+  std::unique_ptr<BancEssai> banc;
+  SauvegardeProgrammeOuvert() {
+    fs::create_directories(env.d / "meme");
+    fs::create_directories(env.d / "bin");
+    ouvert.emplace(env.d / "bin", nom);
+    banc = std::make_unique<BancEssai>();
+  }
+  AppMigration& app() { return *banc->app; }
+  // The start button, up to the question "Programmes ouverts" (with "Continuer sans fermer" when the shadow
+  // copy is allowed).
+  void demarrer(bool avec_cliches) {
+    vers_destination(*banc);
+    AppMigration& a = app();
+    a.parcours = Parcours::Formatage;
+    for (std::size_t i = 0; i < a.elements.size(); ++i)
+      if (a.coches_elements[i]) a.elements[i].processus = {nom + ".exe"};
+    a.dossier_destination = (env.d / "meme").string();
+    a.avec_cliches = avec_cliches;
+    banc->trame();
+    ASSERT_TRUE(banc->cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+    ASSERT_TRUE(question(a, "Programmes ouverts")) << avis_affiche(a);
+    banc->trames(2);
+  }
+};
+
 
 }  // namespace
 
@@ -88,7 +104,7 @@ TEST(EcransDestination, CaptureJusquALaFicheSansCode) {
   ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
   ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
   EXPECT_EQ(app.affichage_progression->titre, "Capture en cours");
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
   banc.trame();
   ASSERT_TRUE(app.issue_capture && app.issue_capture->index() == 0)
       << (app.issue_capture ? std::get<1>(*app.issue_capture) : "");
@@ -143,7 +159,7 @@ TEST(EcransDestination, DestinationImpossibleACreerPuisRevenir) {
   AppMigration& app = *banc.app;
   app.dossier_destination = (env.d / "fichier").string();
   demarrer_capture(app, elements_selectionnes(app));
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 60));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
   banc.trame();
   EXPECT_TRUE(banc.montre("La copie n'a pas abouti"));
   EXPECT_TRUE(banc.montre("Impossible de créer " + app.dossier_capture->string() + " : "));
@@ -161,24 +177,27 @@ TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
   kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
   fs::create_directories(env.d / "dest");
   fs::create_directories(env.d / "bin");
-  ProgrammeOuvert ouvert(env.d / "bin", "kvtfaux");
-  ProgrammeOuvert autre(env.d / "bin", "kvtautre");
+  const std::string faux_nom = kvt_test::nom_unique("kvtfaux"), autre_nom = kvt_test::nom_unique("kvtautre");
+  ProgrammeOuvert ouvert(env.d / "bin", faux_nom);
+  ProgrammeOuvert autre(env.d / "bin", autre_nom);
   BancEssai banc;
   vers_destination(banc);
   AppMigration& app = *banc.app;
-  // One ticked element needs "kvtfaux.exe" (running) and "kvtabsent.exe" (not running) closed.
+  // One ticked element needs the first one (running) and "kvtabsent.exe" (not running) closed.
   for (std::size_t i = 0; i < app.elements.size(); ++i)
-    if (app.coches_elements[i]) app.elements[i].processus = {"kvtfaux.exe", "kvtabsent.exe"};
+    if (app.coches_elements[i]) app.elements[i].processus = {faux_nom + ".exe", "kvtabsent.exe"};
   app.dossier_destination = (env.d / "dest").string();
   app.avec_cliches = false;
   ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
   ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue)) << avis_affiche(app);
   EXPECT_EQ(std::get<Dialogue>(app.dialogue).message,
-            "Ces programmes doivent être fermés : kvtfaux.exe.\n\nLes fermer maintenant ? (les travaux non enregistrés "
-            "seront perdus)");
+            "Ces programmes doivent être fermés : " + faux_nom +
+                ".exe.\n\nLes fermer maintenant ? (les travaux non enregistrés seront perdus)");
   banc.trames(2);
   const std::size_t avant = faux.appels().size();
   ASSERT_TRUE(banc.cliquer("Les fermer et continuer", GenreTrace::Bouton));
+  // Closed on a worker; the capture starts once they are.
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.affichage_progression.has_value(); })) << avis_affiche(app);
   std::vector<std::string> taskkill;
   const auto appels = faux.appels();
   for (std::size_t i = avant; i < appels.size(); ++i)
@@ -188,7 +207,68 @@ TEST(EcransDestination, LesFermerFermeExactementLesProgrammesNommes) {
   EXPECT_EQ(ouvert.signal_de_fin(), SIGTERM);
   EXPECT_EQ(::kill(autre.pid, 0), 0) << "a program the question did not name keeps running";
   EXPECT_TRUE(app.affichage_progression.has_value()) << "then the capture starts";
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
+}
+
+// After "Continuer sans fermer" the checks after the programs' question go on: a backup onto the system's
+// disk still asks "Même disque", and only its answer starts the capture.
+TEST(EcransDestination, ApresProgrammesOuvertsLeMemeDisqueEstDemande) {
+  SauvegardeProgrammeOuvert s;
+  ASSERT_NO_FATAL_FAILURE(s.demarrer(true));
+  BancEssai& banc = *s.banc;
+  AppMigration& app = s.app();
+  ASSERT_TRUE(banc.cliquer("Continuer sans fermer", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return question(app, "Même disque") || app.affichage_progression; }));
+  EXPECT_TRUE(question(app, "Même disque"));
+  EXPECT_FALSE(app.affichage_progression.has_value()) << "no capture before the same-disk question";
+  EXPECT_EQ(::kill(s.ouvert->pid, 0), 0) << "nothing closed";
+  // "Annuler" starts nothing; answering the whole way starts the capture.
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
+  EXPECT_FALSE(app.affichage_progression.has_value());
+  ASSERT_TRUE(banc.cliquer("Démarrer la sauvegarde", GenreTrace::Bouton));
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Continuer sans fermer", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return question(app, "Même disque"); }));
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Continuer quand même", GenreTrace::Bouton));
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
+  EXPECT_EQ(app.affichage_progression->titre, "Sauvegarde en cours");
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
+}
+
+// "Les fermer et continuer": the programs are closed on a worker while the window goes on drawing a box
+// that says so; then the next check ("Même disque") asks its own question, and its answer starts the capture.
+TEST(EcransDestination, FermetureDesProgrammesSansFigerLaFenetre) {
+  SauvegardeProgrammeOuvert s;
+  auto retenue = std::make_shared<kvt_test::FermetureRetenue>();
+  kvt_test::LibererALaFin liberation{retenue};
+  s.app().fermer_les_programmes = kvt_test::fermeture_retenue(retenue);
+  ASSERT_NO_FATAL_FAILURE(s.demarrer(false));
+  BancEssai& banc = *s.banc;
+  AppMigration& app = s.app();
+  ASSERT_TRUE(banc.cliquer("Les fermer et continuer", GenreTrace::Bouton));
+  EXPECT_FALSE(retenue->sortie.load()) << "the window did not wait for the closing";
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return retenue->entree.load(); }));
+  banc.trame();
+  EXPECT_TRUE(banc.montre("Fermeture des programmes…"));
+  EXPECT_TRUE(banc.montre("Programmes en cours de fermeture : " + s.nom + ".exe."));
+  EXPECT_EQ(banc.derniere.redessiner_dans, std::optional<double>(0.1)) << "the window looks for the end";
+  EXPECT_FALSE(app.affichage_progression.has_value());
+  EXPECT_TRUE(std::holds_alternative<std::monostate>(app.dialogue));
+  {
+    std::lock_guard<std::mutex> garde(retenue->verrou);
+    EXPECT_EQ(retenue->noms, std::vector<std::string>{s.nom + ".exe"});
+  }
+  retenue->libere = true;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return question(app, "Même disque") || app.affichage_progression; }));
+  EXPECT_TRUE(question(app, "Même disque"));
+  EXPECT_FALSE(app.affichage_progression.has_value());
+  banc.trames(2);
+  EXPECT_FALSE(banc.montre("Fermeture des programmes…"));
+  ASSERT_TRUE(banc.cliquer("Continuer quand même", GenreTrace::Bouton));
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
 }
 
 TEST(EcransDestination, ResultatDeLaRecherche) {
@@ -251,5 +331,5 @@ TEST(EcransDestination, MemeDisqueSelonLesVolumes) {
   EXPECT_FALSE(std::holds_alternative<Dialogue>(app.dialogue));
   ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
   EXPECT_EQ(app.affichage_progression->titre, "Sauvegarde en cours");
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
 }

@@ -1,6 +1,7 @@
-// A send started from the window to "--essai-recevoir", inside a network namespace holding only the
-// loopback: the received folder holds the same files as a folder capture of the same profile made by the
-// window, with the same contents for the user's files.
+// A send started from the window, inside a network namespace holding only the loopback: to
+// "--essai-recevoir", the received folder holds the same files as a folder capture of the same profile made
+// by the window, with the same contents for the user's files; to a new PC that never answers, "Annuler"
+// ends it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -8,10 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "elements/controle.h"
 #include "outils_ecrans.h"
+#include "plateforme/sockets.h"
 #include "reseau/espace_isole.h"
 #include "ui/actions.h"
 
@@ -26,12 +29,18 @@ std::string ligne(FILE* f) {
   return tampon;
 }
 
+bool elements_mesures(AppMigration& app) {
+  return app.mesures_elements->avec([](const auto& t) {
+    return std::all_of(t.begin(), t.end(), [](const auto& m) { return m.has_value(); });
+  });
+}
+
 // The window's capture of the environment's profile, to the folder or to the new PC; its end screen.
 void capturer_envoi(BancEssai& banc) {
   AppMigration& app = *banc.app;
   ASSERT_TRUE(banc.cliquer(app.vers_reseau ? "Envoyer au nouveau PC" : "Démarrer la capture", GenreTrace::Bouton));
   ASSERT_TRUE(app.affichage_progression.has_value());
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
   ASSERT_TRUE(app.issue_capture && app.issue_capture->index() == 0)
       << (app.issue_capture ? std::get<1>(*app.issue_capture) : std::string());
 }
@@ -61,11 +70,7 @@ TEST(EnvoiFenetreIsole, LeDossierRecuEgaleLaCaptureDansUnDossier) {
 
   BancEssai banc;
   AppMigration& app = *banc.app;
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
-    return app.mesures_elements->avec([](const auto& t) {
-      return std::all_of(t.begin(), t.end(), [](const auto& m) { return m.has_value(); });
-    });
-  }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return elements_mesures(app); }));
   app.vers_reseau = true;
   app.adresse_ip = "127.0.0.1";
   app.code_nouveau_pc = premiere.substr(5, 3) + " " + premiere.substr(8, 3);
@@ -103,4 +108,40 @@ TEST(EnvoiFenetreIsole, LeDossierRecuEgaleLaCaptureDansUnDossier) {
     EXPECT_TRUE(kvt_test::lire_fichier(env.d / "recu" / rel) == kvt_test::lire_fichier(dossier / rel)) << rel;
   }
   EXPECT_GE(compares, 4u);
+}
+
+// A new PC that takes the connection and never answers: "Annuler" on the progress screen ends the send at
+// once (every wait of it lasts a minute or more), and the end screen says it was cancelled.
+TEST(EnvoiFenetreIsole, AnnulerPendantLAttenteDuNouveauPc) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  auto muet = ecouter_tcp({"127.0.0.1", 0});
+  ASSERT_TRUE(muet.ok());
+  (void)mode_non_bloquant(*muet, true);
+  const std::uint16_t port = *port_local(*muet);
+
+  BancEssai banc;
+  AppMigration& app = *banc.app;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return elements_mesures(app); }));
+  app.vers_reseau = true;
+  app.adresse_ip = "127.0.0.1:" + std::to_string(port);
+  app.code_nouveau_pc = "123 456";
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Envoyer au nouveau PC", GenreTrace::Bouton));
+  ASSERT_TRUE(app.affichage_progression.has_value());
+  // The old PC is connected and waits for the hello.
+  std::optional<ConnexionAcceptee> connexion;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
+    if (auto a = accepter_connexion(*muet); a && *a) connexion = std::move(**a);
+    return connexion.has_value();
+  }));
+  ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 20))
+      << "the send went on waiting after the cancel";
+  ASSERT_TRUE(app.issue_capture && app.issue_capture->index() == 1);
+  EXPECT_EQ(std::get<1>(*app.issue_capture), "Transfert annulé.");
+  banc.trame();
+  EXPECT_TRUE(banc.montre("Transfert annulé."));
 }

@@ -10,6 +10,7 @@
 #include "ui/banc_essai.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/polices.h"
+#include "outils_restauration.h"
 #include "logiciels/restauration_windows.h"
 
 namespace {
@@ -75,12 +76,7 @@ TEST(Glyphes, TextesDesEcransDeRestauration) {
   app.ecran = Ecran::SourceRestauration;
   relever();
   // Waiting, with wrong codes; the records only, nothing listens.
-  app.reception = ReceptionReseau{};
-  app.reception->dossier = d / "Réception";
-  app.reception->code_courant = std::make_shared<Partage<std::string>>();
-  app.reception->code_courant->ecrire("123456");
-  app.reception->codes_faux = std::make_shared<std::atomic<std::uint32_t>>(3);
-  app.reception->arret = std::make_shared<std::atomic<bool>>(false);
+  app.reception = kvt_test::reception_factice(d / "Réception", "123456", 3, 12);
   app.ecran = Ecran::AttenteAncienPc;
   relever();
   app.reception.reset();
@@ -127,6 +123,13 @@ TEST(Glyphes, TextesDesEcransDeRestauration) {
   app.dossier_migration = d / "migration";
   app.ecran = Ecran::RapportRestauration;
   relever();
+  // Some elements not restored: the banner in the warning colour says how many.
+  bilan.elements = 8;
+  bilan.elements_non_restaures = 2;
+  bilan.elements_incomplets = 1;
+  app.bilan_restauration = IssueRestauration(std::in_place_index<0>, bilan, resultats);
+  relever();
+  EXPECT_TRUE(textes.count("3 élément(s) sur 8 non restauré(s) ou incomplet(s)"));
   app.bilan_restauration = IssueRestauration(std::in_place_index<1>, std::string(texte_restauration_annulee));
   relever();
   app.bilan_restauration.reset();
@@ -146,6 +149,7 @@ TEST(Glyphes, TextesDesEcransDeRestauration) {
     textes.insert(std::string(t));
   for (const char* attendu : {"D'où viennent les données ?", "Choisir le dossier…", "123  456",
                               "3 mauvais code(s) reçu(s). Au 5e, un nouveau code est affiché.",
+                              "12 connexion(s) refusée(s) ou coupée(s) sans réponse.",
                               "Sauvegarde de « Hélène » sur VIEUX-PC, du 2026-12-01 10:00", "RÉGLAGES WINDOWS",
                               "Propre à Windows : pas d'équivalent sous Linux.", "Avec Wine : VLC",
                               "   Rien à installer automatiquement.", "Réessayer l'installation de winget",

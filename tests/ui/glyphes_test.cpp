@@ -79,6 +79,7 @@ TEST(Glyphes, TextesDesEcransDansLAtlas) {
   for (std::string_view t :
        {texte_autre_profil, texte_deja_liste, texte_pas_un_export, titre_nettoyage, sous_titre_nettoyage,
         texte_attente_chemin, texte_raison_chemin, texte_annulation, texte_veille_bloquee,
+        titre_fermeture_programmes, message_fermeture_programmes,
         std::string_view("Espace récupérable sélectionné : 0 o"), std::string_view("Analyse en cours…"),
         std::string_view("Nettoyage arrêté : 0 o libérés."), std::string_view("Chemin du fichier à enregistrer :"),
         std::string_view("Ce dossier n'existe pas : "), std::string_view("C'est un dossier : "),

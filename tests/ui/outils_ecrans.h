@@ -2,15 +2,26 @@
 // mode), a small user profile, and frames drawn until a condition holds.
 #pragma once
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/support.h"
 #include "ui/banc_essai.h"
+
+extern char** environ;
 
 namespace kvt_test {
 
@@ -42,7 +53,7 @@ struct EnvironnementFenetre {
 };
 
 // Draws frames (a few milliseconds apart) until `condition` holds; false after `secondes`.
-inline bool trames_jusqu_a(BancEssai& banc, const std::function<bool()>& condition, int secondes = 30) {
+inline bool trames_jusqu_a(BancEssai& banc, const std::function<bool()>& condition, int secondes = delai_genereux) {
   const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
   while (std::chrono::steady_clock::now() < fin) {
     banc.trame();
@@ -51,5 +62,70 @@ inline bool trames_jusqu_a(BancEssai& banc, const std::function<bool()>& conditi
   }
   return false;
 }
+
+// A program name of this test run alone: closing programs asks every program of a name to end, and other
+// test runs go on beside this one.
+inline std::string nom_unique(const std::string& base) { return base + std::to_string(::getpid()); }
+
+// A program of that name (a copy of sleep in `dossier`) that runs until it is killed, at the latest by the
+// destructor.
+struct ProgrammeOuvert {
+  pid_t pid = -1;
+  ProgrammeOuvert(const std::filesystem::path& dossier, const std::string& nom) {
+    const std::string chemin = (dossier / nom).string();
+    std::filesystem::copy_file("/bin/sleep", chemin);
+    char* argv[] = {const_cast<char*>(chemin.c_str()), const_cast<char*>("60"), nullptr};
+    if (::posix_spawn(&pid, chemin.c_str(), nullptr, nullptr, argv, environ) != 0) {
+      pid = -1;
+      return;
+    }
+    // Between the spawn and the exec the child still runs under this program's name.
+    const std::filesystem::path exe = "/proc/" + std::to_string(pid) + "/exe";
+    (void)attendre_que([&] {
+      std::error_code e;
+      return std::filesystem::read_symlink(exe, e).filename() == nom;
+    });
+  }
+  ProgrammeOuvert(const ProgrammeOuvert&) = delete;
+  ProgrammeOuvert& operator=(const ProgrammeOuvert&) = delete;
+  // The signal that ended it, once it has ended; 0 while it still runs after a generous deadline.
+  int signal_de_fin() {
+    int statut = 0;
+    if (pid <= 0 || !attendre_que([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; })) return 0;
+    pid = -1;
+    return WIFSIGNALED(statut) ? WTERMSIG(statut) : -1;
+  }
+  ~ProgrammeOuvert() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+};
+
+// Closing programs held until the test lets it go (the names it was given kept); a generous deadline keeps
+// a fault from hanging the run.
+struct FermetureRetenue {
+  std::atomic<bool> entree{false};
+  std::atomic<bool> libere{false};
+  std::atomic<bool> sortie{false};
+  std::mutex verrou;
+  std::vector<std::string> noms;
+};
+inline std::function<void(const std::vector<std::string>&, bool)> fermeture_retenue(std::shared_ptr<FermetureRetenue> r) {
+  return [r](const std::vector<std::string>& noms, bool) {
+    {
+      std::lock_guard<std::mutex> garde(r->verrou);
+      r->noms = noms;
+    }
+    r->entree = true;
+    (void)attendre_que([&] { return r->libere.load(); });
+    r->sortie = true;
+  };
+}
+// Lets a held closing go at the end of the test, whatever its outcome.
+struct LibererALaFin {
+  std::shared_ptr<FermetureRetenue> r;
+  ~LibererALaFin() { r->libere = true; }
+};
 
 }  // namespace kvt_test

@@ -3,9 +3,12 @@
 // sealed site-password file.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "logiciels/inventaire_logiciels.h"
 #include "support/migration_essai.h"
 #include "support/support.h"
+#include "outils_ecrans.h"
 #include "ui/banc_essai.h"
 
 namespace kvt_test {
@@ -82,15 +86,19 @@ inline void remplir_migration(MigrationEssai& m) {
   m.fichier("reglages/logiciels.json", texte.valeur());
 }
 
-// Frames until `condition` holds, at most `secondes` (the jobs run on their own threads).
-inline bool trames_jusqua(BancEssai& banc, const std::function<bool()>& condition, double secondes = 30) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::duration<double>(secondes);
-  while (std::chrono::steady_clock::now() < fin) {
-    banc.trame();
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+// The records of a reception as the window holds them, with nothing behind them (no thread, nothing listens):
+// the code in force, the counts of wrong codes and of dropped connections.
+inline ReceptionReseau reception_factice(const std::filesystem::path& dossier, const std::string& code,
+                                         std::uint32_t faux = 0, std::uint32_t ecartees = 0) {
+  ReceptionReseau r;
+  r.dossier = dossier;
+  r.code_courant = std::make_shared<Partage<std::string>>();
+  r.code_courant->ecrire(code);
+  r.codes_faux = std::make_shared<std::atomic<std::uint32_t>>(faux);
+  r.connexions_ecartees = std::make_shared<std::atomic<std::uint32_t>>(ecartees);
+  r.expediteur = std::make_shared<Expediteur>();
+  r.arret = std::make_shared<std::atomic<bool>>(false);
+  return r;
 }
 
 }  // namespace kvt_test

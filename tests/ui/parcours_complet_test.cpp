@@ -10,7 +10,7 @@
 #include "outils_restauration.h"
 
 namespace fs = std::filesystem;
-using kvt_test::trames_jusqua;
+using kvt_test::trames_jusqu_a;
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(ParcoursComplet, CaptureDepuisLAccueilPuisRestauration) {
   banc.trame();
   ASSERT_TRUE(banc.cliquer("Passer cette étape", GenreTrace::Bouton));
   ASSERT_EQ(app.ecran, Ecran::ChoixElements);
-  ASSERT_TRUE(trames_jusqua(banc, [&] {
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
     const TraceWidget* c = banc.trouver("Continuer", GenreTrace::Bouton);
     return c && c->actif;
   }));
@@ -65,7 +65,7 @@ TEST(ParcoursComplet, CaptureDepuisLAccueilPuisRestauration) {
   banc.saisir(destination.string());
   ASSERT_EQ(app.dossier_destination, destination.string());
   ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120)) << int(app.ecran);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; })) << int(app.ecran);
   banc.trames(2);
   ASSERT_TRUE(app.dossier_capture.has_value());
   const fs::path migration = *app.dossier_capture;
@@ -80,14 +80,14 @@ TEST(ParcoursComplet, CaptureDepuisLAccueilPuisRestauration) {
   kvt_test::ecrire_fichier(env.d / "sorties" / "zenity.txt", migration.string() + "\n");
   banc.trame();
   ASSERT_TRUE(banc.cliquer("Choisir le dossier…", GenreTrace::Bouton));
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.ecran == Ecran::ChoixRestauration; }, 10));
-  ASSERT_TRUE(trames_jusqua(banc, [&] {
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::ChoixRestauration; }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
     const TraceWidget* r = banc.trouver("Restaurer", GenreTrace::Bouton);
     return r && r->actif;
   }));
   ASSERT_TRUE(banc.cliquer("Restaurer", GenreTrace::Bouton));
   ASSERT_TRUE(std::holds_alternative<std::monostate>(app.dialogue)) << "no check refused the restore";
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.ecran == Ecran::RapportRestauration; }, 120)) << int(app.ecran);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::RapportRestauration; })) << int(app.ecran);
   banc.trames(2);
   EXPECT_TRUE(banc.montre("Migration terminée"));
 

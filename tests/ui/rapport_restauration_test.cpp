@@ -24,7 +24,7 @@
 #include "outils_restauration.h"
 
 namespace fs = std::filesystem;
-using kvt_test::trames_jusqua;
+using kvt_test::trames_jusqu_a;
 
 namespace {
 
@@ -85,11 +85,11 @@ std::vector<std::string> appels_de(const kvt_test::FauxProgrammes& faux, std::st
   return r;
 }
 
-// The calls of a program started without waiting for it, once `nombre` of them are logged (5 s at most).
+// The calls of a program started without waiting for it, once `nombre` of them are logged (or after a
+// generous deadline).
 std::vector<std::string> appels_attendus(const kvt_test::FauxProgrammes& faux, std::string_view programme,
                                          std::size_t nombre) {
-  for (int i = 0; i < 250 && appels_de(faux, programme).size() < nombre; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  (void)kvt_test::attendre_que([&] { return appels_de(faux, programme).size() >= nombre; });
   return appels_de(faux, programme);
 }
 
@@ -152,6 +152,57 @@ TEST(RapportRestauration, VueDeLEchecEtRevenir) {
   EXPECT_FALSE(banc.montre("Migration terminée"));
 }
 
+// A restore driven from the window: into a home that cannot be written nothing comes across, and the
+// failure view gives the first failure; with one element that cannot be written, "Migration terminée" is
+// in the warning colour and says how many elements were not restored. Nothing else changes.
+TEST(RapportRestauration, RestaurationSansRienDeCopie) {
+  for (const bool maison_impossible : {true, false}) {
+    kvt_test::EnvironnementRestauration env;
+    TemporairePropre temporaire(env.d / "tmp");
+    kvt_test::VariableTemporaire sans("KVT_SANS_LOGICIELS", "");
+    kvt_test::MigrationEssai m;
+    m.fichier("fichiers/Documents/a.txt", "a");
+    m.element("fichiers.Documents", "Documents", {"fichiers/Documents"}).cat = "Fichiers";
+    m.fichier("fichiers/Images/b.jpg", "b");
+    m.element("fichiers.Images", "Images", {"fichiers/Images"}).cat = "Fichiers";
+    m.ecrire();
+    kvt_test::ecrire_fichier(env.d / "fichier", "pas un dossier");
+    // The home under a file, or its Documents folder taken by a file.
+    kvt_test::VariableTemporaire cible("KVT_CIBLE", maison_impossible ? (env.d / "fichier" / "maison").string()
+                                                                      : (env.d / "maison").string());
+    if (!maison_impossible) kvt_test::ecrire_fichier(env.d / "maison" / "Documents", "pas un dossier");
+    kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "restaurer");
+    kvt_test::VariableTemporaire paquet("KVT_PAQUET", m.dossier.chemin.string());
+    BancEssai banc;
+    AppMigration& app = *banc.app;
+    ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
+    banc.trame();
+    ASSERT_TRUE(banc.cliquer("Restaurer", GenreTrace::Bouton));
+    ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::RapportRestauration; }));
+    banc.trames(2);
+    ASSERT_TRUE(app.bilan_restauration && app.bilan_restauration->index() == 0) << maison_impossible;
+    const BilanRestauration& bilan = std::get<0>(*app.bilan_restauration).first;
+    if (maison_impossible) {
+      EXPECT_FALSE(banc.montre("Migration terminée"));
+      EXPECT_TRUE(banc.montre("La restauration n'a pas abouti"));
+      ASSERT_TRUE(bilan.premier_echec.has_value());
+      EXPECT_TRUE(banc.montre(*bilan.premier_echec)) << *bilan.premier_echec;
+      EXPECT_TRUE(kvt_test::contient(*bilan.premier_echec, (env.d / "fichier").string())) << *bilan.premier_echec;
+      ASSERT_TRUE(banc.cliquer("Revenir", GenreTrace::Bouton));
+      EXPECT_EQ(app.ecran, Ecran::ChoixRestauration);
+    } else {
+      const TraceWidget* titre = banc.trouver("Migration terminée");
+      ASSERT_NE(titre, nullptr);
+      EXPECT_EQ(titre->couleur, rgba32(palette_claire()[Avertissement]));
+      const TraceWidget* ligne = banc.trouver("1 élément(s) sur 2 non restauré(s) ou incomplet(s)");
+      ASSERT_NE(ligne, nullptr);
+      EXPECT_EQ(ligne->couleur, rgba32(palette_claire()[Avertissement]));
+      EXPECT_TRUE(banc.montre("1 élément(s) non copié(s) ou abîmé(s) — voir le rapport."));
+      EXPECT_NE(banc.trouver("Voir / imprimer le rapport", GenreTrace::Bouton), nullptr);
+    }
+  }
+}
+
 TEST(RapportRestauration, RapportEcritEtOuvert) {
   RestaurationFinie r;
   BancEssai& banc = *r.banc;
@@ -180,7 +231,6 @@ TEST(RapportRestauration, RapportEcritEtOuvert) {
   banc.trames(2);
   EXPECT_TRUE(banc.montre("Rapport non enregistré : "));
   EXPECT_TRUE(banc.montre("Migration terminée"));
-  EXPECT_EQ(appels_attendus(r.env.faux, "xdg-open", 3).size(), 2u) << "a report not written is not opened";
 
   // An empty customer: the report is named after the old PC's user.
   r.app().dialogue = std::monostate{};
@@ -188,7 +238,16 @@ TEST(RapportRestauration, RapportEcritEtOuvert) {
   r.app().identite_rapport->client = "";
   banc.trames(2);
   ASSERT_TRUE(banc.cliquer("Voir / imprimer le rapport", GenreTrace::Bouton));
-  EXPECT_TRUE(fs::exists(dossier / ("Rapport-migration_" + en_slug("Client") + "_" + heure_locale("%Y-%m-%d") + ".html")));
+  const fs::path sans_client = dossier / ("Rapport-migration_" + en_slug("Client") + "_" + heure_locale("%Y-%m-%d") + ".html");
+  EXPECT_TRUE(fs::exists(sans_client));
+  // Each report written was opened once (the openers run side by side: their order is free); the one not
+  // written never was.
+  auto ouverts = appels_attendus(r.env.faux, "xdg-open", 3);
+  std::sort(ouverts.begin(), ouverts.end());
+  std::vector<std::string> attendus{"xdg-open|" + fichier.string(), "xdg-open|" + fichier.string(),
+                                    "xdg-open|" + sans_client.string()};
+  std::sort(attendus.begin(), attendus.end());
+  EXPECT_EQ(ouverts, attendus);
 }
 
 TEST(RapportRestauration, ProfilVendrix) {
@@ -202,14 +261,17 @@ TEST(RapportRestauration, ProfilVendrix) {
   // A cancelled dialog: nothing.
   kvt_test::ecrire_fichier(r.env.d / "sorties" / "zenity.code", "1");
   ASSERT_TRUE(banc.cliquer("Enregistrer comme profil Vendrix…", GenreTrace::Bouton));
-  banc.trames(20);
+  // The dialog's worker has answered once its request is gone; until then the next click would go to the
+  // box that waits for it.
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return !r.app().dialogue_chemin.has_value(); }));
+  banc.trame();
   EXPECT_TRUE(fs::is_empty(vendrix));
   EXPECT_TRUE(std::holds_alternative<std::monostate>(r.app().dialogue));
   // A folder chosen: the profile under the label's slug, as an object holding its name.
   fs::remove(r.env.d / "sorties" / "zenity.code");
   kvt_test::ecrire_fichier(r.env.d / "sorties" / "zenity.txt", vendrix.string() + "\n");
   ASSERT_TRUE(banc.cliquer("Enregistrer comme profil Vendrix…", GenreTrace::Bouton));
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return std::holds_alternative<Avis>(r.app().dialogue); }, 10));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return std::holds_alternative<Avis>(r.app().dialogue); }));
   const fs::path fichier = vendrix / (en_slug("Migration VIEUX-PC Hélène Dupont") + ".json");
   EXPECT_EQ(kvt_test::lire_fichier(fichier), "{\n  \"name\": \"Migration VIEUX-PC Hélène Dupont\"\n}");
   EXPECT_EQ(std::get<Avis>(r.app().dialogue).message,
@@ -260,11 +322,11 @@ TEST(MotsDePasseRestauration, ImportPuisEffacement) {
   kvt_test::VariableTemporaire paquet("KVT_PAQUET", capture.string());
   BancEssai banc;
   AppMigration& app = *banc.app;
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.plan_reinstallation.has_value(); }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
   app.code_restauration = kvt_test::code_essai;
   banc.trame();
   ASSERT_TRUE(banc.cliquer("Restaurer", GenreTrace::Bouton));
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.ecran == Ecran::RapportRestauration; }, 60));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::RapportRestauration; }));
   banc.trames(2);
   ASSERT_TRUE(app.bilan_restauration && app.bilan_restauration->index() == 0);
   const auto& fichiers = std::get<0>(*app.bilan_restauration).first.mots_de_passe;

@@ -19,7 +19,7 @@
 #include "outils_restauration.h"
 
 namespace fs = std::filesystem;
-using kvt_test::trames_jusqua;
+using kvt_test::trames_jusqu_a;
 
 namespace {
 
@@ -44,19 +44,49 @@ std::set<std::string> fichiers(const fs::path& dossier) {
   return rels;
 }
 
-// Until nothing listens on the transfer port.
+// Until nothing listens on the transfer port (false after a generous deadline).
 bool port_ferme() {
-  for (int i = 0; i < 300; ++i) {
-    if (!connecter_tcp({"127.0.0.1", port_transfert}, 500)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return kvt_test::attendre_que([] { return !connecter_tcp({"127.0.0.1", port_transfert}, 500).ok(); });
 }
 
 std::string autre_code(const std::string& code) {
   std::string r = code;
   r.back() = r.back() == '9' ? '0' : static_cast<char>(r.back() + 1);
   return r;
+}
+
+// The waiting screen over a reception's records alone (nothing listens): the wrong codes and the dropped
+// connections, each on its line in the warning colour once above 0.
+TEST(ReceptionFenetre, ComptesDeLAttente) {
+  kvt_test::EnvironnementRestauration env;
+  BancEssai banc;
+  AppMigration& app = *banc.app;
+  app.parcours = Parcours::Restauration;
+  app.reception = kvt_test::reception_factice(env.d / "Reception", "123456");
+  app.ecran = Ecran::AttenteAncienPc;
+  struct Cas {
+    std::uint32_t faux;
+    std::uint32_t ecartees;
+  };
+  const std::uint32_t avertissement = rgba32(app.palette[Avertissement]);
+  for (const Cas c : {Cas{0, 0}, Cas{3, 0}, Cas{0, 1000}, Cas{4, 12}}) {
+    SCOPED_TRACE(std::to_string(c.faux) + " / " + std::to_string(c.ecartees));
+    app.reception->codes_faux->store(c.faux);
+    app.reception->connexions_ecartees->store(c.ecartees);
+    banc.trame();
+    EXPECT_TRUE(banc.montre("123  456"));
+    const TraceWidget* faux = banc.trouver(ligne_mauvais_codes(c.faux));
+    const TraceWidget* ecartees = banc.trouver(ligne_connexions_ecartees(c.ecartees));
+    EXPECT_EQ(faux != nullptr, c.faux > 0);
+    EXPECT_EQ(ecartees != nullptr, c.ecartees > 0);
+    if (ecartees) {
+      EXPECT_EQ(ecartees->couleur, avertissement);
+    }
+    if (faux && ecartees) {
+      EXPECT_LT(faux->min.y, ecartees->min.y) << "the wrong codes first";
+    }
+  }
+  app.reception.reset();
 }
 
 TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
@@ -87,7 +117,7 @@ TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
     auto envoi = kvt_test::executer_programme({"--essai-envoyer", profil.string(), "127.0.0.1", autre_code(code)});
     EXPECT_EQ(envoi.code, 0);
   }
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return banc.montre(ligne_mauvais_codes(3)); }, 10));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.montre(ligne_mauvais_codes(3)); }));
   EXPECT_EQ(app.reception->code_courant->lire(), code);
   EXPECT_EQ(app.ecran, Ecran::AttenteAncienPc);
 
@@ -95,7 +125,7 @@ TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
   kvt_test::Execution envoi;
   std::thread expediteur([&] { envoi = kvt_test::executer_programme({"--essai-envoyer", profil.string(), "127.0.0.1", code}); });
   bool suivie = false;
-  const bool arrivee = trames_jusqua(banc, [&] {
+  const bool arrivee = trames_jusqu_a(banc, [&] {
     if (app.ecran == Ecran::Progression && app.affichage_progression &&
         app.affichage_progression->titre == "Réception en cours" &&
         app.affichage_progression->sous_titre == "Depuis : " + nom_machine() + " (127.0.0.1)" &&
@@ -117,7 +147,7 @@ TEST(ReceptionFenetreIsolee, CodeMauvaisCodesPuisAppairage) {
             kvt_test::lire_fichier(profil / "Documents/Gros/video.bin"));
   EXPECT_TRUE(port_ferme());
   // The plan job ends before the fakes leave PATH.
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return app.plan_reinstallation.has_value(); }));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
   banc.trame();
   EXPECT_TRUE(banc.montre("Choisir quoi restaurer"));
 }
@@ -187,7 +217,7 @@ TEST(ReceptionFenetreIsolee, EcouteurMortRetourALaSource) {
   ASSERT_EQ(banc.app->ecran, Ecran::AttenteAncienPc);
   auto arret = banc.app->reception->arret;
   ASSERT_TRUE(kvt_test::couper_ecouteur(port_transfert));
-  ASSERT_TRUE(trames_jusqua(banc, [&] { return banc.app->ecran == Ecran::SourceRestauration; }, 10));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->ecran == Ecran::SourceRestauration; }));
   ASSERT_TRUE(std::holds_alternative<Avis>(banc.app->dialogue));
   EXPECT_EQ(std::get<Avis>(banc.app->dialogue).message.rfind("La réception s'est arrêtée : le port 47290", 0), 0u);
   EXPECT_FALSE(banc.app->reception.has_value());

@@ -46,6 +46,7 @@ TEST(RegleProgression, LigneDesComptes) {
     double debit;
     std::size_t journal;
     std::string ligne;
+    bool annulation = false;
   };
   const Cas cas[] = {
       {0, 0, false, 0, 0, "0 o sur 0 o (0 %) — 0 o/s"},
@@ -59,14 +60,19 @@ TEST(RegleProgression, LigneDesComptes) {
       {199, 200, false, 0, 0, "199 o sur 200 o (100 %) — 0 o/s"},
       {3, 5, true, 1e6, 0, "3 sur 5 logiciel(s)"},
       {0, 0, true, 0, 2, "0 sur 1 logiciel(s) — 2 non copié(s)"},
+      // Once "Annulation…" shows, neither the speed nor the time left.
+      {0, 1257, false, 10, 0, "0 o sur " + taille_lisible(1257) + " (0 %)", true},
+      {100, 100, false, 0, 3, "100 o sur 100 o (100 %) — 3 non copié(s)", true},
+      {3, 5, true, 1e6, 1, "3 sur 5 logiciel(s) — 1 non copié(s)", true},
   };
   for (const auto& c : cas)
-    EXPECT_EQ(ligne_comptes(c.fait, c.total, c.en_elements, c.debit, c.journal), c.ligne) << c.fait << "/" << c.total;
+    EXPECT_EQ(ligne_comptes(c.fait, c.total, c.en_elements, c.debit, c.journal, c.annulation), c.ligne)
+        << c.fait << "/" << c.total;
   // A speed beyond any integer is clamped, never converted as it is.
-  const std::string enorme = ligne_comptes(1, std::numeric_limits<std::uint64_t>::max(), false, 1e300, 0);
+  const std::string enorme = ligne_comptes(1, std::numeric_limits<std::uint64_t>::max(), false, 1e300, 0, false);
   EXPECT_NE(enorme.find(taille_lisible(std::numeric_limits<std::uint64_t>::max()) + "/s"), std::string::npos);
   EXPECT_NE(enorme.find("environ 0 min 00 s"), std::string::npos);
-  const std::string lent = ligne_comptes(0, std::numeric_limits<std::uint64_t>::max(), false, 1e-300, 0);
+  const std::string lent = ligne_comptes(0, std::numeric_limits<std::uint64_t>::max(), false, 1e-300, 0, false);
   EXPECT_NE(lent.find(" — environ " + std::to_string(std::numeric_limits<std::uint64_t>::max()) + " min"),
             std::string::npos);
 }

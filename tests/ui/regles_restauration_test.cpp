@@ -207,6 +207,7 @@ TEST(ReglesRestauration, TextesDeLAttenteEtDuChoix) {
   EXPECT_EQ(code_appairage_affiche("042"), "042");
   EXPECT_EQ(ligne_ce_pc("NOUVEAU", "127.0.0.1"), "Ce PC : NOUVEAU   —   adresse IP : 127.0.0.1");
   EXPECT_EQ(ligne_mauvais_codes(3), "3 mauvais code(s) reçu(s). Au 5e, un nouveau code est affiché.");
+  EXPECT_EQ(ligne_connexions_ecartees(12), "12 connexion(s) refusée(s) ou coupée(s) sans réponse.");
   EXPECT_EQ(dossier_reception(true, "/home/marie", std::string("D:"), "2026-12-01_0930"),
             std::filesystem::path("/home/marie/Korvanet-Migration/Reception_2026-12-01_0930"));
   EXPECT_EQ(dossier_reception(false, "/home/marie", std::nullopt, "2026-12-01_0930").generic_string(),
@@ -265,6 +266,44 @@ TEST(ReglesRestauration, LignesDuResultat) {
             "      Bureau — Exchange / Microsoft 365 (serveur automatique)");
   EXPECT_EQ(ligne_non_copies(0, 0), std::nullopt);
   EXPECT_EQ(ligne_non_copies(2, 1), "3 élément(s) non copié(s) ou abîmé(s) — voir le rapport.");
+}
+
+TEST(ReglesRestauration, VueDuResultat) {
+  struct Cas {
+    const char* nom;
+    std::size_t elements, non_restaures, incomplets;
+    std::vector<std::uint8_t> statuts_logiciels;
+    VueResultat vue;
+    std::string ligne;
+  };
+  const Cas cas[] = {
+      {"tout restauré", 8, 0, 0, {}, VueResultat::Succes, "0 élément(s) sur 8 non restauré(s) ou incomplet(s)"},
+      {"rien à restaurer, logiciels seuls", 0, 0, 0, {statut_installe}, VueResultat::Succes,
+       "0 élément(s) sur 0 non restauré(s) ou incomplet(s)"},
+      {"aucun élément restauré", 8, 8, 0, {}, VueResultat::Echec, "8 élément(s) sur 8 non restauré(s) ou incomplet(s)"},
+      {"aucun élément, aucun logiciel", 2, 2, 0, {statut_echec}, VueResultat::Echec,
+       "2 élément(s) sur 2 non restauré(s) ou incomplet(s)"},
+      {"aucun élément mais un logiciel installé", 2, 2, 0, {statut_echec, statut_deja_installe}, VueResultat::Partielle,
+       "2 élément(s) sur 2 non restauré(s) ou incomplet(s)"},
+      {"un sur huit", 8, 1, 0, {}, VueResultat::Partielle, "1 élément(s) sur 8 non restauré(s) ou incomplet(s)"},
+      {"tous en partie", 3, 0, 3, {}, VueResultat::Partielle, "3 élément(s) sur 3 non restauré(s) ou incomplet(s)"},
+      {"les uns rien, les autres en partie", 3, 2, 1, {}, VueResultat::Partielle,
+       "3 élément(s) sur 3 non restauré(s) ou incomplet(s)"},
+  };
+  for (const auto& c : cas) {
+    BilanRestauration b;
+    b.elements = c.elements;
+    b.elements_non_restaures = c.non_restaures;
+    b.elements_incomplets = c.incomplets;
+    std::vector<ResultatLogiciel> resultats;
+    for (std::uint8_t statut : c.statuts_logiciels) {
+      ResultatLogiciel r;
+      r.statut = statut;
+      resultats.push_back(r);
+    }
+    EXPECT_EQ(vue_resultat(b, resultats), c.vue) << c.nom;
+    EXPECT_EQ(ligne_elements_non_restaures(b), c.ligne) << c.nom;
+  }
 }
 
 TEST(ReglesRestauration, NomsDuRapportEtDuProfil) {

@@ -17,14 +17,8 @@ namespace {
 // A reception that has paired and ended, as its records stand.
 ProgressionPartagee reception_finie(AppMigration& app, const fs::path& dossier, std::optional<std::string> issue) {
   auto p = std::make_shared<Progression>();
-  app.reception = ReceptionReseau{};
-  app.reception->dossier = dossier;
-  app.reception->code_courant = std::make_shared<Partage<std::string>>();
-  app.reception->code_courant->ecrire("123456");
-  app.reception->codes_faux = std::make_shared<std::atomic<std::uint32_t>>(0);
-  app.reception->expediteur = std::make_shared<Expediteur>();
+  app.reception = kvt_test::reception_factice(dossier, "123456");
   app.reception->expediteur->ecrire(std::string("VIEUX-PC (192.168.1.20)"));
-  app.reception->arret = std::make_shared<std::atomic<bool>>(false);
   app.progression_reception = p;
   app.parcours = Parcours::Restauration;
   ouvrir_progression(app, p, "Réception en cours", "Depuis : VIEUX-PC (192.168.1.20)", GenreTache::Reception);
@@ -68,7 +62,7 @@ TEST(SuiviRestauration, FinsDUneReception) {
     } else {
       EXPECT_EQ(app.dossier_migration, m.dossier.chemin);
       EXPECT_EQ(app.code_restauration, "123456") << "the pairing code in force";
-      ASSERT_TRUE(kvt_test::trames_jusqua(banc, [&] { return app.plan_reinstallation.has_value(); }));
+      ASSERT_TRUE(kvt_test::trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
     }
   }
 }

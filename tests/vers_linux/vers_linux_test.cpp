@@ -664,6 +664,62 @@ TEST(VersLinux, FichiersAbimes) {
   EXPECT_EQ(detail(*r, "Fichiers — Documents"), "2 fichier(s) copié(s) dans ~/Documents");
 }
 
+// What became of each element: a failure with nothing of it restored, a failure with part of it restored,
+// or restored; and the text of the first failure.
+TEST(VersLinux, ElementsNonRestaures) {
+  struct Cas {
+    const char* nom;
+    std::function<void(Banc&)> preparer;
+    bool maison_impossible;
+    std::size_t elements, non_restaures, incomplets;
+    std::string debut_premier_echec;  // empty: no failure
+  };
+  const Cas cas[] = {
+      {"maison impossible à écrire", [](Banc&) {}, true, 3, 2, 0, "maison"},
+      {"Documents pris par un fichier", [](Banc& b) { ecrire_fichier(b.h("Documents"), "à moi"); }, false, 3, 1, 0,
+       "Documents"},
+      {"un fichier abîmé",
+       [](Banc& b) { b.m.fichier("fichiers/Images/mauvais.jpg", "mauvais", std::string(64, '0')); }, false, 3, 0, 1,
+       "mauvais.jpg : copie abîmée"},
+      {"tout en place", [](Banc&) {}, false, 3, 0, 0, ""},
+  };
+  for (const auto& c : cas) {
+    Banc b;
+    b.m.fichier("fichiers/Documents/a.txt", "a");
+    b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+    b.m.fichier("fichiers/Images/b.jpg", "b");
+    b.m.element("fichiers.Images", "Images", {"fichiers/Images"});
+    b.m.element("courriel.comptes", "Comptes");
+    c.preparer(b);
+    b.m.ecrire();
+    ecrire_fichier(b.temp / "fichier", "pas un dossier");
+    const fs::path maison = c.maison_impossible ? b.temp / "fichier" / "maison" : b.maison.chemin;
+    auto r = restaurer_vers_linux(b.m.dossier.chemin, b.m.manifeste, b.m.ids(), maison, std::nullopt, b.progression);
+    ASSERT_TRUE(r) << c.nom;
+    EXPECT_EQ(r->elements, c.elements) << c.nom;
+    EXPECT_EQ(r->elements_non_restaures, c.non_restaures) << c.nom;
+    EXPECT_EQ(r->elements_incomplets, c.incomplets) << c.nom;
+    if (c.debut_premier_echec.empty()) {
+      EXPECT_FALSE(r->premier_echec) << c.nom << ": " << r->premier_echec.value_or("");
+    } else {
+      ASSERT_TRUE(r->premier_echec) << c.nom;
+      EXPECT_NE(r->premier_echec->find(c.debut_premier_echec), std::string::npos) << c.nom << ": " << *r->premier_echec;
+      if (!r->journal.empty() && c.incomplets == 0) {
+        EXPECT_EQ(*r->premier_echec, r->journal.front()) << c.nom;
+      }
+    }
+  }
+  // Restored again: every file is already there, nothing fails.
+  Banc b;
+  b.m.fichier("fichiers/Documents/a.txt", "a");
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  ASSERT_TRUE(b.restaurer());
+  auto encore = b.restaurer();
+  ASSERT_TRUE(encore);
+  EXPECT_EQ(encore->elements, 1u);
+  EXPECT_EQ(encore->elements_non_restaures + encore->elements_incomplets, 0u);
+}
+
 TEST(VersLinux, Annulation) {
   // A cancel raised before a copy: no record at all, not even the lines already made.
   Banc b;

@@ -105,7 +105,9 @@ bool restaurer_possible(const AppMigration& app) {
   return app.paquets_a_installer.has_value() || app.logiciels.winget.empty();
 }
 
-void cliquer_restaurer(AppMigration& app) {
+void cliquer_restaurer(AppMigration& app) { poursuivre_restauration(app, EtapeRestaurer::Debut); }
+
+void poursuivre_restauration(AppMigration& app, EtapeRestaurer depuis) {
   EntreeRestaurer e;
   e.ids = ids_coches_restauration(app.manifeste, app.coches_restauration, app.sous_linux);
   if (app.sous_linux) {
@@ -124,7 +126,7 @@ void cliquer_restaurer(AppMigration& app) {
       return *r;
     return code_ouvre_temoin(code, temoin);
   };
-  IssueRestaurer issue = verifier_restaurer(e, verifier, [] { return processus_en_cours(); });
+  IssueRestaurer issue = verifier_restaurer(e, verifier, [] { return processus_en_cours(); }, depuis);
   if (auto* avis = std::get_if<Avis>(&issue)) {
     app.dialogue = std::move(*avis);
   } else if (auto* q = std::get_if<QuestionFermeture>(&issue)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/app_migration.h"
+#include "ui/ecrans/regles_restauration.h"
 
 void ecran_choix_restauration(AppMigration& app);
 // The scrolling lists: Linux plan or winget packages, the elements by category, the site passwords.
@@ -15,6 +16,8 @@ void listes_choix_restauration(AppMigration& app);
 bool restaurer_possible(const AppMigration& app);
 // What a click on "Restaurer" does: a notice, the question "Programmes ouverts", or the start of the restore.
 void cliquer_restaurer(AppMigration& app);
+// The same checks from `depuis` on (an answered question is passed over).
+void poursuivre_restauration(AppMigration& app, EtapeRestaurer depuis);
 // The answer of the typed code's check when it is known for the code in the field; absent otherwise (blank
 // code, no witness, answer still being computed).
 std::optional<bool> etat_code_restauration(AppMigration& app);

@@ -37,7 +37,7 @@ void ecran_progression(AppMigration& app) {
     dl->AddRectFilled(a0, ImVec2(a0.x + std::max(taille.x * part, pt(10)), a0.y + taille.y), couleur_u32(pal[Accent]),
                       pt(5));
   espace(6);
-  texte(ligne_comptes(fait, total, en_elements, debit, nombre_lignes_journal(p)));
+  texte(ligne_comptes(fait, total, en_elements, debit, nombre_lignes_journal(p), p.annuler.load()));
   const std::string detail = p.detail.lire();
   texte_tronque(derniers_caracteres(detail, longueur_detail), largeur, Famille::Texte, 12, pal[TexteFaible]);
   fin_cadre(cadre);

@@ -20,6 +20,7 @@
 #include "restauration/rapport_html.h"
 #include "ui/actions.h"
 #include "ui/dialogue_fichier.h"
+#include "ui/dialogues.h"
 #include "ui/ecrans/flux.h"
 #include "ui/ecrans/outils_restauration.h"
 #include "ui/ecrans/regles_restauration.h"
@@ -97,14 +98,23 @@ void boutons_rapport(AppMigration& app, Demandes& d) {
   if (bouton_icone(p, app.cache_icones, "maison", "Accueil", false, true).clique) d.accueil = true;
 }
 
-void vue_succes(AppMigration& app, Demandes& d) {
+// "Migration terminée": in the success colour, or in the warning colour with the number of elements not
+// restored when some failed.
+void bandeau_migration_terminee(AppMigration& app, const BilanRestauration& bilan, bool partielle) {
   const Palette& p = app.palette;
-  const auto& [bilan, resultats] = std::get<0>(*app.bilan_restauration);
-  image_icone(app.cache_icones, "ok", p[Succes], 34, 1.8f);
+  const Couleur couleur = partielle ? p[Avertissement] : p[Succes];
+  image_icone(app.cache_icones, partielle ? "attention" : "ok", couleur, 34, 1.8f);
   ImGui::SameLine(0, pt(10));
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (pt(34) - mesurer_texte("M", Famille::Gras, 26).y) / 2);
-  texte_gras("Migration terminée", 26, p[Succes]);
+  texte_gras("Migration terminée", 26, couleur);
+  if (partielle) texte_enroule(ligne_elements_non_restaures(bilan), couleur, 14);
   espace(10);
+}
+
+void vue_succes(AppMigration& app, Demandes& d, bool partielle) {
+  const auto& [bilan, resultats] = std::get<0>(*app.bilan_restauration);
+  bandeau_migration_terminee(app, bilan, partielle);
+  const Palette& p = app.palette;
   const float hauteur = std::max(ImGui::GetContentRegionAvail().y - pt(70), pt(200));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
   ImGui::BeginChild("##resultats", ImVec2(0, hauteur), false);
@@ -141,10 +151,19 @@ void vue_echec(AppMigration& app, const std::string& echec) {
 void ecran_rapport_restauration(AppMigration& app) {
   Demandes d;
   if (app.bilan_restauration) {
-    if (const auto* echec = std::get_if<1>(&*app.bilan_restauration))
+    if (const auto* echec = std::get_if<1>(&*app.bilan_restauration)) {
       vue_echec(app, *echec);
-    else
-      vue_succes(app, d);
+    } else {
+      const auto& [bilan, resultats] = std::get<0>(*app.bilan_restauration);
+      // A restore that brought nothing across is a failure, told by its first failure.
+      switch (vue_resultat(bilan, resultats)) {
+        case VueResultat::Echec:
+          vue_echec(app, bilan.premier_echec.value_or(std::string(texte_erreur_inconnue)));
+          break;
+        case VueResultat::Partielle: vue_succes(app, d, true); break;
+        case VueResultat::Succes: vue_succes(app, d, false); break;
+      }
+    }
   }
   if (d.import) ouvrir_import_mots_de_passe(app, d.import->first, d.import->second);
   if (d.effacement) effacer_exports_mots_de_passe(app);

@@ -25,10 +25,12 @@ std::vector<std::string> processus_ouverts_elements(const std::vector<Element>& 
   return r;
 }
 
-IssueDemarrage verifier_demarrage(const EntreeDemarrage& e) {
+namespace {
+
+// Steps 1 to 4: what to capture, where to, then the programs to close.
+std::optional<IssueDemarrage> verifier_avant_questions(const EntreeDemarrage& e, const std::string& destination) {
   // 1. Something to capture.
   if (e.coches.empty() && !e.fichier_mots_de_passe) return Refus{"Coche au moins un élément."};
-  const std::string destination = std::string(rogner(e.dossier_destination));
   if (e.vers_reseau) {
     // 2. The new PC.
     if (rogner(e.adresse_ip).empty()) return Refus{"Choisis le nouveau PC (bouton Chercher) ou tape son adresse IP."};
@@ -80,8 +82,17 @@ IssueDemarrage verifier_demarrage(const EntreeDemarrage& e) {
     }
     return d;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+IssueDemarrage verifier_demarrage(const EntreeDemarrage& e, EtapeDemarrage depuis) {
+  const std::string destination = std::string(rogner(e.dossier_destination));
+  if (depuis == EtapeDemarrage::Debut)
+    if (auto issue = verifier_avant_questions(e, destination)) return *issue;
   // 5. A backup before formatting onto the disk that will be formatted.
-  if (e.parcours == Parcours::Formatage && !e.vers_reseau) {
+  if (depuis != EtapeDemarrage::ApresMemeDisque && e.parcours == Parcours::Formatage && !e.vers_reseau) {
     bool meme = false;
     if (e.meme_volume) {
       meme = *e.meme_volume;

@@ -46,7 +46,10 @@ struct Refus {
   std::string message;
 };
 using IssueDemarrage = std::variant<std::monostate, Refus, Dialogue>;
-IssueDemarrage verifier_demarrage(const EntreeDemarrage& entree);
+// Where the checks begin: at the first, or just after a question the technician has answered (the checks
+// after it then run in their order, each with its own question).
+enum class EtapeDemarrage : std::uint8_t { Debut, ApresProgrammes, ApresMemeDisque };
+IssueDemarrage verifier_demarrage(const EntreeDemarrage& entree, EtapeDemarrage depuis = EtapeDemarrage::Debut);
 
 // "Migration_{computer}_{profile folder name}_{date}" passed whole through the slug.
 std::string nom_dossier_migration(std::string_view machine, const std::filesystem::path& profil, std::string_view date);

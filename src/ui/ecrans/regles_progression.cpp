@@ -43,16 +43,17 @@ std::string temps_restant(std::uint64_t reste, double debit) {
 }
 
 std::string ligne_comptes(std::uint64_t fait, std::uint64_t total, bool en_elements, double debit,
-                          std::size_t lignes_journal) {
+                          std::size_t lignes_journal, bool annulation) {
   const std::uint64_t denominateur = std::max<std::uint64_t>({total, fait, 1});
   std::string ligne;
   if (en_elements) {
     ligne = fmt::format("{} sur {} logiciel(s)", fait, denominateur);
   } else {
     // Sizes as they are (a total of 0 shows 0); the denominator only divides.
-    ligne = fmt::format("{} sur {} ({} %) — {}/s{}", taille_lisible(fait), taille_lisible(std::max(total, fait)),
-                        pourcentage(fait, denominateur), taille_lisible(entier_borne(debit)),
-                        temps_restant(denominateur - fait, debit));
+    ligne = fmt::format("{} sur {} ({} %)", taille_lisible(fait), taille_lisible(std::max(total, fait)),
+                        pourcentage(fait, denominateur));
+    if (!annulation)
+      ligne += fmt::format(" — {}/s{}", taille_lisible(entier_borne(debit)), temps_restant(denominateur - fait, debit));
   }
   if (lignes_journal > 0) ligne += fmt::format(" — {} non copié(s)", lignes_journal);
   return ligne;

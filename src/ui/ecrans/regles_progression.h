@@ -18,9 +18,10 @@ using MesureDebit = std::pair<InstantMesure, std::uint64_t>;  // (instant, bytes
 double debit_recent(std::vector<MesureDebit>& mesures, MesureDebit nouvelle);
 
 // "{done} sur {total} ({percent} %) — {speed}/s{remaining}", or "{} sur {} logiciel(s)" for items, then
-// " — {} non copié(s)" when the journal holds lines. The denominator is max(total, done, 1).
+// " — {} non copié(s)" when the journal holds lines. The denominator is max(total, done, 1). While the job
+// is being cancelled (`annulation`) the speed and the time left are left out: they no longer mean anything.
 std::string ligne_comptes(std::uint64_t fait, std::uint64_t total, bool en_elements, double debit,
-                          std::size_t lignes_journal);
+                          std::size_t lignes_journal, bool annulation);
 // " — environ {} min {:02} s restantes"; empty when the speed is not above 0.
 std::string temps_restant(std::uint64_t reste, double debit);
 // done / denominator as a whole percentage, a half going to the even neighbour.

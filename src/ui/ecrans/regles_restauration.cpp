@@ -73,6 +73,10 @@ std::string ligne_mauvais_codes(std::uint32_t nombre) {
   return fmt::format("{} mauvais code(s) reçu(s). Au 5e, un nouveau code est affiché.", nombre);
 }
 
+std::string ligne_connexions_ecartees(std::uint32_t nombre) {
+  return fmt::format("{} connexion(s) refusée(s) ou coupée(s) sans réponse.", nombre);
+}
+
 std::string ligne_dossier_reception(const fs::path& dossier) {
   return fmt::format("Les données reçues seront enregistrées dans {}", texte_chemin(dossier));
 }
@@ -220,7 +224,9 @@ std::vector<std::string> navigateurs_linux_ouverts(const std::vector<std::string
 bool code_ouvre_temoin(CodeSaisi code, TemoinManifeste temoin) { return verifier_code(code.texte, temoin.base64); }
 
 IssueRestaurer verifier_restaurer(const EntreeRestaurer& e, const VerificateurCode& verifier,
-                                  const std::function<EnsembleProcessus()>& en_cours) {
+                                  const std::function<EnsembleProcessus()>& en_cours, EtapeRestaurer depuis) {
+  // The programs' question is the last check: once answered, the restore starts.
+  if (depuis == EtapeRestaurer::ApresProgrammes) return LancerRestauration{};
   if (e.ids.empty() && e.paquets == 0) return Avis{std::string(texte_coche_un_element)};
   const std::string_view code = rogner(e.code);
   if (e.temoin && !code.empty() && !verifier(CodeSaisi(code), TemoinManifeste(*e.temoin)))
@@ -243,6 +249,20 @@ IssueRestaurer verifier_restaurer(const EntreeRestaurer& e, const VerificateurCo
   d.bouton = "Les fermer et restaurer";
   d.action = action_fermer_et_restaurer;
   return QuestionFermeture{std::move(d), noms};
+}
+
+VueResultat vue_resultat(const BilanRestauration& bilan, const std::vector<ResultatLogiciel>& resultats) {
+  const std::size_t echoues = bilan.elements_non_restaures + bilan.elements_incomplets;
+  if (echoues == 0) return VueResultat::Succes;
+  const bool logiciel = std::any_of(resultats.begin(), resultats.end(),
+                                    [](const ResultatLogiciel& r) { return r.statut != statut_echec; });
+  if (bilan.elements_non_restaures == bilan.elements && !logiciel) return VueResultat::Echec;
+  return VueResultat::Partielle;
+}
+
+std::string ligne_elements_non_restaures(const BilanRestauration& bilan) {
+  return fmt::format("{} élément(s) sur {} non restauré(s) ou incomplet(s)",
+                     bilan.elements_non_restaures + bilan.elements_incomplets, bilan.elements);
 }
 
 std::optional<std::string> ligne_logiciels(const std::vector<ResultatLogiciel>& resultats) {

@@ -31,6 +31,8 @@ inline constexpr std::string_view texte_pare_feu =
 std::string code_appairage_affiche(std::string_view code);
 std::string ligne_ce_pc(std::string_view nom, std::string_view adresse);
 std::string ligne_mauvais_codes(std::uint32_t nombre);
+// Connections the reception dropped without pairing: silent too long, or one too many.
+std::string ligne_connexions_ecartees(std::uint32_t nombre);
 std::string ligne_dossier_reception(const std::filesystem::path& dossier);
 
 // The folder a reception writes into, named after the local date and time ("%Y-%m-%d_%H%M"): on Linux
@@ -109,12 +111,23 @@ inline constexpr std::string_view texte_coche_un_element = "Coche au moins un é
 inline constexpr std::string_view texte_code_incorrect =
     "Code de protection incorrect. Corrige-le, ou vide la case pour restaurer sans les mots de passe Wi-Fi et des "
     "sites.";
+// Where the checks begin: at the first, or just after the answered "Programmes ouverts" question (the
+// checks after it then run in their order).
+enum class EtapeRestaurer : std::uint8_t { Debut, ApresProgrammes };
 // The checks in order; `verifier` is asked only for a code that is not blank, `en_cours` only once the code
 // has passed.
 IssueRestaurer verifier_restaurer(const EntreeRestaurer& entree, const VerificateurCode& verifier,
-                                  const std::function<EnsembleProcessus()>& en_cours);
+                                  const std::function<EnsembleProcessus()>& en_cours,
+                                  EtapeRestaurer depuis = EtapeRestaurer::Debut);
 
 // Restore result.
+// How a restore that was not cancelled is shown: a success; a success with elements not restored (the
+// banner in the warning colour, with their number); or a failure, when no element came across, at least
+// one failed and no software was installed.
+enum class VueResultat : std::uint8_t { Succes, Partielle, Echec };
+VueResultat vue_resultat(const BilanRestauration& bilan, const std::vector<ResultatLogiciel>& resultats);
+// "{} élément(s) sur {} non restauré(s) ou incomplet(s)".
+std::string ligne_elements_non_restaures(const BilanRestauration& bilan);
 // "•  Logiciels : {} sur {} installé(s) ou déjà présent(s)" (absent without any result), then one
 // "      ✘ {} — {}" per failed install (its name, else its id, and its detail).
 std::optional<std::string> ligne_logiciels(const std::vector<ResultatLogiciel>& resultats);

@@ -97,6 +97,7 @@ void ecran_attente(AppMigration& app) {
   if (!app.reception) return;
   const std::string code = app.reception->code_courant ? app.reception->code_courant->lire() : std::string();
   const std::uint32_t faux = app.reception->codes_faux ? app.reception->codes_faux->load() : 0;
+  const std::uint32_t ecartees = app.reception->connexions_ecartees ? app.reception->connexions_ecartees->load() : 0;
   {
     CarteEncadree cadre(p, p[FondCarte], ImGui::GetContentRegionAvail().x, pt(26), pt(26), pt(14));
     const float l = cadre.largeur_interieure();
@@ -104,6 +105,7 @@ void ecran_attente(AppMigration& app) {
     espace(8);
     texte_centre_ligne(ligne_ce_pc(nom_machine(), adresse_ipv4_locale()), l, Famille::Texte, 14, p[Texte]);
     if (faux > 0) texte_centre_ligne(ligne_mauvais_codes(faux), l, Famille::Texte, 14, p[Avertissement]);
+    if (ecartees > 0) texte_centre_ligne(ligne_connexions_ecartees(ecartees), l, Famille::Texte, 14, p[Avertissement]);
     espace(6);
     texte_centre_ligne(texte_pare_feu, l, Famille::Texte, 12.5f, p[TexteFaible]);
   }
