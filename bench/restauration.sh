@@ -1,5 +1,6 @@
 #!/bin/bash
-# Restore road benchmarks: the restore choice's frame time over 500 elements and 100 packages (headless),
+# Restore road benchmarks: the restore choice's frame time over 500 and 50,000 elements with 100 packages
+# (headless), the opening of a 60 MB manifest (time, longest frame of the window meanwhile, peak memory),
 # and the time from "Recevoir" to a listening reception with its beacon, inside a network namespace that
 # holds only the loopback (root). Prints the figures; never fails on them.
 # Usage: bench/restauration.sh [build folder made with -DKVT_BENCH=ON]

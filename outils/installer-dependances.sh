@@ -10,8 +10,14 @@ paquets=(
   libimgui-dev libglfw3-dev librsvg2-dev libstb-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
+  # the X resources of the display-scale screenshots (xprop)
+  x11-utils
+  # keys sent to the window for screenshots taken by hand (xdotool)
+  xdotool
   b3sum python3-cryptography python3-argon2 python3-spake2 rsync
   iproute2 util-linux procps
+  # system error texts in French (glibc's translations and the fr_FR.UTF-8 locale the tests use)
+  locales libc-l10n
   # headless rendering check of the printable pages
   chromium
 )
@@ -30,12 +36,18 @@ for p in "${paquets[@]}"; do
   fi
 done
 
-if [ ${#manquants[@]} -eq 0 ]; then
-  exit 0
-fi
-
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${manquants[@]}"
+
+if [ ${#manquants[@]} -ne 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${manquants[@]}"
+fi
+
+# The French locale, kept in /etc/locale.gen so that a later locale-gen keeps it too.
+if ! locale -a 2>/dev/null | grep -qix 'fr_FR.utf8'; then
+  "${sudo_cmd[@]}" sed -i 's/^# *\(fr_FR.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^fr_FR.UTF-8 UTF-8' /etc/locale.gen || echo 'fr_FR.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo_cmd[@]}" locale-gen
+fi

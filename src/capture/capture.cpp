@@ -16,6 +16,8 @@
 #include "commun/texte.h"
 #include "elements/controle.h"
 #include "elements/liste_fichiers.h"
+#include "plateforme/dossier_prive.h"
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/heure_locale.h"
@@ -31,17 +33,28 @@ namespace {
 constexpr std::uint64_t delai_export_registre = 120;
 constexpr std::size_t max_en_ligne = 500;
 
-// The job's temporary folder, deleted with its content in every outcome.
+// The job's temporary folder, private to this user: the settings step writes the Wi-Fi keys there in clear.
+// Held while the job runs (another run's start leaves it alone, a signal that ends the program erases it), and
+// erased in every outcome: its files zero-filled, then the folder removed.
 struct DossierTravail {
   fs::path chemin;
+  std::optional<DossierSecretTenu> tenu;
   DossierTravail(const DossierTravail&) = delete;
   DossierTravail& operator=(const DossierTravail&) = delete;
-  explicit DossierTravail(fs::path c) : chemin(std::move(c)) {}
-  ~DossierTravail() {
-    std::error_code e;
-    fs::remove_all(chemin, e);
-  }
+  DossierTravail(fs::path c, std::optional<DossierSecretTenu> t) : chemin(std::move(c)), tenu(std::move(t)) {}
+  ~DossierTravail() { effacer_dossier_secret(chemin); }
 };
+
+// Creates the job's temporary folder (with the missing ancestors of the system's temporary folder).
+Resultat<fs::path> creer_dossier_travail() {
+  const fs::path temporaire = dossier_temporaire();
+  std::error_code e;
+  fs::create_directories(temporaire, e);
+  if (e && !fs::is_directory(temporaire)) return Erreur{erreur_systeme(e)};
+  const fs::path chemin = temporaire / (std::string(prefixe_dossier_capture) + hex_aleatoire(6));
+  if (auto cree = creer_dossier_prive(chemin); !cree) return cree.erreur();
+  return chemin;
+}
 
 std::string sans_prefixe_software(std::string_view cle) {
   constexpr std::string_view prefixe = "HKCU\\Software\\";
@@ -86,6 +99,8 @@ struct Capture {
   Manifeste manifeste;
   Controle controle;
   std::set<std::string> chemins_envoyes;  // lower-cased: NTFS would not tell them apart
+  // The site-password exports travel sealed only: no element's walk sends them in clear.
+  FichiersEcartes exports;
 
   bool annule() const { return p.annuler.load(); }
 
@@ -190,10 +205,11 @@ struct Capture {
 
     for (const auto& s : e.sources) {
       if (auto a = attributs_fichier(s.chemin); a && a->fichier) {
-        lot.push_back(FichierAEnvoyer{s.chemin, s.prefixe, a->taille, a->mtime});
+        if (!exports.contient(s.chemin, a->taille))
+          lot.push_back(FichierAEnvoyer{s.chemin, s.prefixe, a->taille, a->mtime});
         continue;
       }
-      for (auto& f : lister_fichiers(s.chemin, e.exclusions, &p.annuler)) {
+      for (auto& f : lister_fichiers(s.chemin, e.exclusions, &p.annuler, &exports)) {
         if (f.en_ligne) {
           manifeste.nb_en_ligne += 1;
           if (manifeste.en_ligne.size() < max_en_ligne) manifeste.en_ligne.push_back(texte_chemin(f.chemin));
@@ -253,8 +269,8 @@ struct Capture {
     for (const auto& e : elements)
       if (auto echec = capturer_element(e)) return Erreur{std::move(*echec)};
 
-    auto exports = mots_de_passe();
-    if (!exports) return exports.erreur();
+    auto exports_scelles = mots_de_passe();
+    if (!exports_scelles) return exports_scelles.erreur();
 
     manifeste.erreurs = p.journal.avec([](const std::vector<std::string>& journal) {
       return std::vector<std::string>(journal.begin(),
@@ -272,11 +288,8 @@ struct Capture {
     auto abimes = destination.terminer_envoi();
     if (!abimes) return abimes.erreur();
 
-    // The exported files go only once the destination has confirmed the whole capture.
-    for (const auto& chemin : *exports) {
-      std::error_code e;
-      fs::remove(chemin, e);
-    }
+    // The exported files go only once the destination has confirmed the whole capture; their bytes first.
+    for (const auto& chemin : *exports_scelles) (void)effacer_fichier_secret(chemin);
     return std::move(*abimes);
   }
 
@@ -315,14 +328,15 @@ Resultat<BilanCapture> executer_capture(const std::vector<Element>& elements,
                                         std::unique_ptr<DestinationCapture> destination, Progression& progression,
                                         const fs::path& dossier_profil, bool profil_courant,
                                         const OptionsCapture& options) {
-  const fs::path chemin_temp = dossier_temporaire() / ("kvt_mig_" + hex_aleatoire(6));
-  std::error_code e;
-  fs::create_directories(chemin_temp, e);
-  if (e) return Erreur{erreur_systeme(e)};
-  DossierTravail temp(chemin_temp);
+  auto chemin_temp = creer_dossier_travail();
+  if (!chemin_temp) return chemin_temp.erreur();
+  DossierTravail temp(*chemin_temp, tenir_dossier_secret(*chemin_temp));
   CacheCliches cliches(options.avec_cliches);
 
-  Capture capture{progression, *destination, cliches, temp.chemin, dossier_profil, profil_courant, options, {}, {}, {}};
+  std::vector<fs::path> exports;
+  for (const auto& [navigateur, chemin] : options.fichiers_mots_de_passe) exports.push_back(chemin);
+  Capture capture{progression, *destination, cliches, temp.chemin, dossier_profil, profil_courant, options, {}, {}, {},
+                  fichiers_ecartes(exports)};
   std::optional<Resultat<std::vector<std::string>>> issue;
   try {
     issue.emplace(capture.executer(elements));
@@ -334,4 +348,8 @@ Resultat<BilanCapture> executer_capture(const std::vector<Element>& elements,
   supprimer_cliche(cliches);
   if (!*issue) return issue->erreur();
   return BilanCapture{std::move(capture.manifeste), std::move(issue->valeur()), nb_cliches};
+}
+
+void effacer_dossiers_capture_abandonnes(const fs::path& temporaire) {
+  pour_dossiers_prives_abandonnes(temporaire, prefixe_dossier_capture, 12, effacer_dossier_secret);
 }

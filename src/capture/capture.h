@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,13 @@ struct BilanCapture {
 };
 
 inline constexpr const char* texte_transfert_annule = "Transfert annulé.";
+
+// Name of a capture's temporary folder in the system's temporary folder: this prefix and 12 hexadecimal digits.
+inline constexpr std::string_view prefixe_dossier_capture = "kvt_mig_";
+// The temporary folders of captures that an earlier run left in `temporaire` (killed, crashed: they may hold
+// Wi-Fi keys in clear): each one this user owns privately and no running program holds is erased, its files
+// zero-filled. Links and other folders are left alone.
+void effacer_dossiers_capture_abandonnes(const std::filesystem::path& temporaire);
 
 // Runs on a worker thread. The caller has set `total`; the job sets the step and detail, writes the
 // journal and adds to `fait` for files already at the destination; it never touches `issue` or

@@ -1,6 +1,13 @@
 #include "commun/json.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <iterator>
+#include <span>
+#include <utility>
+
+#include "socle/utf8.h"
 
 namespace {
 
@@ -12,6 +19,145 @@ std::string sans_prefixe_nlohmann(const std::string& message) {
   }
   return message;
 }
+
+using Traduction = std::pair<std::string_view, std::string_view>;
+
+// The French of one of nlohmann's texts, looked up whole; absent when the text is not in the table.
+std::optional<std::string_view> traduire(std::span<const Traduction> table, std::string_view anglais) {
+  for (const auto& [en, fr] : table)
+    if (en == anglais) return fr;
+  return std::nullopt;
+}
+
+constexpr Traduction contextes[]{
+    {"value", "dans une valeur"},
+    {"object key", "dans une clé d'objet"},
+    {"object separator", "après une clé d'objet"},
+    {"object", "dans un objet"},
+    {"array", "dans un tableau"},
+};
+
+constexpr Traduction jetons[]{
+    {"<uninitialized>", "rien"},
+    {"true literal", "true"},
+    {"false literal", "false"},
+    {"null literal", "null"},
+    {"string literal", "un texte"},
+    {"number literal", "un nombre"},
+    {"'['", "« [ »"},
+    {"'{'", "« { »"},
+    {"']'", "« ] »"},
+    {"'}'", "« } »"},
+    {"':'", "« : »"},
+    {"','", "« , »"},
+    {"<parse error>", "une erreur"},
+    {"end of input", "la fin du texte"},
+    {"'[', '{', or a literal", "une valeur"},
+    {"unknown token", "un élément inconnu"},
+};
+
+constexpr Traduction fautes_lexicales[]{
+    {"invalid literal", "valeur invalide"},
+    {"invalid string: missing closing quote", "texte invalide : guillemet fermant manquant"},
+    {"invalid string: '\\u' must be followed by 4 hex digits",
+     "texte invalide : « \\u » doit être suivi de 4 chiffres hexadécimaux"},
+    {"invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF",
+     "texte invalide : un demi-code U+D800..U+DBFF doit être suivi d'un demi-code U+DC00..U+DFFF"},
+    {"invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF",
+     "texte invalide : un demi-code U+DC00..U+DFFF doit suivre un demi-code U+D800..U+DBFF"},
+    {"invalid string: forbidden character after backslash",
+     "texte invalide : caractère interdit après une barre oblique inverse"},
+    {"invalid string: ill-formed UTF-8 byte", "texte invalide : octet UTF-8 mal formé"},
+    {"invalid number; expected digit after '-'", "nombre invalide : chiffre attendu après « - »"},
+    {"invalid number; expected digit after '.'", "nombre invalide : chiffre attendu après « . »"},
+    {"invalid number; expected '+', '-', or digit after exponent",
+     "nombre invalide : « + », « - » ou un chiffre attendu après l'exposant"},
+    {"invalid number; expected digit after exponent sign",
+     "nombre invalide : chiffre attendu après le signe de l'exposant"},
+    {"invalid BOM; must be 0xEF 0xBB 0xBF if given", "marque d'ordre des octets invalide (0xEF 0xBB 0xBF attendu)"},
+};
+
+// A piece of the input quoted in a fault text: valid UTF-8, and short.
+std::string extrait(std::string_view texte) {
+  constexpr std::size_t longueur_max = 40;
+  const std::string propre = utf8_avec_remplacement(texte);
+  const std::string_view debut = premiers_caracteres(propre, longueur_max);
+  return fmt::format("« {}{} »", debut, debut.size() < propre.size() ? "…" : "");
+}
+
+std::string faute_lexicale(std::string_view anglais) {
+  if (auto fr = traduire(fautes_lexicales, anglais)) return std::string(*fr);
+  // "invalid string: control character U+000A (LF) must be escaped to \u000A or \n"
+  constexpr std::string_view controle = "invalid string: control character ";
+  if (anglais.starts_with(controle)) {
+    const std::string_view reste = anglais.substr(controle.size());
+    return fmt::format("texte invalide : le caractère de contrôle {} doit être échappé",
+                       reste.substr(0, reste.find(" must")));
+  }
+  return utf8_avec_remplacement(anglais);
+}
+
+// "syntax error while parsing <context> - <fault>; last read: '<text>'; expected <token>" or
+// "syntax error while parsing <context> - unexpected <token>; expected <token>", in French.
+std::string erreur_de_syntaxe(std::string_view message) {
+  message.remove_prefix(std::string_view("syntax error ").size());
+  std::string contexte;
+  constexpr std::string_view pendant = "while parsing ";
+  if (const auto tiret = message.find(" - "); message.starts_with(pendant) && tiret != std::string_view::npos) {
+    const std::string_view anglais = message.substr(pendant.size(), tiret - pendant.size());
+    contexte = " " + std::string(traduire(contextes, anglais).value_or(anglais));
+    message.remove_prefix(tiret + 1);
+  }
+  if (message.starts_with("- ")) message.remove_prefix(2);
+
+  std::string attendu;
+  constexpr std::string_view marque_attendu = "; expected ";
+  if (const auto ou = message.rfind(marque_attendu); ou != std::string_view::npos) {
+    if (auto fr = traduire(jetons, message.substr(ou + marque_attendu.size()))) {
+      attendu = fmt::format(", attendu : {}", *fr);
+      message = message.substr(0, ou);
+    }
+  }
+
+  std::string faute;
+  constexpr std::string_view inattendu = "unexpected ";
+  constexpr std::string_view lu = "; last read: '";
+  if (message.starts_with(inattendu)) {
+    const std::string_view jeton = message.substr(inattendu.size());
+    faute = fmt::format("élément inattendu : {}", traduire(jetons, jeton).value_or(jeton));
+  } else if (const auto ou = message.find(lu); ou != std::string_view::npos && message.ends_with('\'')) {
+    const std::string_view texte_lu = message.substr(ou + lu.size(), message.size() - ou - lu.size() - 1);
+    faute = fmt::format("{} (dernier texte lu : {})", faute_lexicale(message.substr(0, ou)), extrait(texte_lu));
+  } else {
+    faute = faute_lexicale(message);
+  }
+  return fmt::format("erreur de syntaxe{} : {}{}", contexte, faute, attendu);
+}
+
+}  // namespace
+
+std::string description_erreur_json(const nlohmann::json::exception& erreur) {
+  std::string message = sans_prefixe_nlohmann(erreur.what());
+  // "parse error at line 1, column 2: syntax error while ..." -> "syntax error while ..."
+  if (message.starts_with("parse error")) {
+    const auto colonne = message.find(", column ");
+    const auto deux_points = message.find(": ", colonne == std::string::npos ? 0 : colonne);
+    if (deux_points != std::string::npos) message = message.substr(deux_points + 2);
+  }
+  const std::string_view m = message;
+  if (m.starts_with("syntax error ")) return erreur_de_syntaxe(m);
+  constexpr std::string_view debordement = "number overflow parsing '";
+  if (m.starts_with(debordement) && m.ends_with('\''))
+    return fmt::format("nombre trop grand : {}",
+                       extrait(m.substr(debordement.size(), m.size() - debordement.size() - 1)));
+  return utf8_avec_remplacement(message);
+}
+
+std::string texte_erreur_json(std::string_view texte, const nlohmann::json::parse_error& erreur) {
+  return json_detail::avec_position(texte, description_erreur_json(erreur), erreur.byte);
+}
+
+namespace {
 
 template <class J> Resultat<std::string> ecrire(const J& valeur, int retrait) {
   try {
@@ -57,10 +203,16 @@ using json_detail::Jeton;
 // SAX handler that records the events with their end offsets.
 struct Collecteur {
   std::string_view texte;
-  const char* suivi;
-  std::vector<Jeton> jetons;
+  const char* suivi = nullptr;
+  json_detail::FluxJetons jetons;
   std::optional<json_detail::Faute> faute;
   std::size_t profondeur = 0;
+  const std::function<bool(std::uint64_t)>* rappel = nullptr;
+  std::size_t prochain_rappel = 0;
+  bool annule = false;
+  Jeton jeton;  // reused, so that its text keeps its room
+
+  static constexpr std::size_t pas_rappel = 1 << 20;
 
   std::size_t fin() const { return static_cast<std::size_t>(suivi - texte.data()); }
   // The lexer reads one byte past a number before giving it back.
@@ -73,54 +225,59 @@ struct Collecteur {
     }
     return f;
   }
-  Jeton& ajouter(Genre genre, std::size_t position) {
-    Jeton& j = jetons.emplace_back();
-    j.genre = genre;
-    j.fin = position;
-    return j;
+  Jeton& preparer(Genre genre, std::size_t position) {
+    jeton.genre = genre;
+    jeton.fin = position;
+    jeton.texte.clear();
+    return jeton;
   }
-  Jeton& ajouter(Genre genre) { return ajouter(genre, fin()); }
-
-  bool null() { return ajouter(Genre::Nul), true; }
-  bool boolean(bool b) { return ajouter(Genre::Booleen).booleen = b, true; }
-  bool number_integer(std::int64_t v) { return ajouter(Genre::Entier, fin_nombre()).entier = v, true; }
-  bool number_unsigned(std::uint64_t v) { return ajouter(Genre::NonSigne, fin_nombre()).non_signe = v, true; }
-  bool number_float(double v, const std::string& s) {
-    Jeton& j = ajouter(Genre::Flottant, fin_nombre());
-    j.flottant = v;
-    j.texte = s;
+  // Adds the prepared event; false stops the parse when the caller's follower asks for it.
+  bool ajouter() {
+    jetons.ajouter(jeton);
+    if (rappel && *rappel && jeton.fin >= prochain_rappel) {
+      prochain_rappel = jeton.fin + pas_rappel;
+      if (!(*rappel)(jeton.fin)) {
+        annule = true;
+        return false;
+      }
+    }
     return true;
   }
-  bool string(std::string& s) { return ajouter(Genre::Texte).texte = std::move(s), true; }
+  bool ajouter(Genre genre) { return preparer(genre, fin()), ajouter(); }
+
+  bool null() { return ajouter(Genre::Nul); }
+  bool boolean(bool b) { return preparer(Genre::Booleen, fin()).booleen = b, ajouter(); }
+  bool number_integer(std::int64_t v) { return preparer(Genre::Entier, fin_nombre()).entier = v, ajouter(); }
+  bool number_unsigned(std::uint64_t v) {
+    return preparer(Genre::NonSigne, fin_nombre()).non_signe = v, ajouter();
+  }
+  bool number_float(double, const std::string& s) { return preparer(Genre::Flottant, fin_nombre()).texte = s, ajouter(); }
+  bool string(std::string& s) { return preparer(Genre::Texte, fin()).texte.swap(s), ajouter(); }
   bool binary(nlohmann::json::binary_t&) { return false; }
   bool start_object(std::size_t) { return ouvrir(Genre::DebutObjet); }
-  bool key(std::string& s) { return ajouter(Genre::Cle).texte = std::move(s), true; }
-  bool end_object() { return --profondeur, ajouter(Genre::FinObjet), true; }
+  bool key(std::string& s) { return preparer(Genre::Cle, fin()).texte.swap(s), ajouter(); }
+  bool end_object() { return --profondeur, ajouter(Genre::FinObjet); }
   bool start_array(std::size_t) { return ouvrir(Genre::DebutTableau); }
-  bool end_array() { return --profondeur, ajouter(Genre::FinTableau), true; }
+  bool end_array() { return --profondeur, ajouter(Genre::FinTableau); }
   // Deeper values are refused: nlohmann copies, compares and writes values recursively.
   bool ouvrir(Genre genre) {
     if (++profondeur > json_profondeur_max) {
-      faute = json_detail::Faute{"recursion limit exceeded", fin()};
+      faute = json_detail::Faute{fmt::format("imbrication trop profonde (plus de {} niveaux)", json_profondeur_max),
+                                 fin()};
       return false;
     }
-    ajouter(genre);
-    return true;
+    return ajouter(genre);
   }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& e) {
-    // "... parse error at line 1, column 2: syntax error while ..." -> "syntax error while ..."
-    std::string message = e.what();
-    auto colonne = message.find(", column ");
-    if (colonne != std::string::npos) {
-      auto deux_points = message.find(": ", colonne);
-      if (deux_points != std::string::npos) message = message.substr(deux_points + 2);
-    } else {
-      message = sans_prefixe_nlohmann(message);
-    }
-    faute = json_detail::Faute{message, position};
+    faute = json_detail::Faute{description_erreur_json(e), position};
     return false;
   }
 };
+
+std::uint64_t zigzag(std::int64_t v) {
+  return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+}
+std::int64_t dezigzag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
 
 }  // namespace
 
@@ -130,12 +287,114 @@ Resultat<std::string> json_compact(const nlohmann::json& valeur) { return ecrire
 
 namespace json_detail {
 
-Resultat<std::vector<Jeton>> analyser(std::string_view texte) {
-  Collecteur c{texte, texte.data(), {}, {}, 0};
+void FluxJetons::octet(unsigned char o) {
+  const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
+  if ((taille_ & (taille_bloc - 1)) == 0 && (taille_ >> bits_bloc) == blocs_.size())
+    blocs_.push_back(std::make_unique<char[]>(taille_bloc));
+  blocs_[taille_ >> bits_bloc][taille_ & (taille_bloc - 1)] = static_cast<char>(o);
+  ++taille_;
+}
+
+void FluxJetons::octets(std::string_view o) {
+  const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
+  while (!o.empty()) {
+    if ((taille_ & (taille_bloc - 1)) == 0 && (taille_ >> bits_bloc) == blocs_.size())
+      blocs_.push_back(std::make_unique<char[]>(taille_bloc));
+    const std::size_t dans_bloc = taille_ & (taille_bloc - 1);
+    const std::size_t n = std::min(o.size(), taille_bloc - dans_bloc);
+    std::memcpy(blocs_[taille_ >> bits_bloc].get() + dans_bloc, o.data(), n);
+    taille_ += n;
+    o.remove_prefix(n);
+  }
+}
+
+// Variable-length unsigned integers, seven bits a byte, lowest first.
+void FluxJetons::varint(std::uint64_t v) {
+  while (v >= 0x80) {
+    octet(static_cast<unsigned char>((v & 0x7F) | 0x80));
+    v >>= 7;
+  }
+  octet(static_cast<unsigned char>(v));
+}
+
+std::uint64_t FluxJetons::lire_varint(std::size_t& i) const {
+  std::uint64_t v = 0;
+  for (int decalage = 0;; decalage += 7) {
+    const unsigned char o = octet_en(i++);
+    v |= static_cast<std::uint64_t>(o & 0x7F) << decalage;
+    if (o < 0x80) return v;
+  }
+}
+
+// The kind's byte: the kind in its low four bits, a boolean's value in bit 4, and an unsigned number below 7
+// as that number plus one in the three high bits.
+void FluxJetons::ajouter(const Jeton& j) {
+  unsigned tete = static_cast<unsigned>(j.genre) | (j.booleen ? 0x10u : 0u);
+  const bool petit = j.genre == Genre::NonSigne && j.non_signe < 7;
+  if (petit) tete |= static_cast<unsigned>(j.non_signe + 1) << 5;
+  octet(static_cast<unsigned char>(tete));
+  varint(zigzag(static_cast<std::int64_t>(j.fin) - static_cast<std::int64_t>(derniere_fin_)));
+  derniere_fin_ = j.fin;
+  switch (j.genre) {
+    case Genre::Entier: varint(zigzag(j.entier)); break;
+    case Genre::NonSigne:
+      if (!petit) varint(j.non_signe);
+      break;
+    case Genre::Flottant:
+    case Genre::Texte:
+    case Genre::Cle:
+      varint(j.texte.size());
+      octets(j.texte);
+      break;
+    default: break;
+  }
+}
+
+void FluxJetons::lire(std::size_t& i, std::size_t& fin, Jeton& j) const {
+  const unsigned char tete = octet_en(i++);
+  j.genre = static_cast<Genre>(tete & 0x0F);
+  j.booleen = (tete & 0x10) != 0;
+  fin = static_cast<std::size_t>(static_cast<std::int64_t>(fin) + dezigzag(lire_varint(i)));
+  j.fin = fin;
+  j.entier = 0;
+  j.non_signe = 0;
+  j.flottant = 0;
+  j.texte.clear();
+  switch (j.genre) {
+    case Genre::Entier: j.entier = dezigzag(lire_varint(i)); break;
+    case Genre::NonSigne: j.non_signe = (tete >> 5) != 0 ? (tete >> 5) - 1u : lire_varint(i); break;
+    case Genre::Flottant:
+    case Genre::Texte:
+    case Genre::Cle: {
+      std::size_t n = static_cast<std::size_t>(lire_varint(i));
+      j.texte.reserve(n);
+      const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
+      while (n > 0) {
+        const std::size_t dans_bloc = i & (taille_bloc - 1);
+        const std::size_t k = std::min(n, taille_bloc - dans_bloc);
+        j.texte.append(blocs_[i >> bits_bloc].get() + dans_bloc, k);
+        i += k;
+        n -= k;
+      }
+      // The spelling that nlohmann read as a finite number reads back to the same double.
+      if (j.genre == Genre::Flottant) std::from_chars(j.texte.data(), j.texte.data() + j.texte.size(), j.flottant);
+      break;
+    }
+    default: break;
+  }
+}
+
+Resultat<FluxJetons> analyser(std::string_view texte, const OptionsLectureJson& options) {
+  Collecteur c;
+  c.texte = texte;
+  c.suivi = texte.data();
+  c.rappel = &options.suivi;
   CurseurSuivi debut(texte.data(), &c.suivi), fin(texte.data() + texte.size(), &c.suivi);
   nlohmann::json::sax_parse(debut, fin, &c);
+  if (c.annule) return Erreur{"lecture annulée", GenreErreur::Annulee};
   if (c.faute) return Erreur{avec_position(texte, c.faute->description, c.faute->position)};
-  c.ajouter(Genre::FinTexte, texte.size());
+  c.preparer(Genre::FinTexte, texte.size());
+  c.jetons.ajouter(c.jeton);
   return std::move(c.jetons);
 }
 
@@ -148,13 +407,35 @@ std::string avec_position(std::string_view texte, const std::string& description
       debut_ligne = i + 1;
     }
   }
-  return fmt::format("{} at line {} column {}", description, ligne, position - debut_ligne);
+  // Characters, as an editor shows them: the continuation bytes of UTF-8 are not counted.
+  std::size_t colonne = 0;
+  for (std::size_t i = debut_ligne; i < position; ++i)
+    if ((static_cast<unsigned char>(texte[i]) & 0xC0) != 0x80) ++colonne;
+  return fmt::format("{} à la ligne {}, colonne {}", description, ligne, colonne);
+}
+
+Lecteur::Lecteur(const FluxJetons& flux, std::uint64_t memoire_max) : flux_(&flux), memoire_max_(memoire_max) {
+  if (!flux.vide()) avancer();
+}
+
+void Lecteur::avancer() { flux_->lire(position_, fin_, courant_); }
+
+Jeton Lecteur::prendre() {
+  if (courant_.genre == Genre::FinTexte) return courant_;
+  Jeton j = std::move(courant_);
+  avancer();
+  return j;
+}
+
+void Lecteur::compter(std::uint64_t octets, const Jeton& jeton) {
+  memoire_ += octets;
+  if (memoire_max_ != 0 && memoire_ > memoire_max_) faute("trop de valeurs pour la taille du fichier", jeton);
 }
 
 void Lecteur::sauter_valeur() {
   std::size_t profondeur = 0;
   do {
-    const Jeton& j = prendre();
+    const Jeton j = prendre();
     switch (j.genre) {
       case Genre::DebutObjet:
       case Genre::DebutTableau:
@@ -165,7 +446,7 @@ void Lecteur::sauter_valeur() {
         --profondeur;
         break;
       case Genre::FinTexte:
-        faute("EOF while parsing a value", j);
+        faute("fin du texte au milieu d'une valeur", j);
       default:
         break;
     }
@@ -181,7 +462,11 @@ nlohmann::ordered_json Lecteur::valeur_libre() {
   std::vector<Ouvert> pile;
   std::optional<nlohmann::ordered_json> resultat;
   while (!resultat) {
-    const Jeton& j = prendre();
+    Jeton j = prendre();
+    // A value and, in an object, its member's key; a text its heap bytes.
+    compter(sizeof(nlohmann::ordered_json) + octets_texte(j.texte.size()) +
+                (j.genre == Genre::Cle ? sizeof(std::pair<const std::string, nlohmann::ordered_json>) : 0),
+            j);
     nlohmann::ordered_json v;
     switch (j.genre) {
       case Genre::Nul: v = nullptr; break;
@@ -189,16 +474,16 @@ nlohmann::ordered_json Lecteur::valeur_libre() {
       case Genre::Entier: v = j.entier; break;
       case Genre::NonSigne: v = j.non_signe; break;
       case Genre::Flottant: v = j.flottant; break;
-      case Genre::Texte: v = j.texte; break;
+      case Genre::Texte: v = std::move(j.texte); break;
       case Genre::DebutObjet: pile.push_back({nlohmann::ordered_json::object(), {}}); continue;
       case Genre::DebutTableau: pile.push_back({nlohmann::ordered_json::array(), {}}); continue;
-      case Genre::Cle: pile.back().cle = j.texte; continue;
+      case Genre::Cle: pile.back().cle = std::move(j.texte); continue;
       case Genre::FinObjet:
       case Genre::FinTableau:
         v = std::move(pile.back().valeur);
         pile.pop_back();
         break;
-      case Genre::FinTexte: faute("EOF while parsing a value", j);
+      case Genre::FinTexte: faute("fin du texte au milieu d'une valeur", j);
     }
     if (pile.empty()) {
       resultat = std::move(v);
@@ -216,23 +501,29 @@ void Lecteur::faute(std::string description, const Jeton& jeton) const {
 }
 
 void Lecteur::type_invalide(const Jeton& jeton, std::string_view attendu) const {
-  faute(fmt::format("invalid type: {}, expected {}", decrire(jeton), attendu), jeton);
+  faute(fmt::format("type invalide : {}, attendu : {}", decrire(jeton), attendu), jeton);
 }
 
 std::string decrire(const Jeton& j) {
   switch (j.genre) {
     case Genre::Nul: return "null";
-    case Genre::Booleen: return fmt::format("boolean `{}`", j.booleen);
-    case Genre::Entier: return fmt::format("integer `{}`", j.entier);
-    case Genre::NonSigne: return fmt::format("integer `{}`", j.non_signe);
-    case Genre::Flottant: return fmt::format("floating point `{}`", j.texte);
-    case Genre::Texte: return fmt::format("string {}", nlohmann::json(j.texte).dump());
-    case Genre::DebutObjet: return "map";
-    case Genre::DebutTableau: return "sequence";
-    case Genre::Cle: return "key";
+    case Genre::Booleen: return fmt::format("booléen `{}`", j.booleen);
+    case Genre::Entier: return fmt::format("entier `{}`", j.entier);
+    case Genre::NonSigne: return fmt::format("entier `{}`", j.non_signe);
+    case Genre::Flottant: return fmt::format("nombre décimal `{}`", j.texte);
+    case Genre::Texte: {
+      // A long text is named by its beginning.
+      const std::string_view debut = premiers_caracteres(j.texte, 40);
+      std::string cite = nlohmann::json(std::string(debut)).dump();
+      if (debut.size() < j.texte.size()) cite.insert(cite.size() - 1, "…");
+      return fmt::format("texte {}", cite);
+    }
+    case Genre::DebutObjet: return "objet";
+    case Genre::DebutTableau: return "tableau";
+    case Genre::Cle: return "clé";
     case Genre::FinObjet:
-    case Genre::FinTableau: return "end of container";
-    case Genre::FinTexte: return "end of input";
+    case Genre::FinTableau: return "fin d'objet ou de tableau";
+    case Genre::FinTexte: return "fin du texte";
   }
   return "value";
 }

@@ -1,12 +1,12 @@
 // The program's JSON layer: records declared once, written in declaration order (pretty, two spaces) or
-// compact with keys in byte order, and read strictly with "<fault> at line L column C" texts.
+// compact with keys in byte order, and read strictly with French fault texts "<faute> à la ligne L, colonne C".
 #pragma once
 
 // A record is declared once, next to its struct, by a visitor naming each key and member in order:
 //
 //   struct Paire { std::string nom; std::uint8_t age = 0; std::optional<std::string> note; };
 //   template <class V> void champs(V& v, Paire& p) {
-//     v.enregistrement("Paire");  // the name given in "expected struct Paire"
+//     v.enregistrement("Paire");  // the name given in "attendu : struct Paire"
 //     v("nom", p.nom);
 //     v("age", p.age);
 //     v("note", p.note);
@@ -15,24 +15,27 @@
 // Writing and reading both go through champs (found by argument-dependent lookup):
 //   ecrire_json(p)          -> pretty text, keys in declaration order;
 //   ecrire_json_compact(p)  -> one line, keys in ascending byte order;
-//   lire_json<Paire>(texte) -> the record, or "<fault> at line L column C".
+//   lire_json<Paire>(texte) -> the record, or "<faute> à la ligne L, colonne C".
 // Any member type below works at the top too: lire_json<nlohmann::ordered_json>(texte) reads any
 // value, lire_json<std::map<std::string, std::string>>(texte) an object of texts.
 //
 // Reading rules. A record is a JSON object (keys it does not have are skipped, a key given twice is
-// "duplicate field `k`", a missing key keeps the member's default) or a JSON array of its fields in
+// "champ « k » en double", a missing key keeps the member's default) or a JSON array of its fields in
 // declaration order (missing trailing values keep their defaults, more values than fields is a fault).
 // Members may be: std::string (a JSON string, null refused), bool, every integer type (exact range:
 // a std::uint8_t refuses 256, -1 and 1.5), double, std::optional<T> (null or T), std::vector<T>,
 // std::pair<A, B> (an array of exactly two values), std::map<std::string, T> (an object; a repeated
 // key keeps its last value), nlohmann::json and nlohmann::ordered_json (any value), and records.
 // The text must hold one value and nothing but white space after it, nested at most
-// json_profondeur_max levels deep ("recursion limit exceeded").
+// json_profondeur_max levels deep ("imbrication trop profonde…"). The events of the text are kept packed
+// while the records are built, never as a tree: reading takes about the text's size, plus the records.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +54,22 @@ inline constexpr std::size_t json_profondeur_max = 128;
 // Writers of an already built value. They fail only when nlohmann refuses a text (invalid UTF-8).
 Resultat<std::string> json_joli(const nlohmann::ordered_json& valeur);
 Resultat<std::string> json_compact(const nlohmann::json& valeur);
+
+// French text of a fault that nlohmann reports while parsing `texte` (syntax, number overflow...), with its
+// place: "<faute> à la ligne L, colonne C". For callers of nlohmann's own parser.
+std::string texte_erreur_json(std::string_view texte, const nlohmann::json::parse_error& erreur);
+// The French description alone of any fault nlohmann reports ("erreur de syntaxe dans une valeur : …").
+std::string description_erreur_json(const nlohmann::json::exception& erreur);
+
+// How a reading may be limited and followed.
+struct OptionsLectureJson {
+  // Most bytes the records read may take (texts, list items, free values), estimated as they are built;
+  // beyond it the reading fails ("trop de valeurs pour la taille du fichier"). 0: no limit.
+  std::uint64_t memoire_max = 0;
+  // Called every mebibyte or so of text read with the bytes read so far; false stops the reading, which
+  // then fails with a failure of kind Annulee.
+  std::function<bool(std::uint64_t)> suivi;
+};
 
 namespace json_detail {
 
@@ -75,31 +94,68 @@ struct Faute {
   std::size_t position;
 };
 
+// The events of a whole text, packed in blocks of 1 MiB (never moved once written): a byte for the kind
+// (a small unsigned number inside it), the offset as a difference from the previous one, then the value
+// (numbers as variable-length integers, texts and the spelling of a floating-point number as their
+// bytes). Small tokens take about as many bytes as their text.
+class FluxJetons {
+ public:
+  void ajouter(const Jeton& jeton);
+  // Decodes the event at `position` into `jeton` and moves `position` past it; `fin` is the previous
+  // event's offset, replaced by this one's.
+  void lire(std::size_t& position, std::size_t& fin, Jeton& jeton) const;
+  bool vide() const { return taille_ == 0; }
+
+ private:
+  static constexpr std::size_t bits_bloc = 20;
+  void octet(unsigned char o);
+  void octets(std::string_view o);
+  void varint(std::uint64_t v);
+  unsigned char octet_en(std::size_t i) const {
+    return static_cast<unsigned char>(blocs_[i >> bits_bloc][i & ((std::size_t(1) << bits_bloc) - 1)]);
+  }
+  std::uint64_t lire_varint(std::size_t& i) const;
+  std::vector<std::unique_ptr<char[]>> blocs_;
+  std::size_t taille_ = 0;
+  std::size_t derniere_fin_ = 0;
+};
+
 // Parses the whole text with nlohmann's parser into events; a syntax fault is returned with its position.
-Resultat<std::vector<Jeton>> analyser(std::string_view texte);
-// "<description> at line L column C" for a byte offset of the text.
+Resultat<FluxJetons> analyser(std::string_view texte, const OptionsLectureJson& options = {});
+// "<description> à la ligne L, colonne C" for a byte offset of the text (the column counts characters).
 std::string avec_position(std::string_view texte, const std::string& description, std::size_t position);
 
-// Pull reader over the events.
+// Pull reader over the events; a copy reads on from the same place on its own.
 class Lecteur {
  public:
-  explicit Lecteur(const std::vector<Jeton>& jetons) : jetons_(jetons) {}
-  const Jeton& courant() const { return jetons_[i_]; }
-  const Jeton& prendre() { return jetons_[i_ < jetons_.size() - 1 ? i_++ : i_]; }
+  explicit Lecteur(const FluxJetons& flux, std::uint64_t memoire_max = 0);
+  const Jeton& courant() const { return courant_; }
+  // The current event, the reader moving to the next (it stays on the end of the text).
+  Jeton prendre();
   // Skips one whole value (a nested object or array included).
   void sauter_valeur();
   // Builds any value from the events (a repeated key keeps its last value).
   nlohmann::ordered_json valeur_libre();
+  // Counts bytes of records built; a fault at `jeton` past the limit.
+  void compter(std::uint64_t octets, const Jeton& jeton);
   [[noreturn]] void faute(std::string description, const Jeton& jeton) const;
-  // "invalid type: <what the token is>, expected <attendu>"
+  // "type invalide : <what the token is>, attendu : <attendu>"
   [[noreturn]] void type_invalide(const Jeton& jeton, std::string_view attendu) const;
 
  private:
-  const std::vector<Jeton>& jetons_;
-  std::size_t i_ = 0;
+  void avancer();
+  const FluxJetons* flux_;
+  std::size_t position_ = 0;
+  std::size_t fin_ = 0;
+  Jeton courant_;
+  std::uint64_t memoire_ = 0;
+  std::uint64_t memoire_max_ = 0;
 };
 
-// How a token reads in fault texts: "integer `3`", "string \"x\"", "map"...
+// Heap bytes of a text of that length, beyond the string object itself (short texts live inside it).
+inline std::uint64_t octets_texte(std::size_t longueur) { return longueur > 15 ? longueur + 1 : 0; }
+
+// How a token reads in fault texts: "entier `3`", "texte \"x\"", "objet"...
 std::string decrire(const Jeton& jeton);
 
 template <class T> struct est_optional : std::false_type {};
@@ -113,7 +169,7 @@ template <class T, class C, class A> struct est_map<std::map<std::string, T, C, 
 
 // Collects the record's name and counts its fields.
 struct Description {
-  std::string nom = "record";
+  std::string nom = "enregistrement";
   std::size_t nb_champs = 0;
   void enregistrement(std::string_view n) { nom = n; }
   template <class M> void operator()(std::string_view, M&) { ++nb_champs; }
@@ -123,7 +179,8 @@ template <class T>
 concept Enregistrement = requires(Description& d, T& t) { champs(d, t); };
 
 template <class T> std::string nom_entier() {
-  return fmt::format("{}{}", std::numeric_limits<T>::is_signed ? 'i' : 'u', sizeof(T) * 8);
+  using Lim = std::numeric_limits<T>;
+  return fmt::format("un entier de {} à {}", +Lim::min(), +Lim::max());
 }
 
 template <class J, class T> J vers_json(const T& valeur);
@@ -211,12 +268,12 @@ template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
   Description d;
   champs(d, valeur);
   const std::string attendu = "struct " + d.nom;
-  const Jeton& debut = l.prendre();
+  const Jeton debut = l.prendre();
   if (debut.genre == Genre::DebutObjet) {
-    std::unordered_set<std::string_view> vues;
+    std::unordered_set<std::string> vues;
     while (l.courant().genre == Genre::Cle) {
-      const Jeton& cle = l.prendre();
-      if (!vues.insert(cle.texte).second) l.faute(fmt::format("duplicate field `{}`", cle.texte), cle);
+      Jeton cle = l.prendre();
+      if (!vues.insert(cle.texte).second) l.faute(fmt::format("champ « {} » en double", cle.texte), cle);
       LecteurCle lecteur{l, cle.texte};
       champs(lecteur, valeur);
       if (!lecteur.trouve) l.sauter_valeur();
@@ -231,7 +288,8 @@ template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
         l.sauter_valeur();
         ++n;
       }
-      l.faute(fmt::format("invalid length {}, expected {} with {} elements", n, attendu, d.nb_champs),
+      l.faute(fmt::format("longueur invalide : {} valeurs, attendu : {} de {} valeurs au plus", n, attendu,
+                          d.nb_champs),
               l.courant());
     }
     l.prendre();  // end of array
@@ -241,7 +299,7 @@ template <class T> void lire_enregistrement(Lecteur& l, T& valeur) {
 }
 
 template <class T> void lire_entier(Lecteur& l, T& valeur) {
-  const Jeton& j = l.prendre();
+  const Jeton j = l.prendre();
   using Lim = std::numeric_limits<T>;
   if (j.genre == Genre::NonSigne) {
     if (j.non_signe <= static_cast<std::uint64_t>(Lim::max())) {
@@ -258,7 +316,7 @@ template <class T> void lire_entier(Lecteur& l, T& valeur) {
   } else {
     l.type_invalide(j, nom_entier<T>());
   }
-  l.faute(fmt::format("invalid value: {}, expected {}", decrire(j), nom_entier<T>()), j);
+  l.faute(fmt::format("valeur invalide : {}, attendu : {}", decrire(j), nom_entier<T>()), j);
 }
 
 template <class T> void lire_valeur(Lecteur& l, T& valeur) {
@@ -267,17 +325,18 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
     valeur = nlohmann::json(l.valeur_libre());
   } else if constexpr (std::is_same_v<T, std::string>) {
-    const Jeton& j = l.prendre();
-    if (j.genre != Genre::Texte) l.type_invalide(j, "a string");
-    valeur = j.texte;
+    Jeton j = l.prendre();
+    if (j.genre != Genre::Texte) l.type_invalide(j, "un texte");
+    l.compter(octets_texte(j.texte.size()), j);
+    valeur = std::move(j.texte);
   } else if constexpr (std::is_same_v<T, bool>) {
-    const Jeton& j = l.prendre();
-    if (j.genre != Genre::Booleen) l.type_invalide(j, "a boolean");
+    const Jeton j = l.prendre();
+    if (j.genre != Genre::Booleen) l.type_invalide(j, "un booléen");
     valeur = j.booleen;
   } else if constexpr (std::is_integral_v<T>) {
     lire_entier(l, valeur);
   } else if constexpr (std::is_floating_point_v<T>) {
-    const Jeton& j = l.prendre();
+    const Jeton j = l.prendre();
     if (j.genre == Genre::Flottant)
       valeur = static_cast<T>(j.flottant);
     else if (j.genre == Genre::NonSigne)
@@ -285,7 +344,7 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
     else if (j.genre == Genre::Entier)
       valeur = static_cast<T>(j.entier);
     else
-      l.type_invalide(j, sizeof(T) == 4 ? "f32" : "f64");
+      l.type_invalide(j, "un nombre");
   } else if constexpr (est_optional<T>::value) {
     if (l.courant().genre == Genre::Nul) {
       l.prendre();
@@ -294,14 +353,17 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
       lire_valeur(l, valeur.emplace());
     }
   } else if constexpr (est_vector<T>::value) {
-    const Jeton& j = l.prendre();
-    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "a sequence");
+    const Jeton j = l.prendre();
+    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "un tableau");
     valeur.clear();
-    while (l.courant().genre != Genre::FinTableau) lire_valeur(l, valeur.emplace_back());
+    while (l.courant().genre != Genre::FinTableau) {
+      l.compter(sizeof(typename T::value_type), l.courant());
+      lire_valeur(l, valeur.emplace_back());
+    }
     l.prendre();
   } else if constexpr (est_pair<T>::value) {
-    const Jeton& j = l.prendre();
-    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "a tuple of size 2");
+    const Jeton j = l.prendre();
+    if (j.genre != Genre::DebutTableau) l.type_invalide(j, "un tableau de 2 valeurs");
     std::size_t n = 0;
     for (; n < 2 && l.courant().genre != Genre::FinTableau; ++n) {
       if (n == 0)
@@ -313,13 +375,16 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
       l.sauter_valeur();
       ++n;
     }
-    if (n != 2) l.faute(fmt::format("invalid length {}, expected a tuple of size 2", n), l.courant());
+    if (n != 2)
+      l.faute(fmt::format("longueur invalide : {} valeurs, attendu : un tableau de 2 valeurs", n), l.courant());
     l.prendre();
   } else if constexpr (est_map<T>::value) {
-    const Jeton& j = l.prendre();
-    if (j.genre != Genre::DebutObjet) l.type_invalide(j, "a map");
+    const Jeton j = l.prendre();
+    if (j.genre != Genre::DebutObjet) l.type_invalide(j, "un objet");
     valeur.clear();
     while (l.courant().genre == Genre::Cle) {
+      // A tree node: its links and colour, the key and the value.
+      l.compter(32 + sizeof(typename T::value_type) + octets_texte(l.courant().texte.size()), l.courant());
       std::string cle = l.prendre().texte;
       lire_valeur(l, valeur[std::move(cle)]);
     }
@@ -346,11 +411,11 @@ template <class T> Resultat<std::string> ecrire_json_compact(const T& valeur) {
 }
 
 // Strict reading of one value of type T (see the rules at the top); the error text is the fault's
-// description followed by " at line L column C".
-template <class T> Resultat<T> lire_json(std::string_view texte) {
-  auto jetons = json_detail::analyser(texte);
+// description followed by " à la ligne L, colonne C".
+template <class T> Resultat<T> lire_json(std::string_view texte, const OptionsLectureJson& options = {}) {
+  auto jetons = json_detail::analyser(texte, options);
   if (!jetons) return jetons.erreur();
-  json_detail::Lecteur lecteur(*jetons);
+  json_detail::Lecteur lecteur(*jetons, options.memoire_max);
   T valeur{};
   try {
     json_detail::lire_valeur(lecteur, valeur);

@@ -1,16 +1,15 @@
 #include "commun/machine.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <vector>
-#include <nlohmann/json.hpp>
 
+#include "commun/json.h"
 #include "commun/texte.h"
 #include "plateforme/aleatoire.h"
 #include "plateforme/dossier_configuration.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichier_entrant.h"
 #include "plateforme/plateforme.h"
 #include "socle/utf8.h"
 
@@ -45,16 +44,11 @@ std::optional<fs::path> dossier_donnees() {
 }
 
 std::map<std::string, nlohmann::json> lire_interface() {
-  std::map<std::string, nlohmann::json> r;
   auto dossier = dossier_donnees();
-  if (!dossier) return r;
-  std::ifstream f(*dossier / nom_fichier_interface, std::ios::binary);
-  if (!f) return r;
-  std::ostringstream texte;
-  texte << f.rdbuf();
-  if (f.bad()) return r;
-  auto json = nlohmann::json::parse(texte.str(), nullptr, /*allow_exceptions=*/false);
-  if (!json.is_object()) return r;
-  for (auto& [cle, valeur] : json.items()) r.emplace(cle, valeur);
-  return r;
+  if (!dossier) return {};
+  auto texte = lire_fichier_entrant(*dossier / nom_fichier_interface, taille_max_interface);
+  if (!texte) return {};
+  auto objet = lire_json<std::map<std::string, nlohmann::json>>(*texte);
+  if (!objet) return {};
+  return std::move(*objet);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,5 +16,9 @@ std::string nom_machine();
 // the system names none. Never created here: the writer of a file of the folder creates it.
 std::optional<std::filesystem::path> dossier_donnees();
 inline constexpr const char* nom_fichier_interface = "interface.json";
-// The top-level object of interface.json; an empty map when the file is missing, unreadable or not an object.
+// interface.json holds a few short settings: a larger file is refused.
+inline constexpr std::uint64_t taille_max_interface = 16 * 1024;
+// The top-level object of interface.json; an empty map when the file is missing, unreadable or not an
+// object. It is read as outside input: a link, a pipe or a device, or a file over taille_max_interface, is
+// refused without waiting and reads as missing.
 std::map<std::string, nlohmann::json> lire_interface();

@@ -284,18 +284,18 @@ std::vector<Element> catalogue_elements(const fs::path& profil, OrigineProfil or
   return gardes;
 }
 
-void mesurer_element(Element& element, const std::atomic<bool>* arret_mesure) {
+void mesurer_element(Element& element, const std::atomic<bool>* arret_mesure, const FichiersEcartes* ecartes) {
   std::uint64_t fichiers = 0, taille = 0;
   for (const auto& source : element.sources) {
     const fs::file_status s = statut(source.chemin);
     if (fs::is_directory(s)) {
-      const CompteFichiers c = compter_fichiers(source.chemin, element.exclusions, arret_mesure);
+      const CompteFichiers c = compter_fichiers(source.chemin, element.exclusions, arret_mesure, ecartes);
       fichiers += c.fichiers;
       taille += c.octets;
     } else if (fs::is_regular_file(s)) {
       std::error_code e;
       auto octets = fs::file_size(source.chemin, e);
-      if (e) continue;
+      if (e || (ecartes && ecartes->contient(source.chemin, octets))) continue;
       ++fichiers;
       taille += octets;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "elements/element.h"
+#include "elements/liste_fichiers.h"
 
 // Whose profile folder a catalogue is made of.
 enum class OrigineProfil : std::uint8_t {
@@ -23,5 +24,7 @@ std::vector<Element> catalogue_elements(const std::filesystem::path& profil, Ori
 // lie in the profile, then its folders named "OneDrive…"; sorted, the same folder once.
 std::vector<std::filesystem::path> racines_onedrive(const std::filesystem::path& profil);
 
-// Sets `fichiers` and `taille` (also to 0, also when stopped part-way); online-only files count nothing.
-void mesurer_element(Element& element, const std::atomic<bool>* arret_mesure);
+// Sets `fichiers` and `taille` (also to 0, also when stopped part-way); online-only files and the files of
+// `ecartes` count nothing.
+void mesurer_element(Element& element, const std::atomic<bool>* arret_mesure,
+                     const FichiersEcartes* ecartes = nullptr);

@@ -1,6 +1,7 @@
 #include "elements/liste_fichiers.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -22,7 +23,7 @@ bool exclu(const std::vector<std::string>& exclusions, const std::string& nom_mi
 // only when `relatifs` asks for them or there are exclusions to compare them with.
 template <typename Fn>
 void parcourir(const fs::path& dossier, const std::vector<std::string>& exclusions, const std::atomic<bool>* annuler,
-               bool relatifs, Fn&& fichier) {
+               const FichiersEcartes* ecartes, bool relatifs, Fn&& fichier) {
   std::vector<std::string> exclusions_min;
   exclusions_min.reserve(exclusions.size());
   for (const auto& e : exclusions) exclusions_min.push_back(minuscules(e));
@@ -43,6 +44,7 @@ void parcourir(const fs::path& dossier, const std::vector<std::string>& exclusio
       auto attributs = attributs_fichier(chemin);
       if (!attributs || attributs->lien) continue;
       if (!attributs->dossier && !attributs->fichier) continue;
+      if (attributs->fichier && ecartes && ecartes->contient(chemin, attributs->taille)) continue;
       if (!noms) {
         if (attributs->dossier)
           pile.emplace_back(chemin, std::string());
@@ -65,19 +67,40 @@ void parcourir(const fs::path& dossier, const std::vector<std::string>& exclusio
 
 }  // namespace
 
+bool FichiersEcartes::contient(const fs::path& chemin, std::uint64_t taille) const {
+  std::optional<IdentiteFichier> identite;
+  for (const auto& [ecarte, taille_ecartee] : fichiers) {
+    if (taille_ecartee != taille) continue;
+    if (!identite) identite = identite_fichier(chemin);
+    if (identite == ecarte) return true;
+  }
+  return false;
+}
+
+FichiersEcartes fichiers_ecartes(const std::vector<fs::path>& chemins) {
+  FichiersEcartes r;
+  for (const auto& c : chemins) {
+    std::error_code e;
+    const auto taille = fs::file_size(c, e);
+    auto identite = identite_fichier(c);
+    if (!e && identite) r.fichiers.emplace_back(*identite, taille);
+  }
+  return r;
+}
+
 std::vector<FichierListe> lister_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
-                                          const std::atomic<bool>* annuler) {
+                                          const std::atomic<bool>* annuler, const FichiersEcartes* ecartes) {
   std::vector<FichierListe> liste;
-  parcourir(dossier, exclusions, annuler, true, [&](const fs::path& chemin, std::string rel, const auto& a) {
+  parcourir(dossier, exclusions, annuler, ecartes, true, [&](const fs::path& chemin, std::string rel, const auto& a) {
     liste.push_back(FichierListe{std::move(rel), chemin, a.taille, a.mtime, a.en_ligne});
   });
   return liste;
 }
 
 CompteFichiers compter_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
-                                const std::atomic<bool>* annuler) {
+                                const std::atomic<bool>* annuler, const FichiersEcartes* ecartes) {
   CompteFichiers compte;
-  parcourir(dossier, exclusions, annuler, false, [&](const fs::path&, std::string, const auto& a) {
+  parcourir(dossier, exclusions, annuler, ecartes, false, [&](const fs::path&, std::string, const auto& a) {
     if (a.en_ligne) return;
     ++compte.fichiers;
     compte.octets += a.taille;

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "plateforme/fichiers.h"
 
 struct FichierListe {
   std::string rel;               // components joined by '/'
@@ -16,13 +19,24 @@ struct FichierListe {
   bool en_ligne = false;         // online-only cloud placeholder
 };
 
+// Files kept out of every walk whatever the path they are reached by (the site-password exports, which the
+// capture seals apart): known by their identity and size.
+struct FichiersEcartes {
+  std::vector<std::pair<IdentiteFichier, std::uint64_t>> fichiers;
+  // The size is compared first: the identity is read only for a file of a kept-out size.
+  bool contient(const std::filesystem::path& chemin, std::uint64_t taille) const;
+};
+// The files of the paths that exist now; the others are left out.
+FichiersEcartes fichiers_ecartes(const std::vector<std::filesystem::path>& chemins);
+
 // Walks `dossier` depth first without recursion. A folder is left out when its name or its relative
 // path equals an excluded name, a file when its name does (both compared lower-cased). FIFOs, sockets
 // and devices are left out. Never fails: what cannot be read is skipped; a raised `annuler` (tested
-// once per folder) ends the walk with what was listed so far.
+// once per folder) ends the walk with what was listed so far. The files of `ecartes` are left out.
 std::vector<FichierListe> lister_fichiers(const std::filesystem::path& dossier,
                                           const std::vector<std::string>& exclusions,
-                                          const std::atomic<bool>* annuler = nullptr);
+                                          const std::atomic<bool>* annuler = nullptr,
+                                          const FichiersEcartes* ecartes = nullptr);
 
 // The count and total size of the files lister_fichiers would list (online-only files left out), without
 // building the list.
@@ -31,4 +45,4 @@ struct CompteFichiers {
   std::uint64_t octets = 0;
 };
 CompteFichiers compter_fichiers(const std::filesystem::path& dossier, const std::vector<std::string>& exclusions,
-                                const std::atomic<bool>* annuler = nullptr);
+                                const std::atomic<bool>* annuler = nullptr, const FichiersEcartes* ecartes = nullptr);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -101,10 +102,16 @@ template <class V> void champs(V& v, Manifeste& m) {
 // The text of manifest.json (two-space indent, keys in the order above); fails only with the JSON
 // writer's text.
 Resultat<std::string> ecrire_manifeste(const Manifeste& manifeste);
-// Reads folder/manifest.json. Errors: "Ce dossier ne contient pas de migration complète (manifest.json
-// absent)." when it cannot be read as UTF-8 text, "manifest.json illisible : {}" with the reader's
-// description otherwise.
-Resultat<Manifeste> lire_manifeste(const std::filesystem::path& dossier);
+// Reads folder/manifest.json. A missing file gives "Ce dossier ne contient pas de migration complète
+// (manifest.json absent)."; a link, what is not a regular file, a file over taille_max_texte_entrant and a
+// text that is not UTF-8 are refused, each said as such; a fault of the JSON reader gives
+// "manifest.json illisible : {}" with its description in French and its line and column; a value that is
+// not an object, or an object with neither an element nor the program's name ("app"), gives
+// "manifest.json invalide : {}". The records read may take about the text's size and 16 MiB more (beyond:
+// "trop de valeurs pour la taille du fichier"). `suivi`, when given, is told the bytes read out of the
+// whole every mebibyte or so; false stops the reading (a failure of kind Annulee).
+using SuiviLecture = std::function<bool(std::uint64_t lus, std::uint64_t total)>;
+Resultat<Manifeste> lire_manifeste(const std::filesystem::path& dossier, const SuiviLecture& suivi = {});
 // The text of a manifest, read by the same rules (the error is the reader's description alone).
 Resultat<Manifeste> decoder_manifeste(std::string_view texte);
 Resultat<ManElement> decoder_man_element(std::string_view texte);

@@ -12,7 +12,7 @@
 namespace {
 
 // Older layout: a root array of programs; an element that does not read is skipped.
-InventaireLogiciels lire_ancienne_forme(const std::vector<json_detail::Jeton>& jetons) {
+InventaireLogiciels lire_ancienne_forme(const json_detail::FluxJetons& jetons) {
   using json_detail::Genre;
   InventaireLogiciels inventaire;
   json_detail::Lecteur lecteur(jetons);
@@ -62,8 +62,8 @@ std::vector<LogicielRegistre> filtrer_manuels(const std::vector<LogicielRegistre
 InventaireLogiciels analyser_logiciels(std::string_view texte) {
   if (!utf8_valide(texte)) return {};
   auto jetons = json_detail::analyser(texte);
-  if (!jetons || jetons->empty()) return {};
-  switch (jetons->front().genre) {
+  if (!jetons) return {};
+  switch (json_detail::Lecteur(*jetons).courant().genre) {
     case json_detail::Genre::DebutTableau:
       return lire_ancienne_forme(*jetons);
     case json_detail::Genre::DebutObjet: {

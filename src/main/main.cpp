@@ -9,27 +9,34 @@
 #include "commun/ressources.h"
 #include "main/essai.h"
 #include "main/fenetre.h"
+#include "plateforme/arret_programme.h"
 #include "plateforme/console.h"
 #include "plateforme/environnement.h"
 #include "ui/application.h"
 
 int main(int argc, char** argv) {
+  // Before any thread: a signal that ends the program erases the plain secrets it holds first.
+  (void)installer_garde_arret();
   const std::vector<std::string> arguments = arguments_programme(argc, argv);
 
   if (!arguments.empty() && arguments.front().starts_with("--essai")) {
     (void)attacher_console_parent();  // without a parent console the lines go nowhere
-    return lancer_mode_essai(arguments) ? 0 : 1;
+    const bool lance = lancer_mode_essai(arguments);
+    effacer_secrets_inscrits();
+    return lance ? 0 : 1;
   }
 
   const OptionsFenetre options =
       options_fenetre(variable_environnement("KVT_TAILLE"), ressource_embarquee(chemin_icone));
   auto fin = lancer_fenetre(titre_application, options, creer_application);
+  // The state is gone (its site-password files erased). Worker threads may still run, detached: what they hold
+  // in clear (a capture's Wi-Fi keys) is erased, then the process ends without running static destructors
+  // under them.
+  effacer_secrets_inscrits();
   if (!fin) {
     fmt::print(stderr, "{}\n", fin.texte_erreur());
     return 1;
   }
-  // The state is gone (its site-password files erased). Worker threads may still run, detached: the
-  // process ends without running static destructors under them.
   std::fflush(stdout);
   std::fflush(stderr);
   std::quick_exit(0);

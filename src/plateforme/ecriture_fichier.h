@@ -13,3 +13,7 @@ Resultat<void> remplacer_fichier(const std::filesystem::path& chemin, std::strin
 // Overwrites the regular file with as many zero bytes as it holds, then deletes it. A link is deleted
 // without touching what it names. Failure: "Effacement impossible ({}) : {}" (the file may remain).
 Resultat<void> effacer_fichier_secret(const std::filesystem::path& chemin);
+
+// Erases a folder of plain secrets: every regular file below it is overwritten with zeros, then the whole tree
+// is removed. Links are removed, never followed. Failures are ignored (what cannot be erased stays).
+void effacer_dossier_secret(const std::filesystem::path& dossier);

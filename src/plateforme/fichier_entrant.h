@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <variant>
 
 #include "plateforme/flux_fichier.h"
+#include "plateforme/proprietaire.h"
 #include "socle/resultat.h"
 
 // JSON and text files (manifest.json, settings files, bookmarks, Wi-Fi profiles).
@@ -24,8 +26,27 @@ bool lecture_refusee(const ErreurSysteme& erreur);
 // "fichier trop grand ({} octets, au plus {})".
 Resultat<std::string> lire_fichier_entrant(const std::filesystem::path& chemin, std::uint64_t taille_max);
 
+// Why a file of outside input was not read, for a caller that says each case its own way.
+enum class MotifRefusEntree : std::uint8_t {
+  Absent,        // no such file (or a folder on its way is missing)
+  Lien,          // a symbolic link (or, on Windows, any reparse point)
+  PasUnFichier,  // a pipe, a device, a socket
+  Dossier,
+  TropGrand,     // over the limit given
+  Systeme,       // any other failure of the system (access refused, read error)
+};
+struct RefusEntree {
+  MotifRefusEntree motif = MotifRefusEntree::Systeme;
+  std::string texte;       // as lire_fichier_entrant gives it
+  std::uint64_t taille = 0;  // TropGrand: the bytes found (at least the limit plus one)
+};
+// lire_fichier_entrant with the reason of a failure told apart.
+std::variant<std::string, RefusEntree> lire_entree_bornee(const std::filesystem::path& chemin,
+                                                          std::uint64_t taille_max);
+
 // Copies a regular file of outside input to `cible` through a partial file, replacing a file of that
 // name; never through a link at either end, never more than `taille_max` bytes. The failure's text
-// begins with the path concerned ("{} : {}").
+// begins with the path concerned ("{} : {}"). With `pour`, the target is written with that owner's rights
+// and belongs to it (the source is read with the program's).
 Resultat<void> copier_fichier_entrant(const std::filesystem::path& source, const std::filesystem::path& cible,
-                                      std::uint64_t taille_max);
+                                      std::uint64_t taille_max, const std::optional<Proprietaire>& pour = std::nullopt);

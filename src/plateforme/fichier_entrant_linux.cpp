@@ -75,13 +75,24 @@ OuvertureLecture ouvrir_lecture_entrante(const fs::path& chemin) {
 
 bool lecture_refusee(const ErreurSysteme& erreur) { return erreur.genre == GenreErreur::EntreeRefusee; }
 
-Resultat<std::string> lire_fichier_entrant(const fs::path& chemin, std::uint64_t taille_max) {
+std::variant<std::string, RefusEntree> lire_entree_bornee(const fs::path& chemin, std::uint64_t taille_max) {
+  auto refus = [](const ErreurSysteme& e) {
+    MotifRefusEntree motif = MotifRefusEntree::Systeme;
+    if (e.code == ENOENT || e.code == ENOTDIR)
+      motif = MotifRefusEntree::Absent;
+    else if (e.genre == GenreErreur::EntreeRefusee)
+      motif = e.code == ELOOP ? MotifRefusEntree::Lien
+                              : e.code == EISDIR ? MotifRefusEntree::Dossier : MotifRefusEntree::PasUnFichier;
+    return RefusEntree{motif, e.texte, 0};
+  };
+  auto trop_grand = [&](std::uint64_t taille) {
+    return RefusEntree{MotifRefusEntree::TropGrand, texte_trop_grand(taille, taille_max), taille};
+  };
   auto ouverture = ouvrir_lecture_entrante(chemin);
-  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return Erreur{erreur->texte, erreur->genre};
+  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return refus(*erreur);
   auto& source = *std::get<std::unique_ptr<SourceOctets>>(ouverture);
-  auto trop_grand = [&](std::uint64_t taille) { return Erreur{texte_trop_grand(taille, taille_max)}; };
   struct stat st {};
-  if (::fstat(static_cast<int>(*source.poignee_fichier()), &st) != 0) return Erreur{erreur_systeme(errno)};
+  if (::fstat(static_cast<int>(*source.poignee_fichier()), &st) != 0) return refus(erreur_systeme_de(errno));
   const auto taille = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
   if (taille > taille_max) return trop_grand(taille);
 
@@ -96,7 +107,7 @@ Resultat<std::string> lire_fichier_entrant(const fs::path& chemin, std::uint64_t
     }
     const LectureBloc bloc = source.lire(std::span<unsigned char>(
         reinterpret_cast<unsigned char*>(octets.data()) + lus, octets.size() - lus));
-    if (bloc.erreur) return Erreur{bloc.erreur->texte, bloc.erreur->genre};
+    if (bloc.erreur) return refus(*bloc.erreur);
     if (bloc.lus == 0) break;
     lus += bloc.lus;
   }
@@ -105,7 +116,8 @@ Resultat<std::string> lire_fichier_entrant(const fs::path& chemin, std::uint64_t
   return octets;
 }
 
-Resultat<void> copier_fichier_entrant(const fs::path& source, const fs::path& cible, std::uint64_t taille_max) {
+Resultat<void> copier_fichier_entrant(const fs::path& source, const fs::path& cible, std::uint64_t taille_max,
+                                      const std::optional<Proprietaire>& pour) {
   auto echec = [](const fs::path& chemin, const std::string& texte) {
     return Erreur{fmt::format("{} : {}", texte_chemin(chemin), texte)};
   };
@@ -116,6 +128,8 @@ Resultat<void> copier_fichier_entrant(const fs::path& source, const fs::path& ci
   if (::fstat(static_cast<int>(*entree.poignee_fichier()), &st) != 0) return echec(source, erreur_systeme(errno));
   if (static_cast<std::uint64_t>(st.st_size) > taille_max)
     return echec(source, texte_trop_grand(static_cast<std::uint64_t>(st.st_size), taille_max));
+  // Outlives the partial file, removed on every way out but the final move.
+  IdentiteFichiers identite(pour);
   auto creation = FichierPartiel::creer(cible);
   if (auto* erreur = std::get_if<ErreurSysteme>(&creation)) return echec(cible, erreur->texte);
   auto& partiel = std::get<FichierPartiel>(creation);

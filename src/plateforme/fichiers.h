@@ -33,3 +33,14 @@ double secondes_date_fichier(std::int64_t secondes, std::int64_t nanosecondes);
 // Sets only the last-write time of an existing file (Unix seconds, nanoseconds rounded to the nearest).
 // A time that is zero, negative, not finite or beyond the year 30828 does nothing; failures are ignored.
 void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes);
+
+// What tells one file from every other on this computer, whatever the path it is reached by: the volume and
+// the file's number on it (device and inode; on Windows the volume serial number and the file index).
+struct IdentiteFichier {
+  std::uint64_t volume = 0;
+  std::uint64_t numero = 0;
+  bool operator==(const IdentiteFichier&) const = default;
+};
+
+// The identity of the file a path leads to (a link is followed); absent when it cannot be read.
+std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin);

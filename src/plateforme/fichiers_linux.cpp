@@ -25,6 +25,12 @@ std::optional<AttributsFichier> attributs_fichier(const std::filesystem::path& c
   return a;
 }
 
+std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin) {
+  struct stat st {};
+  if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
+  return IdentiteFichier{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) {
   if (!std::isfinite(secondes) || secondes <= 0 || secondes >= secondes_max) return;
   double entieres = std::floor(secondes);

@@ -11,6 +11,7 @@
 #include "commun/octets_secrets.h"
 #include "commun/texte.h"
 #include "elements/identifiants.h"
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/flux_fichier.h"
 #include "plateforme/registre.h"
 #include "plateforme/systeme.h"
@@ -37,13 +38,10 @@ Resultat<void> creer_sous_dossier(const fs::path& dossier) {
   return succes();
 }
 
-// Deletes a folder of plain secrets when the step ends, whatever its outcome.
+// Erases a folder of plain secrets when the step ends, whatever its outcome: its files zero-filled first.
 struct DossierEnClair {
   fs::path chemin;
-  ~DossierEnClair() {
-    std::error_code e;
-    fs::remove_all(chemin, e);
-  }
+  ~DossierEnClair() { effacer_dossier_secret(chemin); }
 };
 
 Resultat<ReglagesCaptures> fond_ecran(const fs::path& dossier_temp, const fs::path& dossier_profil,
@@ -109,8 +107,7 @@ Resultat<ReglagesCaptures> wifi(const fs::path& dossier_temp, const std::optiona
     fs::path sortie = chiffre / fichier.filename();
     sortie += ".chiffre";
     if (auto ecrit = ecrire_octets(sortie, *scelle); !ecrit) return ecrit.erreur();
-    std::error_code e3;
-    fs::remove(fichier, e3);
+    (void)effacer_fichier_secret(fichier);
     r.fichiers.push_back(FichierReglage{sortie, "secrets/wifi/" + nom + ".chiffre"});
   }
   return r;

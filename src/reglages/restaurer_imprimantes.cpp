@@ -101,6 +101,8 @@ std::string restaurer_imprimantes(const fs::path& dossier, Progression& progress
   std::vector<std::string> installees;
 
   for (const ImprimanteSauvee& i : imprimantes) {
+    // A cancel stops between two printers; the caller ends the restore.
+    if (progression.annuler.load()) break;
     fixer_statut_partage(progression, i.nom);
     bool reussi = false;
     if (egal_sans_casse_ascii(i.type, "connection") || i.nom.starts_with("\\\\")) {

@@ -31,5 +31,6 @@ std::string script_imprimante_defaut(const ImprimanteSauvee& imprimante);
 
 // Recreates the printers of the migration folder `dossier`; those left to the technician go to `a_faire`.
 // Returns "{} sur {} installée(s)" followed by " : " and the names installed when there is one.
+// Stops before the next printer once the job's cancel flag is up.
 std::string restaurer_imprimantes(const std::filesystem::path& dossier, Progression& progression,
                                   std::vector<std::string>& a_faire);

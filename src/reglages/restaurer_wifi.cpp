@@ -96,6 +96,8 @@ std::string restaurer_wifi(const fs::path& dossier_wifi, const std::optional<std
   std::vector<std::string> ajoutes;
 
   for (const fs::path& fichier : entrees_triees(dossier_wifi)) {
+    // A cancel stops between two networks; the caller ends the restore.
+    if (progression.annuler.load()) break;
     const std::string nom = sans_suffixes(texte_chemin(fichier.filename()), suffixe_scelle);
 
     std::vector<unsigned char> contenu;

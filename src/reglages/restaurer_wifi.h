@@ -14,6 +14,7 @@ inline constexpr std::uint64_t delai_netsh = 120;
 // Adds every profile file of `dossier_wifi` (sorted by name). With a code each file is a sealed file;
 // without one each file is the XML profile itself. Refused profiles are journalled as "Wi-Fi {} : {}".
 // Returns "{} réseau(x) ajouté(s)" followed by " : " and the names shown when at least one was added.
+// Stops before the next profile once the job's cancel flag is up.
 std::string restaurer_wifi(const std::filesystem::path& dossier_wifi, const std::optional<std::string>& code,
                            Progression& progression);
 

@@ -22,10 +22,11 @@ struct DemandeRestauration {
   bool profil_courant = false;        // Windows: `profil` is the profile of the user running the program
 };
 
-// One line of the result: an element restored, or all application settings together.
+// One line of the result: an element restored (or not, and why), or all application settings together.
 struct ElementFait {
   std::string titre;
   std::string detail;
+  bool echec = false;  // nothing of the element could be restored; `detail` says why
   bool operator==(const ElementFait&) const = default;
 };
 
@@ -51,6 +52,6 @@ struct BilanRestauration {
   std::optional<std::string> premier_echec;
   std::optional<PlanLinux> plan_paquets;   // set by the Linux restore job only
   // Held while the decrypted site-password files exist: a later run of the program erases only the folders
-  // that no running program holds.
-  std::shared_ptr<VerrouDossier> verrou_mots_de_passe;
+  // that no running program holds, and a signal that ends this one erases them first.
+  std::shared_ptr<DossierSecretTenu> verrou_mots_de_passe;
 };

@@ -16,6 +16,7 @@
 #include "elements/controle.h"
 #include "plateforme/fichier_partiel.h"
 #include "restauration/bilan.h"
+#include "restauration/garde_maison.h"
 #include "socle/resultat.h"
 
 // Shared by every copy of one restore.
@@ -31,6 +32,11 @@ struct ContexteCopie {
   Progression* progression = nullptr;  // detail, journal, fait, annuler
   // Called after each block written to a partial file, with the source and the bytes read so far.
   std::function<void(const std::filesystem::path& source, std::uint64_t lus)> apres_bloc;
+  // Borrowed; set when the restore writes into a home that is not the program's user's.
+  GardeMaison* garde = nullptr;
+  // Why the last file copy left its file out ("{path} : {reason}"); nothing when it was copied or was
+  // already in place.
+  std::optional<std::string> echec;
 };
 
 enum class IssueCopie { NonCopie, Copie, Annule };
@@ -44,23 +50,42 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const std::filesystem::path& 
 struct BilanCopieElement {
   bool annule = false;
   std::uint64_t copies = 0;
+  std::uint64_t deja = 0;            // already in place
+  std::uint64_t echecs = 0;          // left out: a folder or file that could not be written, a source unreadable
+  std::optional<std::string> raison;  // why the first of them was left out
+  BilanCopieElement& operator+=(const BilanCopieElement& autre);
 };
 
 // Copies one path of the migration folder (a file or a folder tree) into the folder `destination`.
 BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relatif,
                                  const std::filesystem::path& destination, bool ecraser);
 
-// The copy counts of a restore before one element, and what became of that element once restored: a
-// failure with nothing of it arrived, or with some of it arrived; counted in the result.
+// The follow-up of a restore that copied files from a migration folder without a readable controle.json.
+inline constexpr std::string_view texte_sans_controle =
+    "Fichiers copiés sans vérification : le dossier de migration n'a pas de controle.json lisible, leur intégrité "
+    "n'a pas pu être contrôlée ; ouvrir quelques fichiers de chaque dossier restauré pour s'en assurer.";
+
+// An element's line from what its copies did: `detail` when no file was left out; "non restauré : {reason}",
+// marked failed, when none of its files is in place; else `detail` followed by " ; {n} fichier(s) non
+// restauré(s) : {reason}".
+ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieElement& bilan);
+// The copy counts and result lines of a restore before one element, and what became of that element once
+// restored: a failure (a file left out, or a line marked failed) with nothing of it arrived, or with some
+// of it arrived; counted in the result, the first failure's text kept.
 struct ComptesCopie {
   std::uint64_t arrives = 0;
   std::uint64_t echecs = 0;
+  std::size_t lignes = 0;
 };
-ComptesCopie comptes_copie(const ContexteCopie& contexte);
+ComptesCopie comptes_copie(const ContexteCopie& contexte, const BilanRestauration& bilan);
 void compter_element(BilanRestauration& bilan, const ContexteCopie& contexte, const ComptesCopie& avant);
 
 // The n-th free-name candidate of a file path: n = 1 gives "stem (migré).ext", n >= 2 "stem (migré n).ext".
 std::filesystem::path nom_migre(const std::filesystem::path& destination, std::uint64_t n);
+
+// Removes the partial files (".kvtpart") that an interrupted restore left under the folder `dossier`, links
+// never followed, with the rights of the home's owner; the number removed.
+std::uint64_t retirer_partiels(ContexteCopie& contexte, const std::filesystem::path& dossier);
 
 // Moves a non-empty folder to "{path}.avant-migration-%Y%m%d-%H%M" and gives the new path; nothing when
 // it is missing, empty, not a folder, or cannot be renamed.

@@ -37,9 +37,9 @@ MotsDePasseDechiffres dechiffrer_mots_de_passe(const fs::path& dossier, const st
                     cree.texte_erreur());
     return resultat;
   }
-  // Locked from the start: another run of the program does not take it for an abandoned one.
-  if (auto verrou = verrouiller_dossier_prive(prive))
-    resultat.verrou = std::make_shared<VerrouDossier>(std::move(*verrou));
+  // Held from the start: another run of the program does not take it for an abandoned one, and a signal that
+  // ends this one erases it.
+  if (auto tenu = tenir_dossier_secret(prive)) resultat.verrou = std::make_shared<DossierSecretTenu>(std::move(*tenu));
   for (const auto& cle : cles) {
     auto scelle = joindre_chemin_relatif(dossier, fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle));
     if (!scelle) {
@@ -75,19 +75,12 @@ MotsDePasseDechiffres dechiffrer_mots_de_passe(const fs::path& dossier, const st
 }
 
 void effacer_mots_de_passe_abandonnes(const fs::path& temporaire) {
-  std::error_code e;
-  for (auto it = fs::directory_iterator(temporaire, e); !e && it != fs::directory_iterator(); it.increment(e)) {
-    const std::string nom = texte_chemin(it->path().filename());
-    if (!nom.starts_with(prefixe_dossier_mots_de_passe)) continue;
-    const std::string_view fin = std::string_view(nom).substr(prefixe_dossier_mots_de_passe.size());
-    if (fin.size() != 6 || fin.find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
-    auto verrou = verrouiller_dossier_prive(it->path());
-    if (!verrou) continue;
+  pour_dossiers_prives_abandonnes(temporaire, prefixe_dossier_mots_de_passe, 6, [](const fs::path& dossier) {
     std::vector<fs::path> fichiers;
-    std::error_code e2;
-    for (auto f = fs::directory_iterator(it->path(), e2); !e2 && f != fs::directory_iterator(); f.increment(e2))
+    std::error_code e;
+    for (auto f = fs::directory_iterator(dossier, e); !e && f != fs::directory_iterator(); f.increment(e))
       if (est_fichier_regulier(f->path())) fichiers.push_back(f->path());
     for (const auto& f : fichiers) (void)effacer_fichier_secret(f);
-    fs::remove(it->path(), e2);  // only when empty
-  }
+    fs::remove(dossier, e);  // only when empty
+  });
 }

@@ -14,7 +14,7 @@
 
 struct MotsDePasseDechiffres {
   std::vector<FichierMotsDePasse> fichiers;
-  std::shared_ptr<VerrouDossier> verrou;  // the private folder's lock, while files are in it
+  std::shared_ptr<DossierSecretTenu> verrou;  // the private folder held, while files are in it
   std::optional<std::string> a_faire;  // why nothing was decrypted (no code, no private folder)
 };
 

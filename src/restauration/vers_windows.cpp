@@ -27,6 +27,7 @@
 #include "reglages/restaurer_wifi.h"
 #include "restauration/copie.h"
 #include "restauration/fichier_reg.h"
+#include "restauration/garde_maison.h"
 #include "restauration/mots_de_passe.h"
 #include "restauration/validation.h"
 #include "secret/scelle.h"
@@ -60,23 +61,33 @@ struct Restauration {
   std::optional<std::string> code;
   Progression& progression;
 
-  Controle controle;
+  std::optional<Controle> controle;
   ContexteCopie contexte;
+  GardeMaison garde;
   fs::path local, roaming, documents, images, outlook;
   BilanRestauration bilan;
   std::uint64_t appdata = 0;
+  std::uint64_t copies = 0;  // files copied by the whole run
 
   explicit Restauration(Progression& p) : progression(p) {}
 
   void fait(std::string titre, std::string detail) { bilan.faits.push_back({std::move(titre), std::move(detail)}); }
+  // The line of an element made of copies: its detail, or what was left out and why.
+  void ligne(std::string titre, std::string detail, const BilanCopieElement& copie) {
+    bilan.faits.push_back(ligne_copie(std::move(titre), std::move(detail), copie));
+  }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
   void journal(std::string ligne) { ajouter_journal(progression, std::move(ligne)); }
+  // The technician cancelled: noticed between items, the run then ends without a record.
+  bool arrete() const { return progression.annuler.load(); }
+  std::optional<Proprietaire> proprietaire() const { return identite_ecriture(&garde); }
 
-  // Copied files, or none when the job was cancelled.
-  std::optional<std::uint64_t> copier(std::string_view relatif, const fs::path& destination, bool ecraser) {
+  // What the copies did, or none when the job was cancelled.
+  std::optional<BilanCopieElement> copier(std::string_view relatif, const fs::path& destination, bool ecraser) {
     auto r = copier_element(contexte, relatif, destination, ecraser);
     if (r.annule) return std::nullopt;
-    return r.copies;
+    copies += r.copies;
+    return r;
   }
 
   bool element(const ManElement& e);  // false when cancelled
@@ -88,6 +99,8 @@ struct Restauration {
   bool polices();
   void wifi();
   void fond();
+  // The earlier folder moved aside, with the owner's rights and only in reach of the rule on links.
+  std::optional<fs::path> mettre_de_cote_pour(const fs::path& cible);
   void registre(const std::string& cle, const std::string& relatif);
   void mots_de_passe();
 };
@@ -106,7 +119,8 @@ bool Restauration::fichiers(const ManElement& e) {
   const fs::path cible = dossier_connu(profil, profil_courant, label);
   auto n = copier(fmt::format("fichiers/{}", label), cible, false);
   if (!n) return false;
-  fait(fmt::format("Fichiers — {}", label), fmt::format("{} fichier(s) copié(s) dans {}", *n, texte_chemin(cible)));
+  ligne(fmt::format("Fichiers — {}", label), fmt::format("{} fichier(s) copié(s) dans {}", n->copies, texte_chemin(cible)),
+        *n);
   return true;
 }
 
@@ -118,7 +132,8 @@ bool Restauration::autre(const ManElement& e) {
                         texte_chemin(cible)));
   auto n = copier(e.prefixes.front(), cible, false);
   if (!n) return false;
-  fait(fmt::format("Dossier — {}", chemin_texte(cible)), fmt::format("{} fichier(s) dans {}", *n, texte_chemin(cible)));
+  ligne(fmt::format("Dossier — {}", chemin_texte(cible)), fmt::format("{} fichier(s) dans {}", n->copies, texte_chemin(cible)),
+        *n);
   return true;
 }
 
@@ -127,11 +142,13 @@ bool Restauration::navigateur(const ManElement& e) {
   const Navigateur* ligne = navigateur_par_cle(cle);
   if (!ligne) return true;
   const fs::path cible = dossier_navigateur(profil, *ligne);
-  const auto cote = mettre_de_cote(cible);
+  const auto cote = mettre_de_cote_pour(cible);
   auto n = copier(fmt::format("navigateurs/{}", cle), cible, true);
   if (!n) return false;
-  fait(ligne->nom, fmt::format("{} fichier(s) restauré(s){}", *n,
-                               cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(*cote)) : ""));
+  this->ligne(ligne->nom,
+              fmt::format("{} fichier(s) restauré(s){}", n->copies,
+                          cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(*cote)) : ""),
+              *n);
   if (ligne->chromium && !selectionne(manifeste.mots_de_passe, cle))
     a_faire(fmt::format("{} : se connecter au compte du navigateur pour récupérer les mots de passe (ils ne suivent "
                         "pas d'un Windows à l'autre).",
@@ -146,8 +163,10 @@ bool Restauration::fixe(const ManElement& e) {
                     bool avec_dossier) {
     auto n = copier(relatif, cible, ecraser);
     if (!n) return false;
-    fait(std::move(titre), avec_dossier ? fmt::format("{} fichier(s) dans {}", *n, texte_chemin(cible))
-                                        : fmt::format("{} fichier(s)", *n));
+    ligne(std::move(titre),
+          avec_dossier ? fmt::format("{} fichier(s) dans {}", n->copies, texte_chemin(cible))
+                       : fmt::format("{} fichier(s)", n->copies),
+          *n);
     return true;
   };
   if (id == id_courriel_outlook) {
@@ -161,10 +180,11 @@ bool Restauration::fixe(const ManElement& e) {
     return simple("courriel/signatures", roaming / "Microsoft" / "Signatures", false, "Signatures Outlook", false);
   } else if (id == id_courriel_thunderbird) {
     const fs::path cible = roaming / "Thunderbird";
-    const auto cote = mettre_de_cote(cible);
+    const auto cote = mettre_de_cote_pour(cible);
     auto n = copier("courriel/thunderbird", cible, true);
     if (!n) return false;
-    fait("Thunderbird", fmt::format("{} fichier(s) restauré(s){}", *n, cote ? " (ancien profil mis de côté)" : ""));
+    ligne("Thunderbird",
+          fmt::format("{} fichier(s) restauré(s){}", n->copies, cote ? " (ancien profil mis de côté)" : ""), *n);
   } else if (id == id_courriel_comptes) {
     bilan.comptes = lire_comptes_courriel(dossier);
     fait("Comptes de courriel", fmt::format("{} compte(s) à reconfigurer, liste au rapport", bilan.comptes.size()));
@@ -180,7 +200,8 @@ bool Restauration::fixe(const ManElement& e) {
     if (!n1) return false;
     auto n2 = copier("office/proof", roaming / "Microsoft" / "Proof", true);
     if (!n2) return false;
-    fait("Dictionnaire personnel", fmt::format("{} fichier(s)", *n1 + *n2));
+    *n1 += *n2;
+    ligne("Dictionnaire personnel", fmt::format("{} fichier(s)", n1->copies), *n1);
   } else if (id == id_office_autocomplete) {
     if (!simple("office/autocomplete", outlook / "Saisie semi-automatique", false, "Saisie semi-automatique Outlook",
                 true))
@@ -219,6 +240,7 @@ bool Restauration::polices() {
   if (profil_courant) {
     if (auto listing = ouvrir_listing(cible)) {
       while (auto chemin = chemins_du_dossier(*listing)) {
+        if (arrete()) return false;
         const std::string extension = minuscules(texte_chemin(chemin->extension()));
         if (extension != ".ttf" && extension != ".otf" && extension != ".ttc" && extension != ".fon") continue;
         const std::string valeur = fmt::format("{} ({})", texte_chemin(chemin->stem()),
@@ -229,11 +251,11 @@ bool Restauration::polices() {
         if (r.code == 0) ++declarees;
       }
     }
-  } else if (*n > 0) {
+  } else if (n->copies > 0) {
     a_faire(fmt::format("Polices : ouvrir la session de l'utilisateur, puis installer les polices de {}.",
                         texte_chemin(cible)));
   }
-  fait("Polices", fmt::format("{} fichier(s), {} déclarée(s)", *n, declarees));
+  ligne("Polices", fmt::format("{} fichier(s), {} déclarée(s)", n->copies, declarees), *n);
   return true;
 }
 
@@ -262,18 +284,18 @@ void Restauration::fond() {
   auto premier = chemins_du_dossier(*listing);
   if (!premier) return;
   const fs::path dossier_fond = images / chemin_utf8("Fond d'écran (migration)");
-  std::error_code e;
-  fs::create_directories(dossier_fond, e);
   const fs::path copie = dossier_fond / premier->filename();
   // A link of the migration folder is not followed out of it.
   if (!est_fichier_regulier(*premier)) {
     journal(fmt::format("{} : fond d'écran ignoré (pas un fichier)", texte_chemin(*premier)));
-    fait("Fond d'écran", "non copié");
+    bilan.faits.push_back(ElementFait{"Fond d'écran", "non copié", true});
     return;
   }
-  if (auto copie_faite = copier_fichier_entrant(*premier, copie, taille_max_fond); !copie_faite) {
+  auto copie_faite = copier_dans_maison(garde, *premier, copie, taille_max_fond);
+  if (!copie_faite) {
     journal(copie_faite.texte_erreur());
-    fait("Fond d'écran", "non copié");
+    bilan.faits.push_back(
+        ElementFait{"Fond d'écran", fmt::format("non restauré : {}", copie_faite.texte_erreur()), true});
     return;
   }
   const bool applique = profil_courant && appliquer_fond_windows(copie);
@@ -290,8 +312,13 @@ bool Restauration::application(const ManElement& e) {
   const fs::path cible = (itinerant ? roaming : local) / chemin_utf8(nom);
   auto n = copier(fmt::format("appdata/{}/{}", itinerant ? "roaming" : "local", nom), cible, true);
   if (!n) return false;
-  ++appdata;
+  // One that could not be written at all has a line of its own: the count below is of those restored.
+  if (auto l = ligne_copie(fmt::format("Réglages des logiciels — {}", e.nom), "", *n); l.echec)
+    bilan.faits.push_back(std::move(l));
+  else
+    ++appdata;
   for (const auto& [cle, relatif] : e.registre) {
+    if (arrete()) return false;
     if (!profil_courant)
       a_faire(fmt::format("Registre {} : à importer depuis la session de l'utilisateur ({}).", texte_affichable(cle), relatif));
     else
@@ -314,8 +341,10 @@ void Restauration::registre(const std::string& cle, const std::string& relatif) 
     journal(fmt::format("Registre {} : {}", cle_affichee, octets.texte_erreur()));
     return;
   }
-  const auto attendue = controle.find(relatif);
-  if (attendue == controle.end() || empreinte_hex(std::string_view(*octets)) != attendue->second) {
+  const std::string* attendue = nullptr;
+  if (controle)
+    if (auto it = controle->find(relatif); it != controle->end()) attendue = &it->second;
+  if (!attendue || empreinte_hex(std::string_view(*octets)) != *attendue) {
     a_faire(fmt::format("Registre {} : non importé, le fichier {} ne correspond pas à controle.json.", cle_affichee,
                         relatif));
     return;
@@ -337,6 +366,14 @@ void Restauration::registre(const std::string& cle, const std::string& relatif) 
   std::error_code e;
   fs::remove(temporaire, e);
   if (r.code != 0) journal(fmt::format("Registre {} : {}", cle_affichee, rogner(r.sortie + r.erreur)));
+}
+
+std::optional<fs::path> Restauration::mettre_de_cote_pour(const fs::path& cible) {
+  // The rest of an interrupted restore is not kept with the earlier folder.
+  retirer_partiels(contexte, cible);
+  IdentiteFichiers identite(proprietaire());
+  if (lien_refuse(garde, cible)) return std::nullopt;  // the copy says why
+  return mettre_de_cote(cible);
 }
 
 void Restauration::mots_de_passe() {
@@ -489,10 +526,12 @@ std::optional<BilanRestauration> restaurer_vers_windows(const fs::path& dossier,
   r.profil_courant = profil_courant;
   if (code && !code->empty()) r.code = code;
 
-  r.controle = lire_controle(dossier).value_or(Controle{});
+  r.controle = lire_controle(dossier);
   r.contexte.dossier = dossier;
-  r.contexte.controle = &r.controle;
+  r.contexte.controle = r.controle ? &*r.controle : nullptr;
   r.contexte.progression = &progression;
+  r.garde = garder_maison(profil);
+  r.contexte.garde = &r.garde;
   r.local = profil / "AppData" / "Local";
   r.roaming = profil / "AppData" / "Roaming";
   r.documents = dossier_connu(profil, profil_courant, "Documents");
@@ -500,16 +539,20 @@ std::optional<BilanRestauration> restaurer_vers_windows(const fs::path& dossier,
   r.outlook = r.documents / "Fichiers Outlook";
 
   for (const ManElement* e : ordre_restauration(r.manifeste.elements, elements)) {
+    if (r.arrete()) return std::nullopt;
     fixer_texte_partage(progression, e->nom);
-    const ComptesCopie avant = comptes_copie(r.contexte);
-    if (!r.element(*e)) return std::nullopt;
+    const ComptesCopie avant = comptes_copie(r.contexte, r.bilan);
+    if (!r.element(*e) || r.arrete()) return std::nullopt;
     compter_element(r.bilan, r.contexte, avant);
   }
+  // Not after it: the decrypted files belong to the record that the window erases.
+  if (r.arrete()) return std::nullopt;
   if (r.appdata > 0) r.fait("Réglages des logiciels", fmt::format("{} logiciel(s) restauré(s)", r.appdata));
   r.mots_de_passe();
+  if (!r.controle && r.copies > 0) r.a_faire(std::string(texte_sans_controle));
 
   r.bilan.abimes = std::move(r.contexte.abimes);
-  r.bilan.premier_echec = r.contexte.premier_echec;
+  if (!r.bilan.premier_echec) r.bilan.premier_echec = r.contexte.premier_echec;
   r.bilan.journal = progression.journal.lire();
   return std::move(r.bilan);
 }

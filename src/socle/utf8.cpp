@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+
 namespace {
 
 // Eight bytes of text read at once (GCC's may_alias lets a text's bytes be read through it).
@@ -180,6 +182,53 @@ std::string_view premiers_caracteres(std::string_view texte, std::size_t n) {
   std::size_t i = 0;
   for (std::size_t k = 0; k < n && i < texte.size(); ++k) (void)lire_point_utf8(texte, i);
   return texte.substr(0, i);
+}
+
+std::string texte_sur_une_ligne(std::string_view texte, std::size_t max_caracteres) {
+  std::string r;
+  if (max_caracteres == 0) return r;
+  r.reserve(std::min(texte.size(), max_caracteres * 2));
+  std::size_t gardes = 0;
+  // Dropped characters count too, so that a text made of them stays cheap.
+  std::size_t lus = 0;
+  const std::size_t max_lus = max_caracteres * 4 + 64;
+  std::size_t i = 0;
+  std::size_t avant_dernier = 0;  // where the last kept character begins in `r`
+  auto garder = [&](char32_t c) {
+    avant_dernier = r.size();
+    ajouter_utf8(r, c);
+    ++gardes;
+  };
+  while (i < texte.size()) {
+    if (gardes == max_caracteres || lus == max_lus) {
+      // More is left: the last kept character gives way to the ellipsis.
+      if (gardes == max_caracteres) r.resize(avant_dernier);
+      r.append("\u2026");
+      return r;
+    }
+    ++lus;
+    const std::size_t debut = i;
+    const std::int32_t c = lire_point_utf8(texte, i);
+    if (c < 0) {
+      garder(0xFFFD);
+      continue;
+    }
+    if (c == '\r' && i < texte.size() && texte[i] == '\n') ++i;
+    switch (u_charType(c)) {
+      case U_CONTROL_CHAR:
+        if (c == '\n' || c == '\r' || c == '\t' || c == 0x0B || c == 0x0C || c == 0x85) garder(' ');
+        break;
+      case U_LINE_SEPARATOR:
+      case U_PARAGRAPH_SEPARATOR: garder(' '); break;
+      case U_FORMAT_CHAR: break;
+      default:
+        avant_dernier = r.size();
+        r.append(texte.data() + debut, i - debut);
+        ++gardes;
+        break;
+    }
+  }
+  return r;
 }
 
 namespace {

@@ -36,6 +36,12 @@ std::vector<std::string_view> mots(std::string_view texte);
 std::vector<std::string_view> caracteres_utf8(std::string_view texte);
 // The first `n` characters of the text (the whole text when it has fewer).
 std::string_view premiers_caracteres(std::string_view texte, std::size_t n);
+// Outside text made fit for one line of a screen: line and paragraph breaks and tabs become one space
+// each (CR LF one), other control characters and the invisible format characters (direction marks and
+// overrides, zero-width characters, byte order mark, soft hyphen) are dropped, an ill-formed sequence
+// becomes U+FFFD. Past `max_caracteres` characters the text is cut, its last kept character replaced by
+// "…". Only the beginning of the text is read, so a huge text costs no more than a short one.
+std::string texte_sur_une_ligne(std::string_view texte, std::size_t max_caracteres);
 
 // A path from UTF-8 text (the program's texts are UTF-8 on every system). Never build a path from a
 // std::string otherwise: on Windows the standard library reads it in another code page.

@@ -96,17 +96,39 @@ void attendre_ancien_pc(AppMigration& app) {
 }
 
 void ouvrir_migration(AppMigration& app, const std::filesystem::path& dossier, std::optional<std::string> code) {
-  auto manifeste = lire_manifeste(dossier);
-  if (!manifeste) {
-    app.dialogue = Avis{manifeste.texte_erreur()};
+  auto progression = std::make_shared<Progression>();
+  app.resultat_ouverture = std::make_shared<EmplacementOuverture>();
+  const Ecran retour = app.ecran == Ecran::Progression ? Ecran::SourceRestauration : app.ecran;
+  app.ouverture = OuvertureEnCours{dossier, std::move(code), retour};
+  auto lance = lancer_fil([dossier, linux = app.sous_linux, progression, slot = app.resultat_ouverture] {
+    tache_ouverture_migration(dossier, linux, progression, slot);
+  });
+  if (!lance) terminer_progression(*progression, lance.texte_erreur());
+  ouvrir_progression(app, progression, "Ouverture de la migration", fmt::format("Depuis : {}", texte_chemin(dossier)),
+                     GenreTache::Ouverture);
+}
+
+void ouvrir_migration_maintenant(AppMigration& app, const std::filesystem::path& dossier,
+                                 std::optional<std::string> code) {
+  Progression progression;
+  auto lue = lire_migration(dossier, app.sous_linux, progression);
+  if (!lue) {
+    app.dialogue = Avis{lue.texte_erreur()};
     return;
   }
-  app.coches_restauration = coches_depart_restauration(*manifeste, app.sous_linux);
-  app.client = manifeste->client;
-  app.technicien = manifeste->tech;
+  appliquer_migration(app, dossier, std::move(code), std::move(*lue));
+}
+
+void appliquer_migration(AppMigration& app, const std::filesystem::path& dossier, std::optional<std::string> code,
+                         MigrationOuverte migration) {
+  app.coches_restauration = std::move(migration.coches);
+  // The identity fields are edited on one line: the manifest's texts as the screen shows them.
+  app.client = texte_affiche(migration.manifeste.client);
+  app.technicien = texte_affiche(migration.manifeste.tech);
   app.code_restauration = code.value_or("");
-  app.logiciels = lire_logiciels(dossier);
-  app.manifeste = std::move(*manifeste);
+  app.logiciels = std::move(migration.logiciels);
+  app.manifeste = std::move(migration.manifeste);
+  app.lignes_restauration = std::move(migration.lignes);
   app.dossier_migration = dossier;
   if (app.sous_linux) {
     if (auto v = variable_environnement("KVT_CIBLE"))

@@ -82,10 +82,18 @@ std::string minuscules_ascii(std::string texte);
 std::vector<Paquet> paquets_manquants(const std::vector<Paquet>& paquets, const std::vector<std::string>& installes);
 
 // The restore source and choice: `attendre_ancien_pc` starts the reception (its failure becomes a notice);
-// `ouvrir_migration` reads a migration folder and prepares the restore choice (its failure becomes a
-// notice, the screen stays); the installed-software check (Windows) and the ticked packages.
+// `ouvrir_migration` reads and checks a migration folder on a worker behind the progress display
+// ("Ouverture de la migration"); once read, the update applies it (`appliquer_migration`: the restore choice
+// prepared and shown) or shows its failure as a notice on the screen the opening started from. The
+// installed-software check (Windows) and the ticked packages.
 void attendre_ancien_pc(AppMigration& app);
 void ouvrir_migration(AppMigration& app, const std::filesystem::path& dossier, std::optional<std::string> code);
+// The same read on the calling thread, for the start page of a screenshot or automated run (before the
+// first frame): a failure becomes a notice.
+void ouvrir_migration_maintenant(AppMigration& app, const std::filesystem::path& dossier,
+                                 std::optional<std::string> code);
+void appliquer_migration(AppMigration& app, const std::filesystem::path& dossier, std::optional<std::string> code,
+                         MigrationOuverte migration);
 void lancer_verification_logiciels(AppMigration& app);
 std::vector<Paquet> paquets_coches(AppMigration& app);
 // Filled with the restore result.

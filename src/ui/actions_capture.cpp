@@ -110,8 +110,12 @@ void lancer_mesure_elements(AppMigration& app) {
   app.arret_mesure = std::make_shared<std::atomic<bool>>(false);
   app.mesures_elements = std::make_shared<TableMesuresElements>();
   app.mesures_elements->ecrire(std::vector<std::optional<MesureElement>>(app.elements.size()));
-  (void)lancer_fil([elements = app.elements, arret = app.arret_mesure, table = app.mesures_elements]() mutable {
-    tache_mesure_elements(std::move(elements), arret, table);
+  std::vector<fs::path> exports;
+  for (const auto& l : app.exports_mots_de_passe)
+    if (l.fichier) exports.push_back(*l.fichier);
+  (void)lancer_fil([elements = app.elements, arret = app.arret_mesure, table = app.mesures_elements,
+                    ecartes = fichiers_ecartes(exports)]() mutable {
+    tache_mesure_elements(std::move(elements), arret, table, std::move(ecartes));
   });
 }
 
@@ -208,10 +212,13 @@ void joindre_si_export(AppMigration& app, std::size_t ligne, const fs::path& fic
     app.dialogue = Avis{fmt::format(fmt::runtime(texte_pas_un_export), texte_chemin(fichier))};
     return;
   }
+  const bool change = app.exports_mots_de_passe[ligne].fichier != fichier;
   app.exports_mots_de_passe[ligne].fichier = fichier;
   bool connu = false;
   for (const auto& f : app.fichiers_mots_de_passe_joints) connu = connu || f == fichier;
   if (!connu) app.fichiers_mots_de_passe_joints.push_back(fichier);
+  // The export no longer counts in the size of the folder it lies in: it travels sealed, apart.
+  if (change) lancer_mesure_elements(app);
 }
 
 void effacer_fichiers_joints(AppMigration& app) {

@@ -29,6 +29,7 @@
 #include "reseau/reception.h"
 #include "restauration/taches_restauration.h"
 #include "ui/dialogue_fichier.h"
+#include "ui/migration_ouverte.h"
 #include "ui/fenetre_app.h"
 #include "ui/icones.h"
 #include "ui/palette.h"
@@ -51,8 +52,9 @@ enum class Ecran : std::uint8_t {
 // The chosen mode; its capture writes the mode text "migration" or "formatage".
 enum class Parcours : std::uint8_t { Migration = 0, Formatage = 1, Restauration = 2 };
 
-// The kind of job a progress display follows, which tells what its end leads to.
-enum class GenreTache : std::uint8_t { Nettoyage = 0, Capture = 1, Reception = 2, Restauration = 3 };
+// The kind of job a progress display follows, which tells what its end leads to. `Ouverture`: a migration
+// folder read and checked before the restore choice.
+enum class GenreTache : std::uint8_t { Nettoyage = 0, Capture = 1, Reception = 2, Restauration = 3, Ouverture = 4 };
 
 // A message with one "OK" button.
 struct Avis {
@@ -123,6 +125,14 @@ struct VerificationCode {
   std::string temoin;
   std::optional<bool> accepte;  // absent until computed for this pair
   bool calcul_en_cours = false;
+};
+
+// A migration folder being opened on a worker: what to do with it once read, and the screen to go back to
+// when it cannot be opened or the technician cancels.
+struct OuvertureEnCours {
+  std::filesystem::path dossier;
+  std::optional<std::string> code;
+  Ecran retour = Ecran::SourceRestauration;
 };
 
 // Measured (bytes, files) of one element.
@@ -202,9 +212,12 @@ struct AppMigration final : ApplicationFenetre {
   ProgressionPartagee progression_reception;  // null when no reception runs
 
   // Restore.
+  std::optional<OuvertureEnCours> ouverture;  // a folder being read, behind the progress display
+  Partagee<std::optional<IssueOuvertureMigration>> resultat_ouverture;
   std::filesystem::path dossier_migration;
   Manifeste manifeste;
   std::vector<bool> coches_restauration;
+  LignesChoix lignes_restauration;  // the element list's lines, rebuilt when the manifest's list changes
   std::vector<std::filesystem::path> dossiers_cibles;
   std::string numero_bon;
   std::string code_restauration;
@@ -230,6 +243,7 @@ struct AppMigration final : ApplicationFenetre {
   Palette palette = palette_claire();
   bool fermeture_confirmee = false;
   bool rapport_automatique = false;  // the automatic restore has written its report
+  bool capture_demandee = false;     // the screenshot mode has asked for its image
   bool profil_courant = true;
   bool profil_de_ce_pc = true;
   bool avec_cliches = true;
@@ -254,4 +268,5 @@ struct AppMigration final : ApplicationFenetre {
   AppMigration& operator=(const AppMigration&) = delete;
 
   void mise_a_jour(ContexteTrame& trame) override;
+  void changer_echelle(float pixels_par_point) override;
 };

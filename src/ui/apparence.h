@@ -1,6 +1,4 @@
 // What the window system says of the user's light or dark preference.
 #pragma once
 
-#include <cstdint>
-
-enum class PreferenceSysteme : std::uint8_t { Aucune, Claire, Sombre };
+#include "plateforme/apparence_systeme.h"

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "capture/capture.h"
 #include "commun/ressources.h"
 #include "nettoyeur/categories_windows.h"
 #include "plateforme/environnement.h"
@@ -45,7 +46,7 @@ void ouvrir_page_depart(AppMigration& app) {
     case PageDepart::Restaurer:
       if (auto paquet = variable_kvt("KVT_PAQUET")) {
         app.parcours = Parcours::Restauration;
-        ouvrir_migration(app, chemin_utf8(*paquet), std::nullopt);
+        ouvrir_migration_maintenant(app, chemin_utf8(*paquet), std::nullopt);
       }
       break;
   }
@@ -64,6 +65,7 @@ AppMigration::AppMigration()
       resultat_recherche(std::make_shared<ResultatDecouverte>()),
       fermer_les_programmes([](const std::vector<std::string>& noms, bool linux) { fermer_programmes(noms, linux); }),
       resultat_capture(std::make_shared<Partage<std::optional<IssueCapture>>>()),
+      resultat_ouverture(std::make_shared<EmplacementOuverture>()),
       resultat_verification(std::make_shared<Partage<std::optional<ListePaquets>>>()),
       etat_verification(std::make_shared<Partage<std::string>>()),
       erreur_verification(std::make_shared<Partage<std::optional<std::string>>>()),
@@ -83,10 +85,22 @@ AppMigration::~AppMigration() {
 
 void AppMigration::mise_a_jour(ContexteTrame& trame) { ::mise_a_jour(*this, trame); }
 
+void AppMigration::changer_echelle(float pixels_par_point) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.Fonts->Clear();
+  polices = charger_polices(*io.Fonts, pixels_par_point);
+  io.FontDefault = polices.police(Famille::Texte, 14);
+  // New icon textures at the new size (the others stay cached); the style is scaled again next frame.
+  cache_icones.pixels_par_point = polices.echelle;
+  palette_appliquee = 2;
+}
+
 std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   auto app = std::make_unique<AppMigration>();
-  // Fonts, baked by the toolkit before the first frame.
   ImGuiIO& io = ImGui::GetIO();
+  // The keyboard: the arrows, Space, Escape and Enter through the toolkit's navigation; Tab too (widgets.h).
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // Fonts, baked by the toolkit before the first frame.
   app->polices = charger_polices(*io.Fonts, contexte.pixels_par_point);
   io.UserData = &app->polices;
   io.FontDefault = app->polices.police(Famille::Texte, 14);
@@ -108,8 +122,9 @@ std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   app->texture_logo = charger_texture_png(contexte.charger_texture, ressource("ressources/logo.png"));
 
   if (auto code = generer_code_protection()) app->code_protection = *code;
-  // Site-password files that an earlier run could not erase (it was killed, it crashed).
+  // Site-password files and captures' Wi-Fi keys that an earlier run could not erase (it was killed, it crashed).
   effacer_mots_de_passe_abandonnes(dossier_temporaire());
+  effacer_dossiers_capture_abandonnes(dossier_temporaire());
 
   ouvrir_page_depart(*app);
   return app;

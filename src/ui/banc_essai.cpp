@@ -1,15 +1,28 @@
 #include "ui/banc_essai.h"
 
 #include <imgui_internal.h>
+#include <GLFW/glfw3.h>
 
 #include <cstdint>
 
 #include "ui/application.h"
+#include "ui/widgets.h"
 
 namespace {
 
-constexpr int touche_echap = 256;
-constexpr int touche_entree = 257;
+// The toolkit's keys, each on a key number of its own (as a back end maps its keyboard).
+constexpr ImGuiKey touches_connues[] = {ImGuiKey_Tab,       ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow,
+                                ImGuiKey_DownArrow, ImGuiKey_Space,     ImGuiKey_Enter,      ImGuiKey_Escape,
+                                ImGuiKey_KeyPadEnter};
+constexpr int numero_touche(ImGuiKey touche) { return 256 + static_cast<int>(touche); }
+
+// The atlas's pixels (the toolkit builds it at the first request), under a texture id of no image.
+void construire_atlas(ImGuiIO& io) {
+  unsigned char* pixels = nullptr;
+  int l = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &l, &h);
+  io.Fonts->SetTexID(reinterpret_cast<IdTexture>(static_cast<std::uintptr_t>(0xF0F0)));
+}
 
 }  // namespace
 
@@ -21,8 +34,7 @@ BancEssai::BancEssai(ImVec2 taille, float echelle) {
   io.LogFilename = nullptr;
   io.DisplaySize = taille;
   io.DeltaTime = 1.0f / 60.0f;
-  io.KeyMap[ImGuiKey_Escape] = touche_echap;
-  io.KeyMap[ImGuiKey_Enter] = touche_entree;
+  for (ImGuiKey touche : touches_connues) io.KeyMap[touche] = numero_touche(touche);
   ContexteCreation creation;
   creation.pixels_par_point = echelle;
   creation.charger_texture = [this](const ImageRgba& image) {
@@ -30,10 +42,7 @@ BancEssai::BancEssai(ImVec2 taille, float echelle) {
     return reinterpret_cast<IdTexture>(static_cast<std::uintptr_t>(textures.size()));
   };
   app = creer_app_migration(creation);
-  unsigned char* pixels = nullptr;
-  int l = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &l, &h);
-  io.Fonts->SetTexID(reinterpret_cast<IdTexture>(static_cast<std::uintptr_t>(0xF0F0)));
+  construire_atlas(io);
 }
 
 BancEssai::~BancEssai() {
@@ -67,11 +76,13 @@ void BancEssai::dessiner(const std::function<void()>& dessin) {
   journal.elements.clear();
   ouvrir_journal_trame(&journal);
   ImGui::NewFrame();
+  debut_trame_clavier();
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
   ImGui::Begin("##essai", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
   dessin();
   ImGui::End();
+  fin_trame_clavier();
   ImGui::Render();
   ouvrir_journal_trame(nullptr);
 }
@@ -136,22 +147,48 @@ bool BancEssai::cliquer(std::string_view libelle, std::optional<GenreTrace> genr
   return true;
 }
 
-namespace {
+void BancEssai::appuyer_echap() { appuyer(ImGuiKey_Escape); }
 
-void appuyer(BancEssai& banc, int touche) {
-  ImGui::SetCurrentContext(banc.contexte);
-  ImGuiIO& io = ImGui::GetIO();
-  io.KeysDown[touche] = true;
-  banc.trame();
-  io.KeysDown[touche] = false;
-  banc.trame();
+void BancEssai::appuyer(ImGuiKey touche, bool maj) {
+  appuyer_dans({}, touche, maj);
 }
 
-}  // namespace
+void BancEssai::appuyer_dans(const std::function<void()>& dessin, ImGuiKey touche, bool maj) {
+  if (maj) touches.noter(GLFW_KEY_LEFT_SHIFT, true);
+  touches.noter(numero_touche(touche), true);
+  touches.noter(numero_touche(touche), false);
+  if (maj) touches.noter(GLFW_KEY_LEFT_SHIFT, false);
+  taper_touches(dessin, {});
+}
 
-void BancEssai::appuyer_echap() { appuyer(*this, touche_echap); }
+void BancEssai::taper_touches(const std::function<void()>& dessin, const std::vector<ImGuiKey>& suite) {
+  ImGui::SetCurrentContext(contexte);
+  for (ImGuiKey t : suite) {
+    touches.noter(numero_touche(t), true);
+    touches.noter(numero_touche(t), false);
+  }
+  do {
+    touches.appliquer(ImGui::GetIO());
+    if (dessin)
+      dessiner(dessin);
+    else
+      trame();
+  } while (!touches.vide());
+}
 
-void BancEssai::appuyer_entree() { appuyer(*this, touche_entree); }
+const TraceWidget* BancEssai::focus() const {
+  for (const auto& e : journal.elements)
+    if (e.focus) return &e;
+  return nullptr;
+}
+
+void BancEssai::changer_echelle(float echelle) {
+  ImGui::SetCurrentContext(contexte);
+  app->changer_echelle(echelle);
+  construire_atlas(ImGui::GetIO());
+}
+
+void BancEssai::appuyer_entree() { appuyer(ImGuiKey_Enter); }
 
 void BancEssai::saisir(std::string_view texte) {
   ImGui::SetCurrentContext(contexte);

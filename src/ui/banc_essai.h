@@ -35,6 +35,7 @@ struct BancEssai {
   JournalTrame journal;        // what the last frame drew
   ContexteTrame derniere;      // the last frame's exchange with the application
   std::uint64_t numero = 0;    // number of the next frame
+  FileTouches touches;         // keys on their way to the toolkit, as the shell's loop gives them
 
   // One frame; `preparer` may set the exchange's input (a close request, a screenshot...).
   ContexteTrame& trame(const std::function<void(ContexteTrame&)>& preparer = {});
@@ -57,6 +58,18 @@ struct BancEssai {
   // Presses and releases a key over two frames.
   void appuyer_echap();
   void appuyer_entree();
+  // Presses a key (Tab, Enter, Space, Escape, an arrow) during one frame and releases it in the next, Shift
+  // held when `maj`; the same in frames that draw only `dessin`.
+  void appuyer(ImGuiKey touche, bool maj = false);
+  void appuyer_dans(const std::function<void()>& dessin, ImGuiKey touche, bool maj = false);
+  // Taps the keys one after the other quicker than the frames come (all before the next frame), then draws
+  // frames of `dessin` (of the application when empty) until the toolkit has taken them all.
+  void taper_touches(const std::function<void()>& dessin, const std::vector<ImGuiKey>& suite);
+  // The first element of the last frame that shows the keyboard focus; null when none does.
+  const TraceWidget* focus() const;
+  // The window moves to a display of another scale (pixels per point): the application rebuilds its fonts
+  // and icons, as the shell has it do between two frames.
+  void changer_echelle(float echelle);
   // Types text into the widget that has the keyboard (click a field first), during one frame.
   void saisir(std::string_view texte);
   // Turns the mouse wheel over `point` by `crans` notches (negative: down), during one frame.

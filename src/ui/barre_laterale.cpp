@@ -75,7 +75,8 @@ void dessiner_barre_laterale(AppMigration& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(14), pt(18)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, pt(1));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::Begin("##barre_laterale", nullptr, drapeaux_panneau | ImGuiWindowFlags_NoScrollWithMouse);
+  // The name shown by the toolkit's window switcher (Ctrl+Tab).
+  ImGui::Begin("Étapes###barre_laterale", nullptr, drapeaux_panneau | ImGuiWindowFlags_NoScrollWithMouse);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(2);
 

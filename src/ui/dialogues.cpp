@@ -79,25 +79,29 @@ struct BoutonModale {
   std::optional<std::uint8_t> action;
 };
 
+// Enter presses the focused button, else the first one (not in the frame the modal appears: that Enter
+// belonged to what opened it).
 void rangee_boutons(const Palette& palette, float largeur, std::initializer_list<BoutonModale> boutons,
                     ReponseModale& r) {
   const float ecart = ImGui::GetStyle().ItemSpacing.x;
   float total = 0;
   for (const auto& b : boutons) total += largeur_bouton(b.libelle) + ecart;
   total -= ecart;
-  const float x0 = ImGui::GetCursorPosX() + std::max(0.0f, largeur - total);
-  // Drawn from left to right: the last button of the list is the leftmost.
-  std::vector<BoutonModale> ordre(boutons);
-  std::reverse(ordre.begin(), ordre.end());
-  ImGui::SetCursorPosX(x0);
-  bool premier = true;
-  for (const auto& b : ordre) {
-    if (!premier) ImGui::SameLine(0, ecart);
-    premier = false;
+  const float y = ImGui::GetCursorPosY();
+  // Drawn in the list's order from the right edge leftwards: Tab meets the first button first.
+  float x = ImGui::GetCursorPosX() + std::max(0.0f, largeur - total) + total;
+  for (const auto& b : boutons) {
+    x -= largeur_bouton(b.libelle);
+    ImGui::SetCursorPos(ImVec2(x, y));
+    x -= ecart;
     if (bouton_texte(palette, b.libelle, b.principal).clique) {
       r.fermer = true;
       r.action = b.action;
     }
+  }
+  if (!r.fermer && boutons.size() > 0 && !ImGui::IsWindowAppearing() && entree_pressee()) {
+    r.fermer = true;
+    r.action = boutons.begin()->action;
   }
 }
 
@@ -156,7 +160,7 @@ void contenu_a_propos(AppMigration& app, ReponseModale& r) {
   texte_centre(credits_a_propos, largeur, Famille::Texte, 12, p[TexteFaible]);
   espace(12);
   ImGui::SetCursorPosX(x0 + (largeur - largeur_bouton("Fermer")) / 2);
-  if (bouton_texte(p, "Fermer", true).clique) r.fermer = true;
+  if (bouton_texte(p, "Fermer", true).clique || (!ImGui::IsWindowAppearing() && entree_pressee())) r.fermer = true;
 }
 
 // Frame of every modal, centred over the window.
@@ -263,7 +267,7 @@ void dessiner_dialogue_chemin(AppMigration& app) {
   const bool entree = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
   const bool echap = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
   ImGui::EndPopup();
-  if ((r.fermer && r.action) || entree)
+  if ((r.fermer && r.action) || (entree && !r.fermer))
     valider_saisie_chemin(app);
   else if (r.fermer || echap)
     annuler_saisie_chemin(app);

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <utility>
 
+#include "plateforme/apparence_systeme.h"
 #include "plateforme/temps_processeur.h"
+#include "ui/lecture_preference.h"
 
 namespace {
 
@@ -37,12 +39,43 @@ bool& entree_recue() {
   return recue;
 }
 
+// Raised by the focus callback when the window gets the focus back; read and lowered by the loop.
+bool& focus_retrouve() {
+  thread_local bool retrouve = false;
+  return retrouve;
+}
+
+// The scale of the display the window moved to, until the loop has rebuilt the fonts for it.
+std::optional<float>& echelle_demandee() {
+  thread_local std::optional<float> echelle;
+  return echelle;
+}
+
+// A scale that GLFW reports, kept within what the fonts can be baked at.
+float echelle_valide(float x) { return std::isfinite(x) && x >= 0.5f && x <= 8.0f ? x : 1.0f; }
+
 void sur_curseur(GLFWwindow*, double, double) { entree_recue() = true; }
 void sur_bouton(GLFWwindow*, int, int, int) { entree_recue() = true; }
 void sur_molette(GLFWwindow*, double, double) { entree_recue() = true; }
-void sur_touche(GLFWwindow*, int, int, int, int) { entree_recue() = true; }
+// Keys pressed and released, noted by the key callback; given to the toolkit by the loop, frame by frame.
+FileTouches& file_touches() {
+  thread_local FileTouches file;
+  return file;
+}
+
+void sur_touche(GLFWwindow*, int touche, int, int action, int) {
+  entree_recue() = true;
+  if (action != GLFW_REPEAT) file_touches().noter(touche, action == GLFW_PRESS);
+}
 void sur_caractere(GLFWwindow*, unsigned int) { entree_recue() = true; }
-void sur_focus(GLFWwindow*, int) { entree_recue() = true; }
+void sur_focus(GLFWwindow*, int focus) {
+  entree_recue() = true;
+  if (focus) focus_retrouve() = true;
+}
+void sur_echelle(GLFWwindow*, float x, float) {
+  entree_recue() = true;
+  echelle_demandee() = echelle_valide(x);
+}
 void sur_entree_curseur(GLFWwindow*, int) { entree_recue() = true; }
 void sur_taille(GLFWwindow*, int, int) { entree_recue() = true; }
 void sur_rafraichir(GLFWwindow*) { entree_recue() = true; }
@@ -59,6 +92,7 @@ void installer_rappels(GLFWwindow* f) {
   glfwSetFramebufferSizeCallback(f, sur_taille);
   glfwSetWindowRefreshCallback(f, sur_rafraichir);
   glfwSetWindowCloseCallback(f, sur_fermeture);
+  glfwSetWindowContentScaleCallback(f, sur_echelle);
 }
 
 // Straight-alpha pixels into a new texture, on the thread that owns the context.
@@ -129,8 +163,33 @@ std::pair<int, int> taille_ecran() {
 float echelle_ecran() {
   float x = 1.0f, y = 1.0f;
   if (GLFWmonitor* ecran = glfwGetPrimaryMonitor()) glfwGetMonitorContentScale(ecran, &x, &y);
-  if (!std::isfinite(x) || x < 0.5f || x > 8.0f) x = 1.0f;
-  return x;
+  return echelle_valide(x);
+}
+
+// The scale of the display the window is on.
+float echelle_fenetre(GLFWwindow* fenetre) {
+  float x = 1.0f, y = 1.0f;
+  glfwGetWindowContentScale(fenetre, &x, &y);
+  return echelle_valide(x);
+}
+
+// Minimum window size in pixels at that scale.
+void fixer_taille_minimale(GLFWwindow* fenetre, const OptionsFenetre& options, float echelle) {
+  const auto [ecran_l, ecran_h] = taille_ecran();
+  glfwSetWindowSizeLimits(fenetre, cote_en_pixels(options.largeur_min, echelle, 1000, ecran_l),
+                          cote_en_pixels(options.hauteur_min, echelle, 640, ecran_h), GLFW_DONT_CARE, GLFW_DONT_CARE);
+}
+
+// Fonts, style and icons for the display of another scale, between two frames: the application rebuilds
+// the atlas, the shell uploads it again.
+void suivre_echelle(Coquille& c, const OptionsFenetre& options, float& echelle) {
+  const std::optional<float> nouvelle = std::exchange(echelle_demandee(), std::nullopt);
+  if (!nouvelle || *nouvelle == echelle) return;
+  echelle = *nouvelle;
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  c.application->changer_echelle(echelle);
+  ImGui_ImplOpenGL3_CreateFontsTexture();
+  fixer_taille_minimale(c.fenetre, options, echelle);
 }
 
 using Horloge = std::chrono::steady_clock;
@@ -168,6 +227,25 @@ std::optional<ImageRgba> dessiner(Coquille& c, ContexteTrame& trame, MesureTrame
 
 }  // namespace
 
+void FileTouches::appliquer(ImGuiIO& io) {
+  constexpr int nombre = IM_ARRAYSIZE(io.KeysDown);
+  std::vector<int> prises;
+  std::size_t i = 0;
+  for (; i < attente.size(); ++i) {
+    const Evenement e = attente[i];
+    if (e.touche < 0 || e.touche >= nombre) continue;
+    if (std::find(prises.begin(), prises.end(), e.touche) != prises.end()) break;
+    io.KeysDown[e.touche] = e.enfoncee;
+    prises.push_back(e.touche);
+  }
+  attente.erase(attente.begin(), attente.begin() + static_cast<std::ptrdiff_t>(i));
+  const auto bas = [&](int a, int b) { return io.KeysDown[a] || io.KeysDown[b]; };
+  io.KeyCtrl = bas(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
+  io.KeyShift = bas(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
+  io.KeyAlt = bas(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
+  io.KeySuper = bas(GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER);
+}
+
 int trames_a_dessiner(int restantes, bool entree, bool etat_change) {
   if (entree) restantes = std::max(restantes, 3);
   if (etat_change) restantes = std::max(restantes, 2);
@@ -187,10 +265,15 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
                               const CreateurApplication& createur) {
   (void)nom_application;  // no settings are stored through the shell
   derniere_erreur_glfw().clear();
+  file_touches() = {};
   glfwSetErrorCallback(noter_erreur_glfw);
   Coquille c;
+  // The system's light or dark preference, asked on a worker at start and at each return of the focus;
+  // released before the window system.
+  LecturePreference preference([] { return lire_preference_systeme(); }, [] { glfwPostEmptyEvent(); });
   c.glfw = glfwInit() == GLFW_TRUE;
   if (!c.glfw) return echec("le système de fenêtres ne répond pas");
+  preference.demander();
 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
@@ -201,15 +284,15 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   glfwWindowHintString(GLFW_WAYLAND_APP_ID, options.id_application.c_str());
 #endif
 
-  const float echelle = echelle_ecran();
+  float echelle = echelle_ecran();
   const auto [ecran_l, ecran_h] = taille_ecran();
-  const int min_l = cote_en_pixels(options.largeur_min, echelle, 1000, ecran_l);
-  const int min_h = cote_en_pixels(options.hauteur_min, echelle, 640, ecran_h);
   c.fenetre = glfwCreateWindow(cote_en_pixels(options.largeur, echelle, options.largeur_min, ecran_l),
                                cote_en_pixels(options.hauteur, echelle, options.hauteur_min, ecran_h),
                                options.titre.c_str(), nullptr, nullptr);
   if (!c.fenetre) return echec("création de la fenêtre OpenGL 3");
-  glfwSetWindowSizeLimits(c.fenetre, min_l, min_h, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  // The fonts follow the display the window opened on (the primary display's scale sized it).
+  echelle = echelle_fenetre(c.fenetre);
+  fixer_taille_minimale(c.fenetre, options, echelle);
   if (options.icone && !options.icone->pixels.empty()) {
     GLFWimage image{static_cast<int>(options.icone->largeur), static_cast<int>(options.icone->hauteur),
                     const_cast<unsigned char*>(options.icone->pixels.data())};
@@ -227,12 +310,17 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   ImGui::GetIO().IniFilename = nullptr;
   c.imgui_glfw = ImGui_ImplGlfw_InitForOpenGL(c.fenetre, true);
   if (!c.imgui_glfw) return echec("initialisation de l'interface");
+  // The keys reach the toolkit through the loop's queue only, not the back end's callback.
+  glfwSetKeyCallback(c.fenetre, sur_touche);
   c.imgui_gl = ImGui_ImplOpenGL3_Init("#version 130");
   if (!c.imgui_gl) return echec("initialisation d'OpenGL 3");
 
   ContexteCreation contexte{echelle, charger_texture_gl};
   c.application = createur(contexte);
   if (!c.application) return echec("application absente");
+  // A short wait for the system's theme, so that a dark desktop does not see a light first frame; a
+  // slower answer is applied when it comes.
+  preference.attendre_premiere(std::chrono::milliseconds(500));
   glfwShowWindow(c.fenetre);
 
   // Frames are drawn while some are due (after an input, a change, or a timer); then the loop sleeps
@@ -253,12 +341,17 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
     }
     const bool entree = std::exchange(entree_recue(), false);
     trames_restantes = trames_a_dessiner(trames_restantes, entree, false);
+    if (std::exchange(focus_retrouve(), false)) preference.demander();
+    suivre_echelle(c, options, echelle);
     ContexteTrame trame;
     trame.numero = numero;
+    trame.preference = preference.valeur();
+    trame.preference_connue = preference.lectures() > 0;
     trame.fermeture_demandee = glfwWindowShouldClose(c.fenetre) == GLFW_TRUE;
     trame.capture = std::move(capture);
     MesureTrame mesure;
     mesure.numero = numero;
+    file_touches().appliquer(ImGui::GetIO());
     capture = dessiner(c, trame, mesure);
     if (options.mesure) options.mesure(mesure);
     ++numero;
@@ -269,7 +362,9 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
     }
     delai = trame.redessiner_dans;
     --trames_restantes;
-    trames_restantes = trames_a_dessiner(trames_restantes, false, trame.etat_change || capture.has_value());
+    // Keys still waiting come with the next frames.
+    trames_restantes = trames_a_dessiner(trames_restantes, !file_touches().vide(),
+                                         trame.etat_change || capture.has_value());
   }
   return succes();
 }

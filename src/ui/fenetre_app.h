@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "socle/resultat.h"
 #include "ui/apparence.h"
@@ -30,7 +32,8 @@ struct MesureTrame {
   double duree_rendu_s = 0;           // OpenGL drawing and the buffer swap, wall clock
 };
 
-// Sizes are logical points; the shell turns them into pixels with the monitor's scale.
+// Sizes are logical points; the shell turns them into pixels with the display's scale, and follows the
+// window to a display of another scale.
 struct OptionsFenetre {
   std::string titre;
   // X11 class and instance names (and Wayland app id where the GLFW build has it).
@@ -50,8 +53,10 @@ struct ContexteTrame {
   std::uint64_t numero = 0;
   // In: the user asked to close the window (close button, Alt+F4...).
   bool fermeture_demandee = false;
-  // In: the user's light or dark preference, when the window system reports one.
+  // In: the user's light or dark preference, when the system reports one; `preference_connue` is false
+  // until the system has been asked once (the answer comes from a worker).
   PreferenceSysteme preference = PreferenceSysteme::Aucune;
+  bool preference_connue = true;
   // In: the window's pixels asked for in an earlier frame (rows top to bottom, premultiplied alpha).
   std::optional<ImageRgba> capture;
   // Out: refuse that close request (the application asks a question first).
@@ -74,6 +79,9 @@ struct ContexteTrame {
 struct ApplicationFenetre {
   virtual ~ApplicationFenetre() = default;
   virtual void mise_a_jour(ContexteTrame& trame) = 0;
+  // The window moved to a display of another scale (pixels per point): the fonts, whose atlas the shell
+  // uploads again afterwards, the style and the icons are rebuilt for it. Called between two frames.
+  virtual void changer_echelle(float pixels_par_point) { (void)pixels_par_point; }
   // Colour the window is cleared with before each frame, RGBA from 0 to 1.
   virtual std::array<float, 4> couleur_fond() const { return {12 / 255.f, 12 / 255.f, 12 / 255.f, 180 / 255.f}; }
 };
@@ -98,3 +106,21 @@ int cote_en_pixels(double points, float echelle, double repli, int maximum);
 // How many frames the loop still draws before it waits: an input gives this frame and two more, a
 // change reported by the application two more; a wake-up without input (a timer) draws one.
 int trames_a_dessiner(int restantes, bool entree_recue, bool etat_change);
+
+// Key presses and releases from the window system, in the order they came, until the toolkit has seen
+// them. The toolkit only sees which keys are down at each frame: a frame takes the events in order up to
+// the first that would undo one it already took (a key tapped, or tapped again, between two frames), so
+// that each tap is seen down at one frame and up at a later one, however fast the keys came.
+// Key numbers are GLFW's; numbers outside the toolkit's table (GLFW's unknown key, -1) are dropped.
+struct FileTouches {
+  struct Evenement {
+    int touche = 0;
+    bool enfoncee = false;
+  };
+  std::vector<Evenement> attente;
+
+  void noter(int touche, bool enfoncee) { attente.push_back({touche, enfoncee}); }
+  // The events of the coming frame applied to the keys down, and the modifiers set from the keys down.
+  void appliquer(ImGuiIO& io);
+  bool vide() const { return attente.empty(); }
+};

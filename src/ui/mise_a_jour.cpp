@@ -37,7 +37,10 @@ void appliquer_theme(AppMigration& app, PreferenceSysteme preference) {
 
 void traiter_fermeture(AppMigration& app, ContexteTrame& trame) {
   if (!trame.fermeture_demandee || app.fermeture_confirmee) return;
-  if (!app.affichage_progression) {
+  // A folder being opened is only being read: nothing to lose, no question.
+  const bool ouverture = app.affichage_progression && app.affichage_progression->genre == GenreTache::Ouverture;
+  if (!app.affichage_progression || ouverture) {
+    if (ouverture && app.affichage_progression->progression) app.affichage_progression->progression->annuler.store(true);
     effacer_exports_mots_de_passe(app);
   } else {
     trame.garder_ouverte = true;
@@ -55,7 +58,8 @@ void dessiner_panneau_central(AppMigration& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(32), pt(22)));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::Begin("##panneau_central", nullptr,
+  // The name shown by the toolkit's window switcher (Ctrl+Tab).
+  ImGui::Begin("Écran###panneau_central", nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
@@ -111,7 +115,12 @@ void mode_capture_ecran(AppMigration& app, ContexteTrame& trame) {
     ecrire_rapport_migration(app);
   }
   if (trame.numero == trame_a_propos && variable_kvt("KVT_CAPTURE_APROPOS")) app.dialogue = APropos{};
-  if (trame.numero == trame_de_capture(variable_kvt("KVT_CAPTURE_IMAGE"))) trame.demander_capture = true;
+  // The image waits for the system's theme to be known, so that it shows what the user sees.
+  if (trame.numero >= trame_de_capture(variable_kvt("KVT_CAPTURE_IMAGE")) && !app.capture_demandee &&
+      trame.preference_connue) {
+    trame.demander_capture = true;
+    app.capture_demandee = true;
+  }
   // Only the captured frame is rendered: software rendering of the others would only cost time.
   trame.afficher = false;
   if (trame.capture) {
@@ -140,6 +149,7 @@ std::optional<double> delai_redessin(const AppMigration& app) {
 }
 
 void mise_a_jour(AppMigration& app, ContexteTrame& trame) {
+  debut_trame_clavier();
   const auto avant = signature(app);
   appliquer_theme(app, trame.preference);
   sonder_travaux(app);
@@ -151,4 +161,5 @@ void mise_a_jour(AppMigration& app, ContexteTrame& trame) {
   trame.redessiner_dans = delai_redessin(app);
   mode_capture_ecran(app, trame);
   trame.etat_change = signature(app) != avant;
+  fin_trame_clavier();
 }

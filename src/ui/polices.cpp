@@ -28,6 +28,7 @@ const ImWchar plages[] = {
     0x20AC, 0x20AC,  // €
     0x2190, 0x2193,  // ← ↑ → ↓
     0x2212, 0x2212,  // −
+    0x22EF, 0x22EF,  // ⋯ (a menu button named in instructions)
     0x2713, 0x2718,  // ✓ ✔ ✕ ✖ ✗ ✘
     0xFFFD, 0xFFFD,  // replacement character of outside texts
     0,

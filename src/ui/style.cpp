@@ -61,7 +61,7 @@ ImGuiStyle style_theme(const Palette& p, bool sombre, float echelle) {
   c[ImGuiCol_SeparatorActive] = couleur_vec4(p[BordureForte]);
   c[ImGuiCol_TableRowBgAlt] = couleur_vec4(p[FondEncadre]);
   c[ImGuiCol_TextSelectedBg] = couleur_vec4(p[FondAccent]);
-  c[ImGuiCol_NavHighlight] = couleur_vec4(p[TexteAccent]);
+  c[ImGuiCol_NavHighlight] = couleur_vec4(p[Accent]);  // the keyboard focus mark
   c[ImGuiCol_PlotHistogram] = couleur_vec4(p[Accent]);
   // Scroll bars: invisible at rest, drawn while the area or the bar is used.
   c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);

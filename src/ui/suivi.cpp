@@ -126,6 +126,7 @@ void sonder_fin_travail(AppMigration& app) {
     case GenreTache::Capture: fin_capture(app, *progression, issue); break;
     case GenreTache::Reception: fin_reception(app, *progression, issue); break;
     case GenreTache::Restauration: fin_restauration(app, *progression, issue); break;
+    case GenreTache::Ouverture: fin_ouverture(app, *progression, issue); break;
   }
 }
 
@@ -181,6 +182,25 @@ void fin_restauration(AppMigration& app, Progression&, const std::optional<std::
     app.bilan_restauration =
         IssueRestauration(std::in_place_index<1>, issue.value_or(std::string(texte_erreur_inconnue)));
   app.ecran = Ecran::RapportRestauration;
+}
+
+void fin_ouverture(AppMigration& app, Progression&, const std::optional<std::string>& issue) {
+  std::optional<IssueOuvertureMigration> resultat;
+  if (app.resultat_ouverture) resultat = prendre(*app.resultat_ouverture);
+  std::optional<OuvertureEnCours> ouverture = std::exchange(app.ouverture, std::nullopt);
+  const Ecran retour = ouverture ? ouverture->retour : Ecran::SourceRestauration;
+  if (resultat && resultat->index() == 0 && ouverture) {
+    appliquer_migration(app, ouverture->dossier, std::move(ouverture->code), std::move(std::get<0>(*resultat)));
+    return;
+  }
+  // Back where the opening started; a cancel says nothing more.
+  app.ecran = retour;
+  if (resultat && resultat->index() == 1) {
+    const Erreur& erreur = std::get<1>(*resultat);
+    if (erreur.genre != GenreErreur::Annulee) app.dialogue = Avis{erreur.texte};
+  } else if (!resultat) {
+    app.dialogue = Avis{issue.value_or(std::string(texte_erreur_inconnue))};
+  }
 }
 
 void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& trame) {

@@ -29,6 +29,9 @@ void fin_nettoyage(AppMigration& app, Progression& progression, const std::optio
 void fin_capture(AppMigration& app, Progression& progression, const std::optional<std::string>& issue);
 void fin_reception(AppMigration& app, Progression& progression, const std::optional<std::string>& issue);
 void fin_restauration(AppMigration& app, Progression& progression, const std::optional<std::string>& issue);
+// A migration folder read: the restore choice; else back to the screen the opening started from, with the
+// reason as a notice (nothing for a cancel).
+void fin_ouverture(AppMigration& app, Progression& progression, const std::optional<std::string>& issue);
 
 // Runs the action a question returned (0 to 4; any other value is ignored).
 void executer_action(AppMigration& app, std::uint8_t action, ContexteTrame& trame);

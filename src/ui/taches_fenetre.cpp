@@ -20,13 +20,13 @@ Resultat<void> lancer_fil(std::function<void()> corps) {
 }
 
 void tache_mesure_elements(std::vector<Element> elements, std::shared_ptr<std::atomic<bool>> arret,
-                           std::shared_ptr<TableMesuresElements> table) {
+                           std::shared_ptr<TableMesuresElements> table, FichiersEcartes ecartes) {
   for (std::size_t i = 0; i < elements.size(); ++i) {
     if (arret->load()) return;
     Element& e = elements[i];
     std::pair<std::uint64_t, std::uint64_t> mesure{0, 0};
     if (!(e.reglage && e.sources.empty())) {
-      mesurer_element(e, arret.get());
+      mesurer_element(e, arret.get(), &ecartes);
       if (arret->load()) return;
       mesure = {e.taille.value_or(0), e.fichiers.value_or(0)};
     }

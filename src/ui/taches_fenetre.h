@@ -17,6 +17,7 @@
 #include "commun/progression.h"
 #include "socle/resultat.h"
 #include "elements/element.h"
+#include "elements/liste_fichiers.h"
 #include "nettoyeur/categorie.h"
 #include "nettoyeur/moteur.h"
 
@@ -27,9 +28,10 @@ using TableMesuresNettoyage = Partage<std::vector<std::pair<bool, std::uint64_t>
 Resultat<void> lancer_fil(std::function<void()> corps);
 
 // Measures the elements in order into the table (bytes, files); a settings element without source is
-// 0, 0 without reading the disk. Stops as soon as `arret` is raised; a measure cut short is not stored.
+// 0, 0 without reading the disk, and the files of `ecartes` (the attached site-password exports) count nothing.
+// Stops as soon as `arret` is raised; a measure cut short is not stored.
 void tache_mesure_elements(std::vector<Element> elements, std::shared_ptr<std::atomic<bool>> arret,
-                           std::shared_ptr<TableMesuresElements> table);
+                           std::shared_ptr<TableMesuresElements> table, FichiersEcartes ecartes = {});
 
 // Measures the categories into the table, then raises `fin` (unless stopped by `arret` first).
 void tache_analyse_nettoyage(std::vector<CategorieNettoyage> categories, std::shared_ptr<TableMesuresNettoyage> table,

@@ -41,6 +41,12 @@ void preciser_trace(std::uint32_t couleur, bool gras) {
   journal->elements.back().gras = gras;
 }
 
+void noter_focus(bool focus) {
+  JournalTrame* journal = journal_courant();
+  if (!journal || journal->elements.empty()) return;
+  journal->elements.back().focus = focus;
+}
+
 void noter_element(GenreTrace genre, std::string_view libelle, bool actif, bool coche) {
   if (!journal_courant()) return;
   noter_rectangle(genre, libelle, ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), actif, coche);

@@ -23,6 +23,7 @@ struct TraceWidget {
   std::uint32_t couleur = 0;  // rgba32 of a text or icon drawn in a colour of its own; 0 otherwise
   bool gras = false;          // a text in the bold family
   ImGuiID fenetre = 0;        // the window it was drawn in
+  bool focus = false;         // the keyboard focus is on it, its mark drawn
   ImVec2 centre() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
 };
 
@@ -38,6 +39,8 @@ bool journal_trame_ouvert();
 void noter_element(GenreTrace genre, std::string_view libelle, bool actif = true, bool coche = false);
 // Adds the colour and the family to the element noted last.
 void preciser_trace(std::uint32_t couleur, bool gras = false);
+// Marks the element noted last as holding the keyboard focus (when `focus`).
+void noter_focus(bool focus);
 // Notes a rectangle given by the caller.
 void noter_rectangle(GenreTrace genre, std::string_view libelle, ImVec2 min, ImVec2 max, bool actif = true,
                      bool coche = false);

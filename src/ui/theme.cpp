@@ -8,7 +8,7 @@
 #include "commun/json.h"
 #include "commun/machine.h"
 #include "plateforme/ecriture_fichier.h"
-#include "plateforme/lecture.h"
+#include "plateforme/fichier_entrant.h"
 
 namespace {
 
@@ -73,7 +73,9 @@ FichierInterface lire_fichier_interface() {
   if (!dossier) return f;
   const auto chemin = *dossier / nom_fichier_interface;
   f.chemin = texte_chemin(chemin);
-  f.contenu = lire_fichier_entier(chemin);
+  // Never through a link, never a pipe that would hang the start, never a huge file read whole.
+  auto texte = lire_fichier_entrant(chemin, taille_max_interface);
+  if (texte) f.contenu = std::move(*texte);
   std::error_code e;
   if (!f.contenu && std::filesystem::exists(std::filesystem::symlink_status(chemin, e))) f.illisible = true;
   return f;

@@ -48,7 +48,8 @@ Resultat<std::string> interface_avec_theme(const std::optional<std::string>& con
 // Reads interface.json of the data folder and writes it back with the theme, through a file renamed over
 // the old one; creates the data folder. The failure text, which the caller may ignore.
 Resultat<void> enregistrer_theme(std::uint8_t theme);
-// interface.json of the data folder: its text (absent when there is no file) and its path.
+// interface.json of the data folder: its text (absent when there is no file, or when the file is refused as
+// outside input: a link, a pipe or a device, more than taille_max_interface bytes) and its path.
 struct FichierInterface {
   std::optional<std::string> contenu;
   std::string chemin;

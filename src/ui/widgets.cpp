@@ -27,7 +27,76 @@ void main_si_survole(bool survole) {
   if (survole) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
 }
 
+// Per thread and toolkit context: the item with the keyboard focus was drawn in the last frame.
+struct FocusDerniereTrame {
+  const ImGuiContext* contexte = nullptr;
+  bool vivant = false;
+};
+
+FocusDerniereTrame& focus_derniere_trame() {
+  thread_local FocusDerniereTrame f;
+  return f;
+}
+
 }  // namespace
+
+Zone zone_cliquable(const char* id_texte, ImVec2 taille, bool tabulation) {
+  ImGuiWindow* fenetre = ImGui::GetCurrentWindow();
+  const ImGuiID id = fenetre->GetID(id_texte);
+  const ImRect cadre(fenetre->DC.CursorPos,
+                     ImVec2(fenetre->DC.CursorPos.x + std::max(taille.x, 1.0f), fenetre->DC.CursorPos.y + std::max(taille.y, 1.0f)));
+  ImGui::ItemSize(cadre.GetSize());
+  // Inputable: a tab stop of the toolkit (the other items are reached by the arrows only).
+  if (!ImGui::ItemAdd(cadre, id, nullptr, tabulation ? ImGuiItemFlags_Inputable : ImGuiItemFlags_None)) return {};
+  Zone z;
+  bool tenu = false;
+  z.clique = ImGui::ButtonBehavior(cadre, id, &z.survole, &tenu);
+  z.focus = focus_clavier_visible();
+  const bool inactif = (GImGui->LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0;
+  if (z.focus && !inactif && entree_pressee()) z.clique = true;
+  return z;
+}
+
+void marque_focus(ImVec2 a, ImVec2 b, float rayon, bool exterieur) {
+  const float trait = pt(2), ecart = exterieur ? pt(2) + trait / 2 : -trait / 2;
+  ImGui::GetWindowDrawList()->AddRect(ImVec2(a.x - ecart, a.y - ecart), ImVec2(b.x + ecart, b.y + ecart),
+                                      ImGui::GetColorU32(ImGuiCol_NavHighlight), rayon + ecart, 0, trait);
+}
+
+bool survol_souris() { return ImGui::IsItemHovered() && !GImGui->NavDisableMouseHover; }
+
+bool focus_clavier_visible() {
+  const ImGuiContext& g = *GImGui;
+  return g.NavId != 0 && g.NavId == g.LastItemData.ID && !g.NavDisableHighlight;
+}
+
+bool entree_pressee() {
+  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
+bool choisie_au_clavier() {
+  if (!focus_clavier_visible() || !entree_pressee()) return false;
+  ImGui::CloseCurrentPopup();
+  return true;
+}
+
+void debut_trame_clavier() {
+  ImGuiContext& g = *GImGui;
+  FocusDerniereTrame& f = focus_derniere_trame();
+  const bool vivant = f.contexte == &g && f.vivant;
+  if (!g.NavMoveSubmitted || !(g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing)) return;
+  // The toolkit tabs from the focused item only while one is active (a text being edited); from a button
+  // or a check box that shows the focus it would start again at the first tab stop.
+  if (g.NavTabbingDir == 0 && g.NavId != 0 && !g.NavDisableHighlight && vivant) g.NavTabbingDir = +1;
+  g.NavDisableHighlight = false;
+  g.NavDisableMouseHover = true;
+}
+
+void fin_trame_clavier() {
+  const ImGuiContext& g = *GImGui;
+  focus_derniere_trame() = {&g, g.NavId != 0 && g.NavIdIsAlive};
+}
 
 ImU32 couleur_u32(Couleur c) {
   const float alpha = ImGui::GetCurrentContext() ? ImGui::GetStyle().Alpha : 1.0f;
@@ -120,8 +189,9 @@ Reponse bouton_icone(const Palette& palette, CacheIcones& cache, std::string_vie
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
   ImGui::BeginDisabled(!actif);
   Reponse r;
-  r.clique = ImGui::InvisibleButton("##bouton", taille);
-  r.survole = ImGui::IsItemHovered();
+  const Zone z = zone_cliquable("##bouton", taille);
+  r.clique = z.clique;
+  r.survole = survol_souris();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const Couleur fond = principal ? palette[actif ? Accent : BordureAccent] : palette[FondCarte];
@@ -139,10 +209,12 @@ Reponse bouton_icone(const Palette& palette, CacheIcones& cache, std::string_vie
                couleur_u32(blanc));
   dessiner_texte(dl, f, ImVec2(a.x + marge_x + cote_icone + ecart, a.y + (taille.y - t.y) / 2),
                  couleur_u32(teinte_texte), libelle);
+  if (z.focus) marque_focus(a, b, pt(9));
   ImGui::EndDisabled();
   ImGui::PopID();
   main_si_survole(r.survole && actif);
   noter_element(GenreTrace::Bouton, libelle, actif);
+  noter_focus(z.focus);
   return r;
 }
 
@@ -153,8 +225,9 @@ Reponse bouton_texte(const Palette& palette, std::string_view libelle, bool prin
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
   ImGui::BeginDisabled(!actif);
   Reponse r;
-  r.clique = ImGui::InvisibleButton("##bouton", taille);
-  r.survole = ImGui::IsItemHovered();
+  const Zone z = zone_cliquable("##bouton", taille);
+  r.clique = z.clique;
+  r.survole = survol_souris();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   if (principal) {
@@ -165,10 +238,12 @@ Reponse bouton_texte(const Palette& palette, std::string_view libelle, bool prin
   }
   dessiner_texte(dl, f, ImVec2(a.x + (taille.x - t.x) / 2, a.y + (taille.y - t.y) / 2),
                  couleur_u32(principal ? blanc : palette[Texte]), libelle);
+  if (z.focus) marque_focus(a, b, pt(9));
   ImGui::EndDisabled();
   ImGui::PopID();
   main_si_survole(r.survole && actif);
   noter_element(GenreTrace::Bouton, libelle, actif);
+  noter_focus(z.focus);
   return r;
 }
 
@@ -177,8 +252,9 @@ Reponse bouton_navigation(const Palette& palette, CacheIcones& cache, std::strin
   const ImVec2 taille(std::max(ImGui::GetContentRegionAvail().x, pt(1)), pt(38));
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
   Reponse r;
-  r.clique = ImGui::InvisibleButton("##navigation", taille);
-  r.survole = ImGui::IsItemHovered();
+  const Zone z = zone_cliquable("##navigation", taille);
+  r.clique = z.clique;
+  r.survole = survol_souris();
   ImGui::PopID();
   const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
   ImDrawList* dl = ImGui::GetWindowDrawList();
@@ -193,8 +269,10 @@ Reponse bouton_navigation(const Palette& palette, CacheIcones& cache, std::strin
                ImVec2(a.x + pt(22) + cote / 2, milieu + cote / 2), ImVec2(0, 0), ImVec2(1, 1), couleur_u32(blanc));
   ImFont* f = police(Famille::Gras, 14);
   dessiner_texte(dl, f, ImVec2(a.x + pt(40), milieu - taille_texte(f, libelle).y / 2), couleur_u32(contenu), libelle);
+  if (z.focus) marque_focus(a, b, pt(9));
   main_si_survole(r.survole);
   noter_element(GenreTrace::Navigation, libelle, true, selectionne);
+  noter_focus(z.focus);
   return r;
 }
 
@@ -205,8 +283,9 @@ Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view lib
   const ImVec2 taille(std::max(std::min(t.x + pt(30), disponible), pt(20)), pt(26));
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
   Reponse r;
-  const bool clic = ImGui::InvisibleButton("##case", taille);
-  r.survole = ImGui::IsItemHovered();
+  const Zone z = zone_cliquable("##case", taille);
+  const bool clic = z.clique;
+  r.survole = survol_souris();
   ImGui::PopID();
   if (actif && clic) {
     valeur = !valeur;
@@ -238,13 +317,16 @@ Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view lib
     ImGui::PopStyleColor();
     ImGui::PopFont();
   }
+  // Inside the row's height (a row may be clipped to it), a little past its end, clear of the label.
+  if (z.focus) marque_focus(a, ImVec2(b.x + pt(6), b.y), pt(5), false);
   if (r.survole && t.x > largeur_max + pt(30)) {
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(libelle.data(), libelle.data() + libelle.size());
     ImGui::EndTooltip();
   }
   main_si_survole(r.survole && actif);
-  noter_element(GenreTrace::Case, libelle, actif, valeur);
+  noter_rectangle(GenreTrace::Case, libelle, a, b, actif, valeur);
+  noter_focus(z.focus);
   return r;
 }
 
@@ -265,6 +347,8 @@ Reponse cadre_arrondi(const Palette& palette, std::string& texte_champ, float la
   ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_FrameBgActive, IM_COL32(0, 0, 0, 0));
+  // The field's own focus mark is the frame's, drawn below.
+  ImGui::PushStyleColor(ImGuiCol_NavHighlight, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(marge_champ, marge_champ));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0.0f);
   ImGui::SetNextItemWidth(pt(largeur));
@@ -272,14 +356,17 @@ Reponse cadre_arrondi(const Palette& palette, std::string& texte_champ, float la
   ImGui::PushID(&texte_champ);
   Reponse r;
   r.change = ImGui::InputTextWithHint("##champ", indice_texte.c_str(), &texte_champ);
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
+  const bool focus = actif && (ImGui::IsItemActive() || focus_clavier_visible());
   ImGui::PopID();
   ImGui::PopStyleVar(2);
-  ImGui::PopStyleColor(3);
+  ImGui::PopStyleColor(4);
   ImGui::PopFont();
+  if (focus) marque_focus(a, ImVec2(a.x + taille.x, a.y + taille.y), pt(8));
   ImGui::EndDisabled();
   noter_rectangle(GenreTrace::Champ, texte_champ.empty() ? indice : std::string_view(texte_champ), a,
                   ImVec2(a.x + taille.x, a.y + taille.y), actif);
+  noter_focus(focus);
   ImGui::SetCursorScreenPos(a);
   ImGui::Dummy(taille);
   return r;
@@ -300,7 +387,7 @@ Reponse ligne_etiquette_largeur(std::string_view t, Couleur couleur) {
   ImGui::PopFont();
   ImGui::EndGroup();
   Reponse r;
-  r.survole = ImGui::IsItemHovered();
+  r.survole = survol_souris();
   noter_rectangle(GenreTrace::Texte, t, a, ImGui::GetItemRectMax());
   return r;
 }

@@ -28,6 +28,35 @@ struct Reponse {
 ImU32 couleur_u32(Couleur couleur);
 ImVec4 couleur_vec4(Couleur couleur);
 
+// A clickable area of `taille` pixels at the cursor, known to the toolkit by `id` within the caller's id.
+// The mouse clicks it; so does the keyboard once the area has the focus: Tab and Shift+Tab reach it (it
+// is a tab stop unless disabled or `tabulation` is false), Space or Enter press it. `focus`: the keyboard
+// focus is on it and shown, and the caller draws `marque_focus` around what it draws.
+struct Zone {
+  bool clique = false;
+  bool survole = false;
+  bool focus = false;
+};
+Zone zone_cliquable(const char* id, ImVec2 taille, bool tabulation = true);
+// The keyboard focus mark: a 2-point ring in the accent colour (the style's navigation colour), 2 points
+// outside the rectangle, its corners rounded by `rayon` pixels plus the gap; or along its inner edge when
+// not `exterieur` (a row clipped to its own rectangle).
+void marque_focus(ImVec2 a, ImVec2 b, float rayon, bool exterieur = true);
+// The item just drawn has the keyboard focus, shown (the mouse hides it until the keyboard is used again).
+bool focus_clavier_visible();
+// The mouse is over the item just drawn (the toolkit also counts the keyboard's focus as hovering; hover
+// effects and the pointing hand follow the mouse only).
+bool survol_souris();
+// Enter (or the keypad's) went down this frame.
+bool entree_pressee();
+// Enter on the line just drawn in an open drop-down list, which shows the focus: the line is chosen and
+// the list closes (Space and the mouse choose through the toolkit).
+bool choisie_au_clavier();
+// Keyboard handling around each frame of the toolkit: after its new frame (Tab from the item that shows
+// the focus goes to the next tab stop, and shows the focus), and at the end of the frame.
+void debut_trame_clavier();
+void fin_trame_clavier();
+
 // Vertical space of `points` between the item above and the next one (in place of the usual spacing).
 void espace(float points);
 

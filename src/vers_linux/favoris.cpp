@@ -7,10 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "commun/chemins.h"
 #include "commun/json.h"
 #include "commun/texte.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/flux_fichier.h"
+#include "plateforme/systeme.h"
 #include "rapports/page_html.h"
 
 namespace fs = std::filesystem;
@@ -110,17 +112,23 @@ std::string nom_page_favoris(std::string_view nom_navigateur, std::optional<std:
   return fmt::format("{} - {}.html", nom_navigateur, *sous_dossier);
 }
 
-std::optional<std::uint64_t> ecrire_page_favoris(const fs::path& bookmarks, const fs::path& page) {
+std::optional<PageFavoris> page_de_favoris(const fs::path& bookmarks) {
   const auto texte = lire_fichier_entrant(bookmarks, taille_max_texte_entrant);
   if (!texte) return std::nullopt;
   auto document = lire_json<Json>(*texte);
   if (!document) return std::nullopt;
   const std::uint64_t liens = compter_favoris(*document);
   if (liens == 0) return std::nullopt;
+  return PageFavoris{page_favoris(*document), liens};
+}
+
+Resultat<void> ecrire_page_favoris(const PageFavoris& page, const fs::path& chemin) {
   std::error_code e;
-  fs::create_directories(page.parent_path(), e);
-  const std::string contenu = page_favoris(*document);
+  fs::create_directories(chemin.parent_path(), e);
+  if (e && !fs::is_directory(chemin.parent_path()))
+    return Erreur{fmt::format("{} : {}", texte_chemin(chemin.parent_path()), erreur_systeme(e))};
   // Never written through a link planted under the page's name.
-  if (ecrire_fichier_entier(page, octets_texte(contenu))) return std::nullopt;
-  return liens;
+  if (auto erreur = ecrire_fichier_entier(chemin, octets_texte(page.texte)))
+    return Erreur{fmt::format("{} : {}", texte_chemin(chemin), erreur->texte)};
+  return succes();
 }

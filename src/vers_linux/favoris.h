@@ -12,6 +12,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "socle/resultat.h"
+
 // Links under a node: its "children" and every value of its "roots".
 std::uint64_t compter_favoris(const nlohmann::ordered_json& noeud);
 // Appends the lines of the node's children, indented by 4 x profondeur spaces, recursively.
@@ -20,7 +22,12 @@ void favoris_vers_html(const nlohmann::ordered_json& noeud, std::size_t profonde
 std::string page_favoris(const nlohmann::ordered_json& document);
 // "{browser}.html" for the element folder itself, "{browser} - {profile folder}.html" for a sub-folder.
 std::string nom_page_favoris(std::string_view nom_navigateur, std::optional<std::string_view> sous_dossier);
-// Reads `bookmarks` and, when it holds at least one link, writes its page as `page` (its folder created
-// when needed). The number of links of a written page; nothing when unreadable, empty or not written.
-std::optional<std::uint64_t> ecrire_page_favoris(const std::filesystem::path& bookmarks,
-                                                 const std::filesystem::path& page);
+struct PageFavoris {
+  std::string texte;
+  std::uint64_t liens = 0;
+};
+// The page of a "Bookmarks" file; nothing when it cannot be read, is not JSON or holds no link.
+std::optional<PageFavoris> page_de_favoris(const std::filesystem::path& bookmarks);
+// Writes the page as `chemin`, its folder created when needed, never through a link planted under its name.
+// The failure's text: "{path} : {reason}".
+Resultat<void> ecrire_page_favoris(const PageFavoris& page, const std::filesystem::path& chemin);

@@ -50,6 +50,8 @@ std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Pr
   std::vector<std::string> ajoutees;
 
   for (const auto& imp : imprimantes) {
+    // A cancel stops between two printers; the caller ends the restore.
+    if (progression.annuler.load()) break;
     fixer_statut_partage(progression, imp.nom);
     if (imp.ip.empty()) {
       a_faire.push_back(fmt::format(

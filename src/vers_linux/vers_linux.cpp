@@ -20,6 +20,7 @@
 #include "plateforme/systeme.h"
 #include "reglages/comptes_courriel.h"
 #include "restauration/copie.h"
+#include "restauration/garde_maison.h"
 #include "restauration/mots_de_passe.h"
 #include "restauration/validation.h"
 #include "restauration/vers_windows.h"
@@ -77,25 +78,50 @@ struct Restauration {
   BilanRestauration bilan;
   fs::path base;
   fs::path outlook;
+  GardeMaison garde;
   bool annule = false;
+  std::uint64_t copies = 0;  // files copied by the whole run
 
   std::string montrer(const fs::path& chemin) const { return afficher_chemin_maison(maison, chemin); }
   void fait(std::string titre, std::string detail) {
     bilan.faits.push_back(ElementFait{std::move(titre), std::move(detail)});
   }
+  void echec(std::string titre, const std::string& raison) {
+    bilan.faits.push_back(ElementFait{std::move(titre), fmt::format("non restauré : {}", raison), true});
+  }
+  // The line of an element made of copies: its detail, or what was left out and why.
+  void ligne(std::string titre, std::string detail, const BilanCopieElement& copie) {
+    bilan.faits.push_back(ligne_copie(std::move(titre), std::move(detail), copie));
+  }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
+  // The technician cancelled: noticed between items, the run then ends without a record.
+  bool arrete() {
+    if (progression.annuler.load()) annule = true;
+    return annule;
+  }
+  // What the restore writes into the home, outside the copies: with the owner's rights.
+  std::optional<Proprietaire> proprietaire() const { return identite_ecriture(&garde); }
+  std::optional<std::string> refus(const fs::path& dossier) {
+    IdentiteFichiers identite(proprietaire());
+    return lien_refuse(garde, dossier);
+  }
 
-  // One element path of the migration folder into `destination`; the files copied. Raises `annule`.
-  std::uint64_t copier(std::string_view relatif, const fs::path& destination, bool ecraser) {
+  // One element path of the migration folder into `destination`. Raises `annule`.
+  BilanCopieElement copier(std::string_view relatif, const fs::path& destination, bool ecraser) {
     auto r = copier_element(contexte, relatif, destination, ecraser);
     if (r.annule) annule = true;
-    return r.copies;
+    copies += r.copies;
+    return r;
   }
 
   void fichiers(const ManElement& element);
   void autre(const ManElement& element);
   void navigateur(const ManElement& element);
   void chromium(const Navigateur& nav);
+  // A profile root about to be restored afresh: checked against the rule on links (else its failed line and
+  // nothing), cleared of an interrupted restore's partial files, the earlier one set aside (its new place).
+  std::optional<std::optional<fs::path>> preparer_racine(const std::string& titre, const fs::path& racine);
+  bool reparer(const fs::path& racine);
   void firefox(const Navigateur& nav);
   void thunderbird();
   void outlook_pst();
@@ -114,7 +140,8 @@ void Restauration::fichiers(const ManElement& element) {
   const fs::path cible = dossier_xdg(maison, label);
   const auto n = copier(fmt::format("fichiers/{}", label), cible, false);
   if (annule) return;
-  fait(fmt::format("Fichiers — {}", label), fmt::format("{} fichier(s) copié(s) dans {}", n, montrer(cible)));
+  ligne(fmt::format("Fichiers — {}", label), fmt::format("{} fichier(s) copié(s) dans {}", n.copies, montrer(cible)),
+        n);
 }
 
 void Restauration::autre(const ManElement& element) {
@@ -125,7 +152,8 @@ void Restauration::autre(const ManElement& element) {
                                              montrer(*place), montrer(cible)));
   const auto n = copier(element.prefixes.front(), cible, false);
   if (annule) return;
-  fait(fmt::format("Dossier — {}", chemin_texte(cible)), fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
+  ligne(fmt::format("Dossier — {}", chemin_texte(cible)), fmt::format("{} fichier(s) dans {}", n.copies, montrer(cible)),
+        n);
 }
 
 void Restauration::navigateur(const ManElement& element) {
@@ -152,34 +180,75 @@ void Restauration::chromium(const Navigateur& nav) {
   const fs::path favoris = base / "Favoris";
   std::uint64_t liens = 0;
   std::uint64_t pages = 0;
+  std::uint64_t non_ecrites = 0;
+  std::optional<std::string> raison;
   for (const auto& c : candidats) {
+    if (arrete()) return;
     std::optional<std::string> sous_dossier;
     if (&c != &candidats.front()) sous_dossier = texte_chemin(c.filename());
-    const fs::path page = favoris / nom_page_favoris(nav.nom, sous_dossier);
-    if (auto n = ecrire_page_favoris(c / "Bookmarks", page)) {
-      liens += *n;
-      ++pages;
+    const auto page = page_de_favoris(c / "Bookmarks");
+    if (!page) continue;
+    Resultat<void> ecrite = succes();
+    if (auto refuse = refus(favoris)) {
+      ecrite = Erreur{*refuse};
+    } else {
+      IdentiteFichiers identite(proprietaire());
+      ecrite = ecrire_page_favoris(*page, favoris / nom_page_favoris(nav.nom, sous_dossier));
     }
+    if (!ecrite) {
+      ajouter_journal(progression, ecrite.texte_erreur());
+      ++non_ecrites;
+      if (!raison) raison = ecrite.texte_erreur();
+      continue;
+    }
+    liens += page->liens;
+    ++pages;
   }
   if (pages == 0) {
-    fait(nav.nom, "aucun favori trouvé");
+    // A page that could not be written is never "no bookmark".
+    if (raison)
+      echec(nav.nom, *raison);
+    else
+      fait(nav.nom, "aucun favori trouvé");
     return;
   }
   a_faire(
       fmt::format("{} : importer les favoris de ~/{}/Favoris (Firefox : Marque-pages > Gérer > Importer depuis "
                   "un fichier HTML ; Chrome : Favoris > Importer).",
                   nav.nom, dossier_base_linux));
-  fait(nav.nom, fmt::format("{} lien(s) favori(s) en HTML dans ~/{}/Favoris", liens, dossier_base_linux));
+  fait(nav.nom, fmt::format("{} lien(s) favori(s) en HTML dans ~/{}/Favoris{}", liens, dossier_base_linux,
+                            raison ? fmt::format(" ; {} page(s) non écrite(s) : {}", non_ecrites, *raison) : ""));
+}
+
+std::optional<std::optional<fs::path>> Restauration::preparer_racine(const std::string& titre, const fs::path& racine) {
+  // Checked before the earlier profile is set aside: nothing is moved where nothing can be restored.
+  if (auto refuse = refus(racine)) {
+    ajouter_journal(progression, *refuse);
+    echec(titre, *refuse);
+    return std::nullopt;
+  }
+  // The rest of an interrupted restore is not kept with the earlier profile.
+  retirer_partiels(contexte, racine);
+  IdentiteFichiers identite(proprietaire());
+  return mettre_de_cote(racine);
+}
+
+bool Restauration::reparer(const fs::path& racine) {
+  IdentiteFichiers identite(proprietaire());
+  return reparer_profiles_ini(racine);
 }
 
 void Restauration::firefox(const Navigateur& nav) {
   const fs::path racine = racine_profil_linux(maison, nav.cle);
-  const auto de_cote = mettre_de_cote(racine);
+  const auto de_cote = preparer_racine(nav.nom, racine);
+  if (!de_cote) return;
   const auto n = copier("navigateurs/" + nav.cle, racine, true);
   if (annule) return;
-  const bool repare = reparer_profiles_ini(racine);
-  fait(nav.nom, fmt::format("{} fichier(s) dans {}{}{}", n, montrer(racine), repare ? "" : " (profiles.ini absent)",
-                            de_cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(*de_cote)) : ""));
+  const bool repare = reparer(racine);
+  ligne(nav.nom,
+        fmt::format("{} fichier(s) dans {}{}{}", n.copies, montrer(racine), repare ? "" : " (profiles.ini absent)",
+                    *de_cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(**de_cote)) : ""),
+        n);
   const std::string texte_racine = texte_chemin(racine);
   if (!chercher_dans_path(nav.cle) && texte_racine.find("/.var/app/") == std::string::npos &&
       texte_racine.find("/snap/") == std::string::npos)
@@ -188,12 +257,14 @@ void Restauration::firefox(const Navigateur& nav) {
 
 void Restauration::thunderbird() {
   const fs::path racine = racine_profil_linux(maison, "thunderbird");
-  const auto de_cote = mettre_de_cote(racine);
+  const auto de_cote = preparer_racine("Thunderbird", racine);
+  if (!de_cote) return;
   const auto n = copier("courriel/thunderbird", racine, true);
   if (annule) return;
-  reparer_profiles_ini(racine);
-  fait("Thunderbird",
-       fmt::format("{} fichier(s) dans {}{}", n, montrer(racine), de_cote ? " (ancien profil mis de côté)" : ""));
+  reparer(racine);
+  ligne("Thunderbird",
+        fmt::format("{} fichier(s) dans {}{}", n.copies, montrer(racine), *de_cote ? " (ancien profil mis de côté)" : ""),
+        n);
 }
 
 void Restauration::outlook_pst() {
@@ -203,20 +274,28 @@ void Restauration::outlook_pst() {
   std::uint64_t convertis = 0;
   if (readpst) {
     const fs::path sortie_mbox = outlook / "Pour Thunderbird (mbox)";
-    for (const auto& f : lister_fichiers(outlook, {})) {
+    for (const auto& f : lister_fichiers(outlook, {}, &progression.annuler)) {
+      if (arrete()) return;
       if (!minuscules(f.rel).ends_with(".pst")) continue;
       fixer_statut_partage(progression, fmt::format("Conversion de {}", f.rel));
       fs::path sortie = sortie_mbox;
       for (const auto& morceau : morceaux_chemin(sans_suffixe(sans_suffixe(f.rel, ".pst"), ".PST"))) sortie /= morceau;
-      (void)creer_dossier(sortie);
+      {
+        IdentiteFichiers identite(proprietaire());
+        (void)creer_dossier(sortie);
+      }
       auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", texte_natif_chemin(sortie), texte_natif_chemin(f.chemin)}, delai_readpst);
+      // readpst runs as the program's user: what it wrote goes to the home's owner.
+      ceder_au_proprietaire(garde, sortie);
       if (r.code == 0) ++convertis;
     }
+    if (arrete()) return;
   }
   const bool avec_conversion = readpst && convertis > 0;
-  fait("Outlook (.pst)",
-       fmt::format("{} fichier(s) dans {}{}", n, montrer(outlook),
-                   avec_conversion ? fmt::format(" ; {} converti(s) pour Thunderbird", convertis) : ""));
+  ligne("Outlook (.pst)",
+        fmt::format("{} fichier(s) dans {}{}", n.copies, montrer(outlook),
+                    avec_conversion ? fmt::format(" ; {} converti(s) pour Thunderbird", convertis) : ""),
+        n);
   if (avec_conversion)
     a_faire(
         "Courriels Outlook : dans Thunderbird, module ImportExportTools NG > Importer un dossier mbox, depuis "
@@ -232,28 +311,29 @@ void Restauration::copie_simple(const ManElement& element) {
   if (id == id_courriel_ost) {
     const fs::path cible = outlook / "Copie de secours (OST)";
     const auto n = copier("courriel/ost", cible, false);
-    if (!annule) fait("Outlook (.ost, secours)", fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
+    if (!annule) ligne("Outlook (.ost, secours)", fmt::format("{} fichier(s) dans {}", n.copies, montrer(cible)), n);
   } else if (id == id_courriel_signatures) {
     const fs::path cible = outlook / "Signatures";
     const auto n = copier("courriel/signatures", cible, false);
-    if (!annule) fait("Signatures Outlook", fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
+    if (!annule) ligne("Signatures Outlook", fmt::format("{} fichier(s) dans {}", n.copies, montrer(cible)), n);
   } else if (id == id_office_dictionnaire) {
     const fs::path cible = base / "Dictionnaire personnel";
     auto n = copier("office/uproof", cible, false);
     if (annule) return;
     n += copier("office/proof", cible, false);
-    if (!annule) fait("Dictionnaire personnel", fmt::format("{} fichier(s) dans {}", n, montrer(cible)));
+    if (!annule) ligne("Dictionnaire personnel", fmt::format("{} fichier(s) dans {}", n.copies, montrer(cible)), n);
   } else if (id == id_office_modeles) {
     const fs::path cible = base / "Modèles Office";
     const auto n = copier("office/modeles", cible, false);
     if (!annule)
-      fait("Modèles Office", fmt::format("{} fichier(s) dans {} (s'ouvrent avec LibreOffice)", n, montrer(cible)));
+      ligne("Modèles Office",
+            fmt::format("{} fichier(s) dans {} (s'ouvrent avec LibreOffice)", n.copies, montrer(cible)), n);
   } else if (id == id_office_polices) {
     const fs::path cible = maison / ".local" / "share" / "fonts" / "Windows";
     const auto n = copier("office/polices", cible, false);
     if (annule) return;
-    if (n > 0) (void)executer_avec_delai({"fc-cache", "-f", texte_natif_chemin(cible)}, delai_fc_cache);
-    fait("Polices", fmt::format("{} police(s) installée(s)", n));
+    if (n.copies > 0) (void)executer_avec_delai({"fc-cache", "-f", texte_natif_chemin(cible)}, delai_fc_cache);
+    ligne("Polices", fmt::format("{} police(s) installée(s)", n.copies), n);
   }
 }
 
@@ -269,9 +349,12 @@ void Restauration::comptes() {
 void Restauration::audit_linux() {
   const fs::path page = dossier / "Passage a Linux - audit.html";
   if (!est_fichier_regulier(page)) return;
-  std::error_code e;
-  fs::create_directories(base, e);
-  (void)copier_fichier_entrant(page, base / "Passage à Linux - audit.html", taille_max_texte_entrant);
+  auto copie = copier_dans_maison(garde, page, base / "Passage à Linux - audit.html", taille_max_texte_entrant);
+  if (!copie) {
+    ajouter_journal(progression, copie.texte_erreur());
+    echec("Audit Linux", copie.texte_erreur());
+    return;
+  }
   fait("Audit Linux", fmt::format("rapport copié dans {}", montrer(base)));
 }
 
@@ -281,13 +364,15 @@ void Restauration::fond() {
   auto image = chemins_du_dossier(*listing);
   if (!image) return;
   const fs::path cible = dossier_xdg(maison, "Images") / "Fond d'écran (migration)";
-  std::error_code e;
-  fs::create_directories(cible, e);
   const fs::path copie = cible / image->filename();
   // Only a file of the migration folder: a link is never followed out of it.
-  if (auto faite = copier_fichier_entrant(*image, copie, taille_max_fond); !faite) {
+  auto faite = copier_dans_maison(garde, *image, copie, taille_max_fond);
+  if (!faite) {
     ajouter_journal(progression, faite.texte_erreur());
-    fait("Fond d'écran", "non copié");
+    if (est_fichier_regulier(*image))
+      echec("Fond d'écran", faite.texte_erreur());
+    else
+      bilan.faits.push_back(ElementFait{"Fond d'écran", "non copié", true});
     return;
   }
   const bool applique = appliquer_fond_linux(copie);
@@ -426,29 +511,34 @@ std::optional<BilanRestauration> restaurer_vers_linux(const fs::path& dossier, c
   // The folder is outside input: refused entries leave the restore and become follow-ups.
   ManifesteValide valide = valider_manifeste(manifeste);
   const std::optional<std::string> code_donne = code && !code->empty() ? code : std::nullopt;
-  const Controle controle = lire_controle(dossier).value_or(Controle{});
+  const std::optional<Controle> controle = lire_controle(dossier);
 
-  Restauration r{dossier, valide.manifeste, maison, code_donne, progression, {}, {}, {}, {}};
+  Restauration r{dossier, valide.manifeste, maison, code_donne, progression, {}, {}, {}, {}, garder_maison(maison)};
   r.contexte.dossier = dossier;
-  r.contexte.controle = &controle;
+  r.contexte.controle = controle ? &*controle : nullptr;
   r.contexte.progression = &progression;
+  r.contexte.garde = &r.garde;
   r.bilan.a_faire = std::move(valide.a_faire);
   r.base = maison / dossier_base_linux;
   r.outlook = r.base / "Outlook";
 
   for (const ManElement* element : elements_applicables_linux(valide.manifeste.elements, elements)) {
+    if (r.arrete()) return std::nullopt;
     fixer_texte_partage(progression, element->nom);
-    const ComptesCopie avant = comptes_copie(r.contexte);
+    const ComptesCopie avant = comptes_copie(r.contexte, r.bilan);
     r.element(*element);
-    if (r.annule) return std::nullopt;
+    if (r.arrete()) return std::nullopt;
     compter_element(r.bilan, r.contexte, avant);
   }
+  // Not after it: the decrypted files belong to the record that the window erases.
+  if (r.arrete()) return std::nullopt;
   r.mots_de_passe();
 
   if (auto noms = elements_propres_windows(valide.manifeste.elements, elements); !noms.empty())
     r.fait("Propre à Windows, non restauré", joindre_textes(noms, ", "));
+  if (!controle && r.copies > 0) r.a_faire(std::string(texte_sans_controle));
   r.bilan.abimes = std::move(r.contexte.abimes);
-  r.bilan.premier_echec = r.contexte.premier_echec;
+  if (!r.bilan.premier_echec) r.bilan.premier_echec = r.contexte.premier_echec;
   r.bilan.journal = progression.journal.lire();
   return std::move(r.bilan);
 }

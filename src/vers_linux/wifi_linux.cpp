@@ -167,6 +167,8 @@ std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::option
   std::vector<std::string> non_enregistres;  // refused name, or the key could not be given
 
   for (const auto& fichier : fichiers) {
+    // A cancel stops between two networks; the caller ends the restore.
+    if (progression.annuler.load()) break;
     TexteSecret texte;
     if (!lire_profil(fichier, code, texte.texte)) {
       ajouter_journal(progression, fmt::format("Wi-Fi {} : déchiffrement impossible", texte_chemin(fichier)));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "commun/json.h"
 
 namespace {
@@ -185,36 +188,80 @@ TEST(Json, LecturesRefusees) {
     const char* texte;
     const char* erreur;
   };
+  const std::string trop_long = "{\"titre\":\"" + std::string(60, 'x');
   std::vector<Cas> cas = {
-      {R"({"titre":"a","titre":"b"})", "duplicate field `titre` at line 1 column 20"},
-      {"{\n  \"niveau\": 1,\n  \"zz\": 1,\n  \"zz\": 2\n}", "duplicate field `zz` at line 4 column 6"},
-      {R"({"pieces":[{"nom":"a","nom":"b"}]})", "duplicate field `nom` at line 1 column 27"},
-      {R"({"pieces":[{"taille":256}]})", "invalid value: integer `256`, expected u8 at line 1 column 24"},
-      {R"({"pieces":[{"taille":-1}]})", "invalid value: integer `-1`, expected u8 at line 1 column 23"},
-      {R"({"pieces":[{"taille":1.5}]})", "invalid type: floating point `1.5`, expected u8 at line 1 column 24"},
-      {R"({"pieces":[{"taille":"2"}]})", "invalid type: string \"2\", expected u8 at line 1 column 24"},
-      {R"({"niveau":2147483648})", "invalid value: integer `2147483648`, expected i32 at line 1 column 20"},
-      {R"({"niveau":-2147483649})", "invalid value: integer `-2147483649`, expected i32 at line 1 column 21"},
-      {R"({"octets":18446744073709551616})", "invalid type: floating point `18446744073709551616`, expected u64 at line 1 column 30"},
-      {R"({"octets":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 12"},
-      {R"({"titre":null})", "invalid type: null, expected a string at line 1 column 13"},
-      {R"({"ferme":1})", "invalid type: integer `1`, expected a boolean at line 1 column 10"},
-      {R"({"pieces":{}})", "invalid type: map, expected a sequence at line 1 column 11"},
-      {R"({"pieces":[3]})", "invalid type: integer `3`, expected struct Piece at line 1 column 12"},
-      {R"({"principale":true})", "invalid type: boolean `true`, expected struct Piece at line 1 column 18"},
-      {R"("texte")", "invalid type: string \"texte\", expected struct Boite at line 1 column 7"},
-      {R"({"paires":[["a"]]})", "invalid length 1, expected a tuple of size 2 at line 1 column 16"},
-      {R"({"paires":[["a","b","c"]]})", "invalid length 3, expected a tuple of size 2 at line 1 column 24"},
-      {R"({"paires":[["a",2]]})", "invalid type: integer `2`, expected a string at line 1 column 17"},
-      {R"({"index":{"a":1}})", "invalid type: integer `1`, expected a string at line 1 column 15"},
-      {R"({"pieces":[["a",1,2]]})", "invalid length 3, expected struct Piece with 2 elements at line 1 column 20"},
+      {R"({"titre":"a","titre":"b"})", "champ « titre » en double à la ligne 1, colonne 20"},
+      {"{\n  \"niveau\": 1,\n  \"zz\": 1,\n  \"zz\": 2\n}", "champ « zz » en double à la ligne 4, colonne 6"},
+      {R"({"pieces":[{"nom":"a","nom":"b"}]})", "champ « nom » en double à la ligne 1, colonne 27"},
+      {R"({"pieces":[{"taille":256}]})",
+       "valeur invalide : entier `256`, attendu : un entier de 0 à 255 à la ligne 1, colonne 24"},
+      {R"({"pieces":[{"taille":-1}]})",
+       "valeur invalide : entier `-1`, attendu : un entier de 0 à 255 à la ligne 1, colonne 23"},
+      {R"({"pieces":[{"taille":1.5}]})",
+       "type invalide : nombre décimal `1.5`, attendu : un entier de 0 à 255 à la ligne 1, colonne 24"},
+      {R"({"pieces":[{"taille":"2"}]})",
+       "type invalide : texte \"2\", attendu : un entier de 0 à 255 à la ligne 1, colonne 24"},
+      {R"({"niveau":2147483648})", "valeur invalide : entier `2147483648`, attendu : un entier de -2147483648 à "
+                                   "2147483647 à la ligne 1, colonne 20"},
+      {R"({"niveau":-2147483649})", "valeur invalide : entier `-2147483649`, attendu : un entier de -2147483648 à "
+                                    "2147483647 à la ligne 1, colonne 21"},
+      {R"({"octets":18446744073709551616})", "type invalide : nombre décimal `18446744073709551616`, attendu : un "
+                                             "entier de 0 à 18446744073709551615 à la ligne 1, colonne 30"},
+      {R"({"octets":-1})",
+       "valeur invalide : entier `-1`, attendu : un entier de 0 à 18446744073709551615 à la ligne 1, colonne 12"},
+      {R"({"titre":null})", "type invalide : null, attendu : un texte à la ligne 1, colonne 13"},
+      {R"({"ferme":1})", "type invalide : entier `1`, attendu : un booléen à la ligne 1, colonne 10"},
+      {R"({"pieces":{}})", "type invalide : objet, attendu : un tableau à la ligne 1, colonne 11"},
+      {R"({"pieces":[3]})", "type invalide : entier `3`, attendu : struct Piece à la ligne 1, colonne 12"},
+      {R"({"principale":true})", "type invalide : booléen `true`, attendu : struct Piece à la ligne 1, colonne 18"},
+      {R"("texte")", "type invalide : texte \"texte\", attendu : struct Boite à la ligne 1, colonne 7"},
+      {R"({"paires":[["a"]]})",
+       "longueur invalide : 1 valeurs, attendu : un tableau de 2 valeurs à la ligne 1, colonne 16"},
+      {R"({"paires":[["a","b","c"]]})",
+       "longueur invalide : 3 valeurs, attendu : un tableau de 2 valeurs à la ligne 1, colonne 24"},
+      {R"({"paires":[["a",2]]})", "type invalide : entier `2`, attendu : un texte à la ligne 1, colonne 17"},
+      {R"({"index":{"a":1}})", "type invalide : entier `1`, attendu : un texte à la ligne 1, colonne 15"},
+      {R"({"pieces":[["a",1,2]]})",
+       "longueur invalide : 3 valeurs, attendu : struct Piece de 2 valeurs au plus à la ligne 1, colonne 20"},
       {R"(["t",1,2,true,null,[],[],{},null,null,1.0,"de trop"])",
-       "invalid length 12, expected struct Boite with 11 elements at line 1 column 52"},
-      {"{} x", "syntax error while parsing value - invalid literal; last read: '{} x'; expected end of input at line 1 column 4"},
-      {"{}\n{}", "syntax error while parsing value - unexpected '{'; expected end of input at line 2 column 1"},
-      {"{\"titre\":", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 9"},
-      {"", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 0"},
-      {"{\"titre\":\"\xff\"}", "syntax error while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xff' at line 1 column 11"},
+       "longueur invalide : 12 valeurs, attendu : struct Boite de 11 valeurs au plus à la ligne 1, colonne 52"},
+      {"{} x", "erreur de syntaxe dans une valeur : valeur invalide (dernier texte lu : « {} x »), attendu : la fin "
+               "du texte à la ligne 1, colonne 4"},
+      {"{}\n{}", "erreur de syntaxe dans une valeur : élément inattendu : « { », attendu : la fin du texte à la "
+                 "ligne 2, colonne 1"},
+      {"{\"titre\":", "erreur de syntaxe dans une valeur : élément inattendu : la fin du texte, attendu : une "
+                      "valeur à la ligne 1, colonne 9"},
+      {"", "erreur de syntaxe dans une valeur : élément inattendu : la fin du texte, attendu : une valeur à la ligne "
+           "1, colonne 0"},
+      // Characters, not bytes, are counted; a byte that is not UTF-8 is shown replaced.
+      {"{\"titre\":\"\xff\"}", "erreur de syntaxe dans une valeur : texte invalide : octet UTF-8 mal formé (dernier "
+                              "texte lu : « \"\uFFFD ») à la ligne 1, colonne 11"},
+      {"{\"titre\":\"éé\",\n \"été\" 1}", "erreur de syntaxe après une clé d'objet : élément inattendu : un "
+                                         "nombre, attendu : « : » à la ligne 2, colonne 8"},
+      {"{\"titre\":\"a\nb\"}", "erreur de syntaxe dans une valeur : texte invalide : le caractère de contrôle "
+                              "U+000A (LF) doit être échappé (dernier texte lu : « \"a<U+000A> ») à la ligne 2, "
+                              "colonne 0"},
+      {R"({"niveau":1e999})", "nombre trop grand : « 1e999 » à la ligne 1, colonne 15"},
+      {R"({"niveau":-})", "erreur de syntaxe dans une valeur : nombre invalide : chiffre attendu après « - » "
+                          "(dernier texte lu : « -} ») à la ligne 1, colonne 12"},
+      {R"({"titre" "a"})", "erreur de syntaxe après une clé d'objet : élément inattendu : un texte, attendu : « : » "
+                           "à la ligne 1, colonne 12"},
+      {R"({"titre":"\ud800"})", "erreur de syntaxe dans une valeur : texte invalide : un demi-code U+D800..U+DBFF "
+                                "doit être suivi d'un demi-code U+DC00..U+DFFF (dernier texte lu : « \"\\ud800\" »)"
+                                " à la ligne 1, colonne 17"},
+      {"[1,]", "erreur de syntaxe dans une valeur : élément inattendu : « ] », attendu : une valeur à la ligne 1, "
+               "colonne 4"},
+      {R"({"index":[]})", "type invalide : tableau, attendu : un objet à la ligne 1, colonne 10"},
+      {R"({"poids":"x"})", "type invalide : texte \"x\", attendu : un nombre à la ligne 1, colonne 12"},
+      {R"({1:2})", "erreur de syntaxe dans une clé d'objet : élément inattendu : un nombre, attendu : un texte à la "
+                   "ligne 1, colonne 2"},
+      {R"({"titre":"a" "b"})", "erreur de syntaxe dans un objet : élément inattendu : un texte, attendu : « } » à la "
+                               "ligne 1, colonne 16"},
+      {R"({"libre":[)", "erreur de syntaxe dans une valeur : élément inattendu : la fin du texte, attendu : une "
+                        "valeur à la ligne 1, colonne 10"},
+      // A long piece of the input is cut.
+      {trop_long.c_str(), "erreur de syntaxe dans une valeur : texte invalide : guillemet fermant manquant (dernier "
+                          "texte lu : « \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx… ») à la ligne 1, colonne 70"},
   };
   for (const auto& c : cas) {
     auto r = lire_json<Boite>(c.texte);
@@ -231,5 +278,97 @@ TEST(Json, ProfondeurLimitee) {
   EXPECT_TRUE(r->libre.is_array());
   auto trop = lire_json<Boite>(R"({"inconnue":)" + imbrique(100000) + "}");
   ASSERT_FALSE(trop.ok());
-  EXPECT_EQ(trop.texte_erreur(), "recursion limit exceeded at line 1 column 140");
+  EXPECT_EQ(trop.texte_erreur(), "imbrication trop profonde (plus de 128 niveaux) à la ligne 1, colonne 140");
+}
+
+// A caller of nlohmann's own parser gets the same French text with the line and column.
+TEST(Json, ErreurDuParseurNlohmannEnFrancais) {
+  struct Cas {
+    std::string texte;
+    std::string erreur;
+  };
+  const std::vector<Cas> cas{
+      {"{\n  \"clé\": tru\n}", "erreur de syntaxe dans une valeur : valeur invalide (dernier texte lu : « \"clé\": "
+                               "tru<U+000A> ») à la ligne 3, colonne 0"},
+      {"[1, 2", "erreur de syntaxe dans un tableau : élément inattendu : la fin du texte, attendu : « ] » à la ligne "
+                "1, colonne 5"},
+      {"[1e400]", "nombre trop grand : « 1e400 » à la ligne 1, colonne 6"},
+  };
+  for (const auto& c : cas) {
+    try {
+      (void)nlohmann::json::parse(c.texte);
+      ADD_FAILURE() << c.texte;
+    } catch (const nlohmann::json::parse_error& e) {
+      EXPECT_EQ(texte_erreur_json(c.texte, e), c.erreur) << c.texte;
+    } catch (const nlohmann::json::out_of_range& e) {
+      EXPECT_EQ(description_erreur_json(e) + " à la ligne 1, colonne 6", c.erreur) << c.texte;
+    }
+  }
+}
+
+// A long text in a fault is named by its beginning: a megabyte never reaches a message.
+TEST(Json, LongTexteCiteParSonDebut) {
+  const std::string long_texte(1 << 20, 'x');
+  auto type = lire_json<Boite>(R"({"octets":")" + long_texte + "\"}");
+  ASSERT_FALSE(type.ok());
+  EXPECT_EQ(type.texte_erreur(), "type invalide : texte \"" + std::string(40, 'x') +
+                                     "…\", attendu : un entier de 0 à 18446744073709551615 à la ligne 1, colonne "
+                                     "1048588");
+  auto ouvert = lire_json<Boite>(R"({"titre":")" + long_texte);
+  ASSERT_FALSE(ouvert.ok());
+  EXPECT_LT(ouvert.texte_erreur().size(), 300u) << ouvert.texte_erreur().substr(0, 300);
+}
+
+// The reading tells how far it has gone, stops when asked, and refuses records that outgrow their budget.
+TEST(Json, LectureSuivieAnnuleeEtBornee) {
+  std::string texte = "[";
+  while (texte.size() < (3u << 20)) texte += "1,2,3,4,5,6,7,8,";
+  texte += "0]";
+  std::vector<std::uint64_t> vus;
+  OptionsLectureJson suivre;
+  suivre.suivi = [&](std::uint64_t lus) {
+    vus.push_back(lus);
+    return true;
+  };
+  auto lu = lire_json<std::vector<std::uint8_t>>(texte, suivre);
+  ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
+  EXPECT_EQ(lu->size(), (texte.size() - 1) / 2);
+  ASSERT_GE(vus.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(vus.begin(), vus.end()));
+  EXPECT_LE(vus.back(), texte.size());
+
+  OptionsLectureJson arreter;
+  int appels = 0;
+  arreter.suivi = [&](std::uint64_t) { return ++appels < 2; };
+  auto annule = lire_json<std::vector<std::uint8_t>>(texte, arreter);
+  ASSERT_FALSE(annule.ok());
+  EXPECT_EQ(annule.genre_erreur(), GenreErreur::Annulee);
+  EXPECT_EQ(appels, 2);
+
+  struct Cas {
+    const char* nom;
+    std::function<Resultat<void>(const OptionsLectureJson&)> lire;
+  };
+  const std::string textes = "[\"" + std::string(100, 'a') + "\",\"" + std::string(100, 'b') + "\"]";
+  const Cas cas[] = {
+      {"liste de nombres",
+       [&](const auto& o) {
+         auto r = lire_json<std::vector<std::uint64_t>>("[1,2,3,4,5,6,7,8]", o);
+         return r.ok() ? succes() : Resultat<void>(r.erreur());
+       }},
+      {"textes", [&](const auto& o) { auto r = lire_json<std::vector<std::string>>(textes, o); return r.ok() ? succes() : Resultat<void>(r.erreur()); }},
+      {"valeur libre", [&](const auto& o) { auto r = lire_json<nlohmann::ordered_json>("[[1,2],[3,4],{\"a\":5}]", o); return r.ok() ? succes() : Resultat<void>(r.erreur()); }},
+      {"table", [&](const auto& o) { auto r = lire_json<std::map<std::string, int>>(R"({"a":1,"b":2,"c":3})", o); return r.ok() ? succes() : Resultat<void>(r.erreur()); }},
+  };
+  for (const auto& c : cas) {
+    OptionsLectureJson large, etroit;
+    large.memoire_max = 1 << 20;
+    etroit.memoire_max = 40;
+    EXPECT_TRUE(c.lire({}).ok()) << c.nom;
+    EXPECT_TRUE(c.lire(large).ok()) << c.nom;
+    auto r = c.lire(etroit);
+    ASSERT_FALSE(r.ok()) << c.nom;
+    EXPECT_EQ(r.texte_erreur().rfind("trop de valeurs pour la taille du fichier à la ligne 1, colonne ", 0), 0u)
+        << c.nom << " : " << r.texte_erreur();
+  }
 }

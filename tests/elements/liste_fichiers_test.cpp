@@ -149,3 +149,44 @@ TEST(ListeFichiers, NomQuiNEstPasDuTexte) {
   EXPECT_EQ(liste[0].chemin, brut);  // the real name, so the file can still be read
   EXPECT_EQ(liste[0].taille, 3u);
 }
+
+// Files kept out by identity: whatever the path they were named by (a link, a folder link), they are neither
+// listed nor counted; another file of the same size, or the same name elsewhere, is.
+TEST(ListeFichiers, FichiersEcartesParIdentite) {
+  DossierTemporaire t;
+  ecrire_fichier(t / "Downloads/Mots de passe Chrome.csv", "name,url,username,password\n");
+  ecrire_fichier(t / "Downloads/meme-taille.csv", std::string(27, 'm'));
+  ecrire_fichier(t / "Downloads/sous/Mots de passe Chrome.csv", "une autre copie, autre fichier\n");
+  ecrire_fichier(t / "Downloads/facture.pdf", "PDF");
+  fs::create_directory_symlink(t / "Downloads", t / "lien-dossier");
+  fs::create_symlink(t / "Downloads/Mots de passe Chrome.csv", t / "lien-fichier.csv");
+  fs::create_hard_link(t / "Downloads/facture.pdf", t / "autre-nom.pdf");
+  struct Cas {
+    const char* nom;
+    std::vector<fs::path> ecartes;
+    std::vector<std::string> attendus;
+  };
+  const std::vector<Cas> cas{
+      {"aucun", {}, {"Mots de passe Chrome.csv", "facture.pdf", "meme-taille.csv", "sous/Mots de passe Chrome.csv"}},
+      {"par son chemin", {t / "Downloads/Mots de passe Chrome.csv"},
+       {"facture.pdf", "meme-taille.csv", "sous/Mots de passe Chrome.csv"}},
+      {"par un lien vers son dossier", {t / "lien-dossier/Mots de passe Chrome.csv"},
+       {"facture.pdf", "meme-taille.csv", "sous/Mots de passe Chrome.csv"}},
+      {"par un lien vers lui", {t / "lien-fichier.csv"},
+       {"facture.pdf", "meme-taille.csv", "sous/Mots de passe Chrome.csv"}},
+      {"par un autre nom du même fichier", {t / "autre-nom.pdf"},
+       {"Mots de passe Chrome.csv", "meme-taille.csv", "sous/Mots de passe Chrome.csv"}},
+      {"absent", {t / "absent.csv"},
+       {"Mots de passe Chrome.csv", "facture.pdf", "meme-taille.csv", "sous/Mots de passe Chrome.csv"}},
+  };
+  for (const auto& c : cas) {
+    const FichiersEcartes ecartes = fichiers_ecartes(c.ecartes);
+    const auto liste = lister_fichiers(t / "Downloads", {}, nullptr, &ecartes);
+    EXPECT_EQ(rels(liste), c.attendus) << c.nom;
+    std::uint64_t octets = 0;
+    for (const auto& f : liste) octets += f.taille;
+    const CompteFichiers compte = compter_fichiers(t / "Downloads", {}, nullptr, &ecartes);
+    EXPECT_EQ(compte.fichiers, liste.size()) << c.nom;
+    EXPECT_EQ(compte.octets, octets) << c.nom;
+  }
+}

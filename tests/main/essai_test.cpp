@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -126,9 +128,17 @@ TEST(ConsoleEssai, LignesMinutees) {
   };
   for (const auto& c : cas) EXPECT_EQ(ligne_minutee(c.secondes, "winget fonctionne : false"), c.attendu);
 
-  // Printed with its new line; the start instant lies a few seconds back.
-  auto debut = std::chrono::steady_clock::now() - std::chrono::milliseconds(7000);
-  EXPECT_EQ(capturer([&](std::FILE* f) { trace_minutee(debut, "Téléchargement", f); }), "[  7.0 s] Téléchargement\n");
+  // Printed with its new line, the time elapsed since a start a few seconds back: at least those seconds,
+  // at most what had passed once the line was written.
+  const auto avant = std::chrono::steady_clock::now();
+  const auto debut = avant - std::chrono::milliseconds(7000);
+  const std::string ligne = capturer([&](std::FILE* f) { trace_minutee(debut, "Téléchargement", f); });
+  const std::chrono::duration<double> au_plus = std::chrono::steady_clock::now() - debut;
+  std::vector<std::string> possibles;
+  for (int dixiemes = 70; dixiemes <= static_cast<int>(au_plus.count() * 10) + 1; ++dixiemes)
+    possibles.push_back(ligne_minutee(dixiemes / 10.0, "Téléchargement") + "\n");
+  EXPECT_TRUE(std::find(possibles.begin(), possibles.end(), ligne) != possibles.end()) << ligne;
+  EXPECT_EQ(possibles.front(), "[  7.0 s] Téléchargement\n");
 }
 
 TEST(ConsoleEssai, Sonde) {

@@ -18,15 +18,13 @@ Execution executer_fenetre(const std::vector<std::string>& arguments, const std:
   interieur += taille.empty() ? " -u KVT_TAILLE" : " KVT_TAILLE=" + kvt_test::citer_shell(taille);
   interieur += " timeout 5 \"$0\" \"$@\"; echo $? > " + kvt_test::citer_shell((d / "code").string());
   std::string prefixe = kvt_test::sous_xvfb() + " sh -c " + kvt_test::citer_shell(interieur);
-  Execution e;
-  // A server that fails to start is tried again.
-  for (int essai = 0; essai < 3; ++essai) {
-    e = kvt_test::executer_programme(arguments, prefixe);
-    std::string code = kvt_test::lire_fichier(d / "code");
-    if (!code.empty()) {
-      e.code = std::stoi(code);
-      break;
-    }
+  Execution e = kvt_test::executer_programme(arguments, prefixe);
+  const std::string code = kvt_test::lire_fichier(d / "code");
+  if (code.empty()) {
+    ADD_FAILURE() << "le programme n'a pas été lancé : " << e.erreurs;
+    e.code = -1;
+  } else {
+    e.code = std::stoi(code);
   }
   return e;
 }

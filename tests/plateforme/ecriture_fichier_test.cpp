@@ -63,3 +63,30 @@ TEST(EcritureFichier, EffacerSecretMetDesZerosAvantDeSupprimer) {
   ASSERT_FALSE(absent.ok());
   EXPECT_EQ(absent.texte_erreur().rfind("Effacement impossible (", 0), 0u) << absent.texte_erreur();
 }
+
+TEST(EcritureFichier, EffacerDossierSecretMetDesZerosPartout) {
+  kvt_test::DossierTemporaire d;
+  const fs::path dossier = d / "secrets";
+  kvt_test::ecrire_fichier(dossier / "wifi/Maison.xml", "<keyMaterial>cle-maison</keyMaterial>");
+  kvt_test::ecrire_fichier(dossier / "wifi/profond/Atelier.xml", "<keyMaterial>cle-atelier</keyMaterial>");
+  kvt_test::ecrire_fichier(dossier / "vide", "");
+  ASSERT_EQ(::link((dossier / "wifi/Maison.xml").c_str(), (d / "temoin1").c_str()), 0);
+  ASSERT_EQ(::link((dossier / "wifi/profond/Atelier.xml").c_str(), (d / "temoin2").c_str()), 0);
+  // Links inside, to a file and to a folder outside: removed, what they name left as it is.
+  kvt_test::ecrire_fichier(d / "dehors/garde.txt", "garde");
+  fs::create_symlink(d / "dehors/garde.txt", dossier / "lien-fichier");
+  fs::create_directory_symlink(d / "dehors", dossier / "wifi/lien-dossier");
+
+  effacer_dossier_secret(dossier);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dossier)));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "temoin1"), std::string(37, '\0'));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "temoin2"), std::string(38, '\0'));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "dehors/garde.txt"), "garde");
+
+  // A link in place of the folder is left alone, and so is a missing folder.
+  fs::create_directory_symlink(d / "dehors", d / "lien");
+  effacer_dossier_secret(d / "lien");
+  effacer_dossier_secret(d / "absent");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "dehors/garde.txt"), "garde");
+  EXPECT_TRUE(fs::is_symlink(d / "lien"));
+}

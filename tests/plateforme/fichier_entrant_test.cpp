@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -74,9 +73,10 @@ TEST(FichierEntrant, LectureEntiereRefuseCeQuiNEstPasUnFichier) {
     DossierTemporaire d;
     const fs::path chemin = d / "manifest.json";
     c.preparer(chemin);
-    const auto debut = std::chrono::steady_clock::now();
+    const auto lus_avant = kvt_test::octets_lus();
     auto lu = lire_fichier_entrant(chemin, 100);
-    EXPECT_LT(std::chrono::steady_clock::now() - debut, std::chrono::seconds(2));
+    // No more than the limit and what tells the kind of file: the endless and huge files are not read through.
+    EXPECT_LT(kvt_test::octets_lus() - lus_avant, 1u << 20);
     if (c.contenu) {
       ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
       EXPECT_EQ(*lu, *c.contenu);

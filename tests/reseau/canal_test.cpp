@@ -292,7 +292,7 @@ TEST(Canal, Messages) {
   ASSERT_TRUE(envoyer_texte_message(b.ancien, "{\"t\":").ok());
   lu = recevoir_message(b.nouveau);
   ASSERT_FALSE(lu.ok());
-  EXPECT_NE(lu.texte_erreur().find("line 1 column"), std::string::npos) << lu.texte_erreur();
+  EXPECT_NE(lu.texte_erreur().find("à la ligne 1, colonne 5"), std::string::npos) << lu.texte_erreur();
   EXPECT_NE(lu.genre_erreur(), GenreErreur::CodeIncorrect);
 }
 

@@ -63,7 +63,8 @@ TEST(Decouverte, UneEntreeParAdresseDansLOrdreDArrivee) {
       {&*pc_b, R"({"app":"kvt-migration-3","port":47290})"},
   };
   for (const auto& e : envois) ASSERT_TRUE(envoyer_datagramme(*e.depuis, cible, octets(e.texte)).ok());
-  auto trouves = ecouter_balises(*ecoute, 300);
+  // Every datagram is queued already; the window only has to outlast a loaded machine's pauses.
+  auto trouves = ecouter_balises(*ecoute, 5000);
   ASSERT_EQ(trouves.size(), 2u);
   EXPECT_EQ(trouves[0].adresse, "127.0.0.1");
   EXPECT_EQ(trouves[0].nom, "PC-A");

@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/capture.h"
 #include "commun/empreinte.h"
 #include "commun/machine.h"
 #include "plateforme/fichiers.h"
 #include "reseau/canal.h"
+#include "reseau/destination_reseau.h"
 #include "reseau/envoi.h"
 #include "reseau/ecouteur_coupe.h"
 #include "reseau/espace_isole.h"
@@ -497,8 +499,8 @@ TEST(ReceptionIsolee, PairQuiTraineCoupeALEcheance) {
   ASSERT_TRUE(s.ok());
   (void)fixer_delai_reception(*s, 3000);
   ASSERT_TRUE(lire_trame(*s).ok());  // the hello
-  const auto debut = std::chrono::steady_clock::now();
   std::atomic<bool> fini{false};
+  std::atomic<int> envoyes{0};
   std::thread goutte([&] {
     // The frame of an exchange message (4 + 33 bytes), one byte at a time: 7.4 s in all.
     std::vector<unsigned char> trame(37, 0x41);
@@ -506,16 +508,18 @@ TEST(ReceptionIsolee, PairQuiTraineCoupeALEcheance) {
     trame[3] = 33;
     for (unsigned char& octet : trame) {
       if (fini.load() || !envoyer_tout(*s, std::span(&octet, 1))) return;
+      ++envoyes;
       pause_ms(200);
     }
   });
   // Behind it, a real sender waits in the listen queue (5 s at most for the hello).
   auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
-  const auto duree = std::chrono::steady_clock::now() - debut;
+  const int envoyes_avant_l_envoyeur = envoyes.load();
   fini.store(true);
   goutte.join();
   ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
-  EXPECT_LT(duree, std::chrono::milliseconds(3'000));
+  // The sender was served while the trickler was still at its frame, not once it was whole.
+  EXPECT_LT(envoyes_avant_l_envoyeur, 37);
   ASSERT_TRUE(terminer_envoi_canal(*canal, envoi_test()).ok());
   EXPECT_EQ(recepteur.issue(), std::nullopt);
   // The trickler's connection was closed by the new PC.
@@ -857,6 +861,38 @@ TEST(ReceptionIsolee, UnSeulDeDeuxAnciensPcGagne) {
   EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "a.txt"), "du gagnant");
   EXPECT_EQ(recepteur.r->expediteur->lire(), "ANCIEN (127.0.0.1)");
   EXPECT_EQ(recepteur.r->codes_faux->load(), 0u);
+}
+
+
+// A capture sent to the new PC with a site-password export attached from the Downloads folder that it also
+// captures: the export arrives sealed, never in clear.
+TEST(ReceptionIsolee, ExportDeMotsDePasseArriveScelleSeulement) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  kvt_test::DossierTemporaire profil;
+  const std::string csv = "name,url,username,password\nbanque,https://banque.example,marie,Tr3s-S3cret!\n";
+  kvt_test::ecrire_fichier(profil / "Downloads/Mots de passe Chrome.csv", csv);
+  kvt_test::ecrire_fichier(profil / "Downloads/facture.pdf", "PDF");
+  const std::string code = recepteur.code();
+  auto canal = connecter_nouveau_pc("127.0.0.1", code, 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  Element telechargements = nouvel_element("fichiers.telechargements", std::string(cat_fichiers), "Téléchargements");
+  telechargements.sources = {{profil / "Downloads", "fichiers/Téléchargements"}};
+  OptionsCapture options = options_capture_essai(code);
+  options.fichiers_mots_de_passe = {{"chrome", profil / "Downloads/Mots de passe Chrome.csv"}};
+  Progression p;
+  auto bilan = executer_capture({telechargements}, std::make_unique<DestinationReseau>(std::move(*canal), envoi_test()),
+                                p, profil.chemin, false, options);
+  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+
+  const fs::path scelle = recepteur.dossier / "secrets/motsdepasse/chrome.csv.chiffre";
+  EXPECT_TRUE(fs::exists(scelle));
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "fichiers/Téléchargements/facture.pdf"), "PDF");
+  for (const auto& e : fs::recursive_directory_iterator(recepteur.dossier)) {
+    if (!e.is_regular_file() || e.path() == scelle) continue;
+    EXPECT_EQ(kvt_test::lire_fichier(e.path()).find("Tr3s-S3cret!"), std::string::npos) << e.path();
+  }
 }
 
 }  // namespace

@@ -92,8 +92,9 @@ TEST(Sockets, ConnexionTcpEnBoucleLocale) {
   EXPECT_TRUE(echec);
 }
 
-// A deadline bounds a whole exchange: bytes that trickle in do not hold a receive past it, a send to a peer
-// that reads nothing fails at it too, and lifting it gives the waiting bytes back.
+// A deadline bounds a whole exchange: bytes that keep trickling in do not hold a receive past it (with a
+// deadline per call it would end up with all its bytes), a send to a peer that reads nothing fails at it too,
+// and lifting it gives the waiting bytes back.
 TEST(Sockets, EcheanceDUnEchange) {
   using namespace std::chrono_literals;
   auto paire = paire_sockets();
@@ -102,25 +103,25 @@ TEST(Sockets, EcheanceDUnEchange) {
   Socket b = std::move(paire->second);
   const std::string delai_depasse = erreur_systeme(ETIMEDOUT);
 
-  a.fixer_echeance(std::chrono::steady_clock::now() + 500ms);
+  const auto echeance = std::chrono::steady_clock::now() + 500ms;
+  a.fixer_echeance(echeance);
   std::atomic<bool> fini{false};
+  // One byte every 50 ms until the receive has ended: 100 bytes come in if it is not stopped.
   std::thread goutte([&] {
-    for (int i = 0; i < 40 && !fini.load(); ++i) {
+    while (!fini.load()) {
       unsigned char o = 'x';
       if (!envoyer_tout(b, std::span(&o, 1))) return;
       std::this_thread::sleep_for(50ms);
     }
   });
   std::vector<unsigned char> cent(100);
-  const auto debut = std::chrono::steady_clock::now();
   auto r = recevoir_exact(a, cent);
-  const auto duree = std::chrono::steady_clock::now() - debut;
+  const auto fin = std::chrono::steady_clock::now();
   fini.store(true);
   goutte.join();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.texte_erreur(), delai_depasse);
-  EXPECT_GE(duree, 400ms);
-  EXPECT_LT(duree, 1500ms);
+  EXPECT_GE(fin, echeance);
 
   // Past it, bytes that wait are not taken either; without it they are.
   ASSERT_TRUE(envoyer_tout(b, octets("abc")).ok());

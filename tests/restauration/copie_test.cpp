@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -394,4 +396,55 @@ TEST(Copie, MettreDeCote) {
     EXPECT_TRUE(std::regex_match(cote->filename().string(), std::regex(R"(profil\.avant-migration-\d{8}-\d{4})")))
         << *cote;
   }
+}
+
+// An element's record tells the files in place from those left out, with the first reason; its line says
+// "non restauré" only when nothing of it is in place.
+TEST(Copie, ElementCompteCeQuiEstLaisseDeCote) {
+  BancCopie b;
+  b.source("fichiers/Documents/deja.txt", "déjà");
+  b.source("fichiers/Documents/neuf.txt", "neuf");
+  b.source("fichiers/Documents/sous/perdu.txt", "perdu");
+  ASSERT_EQ(copier_fichier(b.contexte, b.migration / "fichiers/Documents/deja.txt", "fichiers/Documents/deja.txt",
+                           b.cible / "Documents/deja.txt", false),
+            IssueCopie::Copie);
+  ecrire_fichier(b.cible / "Documents/sous", "un fichier à la place du dossier");
+  auto bilan = copier_element(b.contexte, "fichiers/Documents", b.cible / "Documents", false);
+  EXPECT_EQ(bilan.copies, 1u);
+  EXPECT_EQ(bilan.deja, 1u);
+  EXPECT_EQ(bilan.echecs, 1u);
+  ASSERT_TRUE(bilan.raison);
+  EXPECT_TRUE(bilan.raison->starts_with((b.cible / "Documents/sous").string() + " : ")) << *bilan.raison;
+
+  struct Cas {
+    const char* nom;
+    BilanCopieElement bilan;
+    ElementFait attendu;
+  };
+  const std::vector<Cas> cas = {
+      {"tout en place", {false, 2, 1, 0, std::nullopt}, {"T", "2 fichier(s)", false}},
+      {"une partie", {false, 2, 0, 1, "/c : refusé"}, {"T", "2 fichier(s) ; 1 fichier(s) non restauré(s) : /c : refusé", false}},
+      {"déjà là en partie", {false, 0, 1, 3, "/c : refusé"}, {"T", "0 fichier(s) ; 3 fichier(s) non restauré(s) : /c : refusé", false}},
+      {"rien", {false, 0, 0, 2, "/c : refusé"}, {"T", "non restauré : /c : refusé", true}},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(ligne_copie("T", fmt::format("{} fichier(s)", c.bilan.copies), c.bilan), c.attendu) << c.nom;
+  }
+}
+
+// The partial files of an interrupted restore go before a folder is restored again; links are not
+// followed, and a name that only holds ".kvtpart" inside is no partial file.
+TEST(Copie, PartielsRetiresSansSuivreLesLiens) {
+  BancCopie b;
+  DossierTemporaire dehors;
+  ecrire_fichier(dehors / "a.txt.kvtpart", "dehors");
+  ecrire_fichier(b.cible / "Documents/x.pdf.kvtpart", "x");
+  ecrire_fichier(b.cible / "Documents/sous/y.jpg (migré).kvtpart", "y");
+  ecrire_fichier(b.cible / "Documents/notes.kvtpart.txt", "à garder");
+  fs::create_directory_symlink(dehors.chemin, b.cible / "Documents/lien");
+  EXPECT_EQ(retirer_partiels(b.contexte, b.cible / "Documents"), 2u);
+  EXPECT_EQ(noms(b.cible.chemin), std::vector<std::string>{"Documents/notes.kvtpart.txt"});
+  EXPECT_TRUE(fs::is_symlink(b.cible / "Documents/lien"));
+  EXPECT_EQ(lire_fichier(dehors / "a.txt.kvtpart"), "dehors");
+  EXPECT_EQ(retirer_partiels(b.contexte, b.cible / "absent"), 0u);
 }

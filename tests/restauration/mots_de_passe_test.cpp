@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
+
+#include "plateforme/arret_programme.h"
 #include "restauration/mots_de_passe.h"
 #include "support/migration_essai.h"
 #include "support/support.h"
@@ -59,5 +65,32 @@ TEST(MotsDePasse, Dechiffrement) {
     if (r.fichiers.empty() && c.temporaire_utilisable) {
       EXPECT_TRUE(fs::is_empty(tmp.chemin));
     }
+  }
+}
+
+// A logout or a shutdown while the decrypted files wait for their import (SIGTERM, SIGHUP, or SIGINT from a
+// console) erases them, bytes first, before the program ends.
+TEST(MotsDePasse, UnSignalDArretEffaceLesFichiersDechiffres) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string csv = "name,url,username,password\nbanque,https://b.example,marie,s3cret\n";
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    kvt_test::MigrationEssai m;
+    m.scelle("secrets/motsdepasse/chrome.csv.chiffre", code, csv);
+    kvt_test::DossierTemporaire tmp, temoins;
+    kvt_test::VariableTemporaire var("TMPDIR", tmp.chemin.string());
+    EXPECT_EXIT(
+        {
+          if (!installer_garde_arret().ok()) std::_Exit(2);
+          Progression p;
+          auto r = dechiffrer_mots_de_passe(m.dossier.chemin, {"chrome"}, code, p);
+          if (r.fichiers.size() != 1) std::_Exit(3);
+          fs::create_hard_link(r.fichiers[0].chemin, temoins / "temoin.csv");
+          ::kill(::getpid(), signal);
+          for (;;) ::pause();
+        },
+        ::testing::KilledBySignal(signal), "");
+    EXPECT_TRUE(fs::is_empty(tmp.chemin)) << "the private folder is gone";
+    EXPECT_EQ(kvt_test::lire_fichier(temoins / "temoin.csv"), std::string(csv.size(), '\0'));
   }
 }

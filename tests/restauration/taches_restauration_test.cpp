@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 
@@ -88,4 +89,32 @@ TEST(TachesRestauration, LinuxInstalleLesPaquetsPuisRestaure) {
   bool apt = false;
   for (const auto& a : b.faux.appels()) apt = apt || a.starts_with("pkexec|");
   EXPECT_TRUE(apt);
+}
+
+// "Annuler" during the Wi-Fi networks, with nothing left to copy: the job ends as cancelled, never as a
+// finished migration.
+TEST(TachesRestauration, AnnulerPendantLeWifiFinitEnAnnulation) {
+  BancTaches b;
+  for (const char* n : {"Un", "Deux", "Trois"})
+    b.migration.fichier(std::string("reglages/wifi/Wi-Fi-") + n + ".xml",
+                        std::string("<WLANProfile><name>") + n + "</name><MSM><security><authEncryption>"
+                        "<authentication>open</authentication></authEncryption></security></MSM></WLANProfile>");
+  b.migration.manifeste.elements.clear();
+  b.migration.element("reglages.wifi", "Réseaux Wi-Fi", {"reglages/wifi"});
+  b.migration.ecrire();
+  kvt_test::ProgrammeRetenu nmcli("nmcli");
+  std::thread annulation = nmcli.lever_a_l_appel(b.progression->annuler);
+  PlanLinux plan;
+  std::thread t(static_cast<void (*)(std::vector<EntreePlan>, std::vector<EntreePlan>, PlanLinux, DemandeRestauration,
+                                     ProgressionPartagee, std::shared_ptr<EmplacementRestauration>)>(
+                    &tache_restauration_linux),
+                std::vector<EntreePlan>{}, std::vector<EntreePlan>{}, plan, b.demande(), b.progression, b.emplacement);
+  t.join();
+  annulation.join();
+  EXPECT_TRUE(b.progression->termine.load());
+  EXPECT_EQ(b.progression->issue.lire(), std::optional<std::string>(std::string(texte_restauration_annulee)));
+  auto issue = b.emplacement->lire();
+  ASSERT_TRUE(issue);
+  ASSERT_EQ(issue->index(), 1u);
+  EXPECT_EQ(std::get<1>(*issue), texte_restauration_annulee);
 }

@@ -3,13 +3,19 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commun/empreinte.h"
 #include "elements/controle.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+#include "restauration/copie.h"
 #include "restauration/fichier_reg.h"
 #include "restauration/vers_windows.h"
 #include "secret/scelle.h"
@@ -579,19 +585,20 @@ TEST(VersWindows, FondDEcranCopie) {
                                 "Logiciels sans paquet winget (1) : à réinstaller à la main — liste au rapport."});
 }
 
-// A cancel raised before the copies gives no result; with nothing to copy the restore ends normally.
 // What became of each element: nothing of it restored after a failure, part of it, or all of it.
 TEST(VersWindows, ElementsNonRestaures) {
   struct Cas {
     const char* nom;
     bool profil_impossible;
     bool image_abimee;
-    std::size_t non_restaures, incomplets;
+    bool fond_sans_dossier;  // the wallpaper fails on its own line only
+    std::size_t elements, non_restaures, incomplets;
   };
   const Cas cas[] = {
-      {"profil impossible à écrire", true, false, 2, 0},
-      {"une image abîmée", false, true, 0, 1},
-      {"tout restauré", false, false, 0, 0},
+      {"profil impossible à écrire", true, false, false, 3, 2, 0},
+      {"une image abîmée", false, true, false, 3, 0, 1},
+      {"fond d'écran sans dossier où aller", false, false, true, 4, 1, 0},
+      {"tout restauré", false, false, false, 3, 0, 0},
   };
   for (const auto& c : cas) {
     Banc banc;
@@ -602,13 +609,18 @@ TEST(VersWindows, ElementsNonRestaures) {
     if (c.image_abimee) ecrire_fichier(banc.migration / "fichiers/Images/b.jpg", "changé après la capture");
     banc.element("fichiers.Images");
     banc.element("reglages.wifi");
+    if (c.fond_sans_dossier) {
+      banc.fichier("reglages/fond/paysage.jpg", "image");
+      banc.element("reglages.fond");
+      ecrire_fichier(banc.profil / "Pictures" / "Fond d'écran (migration)", "à moi");
+    }
     ecrire_fichier(banc.temporaire / "fichier", "pas un dossier");
     ecrire_fichier(banc.migration / "controle.json", *ecrire_controle(banc.controle));
     const fs::path profil = c.profil_impossible ? banc.temporaire / "fichier" / "Marie" : banc.profil.chemin;
     auto bilan = restaurer_vers_windows(banc.migration.chemin, banc.manifeste, banc.ids(), profil, false, std::nullopt,
                                         banc.progression);
     ASSERT_TRUE(bilan) << c.nom;
-    EXPECT_EQ(bilan->elements, 3u) << c.nom;
+    EXPECT_EQ(bilan->elements, c.elements) << c.nom;
     EXPECT_EQ(bilan->elements_non_restaures, c.non_restaures) << c.nom;
     EXPECT_EQ(bilan->elements_incomplets, c.incomplets) << c.nom;
     EXPECT_EQ(bilan->premier_echec.has_value(), c.non_restaures + c.incomplets > 0) << c.nom;
@@ -616,9 +628,14 @@ TEST(VersWindows, ElementsNonRestaures) {
       ASSERT_FALSE(bilan->journal.empty());
       EXPECT_EQ(bilan->premier_echec, bilan->journal.front()) << c.nom;
     }
+    if (c.fond_sans_dossier) {
+      EXPECT_TRUE(bilan->premier_echec.value_or("").starts_with("Fond d'écran : non restauré : "))
+          << bilan->premier_echec.value_or("");
+    }
   }
 }
 
+// A cancel raised before the copies gives no result, whatever is left to do.
 TEST(VersWindows, Annulation) {
   Banc banc;
   banc.fichier("fichiers/Documents/a.txt", "a");
@@ -627,10 +644,11 @@ TEST(VersWindows, Annulation) {
   EXPECT_FALSE(banc.restaurer());
   EXPECT_TRUE(arbre(banc.profil.chemin).empty());
 
+  // Also when nothing is left to copy: a cancelled restore never passes for a finished one.
   Banc vide;
   vide.element("reglages.wifi");
   vide.progression.annuler = true;
-  EXPECT_TRUE(vide.restaurer());
+  EXPECT_FALSE(vide.restaurer());
 }
 
 TEST(VersWindows, TailleSelection) {
@@ -683,4 +701,141 @@ TEST(VersWindows, ComptesCourriel) {
       EXPECT_EQ(bilan->comptes[1].courriel, "b@example.org");
     }
   }
+}
+
+// "Annuler" while a settings step runs one program per item (a network, a printer, a font, a registry
+// file): the step stops before its next item, the restore ends without a record, the elements after it
+// are left.
+TEST(VersWindows, AnnulerPendantUnReglageArreteLaRestauration) {
+  struct Cas {
+    const char* nom;
+    std::string programme;  // held at its first call while the cancel is raised
+    std::function<void(Banc&)> preparer;
+    std::string appel;  // the calls counted: one item only was handled
+    std::string apres;  // a file of a later element, under the profile
+  };
+  const std::vector<Cas> cas = {
+      {"Wi-Fi", "netsh",
+       [](Banc& b) {
+         for (const char* n : {"Un", "Deux", "Trois"}) b.fichier(std::string("reglages/wifi/Wi-Fi-") + n + ".xml", "<WLANProfile/>");
+         b.element("reglages.wifi");
+       },
+       "netsh|", "AppData/Roaming/Apres/a.txt"},
+      {"imprimantes", "powershell",
+       [](Banc& b) {
+         b.fichier("reglages/imprimantes.json", R"([{"nom":"A","ip":"192.0.2.1","pilote":"P","port":"IP_1"},
+                                                   {"nom":"B","ip":"192.0.2.2","pilote":"P","port":"IP_2"},
+                                                   {"nom":"C","ip":"192.0.2.3","pilote":"P","port":"IP_3"}])");
+         b.element("reglages.imprimantes");
+       },
+       "powershell|", "AppData/Roaming/Apres/a.txt"},
+      {"polices", "reg",
+       [](Banc& b) {
+         for (const char* n : {"A.ttf", "B.ttf", "C.ttf"}) b.fichier(std::string("office/polices/") + n, n);
+         b.element("office.polices");
+         b.fichier("fichiers/Documents/apres.txt", "après");
+         b.element("fichiers.Documents");
+       },
+       "reg|add|", "Documents/apres.txt"},
+      {"registre", "reg",
+       [](Banc& b) {
+         b.fichier("registre/a.reg", "[HKEY_CURRENT_USER\\Software\\A]\r\n");
+         b.fichier("registre/b.reg", "[HKEY_CURRENT_USER\\Software\\B]\r\n");
+         b.element("appdata.R.Jeu").registre = {{"HKCU\\Software\\A", "registre/a.reg"},
+                                                {"HKCU\\Software\\B", "registre/b.reg"}};
+       },
+       "reg|import|", "AppData/Roaming/Apres/a.txt"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Banc b;
+    c.preparer(b);
+    b.fichier("appdata/roaming/Apres/a.txt", "après");
+    b.element("appdata.R.Apres");
+    kvt_test::ProgrammeRetenu retenu(c.programme);
+    std::thread annulation = retenu.lever_a_l_appel(b.progression.annuler);
+    auto r = b.restaurer(true);
+    annulation.join();
+    EXPECT_FALSE(r);
+    EXPECT_EQ(b.appels(c.programme).size(), 1u);
+    std::size_t comptes = 0;
+    for (const auto& a : b.faux.appels()) comptes += a.starts_with(c.appel);
+    EXPECT_EQ(comptes, 1u);
+    EXPECT_FALSE(fs::exists(b.profil / c.apres));
+  }
+}
+
+// A destination that cannot take an element says so on its line, with the system's reason, and the line is
+// marked failed; an application whose settings could not be written is named apart from the count.
+TEST(VersWindows, DestinationImpossibleDiteSurLaLigne) {
+  Banc banc;
+  ecrire_fichier(banc.profil / "Documents", "un fichier");
+  ecrire_fichier(banc.profil / "Pictures", "un fichier");
+  ecrire_fichier(banc.profil / "AppData/Roaming/Jeu", "un fichier");
+  banc.fichier("fichiers/Documents/a.txt", "a");
+  banc.element("fichiers.Documents");
+  banc.fichier("reglages/fond/paysage.jpg", "image");
+  banc.element("reglages.fond");
+  banc.fichier("appdata/roaming/Jeu/config.ini", "x");
+  banc.element("appdata.R.Jeu").nom = "Jeu";
+  banc.fichier("appdata/roaming/Outil/config.ini", "y");
+  banc.element("appdata.R.Outil");
+
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  const std::string p = banc.profil.chemin.string();
+  const std::string pas_un_dossier = erreur_systeme(ENOTDIR);
+  struct Attendu {
+    std::string titre;
+    std::string debut;
+  };
+  for (const auto& a : std::vector<Attendu>{
+           {"Fichiers — Documents", "non restauré : " + p + "/Documents : "},
+           {"Fond d'écran", "non restauré : Impossible de créer " + p + "/Pictures"},
+           {"Réglages des logiciels — Jeu", "non restauré : " + p + "/AppData/Roaming/Jeu : "},
+       }) {
+    const auto f = std::find_if(bilan->faits.begin(), bilan->faits.end(),
+                                [&](const ElementFait& e) { return e.titre == a.titre; });
+    ASSERT_NE(f, bilan->faits.end()) << a.titre;
+    EXPECT_TRUE(f->detail.starts_with(a.debut)) << f->detail;
+    EXPECT_NE(f->detail.find(pas_un_dossier), std::string::npos) << f->detail;
+    EXPECT_TRUE(f->echec) << a.titre;
+  }
+  EXPECT_EQ(detail(*bilan, "Réglages des logiciels"), "1 logiciel(s) restauré(s)");
+  EXPECT_EQ(lire_fichier(banc.profil / "Documents"), "un fichier");
+}
+
+// Files copied from a migration folder without a readable controle.json are to be checked by hand.
+TEST(VersWindows, SansControleLisibleLesFichiersSontAVerifier) {
+  for (const bool lisible : {false, true}) {
+    Banc banc;
+    banc.fichier("fichiers/Documents/a.txt", "a");
+    banc.element("fichiers.Documents");
+    ecrire_fichier(banc.migration / "controle.json", *ecrire_controle(banc.controle));
+    if (!lisible) ecrire_fichier(banc.migration / "controle.json", "[");
+    auto bilan = restaurer_vers_windows(banc.migration.chemin, banc.manifeste, banc.ids(), banc.profil.chemin, false,
+                                        std::nullopt, banc.progression);
+    ASSERT_TRUE(bilan);
+    EXPECT_EQ(bilan->a_faire == std::vector<std::string>{std::string(texte_sans_controle)}, !lisible);
+  }
+}
+
+// A restore killed in the middle of a file left partial files in the profile: restoring the same folder
+// again removes them, also where no copy of this run lands (a free name no longer needed, a folder set
+// aside).
+TEST(VersWindows, PartielsDUneRestaurationInterrompueRetires) {
+  Banc banc;
+  banc.fichier("fichiers/Documents/rapport.pdf", "rapport");
+  banc.element("fichiers.Documents");
+  banc.fichier("courriel/thunderbird/Profiles/x/Mail/Inbox", "courriels");
+  banc.element("courriel.thunderbird");
+  ecrire_fichier(banc.profil / "Documents/rapport (migré).pdf.kvtpart", "rapp");
+  ecrire_fichier(banc.profil / "AppData/Roaming/Thunderbird/Profiles/x/Mail/Inbox.kvtpart", "cour");
+
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  for (const auto& f : arbre(banc.profil.chemin)) EXPECT_FALSE(f.ends_with(".kvtpart")) << f;
+  EXPECT_EQ(lire_fichier(banc.profil / "Documents/rapport.pdf"), "rapport");
+  EXPECT_EQ(lire_fichier(banc.profil / "AppData/Roaming/Thunderbird/Profiles/x/Mail/Inbox"), "courriels");
+  EXPECT_TRUE(bilan->journal.empty());
 }

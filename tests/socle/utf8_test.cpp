@@ -92,3 +92,35 @@ TEST(Utf8, CheminsNommesEtRelus) {
   std::sort(attendus.begin(), attendus.end());
   EXPECT_EQ(relus, attendus);
 }
+
+TEST(Utf8, TexteSurUneLigne) {
+  struct Cas {
+    const char* nom;
+    std::string texte;
+    std::size_t max;
+    std::string attendu;
+  };
+  const std::string rlo = "\u202E", lri = "\u2066", pdi = "\u2069", zwsp = "\u200B", zwj = "\u200D",
+                    bom = "\uFEFF", shy = "\u00AD", lsep = "\u2028", psep = "\u2029", nel = "\u0085";
+  const std::vector<Cas> cas{
+      {"vide", "", 10, ""},
+      {"court, accents et emoji gardés", "Élodie — 😀", 20, "Élodie — 😀"},
+      {"sauts de ligne", "a\nb\r\nc\rd\te\vf\fg", 50, "a b c d e f g"},
+      {"deux sauts, deux espaces", "a\n\nb", 10, "a  b"},
+      {"séparateurs Unicode", "a" + lsep + "b" + psep + "c" + nel + "d", 10, "a b c d"},
+      {"autres contrôles retirés", std::string("a\0b\x1B[31mc\x7F", 10) + "d\u0090", 20, "ab[31mcd"},
+      {"renversement de sens retiré", "facture" + rlo + "fdp.exe", 30, "facturefdp.exe"},
+      {"isolats et marques retirés", lri + "x" + pdi + "\u200E\u200Fy\u061C", 10, "xy"},
+      {"largeur nulle retirée", "a" + zwsp + "b" + zwj + "c" + bom + "d" + shy + "e\u2060", 10, "abcde"},
+      {"séquence mal formée", "a\xFF" "b\xC3", 10, "a\uFFFDb\uFFFD"},
+      {"coupé avec …", "abcdefghij", 5, "abcd…"},
+      {"pile à la limite", "abcde", 5, "abcde"},
+      {"coupé en caractères, pas en octets", "ééééééé", 4, "ééé…"},
+      {"un saut compte un caractère", "ab\r\ncd", 3, "ab…"},
+      {"texte fait de caractères retirés", std::string(3000, '\x01') + "fin", 10, "…"},
+  };
+  for (const auto& c : cas) EXPECT_EQ(texte_sur_une_ligne(c.texte, c.max), c.attendu) << c.nom;
+  // A megabyte costs only its beginning.
+  const std::string grand(1 << 20, 'x');
+  EXPECT_EQ(texte_sur_une_ligne(grand, 300), std::string(299, 'x') + "…");
+}

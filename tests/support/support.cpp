@@ -8,20 +8,12 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <stdexcept>
 
 #include "plateforme/processus.h"
 #include "socle/utf8.h"
 
 namespace kvt_test {
-
-bool attendre_que(const std::function<bool()>& condition, int secondes) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 DossierTemporaire::DossierTemporaire() {
   std::random_device rd;
@@ -99,6 +91,15 @@ std::vector<std::string> Execution::lignes() const {
 }
 
 std::filesystem::path dossier_faux() { return chemin_utf8(KVT_DOSSIER_FAUX); }
+
+bool attendre_que(const std::function<bool()>& condition, int secondes) {
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(secondes);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 bool dans_xvfb() { return std::getenv("KVT_ESSAI_DANS_XVFB") != nullptr; }
 

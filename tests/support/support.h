@@ -5,12 +5,15 @@
 
 #include <cstdio>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commun/cle_secrete.h"
@@ -70,6 +73,23 @@ struct FauxProgrammes {
   std::vector<std::string> appels() const;
 };
 
+// Holds the first call of one fake program: a stand-in put first on PATH (after FauxProgrammes) leaves a
+// mark when it is called, waits until the test lets it go, then runs the fake of tests/faux of that name;
+// its later calls run the fake at once. The test learns that a worker has reached that call, acts, and
+// lets the call end.
+struct ProgrammeRetenu {
+  DossierTemporaire dossier;
+  VariableTemporaire path;
+  explicit ProgrammeRetenu(const std::string& programme);
+  // Waits for the first call, at most `delai`; false when none came.
+  bool attendre_appel(std::chrono::seconds delai) const;
+  // Lets the held call, and every later one, go on.
+  void liberer() const;
+  // A thread that, once the first call is held, raises `drapeau` and lets the call go (after a generous
+  // deadline it lets it go anyway); to be joined once the run has ended.
+  std::thread lever_a_l_appel(std::atomic<bool>& drapeau) const;
+};
+
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.
 std::vector<unsigned char> octets(std::string_view texte);
@@ -94,6 +114,10 @@ int relancer_sous_xvfb(const std::string& test);
 
 // Copies a screenshot into the folder named by KVT_GARDER_CAPTURES, when that is set, to be looked at.
 void garder_capture(const std::filesystem::path& png);
+
+// The bytes this process has read so far, from files, pipes and devices alike: a reader that takes a huge
+// or endless file through shows here, however fast the machine.
+std::uint64_t octets_lus();
 
 // One run of the program's executable: exit code and both outputs.
 struct Execution {

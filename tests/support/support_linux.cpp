@@ -4,17 +4,31 @@
 #include <sys/mount.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 
 #include "socle/utf8.h"
 
 namespace kvt_test {
+
+namespace {
+
+// The system's error texts follow the messages locale: every test program, and the programs it starts, runs
+// in English whatever the desktop's language (the French texts are tested apart).
+[[maybe_unused]] const bool messages_en_anglais = [] {
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  ::unsetenv("LANGUAGE");
+  return true;
+}();
+
+}  // namespace
 
 PetitDisque::PetitDisque(std::filesystem::path d, std::uint64_t octets) : dossier(std::move(d)) {
   // Once per process: the mounts made here stay out of every other process's view.
@@ -63,6 +77,41 @@ FauxProgrammes::FauxProgrammes()
       journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
       programmes(garde_programmes_faux()) {}
 
+ProgrammeRetenu::ProgrammeRetenu(const std::string& programme)
+    : path("PATH", dossier.chemin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")) {
+  const std::string d = citer_shell(dossier.chemin.string());
+  const std::string faux = citer_shell((std::filesystem::path(KVT_DOSSIER_FAUX) / programme).string());
+  ecrire_fichier(dossier / programme, "#!/bin/sh\n"
+                                      "if [ ! -e " + d + "/libre ]; then\n"
+                                      "  : > " + d + "/appele\n"
+                                      "  while [ ! -e " + d + "/libre ]; do sleep 0.01; done\n"
+                                      "fi\n"
+                                      "exec " + faux + " \"$@\"\n");
+  std::filesystem::permissions(dossier / programme, std::filesystem::perms::owner_all |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::group_exec |
+                                                        std::filesystem::perms::others_read |
+                                                        std::filesystem::perms::others_exec);
+}
+
+bool ProgrammeRetenu::attendre_appel(std::chrono::seconds delai) const {
+  const auto fin = std::chrono::steady_clock::now() + delai;
+  while (!std::filesystem::exists(dossier / "appele")) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void ProgrammeRetenu::liberer() const { ecrire_fichier(dossier / "libre", ""); }
+
+std::thread ProgrammeRetenu::lever_a_l_appel(std::atomic<bool>& drapeau) const {
+  return std::thread([this, &drapeau] {
+    if (attendre_appel(std::chrono::seconds(120))) drapeau = true;
+    liberer();
+  });
+}
+
 Execution executer_programme(const std::vector<std::string>& arguments, const std::string& prefixe,
                              const std::filesystem::path& courant) {
   DossierTemporaire d;
@@ -107,18 +156,25 @@ std::string sous_xvfb(const std::string& arguments_serveur) {
 
 int relancer_sous_xvfb(const std::string& test) {
   const std::string soi = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string commande = sous_xvfb() + " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout 120 " +
-                               citer_shell(soi) + " --gtest_filter=" + citer_shell(test);
-  for (int essai = 0; essai < 2; ++essai) {
-    const int statut = std::system((commande + " >/dev/null 2>&1").c_str());
-    const int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-    if (code == 0) return 0;
-    if (essai == 1) {
-      (void)std::system((commande + " 1>&2").c_str());  // show why
-      return code;
-    }
-  }
-  return -1;
+  DossierTemporaire d;
+  const std::string sortie = (d / "sortie").string();
+  // Stopped a little before the test's own limit, so that its output is still shown.
+  const std::string commande = sous_xvfb() + " env KVT_ESSAI_DANS_XVFB=1 LSAN_OPTIONS=detect_leaks=0 timeout " +
+                               std::to_string(delai_genereux) + " " + citer_shell(soi) +
+                               " --gtest_filter=" + citer_shell(test) + " >" + citer_shell(sortie) + " 2>&1";
+  const int statut = std::system(commande.c_str());
+  const int code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  if (code != 0) std::cerr << lire_fichier(sortie);  // shows why
+  return code;
+}
+
+std::uint64_t octets_lus() {
+  std::ifstream io("/proc/self/io");
+  std::string cle;
+  std::uint64_t valeur = 0;
+  while (io >> cle >> valeur)
+    if (cle == "rchar:") return valeur;
+  throw std::runtime_error("/proc/self/io sans rchar");
 }
 
 }  // namespace kvt_test

@@ -402,12 +402,14 @@ TEST(Application, ArretBorneDansLeTemps) {
   auto p = travail_en_cours(app);
   banc.trame();
   ContexteTrame t;
+  const auto avant = std::chrono::steady_clock::now();
   arreter_et_quitter(app, t);
+  const auto apres = std::chrono::steady_clock::now();
   EXPECT_FALSE(t.fermer);
   ASSERT_TRUE(app.arret_avant.has_value());
-  const auto delai = *app.arret_avant - std::chrono::steady_clock::now();
-  EXPECT_GT(delai, std::chrono::seconds(9));
-  EXPECT_LE(delai, std::chrono::seconds(10));
+  // Ten seconds after the request.
+  EXPECT_GE(*app.arret_avant, avant + std::chrono::seconds(10));
+  EXPECT_LE(*app.arret_avant, apres + std::chrono::seconds(10));
   app.arret_avant = std::chrono::steady_clock::now() - std::chrono::milliseconds(1);
   EXPECT_TRUE(banc.trame().fermer) << "the job never ended: closed after the delay";
   EXPECT_FALSE(p->termine.load());

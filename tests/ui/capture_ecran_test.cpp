@@ -25,23 +25,26 @@ using kvt_test::voilee;
 
 // Runs the program in the screenshot mode with these variables (its own data folder, nothing else of the
 // caller's KVT_ settings); its exit code, or 124 when it was still running after a generous deadline (a
-// loaded machine under the sanitizers starts it slowly).
-int capturer_ecran(const kvt_test::DossierTemporaire& d, const std::string& variables) {
-  std::string interieur = "env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE "
+// loaded machine under the sanitizers starts it slowly). `avant` runs first in the X session; `serveur` holds the
+// virtual X server's arguments.
+int capturer_ecran(const kvt_test::DossierTemporaire& d, const std::string& variables, const std::string& avant = "",
+                   const std::string& serveur = "-screen 0 1600x1000x24") {
+  std::string interieur = avant + (avant.empty() ? "" : " && ") +
+                          "env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE "
                           "-u KVT_THEME XDG_CONFIG_HOME=" +
                           kvt_test::citer_shell((d / "conf").string()) + " KVT_TAILLE=1240x800 " + variables +
                           " timeout " + std::to_string(kvt_test::delai_genereux) + " \"$0\"; echo $? > " +
                           kvt_test::citer_shell((d / "code").string());
   const std::string prefixe =
-      kvt_test::sous_xvfb("-screen 0 1600x1000x24") + " sh -c " + kvt_test::citer_shell(interieur);
-  // A server that fails to start is tried again.
-  for (int essai = 0; essai < 3; ++essai) {
-    fs::remove(d / "code");
-    kvt_test::executer_programme({}, prefixe);
-    std::string code = kvt_test::lire_fichier(d / "code");
-    if (!code.empty()) return std::stoi(code);
+      kvt_test::sous_xvfb(serveur) + " sh -c " + kvt_test::citer_shell(interieur);
+  fs::remove(d / "code");
+  const auto e = kvt_test::executer_programme({}, prefixe);
+  const std::string code = kvt_test::lire_fichier(d / "code");
+  if (code.empty()) {
+    ADD_FAILURE() << "le programme n'a pas été lancé : " << e.erreurs;
+    return -1;
   }
-  return -1;
+  return std::stoi(code);
 }
 
 // Points of the home screen at 1240 x 800: the side bar below its home button, the page below the tips, the
@@ -69,6 +72,60 @@ TEST(CaptureEcran, AccueilClairEtSombre) {
     EXPECT_EQ(im.a(page_x, page_y).a, 255);
     // The conf folder is only read: nothing written by a start.
     EXPECT_FALSE(fs::exists(d / "conf")) << theme;
+  }
+}
+
+// The automatic theme follows the desktop's preference, read through the portal (gdbus) at start.
+TEST(CaptureEcran, ThemeAutomatiqueSuitLeSysteme) {
+  struct Cas {
+    const char* portail;
+    bool sombre;
+  };
+  const Cas cas[] = {{"(<<uint32 1>>,)\n", true}, {"(<<uint32 2>>,)\n", false}};
+  for (const auto& c : cas) {
+    kvt_test::DossierTemporaire d;
+    kvt_test::ecrire_fichier(d / "sorties/gdbus.txt", c.portail);
+    const fs::path png = d / "accueil.png";
+    ASSERT_EQ(capturer_ecran(d, "PATH=" + kvt_test::citer_shell(kvt_test::dossier_faux().string()) + ":\"$PATH\"" +
+                                    " DBUS_SESSION_BUS_ADDRESS=unix:path=/nulle/part KVT_FAUX_SORTIES=" +
+                                    kvt_test::citer_shell((d / "sorties").string()) +
+                                    " KVT_CAPTURE=" + kvt_test::citer_shell(png.string())),
+              0);
+    Image im = lire_image(png);
+    ASSERT_EQ(im.largeur, 1240);
+    const Palette& p = c.sombre ? palette_sombre() : palette_claire();
+    comparer(im.a(barre_x, barre_y), p[FondProfond], c.portail);
+    comparer(im.a(page_x, page_y), p[FondPage], c.portail);
+  }
+}
+
+// The display's scale (the X resources' Xft.dpi) at start: the window, its side bar and its fonts at 1 and
+// 2 pixels per point.
+TEST(CaptureEcran, EchelleDeLEcran) {
+  struct Cas {
+    int dpi;
+    int echelle;
+  };
+  const Cas cas[] = {{96, 1}, {192, 2}};
+  for (const auto& c : cas) {
+    kvt_test::DossierTemporaire d;
+    const fs::path png = d / ("accueil-" + std::to_string(c.echelle) + ".png");
+    ASSERT_EQ(capturer_ecran(d, "KVT_THEME=clair KVT_CAPTURE=" + kvt_test::citer_shell(png.string()),
+                             "xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER 'Xft.dpi: " +
+                                 std::to_string(c.dpi) + "'",
+                             // No reset of the server when xprop leaves, so that its resources stay.
+                             "-screen 0 2600x1700x24 -noreset"),
+              0)
+        << c.dpi;
+    Image im = lire_image(png);
+    ASSERT_EQ(im.largeur, 1240 * c.echelle);
+    ASSERT_EQ(im.hauteur, 800 * c.echelle);
+    const Palette& p = palette_claire();
+    // The side bar is 250 points wide; the page's margin follows it.
+    comparer(im.a(245 * c.echelle, barre_y * c.echelle), p[FondProfond], "barre latérale");
+    comparer(im.a(256 * c.echelle, barre_y * c.echelle), p[FondPage], "marge de la page");
+    comparer(im.a(page_x * c.echelle, page_y * c.echelle), p[FondPage], "page");
+    kvt_test::garder_capture(png);
   }
 }
 

@@ -156,7 +156,12 @@ bool couleur_dans(const Image& im, Couleur c, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-TEST(CapturesEtats, EcransTouchesClairEtSombre) {
+// One test per theme: each opens its own window under its own virtual X server.
+class CapturesEtats : public testing::TestWithParam<const char*> {};
+
+TEST_P(CapturesEtats, EcransTouches) {
+  const std::string nom = GetParam();
+  const auto theme = nom == "clair" ? theme_clair : theme_sombre;
   kvt_test::DossierTemporaire d;
   kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", (d / "conf").string());
   kvt_test::VariableTemporaire capture("KVT_CAPTURE", std::nullopt);
@@ -166,37 +171,37 @@ TEST(CapturesEtats, EcransTouchesClairEtSombre) {
   kvt_test::VariableTemporaire theme_env("KVT_THEME", std::nullopt);
   if (!kvt_test::dans_xvfb()) {
     kvt_test::VariableTemporaire dossier("KVT_ESSAI_DOSSIER_CAPTURES", d.chemin.string());
-    ASSERT_EQ(kvt_test::relancer_sous_xvfb("CapturesEtats.EcransTouchesClairEtSombre"), 0);
-    for (const char* theme : {"clair", "sombre"}) {
-      const Palette& p = std::string(theme) == "clair" ? palette_claire() : palette_sombre();
-      std::vector<Image> images;
-      for (const auto& e : etats(theme_clair)) {
-        const fs::path png = d / (e.nom + "-" + theme + ".png");
-        kvt_test::garder_capture(png);
-        images.push_back(lire_image(png));
-        ASSERT_EQ(images.back().largeur, 1240) << png;
-      }
-      // The banner of a restore with elements not restored, and the failure view's title: warning colour.
-      EXPECT_TRUE(couleur_dans(images[2], p[Avertissement], 280, 20, 700, 110)) << theme;
-      EXPECT_FALSE(couleur_dans(images[2], p[Succes], 280, 20, 700, 110)) << theme;
-      EXPECT_TRUE(couleur_dans(images[3], p[Avertissement], 280, 20, 700, 80)) << theme;
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    ASSERT_EQ(kvt_test::relancer_sous_xvfb(std::string(info->test_suite_name()) + "." + info->name()), 0);
+    const Palette& p = nom == "clair" ? palette_claire() : palette_sombre();
+    std::vector<Image> images;
+    for (const auto& e : etats(theme)) {
+      const fs::path png = d / (e.nom + "-" + nom + ".png");
+      kvt_test::garder_capture(png);
+      images.push_back(lire_image(png));
+      ASSERT_EQ(images.back().largeur, 1240) << png;
     }
+    // The banner of a restore with elements not restored, and the failure view's title: warning colour.
+    EXPECT_TRUE(couleur_dans(images[2], p[Avertissement], 280, 20, 700, 110)) << nom;
+    EXPECT_FALSE(couleur_dans(images[2], p[Succes], 280, 20, 700, 110)) << nom;
+    EXPECT_TRUE(couleur_dans(images[3], p[Avertissement], 280, 20, 700, 80)) << nom;
     return;
   }
   const fs::path sortie = std::getenv("KVT_ESSAI_DOSSIER_CAPTURES");
-  for (const auto& [theme, nom] : {std::pair{theme_clair, "clair"}, std::pair{theme_sombre, "sombre"}}) {
-    OptionsFenetre o;
-    o.titre = "Korvanet Migration";
-    o.id_application = "korvanet-migration";
-    std::vector<Etat> liste = etats(theme);
-    for (auto& e : liste) e.nom += std::string("-") + nom;
-    auto r = lancer_fenetre("Korvanet Migration", o, [&](ContexteCreation& contexte) {
-      auto a = std::make_unique<AppEtats>();
-      a->app = creer_app_migration(contexte);
-      a->liste = liste;
-      a->dossier = sortie;
-      return a;
-    });
-    ASSERT_TRUE(r.ok()) << r.texte_erreur();
-  }
+  OptionsFenetre o;
+  o.titre = "Korvanet Migration";
+  o.id_application = "korvanet-migration";
+  std::vector<Etat> liste = etats(theme);
+  for (auto& e : liste) e.nom += "-" + nom;
+  auto r = lancer_fenetre("Korvanet Migration", o, [&](ContexteCreation& contexte) {
+    auto a = std::make_unique<AppEtats>();
+    a->app = creer_app_migration(contexte);
+    a->liste = liste;
+    a->dossier = sortie;
+    return a;
+  });
+  ASSERT_TRUE(r.ok()) << r.texte_erreur();
 }
+
+INSTANTIATE_TEST_SUITE_P(Theme, CapturesEtats, testing::Values("clair", "sombre"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

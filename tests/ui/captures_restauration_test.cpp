@@ -37,12 +37,9 @@ fs::path capturer(const fs::path& dossier, const std::string& nom, const std::st
                                 kvt_test::citer_shell((dossier / "code").string());
   const std::string prefixe =
       kvt_test::sous_xvfb("-screen 0 1600x1000x24") + " sh -c " + kvt_test::citer_shell(interieur);
-  for (int essai = 0; essai < 3; ++essai) {
-    fs::remove(dossier / "code");
-    kvt_test::executer_programme({}, prefixe);
-    if (!kvt_test::lire_fichier(dossier / "code").empty()) break;
-  }
-  EXPECT_EQ(kvt_test::lire_fichier(dossier / "code"), "0\n") << nom;
+  fs::remove(dossier / "code");
+  const auto e = kvt_test::executer_programme({}, prefixe);
+  EXPECT_EQ(kvt_test::lire_fichier(dossier / "code"), "0\n") << nom << " " << e.erreurs;
   kvt_test::garder_capture(png);
   return png;
 }
@@ -112,50 +109,60 @@ TEST(CapturesRestauration, RouteLinuxCompleteDepuisUnDossier) {
   comparer(im.a(1180, 110), palette_claire()[FondCarte], "carte des résultats");
 }
 
-// Every screen a start page or the automation reaches, in a theme.
-static void toutes_les_pages(const char* theme) {
+// Every screen a start page or the automation reaches, in each theme: one test per screen and theme.
+struct PageRestauration {
+  std::string nom;
+  std::string theme;
+};
+
+class PagesRestauration : public testing::TestWithParam<PageRestauration> {};
+
+TEST_P(PagesRestauration, Capture) {
+  const std::string& page = GetParam().nom;
+  const std::string& theme = GetParam().theme;
   kvt_test::EnvironnementRestauration env;
   // winget answers: the capture's software inventory does not try to install it.
   kvt_test::ecrire_fichier(env.d / "sorties" / "winget_version.txt", "v1.9.25200\n");
   kvt_test::VariableTemporaire temporaire("TMPDIR", (env.d / "tmp").string());
   fs::create_directories(env.d / "tmp");
-  const fs::path capture = dossier_capture(env.d.chemin);
-  profil_essai(env.d / "gros");
-  kvt_test::ecrire_fichier(env.d / "gros/Videos/film.bin", std::string(300 * 1024 * 1024, 'v'));
+  profil_essai(env.d / "profil");
   const std::string profil = " USERPROFILE=" + kvt_test::citer_shell((env.d / "profil").string());
-  const std::string gros = " USERPROFILE=" + kvt_test::citer_shell((env.d / "gros").string());
   const std::string destination = " KVT_DEST=" + kvt_test::citer_shell((env.d / "destination").string());
   fs::create_directories(env.d / "destination");
   fs::create_directories(env.d / "cible");
-  struct Page {
-    std::string nom;
-    std::string variables;
-    std::string trame;
-  };
-  const std::vector<Page> pages = {
-      {"accueil", "", ""},
-      {"nettoyage", "KVT_CAPTURE_PAGE=nettoyage", ""},
-      {"elements", "KVT_CAPTURE_PAGE=elements" + profil, ""},
-      {"destination", "KVT_CAPTURE_PAGE=destination" + profil, ""},
-      {"progression", "KVT_CAPTURE_PAGE=destination KVT_AUTO=capture" + gros + destination, "27"},
-      {"fin-capture", "KVT_CAPTURE_PAGE=destination KVT_AUTO=capture" + profil + destination, "300"},
-      {"choix-restauration", "KVT_CAPTURE_PAGE=restaurer KVT_PAQUET=" + kvt_test::citer_shell(capture.string()), ""},
-      {"rapport-restauration",
-       "KVT_CAPTURE_PAGE=restaurer KVT_AUTO=restauration KVT_SANS_LOGICIELS= KVT_PAQUET=" +
-           kvt_test::citer_shell(capture.string()) + " KVT_CIBLE=" + kvt_test::citer_shell((env.d / "cible").string()),
-       "240"},
-  };
-  const Palette& p = std::string(theme) == "clair" ? palette_claire() : palette_sombre();
-  for (const auto& page : pages) {
-    const std::string nom = page.nom + "-" + theme;
-    const fs::path png = capturer(env.d.chemin, nom, std::string("KVT_THEME=") + theme + " " + page.variables, page.trame);
-    const Image im = lire_image(png);
-    ASSERT_EQ(im.largeur, 1240) << nom;
-    comparer(im.a(125, 420), p[FondProfond], "barre latérale " + nom);
-    if (page.nom == "choix-restauration") {
-      comparer(im.a(1180, 160), p[FondCarte], "bande d'identité " + nom);
-      comparer(im.a(287, 712), p[Accent], "bouton Restaurer " + nom);
-    }
+  std::string variables, trame;
+  if (page == "nettoyage") {
+    variables = "KVT_CAPTURE_PAGE=nettoyage";
+  } else if (page == "elements" || page == "destination") {
+    variables = "KVT_CAPTURE_PAGE=" + page + profil;
+  } else if (page == "progression") {
+    profil_essai(env.d / "gros");
+    kvt_test::ecrire_fichier(env.d / "gros/Videos/film.bin", std::string(300 * 1024 * 1024, 'v'));
+    const std::string gros = " USERPROFILE=" + kvt_test::citer_shell((env.d / "gros").string());
+    variables = "KVT_CAPTURE_PAGE=destination KVT_AUTO=capture" + gros + destination;
+    trame = "27";
+  } else if (page == "fin-capture") {
+    variables = "KVT_CAPTURE_PAGE=destination KVT_AUTO=capture" + profil + destination;
+    trame = "300";
+  } else if (page == "choix-restauration") {
+    const fs::path capture = dossier_capture(env.d.chemin);
+    variables = "KVT_CAPTURE_PAGE=restaurer KVT_PAQUET=" + kvt_test::citer_shell(capture.string());
+  } else if (page == "rapport-restauration") {
+    const fs::path capture = dossier_capture(env.d.chemin);
+    variables = "KVT_CAPTURE_PAGE=restaurer KVT_AUTO=restauration KVT_SANS_LOGICIELS= KVT_PAQUET=" +
+                kvt_test::citer_shell(capture.string()) +
+                " KVT_CIBLE=" + kvt_test::citer_shell((env.d / "cible").string());
+    trame = "240";
+  }
+  const Palette& p = theme == "clair" ? palette_claire() : palette_sombre();
+  const std::string nom = page + "-" + theme;
+  const fs::path png = capturer(env.d.chemin, nom, "KVT_THEME=" + theme + " " + variables, trame);
+  const Image im = lire_image(png);
+  ASSERT_EQ(im.largeur, 1240) << nom;
+  comparer(im.a(125, 420), p[FondProfond], "barre latérale " + nom);
+  if (page == "choix-restauration") {
+    comparer(im.a(1180, 160), p[FondCarte], "bande d'identité " + nom);
+    comparer(im.a(287, 712), p[Accent], "bouton Restaurer " + nom);
   }
   // The plan's package tools were the fakes; nothing was installed.
   bool dpkg = false;
@@ -164,11 +171,27 @@ static void toutes_les_pages(const char* theme) {
     EXPECT_EQ(a.find("|install|"), std::string::npos) << a;
     EXPECT_EQ(a.rfind("pkexec|", 0), std::string::npos) << a;
   }
-  EXPECT_TRUE(dpkg);
+  if (page == "choix-restauration") {
+    EXPECT_TRUE(dpkg);
+  }
 }
 
-TEST(CapturesRestauration, ToutesLesPagesClair) { toutes_les_pages("clair"); }
-TEST(CapturesRestauration, ToutesLesPagesSombre) { toutes_les_pages("sombre"); }
+static std::vector<PageRestauration> pages_restauration() {
+  std::vector<PageRestauration> pages;
+  for (const char* theme : {"clair", "sombre"})
+    for (const char* nom : {"accueil", "nettoyage", "elements", "destination", "progression", "fin-capture",
+                            "choix-restauration", "rapport-restauration"})
+      pages.push_back({nom, theme});
+  return pages;
+}
+
+INSTANTIATE_TEST_SUITE_P(CapturesRestauration, PagesRestauration, testing::ValuesIn(pages_restauration()),
+                         [](const testing::TestParamInfo<PageRestauration>& info) {
+                           std::string nom = info.param.nom + "_" + info.param.theme;
+                           for (char& c : nom)
+                             if (c == '-') c = '_';
+                           return nom;
+                         });
 
 TEST(CapturesRestauration, DossierSansManifesteSurLAccueil) {
   kvt_test::EnvironnementRestauration env;
@@ -209,5 +232,42 @@ TEST(CapturesRestaurationIsolee, AttenteClairEtSombre) {
     ASSERT_EQ(im.largeur, 1240) << theme;
     const Palette& p = std::string(theme) == "clair" ? palette_claire() : palette_sombre();
     comparer(im.a(1230, 790), voilee(p[FondPage]), std::string("page voilée ") + theme);
+  }
+}
+
+// A migration of 50,000 elements whose first names hold line breaks, direction overrides, invisible
+// characters and a megabyte, shown by an OpenGL 3.1 driver (no vertex offsets: 16-bit indices per draw
+// list): the program draws the restore choice and exits normally, light and dark, "Restaurer" in place.
+TEST(CapturesRestauration, NomsHostilesSurOpenGl31) {
+  kvt_test::EnvironnementRestauration env;
+  kvt_test::MigrationEssai m;
+  m.manifeste.client = std::string(1 << 20, 'K');
+  m.manifeste.utilisateur = "Ma\u202Erie\nDurand";
+  const std::string categorie = "Dossiers\u2066 de\u2069 l'ancien PC";
+  auto& saut = m.element("autre.lignes", "Factures\n2026\r\nà classer");
+  saut.cat = categorie;
+  saut.note = "Copié de D:\\Factures\u200B\u200D";
+  m.element("autre.sens", "photo\u202Egpj.exe").cat = categorie;
+  auto& grand = m.element("autre.grand", std::string(1 << 20, 'N'));
+  grand.cat = categorie;
+  grand.note = std::string(1 << 20, 'O');
+  grand.taille = 123456789;
+  for (int i = 0; i < 50000; ++i) {
+    auto& e = m.element("autre.d" + std::to_string(i), "Dossier numéro " + std::to_string(i));
+    e.cat = "Catégorie " + std::to_string(i / 100);
+    e.taille = std::uint64_t(i) * 4096;
+  }
+  m.ecrire();
+  for (const char* theme : {"clair", "sombre"}) {
+    const fs::path png = capturer(env.d.chemin, std::string("noms-hostiles-") + theme,
+                                  std::string("MESA_GL_VERSION_OVERRIDE=3.1 KVT_THEME=") + theme +
+                                      " KVT_CAPTURE_PAGE=restaurer KVT_PAQUET=" +
+                                      kvt_test::citer_shell(m.dossier.chemin.string()));
+    const Image im = lire_image(png);
+    ASSERT_EQ(im.largeur, 1240) << theme;
+    const Palette& p = std::string(theme) == "clair" ? palette_claire() : palette_sombre();
+    comparer(im.a(125, 420), p[FondProfond], std::string("barre latérale ") + theme);
+    comparer(im.a(1180, 160), p[FondCarte], std::string("bande d'identité ") + theme);
+    comparer(im.a(287, 712), p[Accent], std::string("bouton Restaurer ") + theme);
   }
 }

@@ -314,8 +314,9 @@ TEST(ChoixRestauration, DossierChoisiDepuisLaSource) {
     banc.trames(2);
     ASSERT_TRUE(banc.cliquer("Choisir le dossier…", GenreTrace::Bouton));
     // The dialog runs on a worker: frames until its answer is taken (a cancel changes nothing on screen,
-    // so the request's end is what tells; the next click would otherwise go to the box that waits for it).
-    ASSERT_TRUE(trames_jusqu_a(banc, [&] { return !app.dialogue_chemin.has_value(); }));
+    // so the request's end is what tells; the next click would otherwise go to the box that waits for it),
+    // then until the folder it gave has been opened on its own worker.
+    ASSERT_TRUE(trames_jusqu_a(banc, [&] { return !app.dialogue_chemin.has_value() && !app.ouverture.has_value(); }));
     banc.trames(3);
     EXPECT_EQ(app.ecran, c.ecran) << c.reponse.value_or("annulé");
     if (c.avis) {

@@ -47,11 +47,12 @@ struct DepartWindows {
   }
 };
 
-// A state opened as on a Windows PC.
+// A state opened as on a Windows PC (the folder is read on a worker behind the progress screen).
 void ouvrir_comme_windows(BancEssai& banc, const fs::path& dossier) {
   banc.app->sous_linux = false;
   banc.app->parcours = Parcours::Restauration;
   ouvrir_migration(*banc.app, dossier, std::nullopt);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return banc.app->ecran != Ecran::Progression; }));
 }
 
 }  // namespace

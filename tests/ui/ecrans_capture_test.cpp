@@ -12,8 +12,11 @@
 #include "commun/texte.h"
 #include "nettoyeur/categorie.h"
 #include "outils_ecrans.h"
+#include "elements/manifeste.h"
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/suppression.h"
 #include "ui/actions.h"
+#include "vers_linux/vers_linux.h"
 
 namespace fs = std::filesystem;
 using kvt_test::trames_jusqu_a;
@@ -397,4 +400,81 @@ TEST(EcransCapture, UnFichierQuiNEstPasUnExportNEstPasJoint) {
   EXPECT_EQ(banc.app->exports_mots_de_passe[0].fichier, b);
   EXPECT_EQ(banc.app->fichiers_mots_de_passe_joints, (std::vector<fs::path>{a, b}));
   EXPECT_TRUE(fs::exists(photo)) << "a refused file is left alone";
+}
+
+// A site-password export attached from Downloads leaves the size of the Downloads element, travels sealed only
+// (the folder element leaves it out), is erased once the capture is complete, and never reaches the new home
+// in clear.
+TEST(EcransCapture, ExportJointNeVoyageQueScelle) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "elements");
+  kvt_test::VariableTemporaire temporaire("TMPDIR", (env.d / "tmp").string());
+  fs::create_directories(env.d / "tmp");
+  const std::string csv = "name,url,username,password\nbanque,https://banque.example,marie,Tr3s-S3cret!\n";
+  const fs::path export_csv = env.d / "profil/Downloads/Mots de passe Chrome.csv";
+  kvt_test::ecrire_fichier(export_csv, csv);
+  kvt_test::ecrire_fichier(env.d / "profil/Downloads/facture.pdf", std::string(1000, 'p'));
+  fs::create_hard_link(export_csv, env.d / "temoin.csv");
+  BancEssai banc;
+  AppMigration& app = *banc.app;
+  std::size_t telechargements = app.elements.size();
+  for (std::size_t i = 0; i < app.elements.size(); ++i) {
+    const auto& sources = app.elements[i].sources;
+    if (!sources.empty() && sources[0].chemin == env.d / "profil/Downloads") telechargements = i;
+  }
+  ASSERT_LT(telechargements, app.elements.size());
+  auto mesure = [&]() -> std::optional<std::uint64_t> {
+    const auto table = app.mesures_elements->lire();
+    if (telechargements >= table.size() || !table[telechargements]) return std::nullopt;
+    return table[telechargements]->first;
+  };
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return mesure() == 1000 + csv.size(); }));
+
+  // Attached: measured again, without it.
+  ASSERT_FALSE(app.exports_mots_de_passe.empty());
+  joindre_si_export(app, 0, export_csv);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return mesure() == 1000u; })) << mesure().value_or(0);
+
+  // Only that element, into a folder.
+  for (std::size_t i = 0; i < app.coches_elements.size(); ++i) app.coches_elements[i] = i == telechargements;
+  app.vers_reseau = false;
+  app.dossier_destination = (env.d / "destination").string();
+  fs::create_directories(env.d / "destination");
+  const auto choisis = elements_selectionnes(app);
+  ASSERT_EQ(choisis.size(), 1u);
+  EXPECT_EQ(choisis[0].taille, std::optional<std::uint64_t>(1000));
+  demarrer_capture(app, choisis);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 120));
+  ASSERT_TRUE(app.dossier_capture.has_value());
+  const fs::path migration = *app.dossier_capture;
+  ASSERT_TRUE(fs::exists(migration / "manifest.json"));
+  const fs::path scelle = migration / "secrets/motsdepasse/chrome.csv.chiffre";
+  EXPECT_TRUE(fs::exists(scelle));
+  for (const auto& e : fs::recursive_directory_iterator(migration)) {
+    if (!e.is_regular_file() || e.path() == scelle) continue;
+    EXPECT_EQ(kvt_test::lire_fichier(e.path()).find("Tr3s-S3cret!"), std::string::npos) << e.path();
+  }
+  EXPECT_FALSE(fs::exists(export_csv));
+  EXPECT_EQ(kvt_test::lire_fichier(env.d / "temoin.csv"), std::string(csv.size(), '\0'));
+
+  // Restored into a new home: the facture, and no clear copy of the passwords anywhere in it.
+  auto manifeste = lire_manifeste(migration);
+  ASSERT_TRUE(manifeste.ok()) << manifeste.texte_erreur();
+  std::vector<std::string> ids;
+  for (const auto& e : manifeste->elements) ids.push_back(e.id);
+  const fs::path maison = env.d / "maison";
+  fs::create_directories(maison);
+  Progression p;
+  auto bilan = restaurer_vers_linux(migration, *manifeste, ids, maison, app.code_protection, p);
+  ASSERT_TRUE(bilan.has_value());
+  ASSERT_EQ(bilan->mots_de_passe.size(), 1u) << "the sealed export opens on the new PC";
+  bool facture = false;
+  for (const auto& e : fs::recursive_directory_iterator(maison)) {
+    if (!e.is_regular_file()) continue;
+    facture = facture || e.path().filename() == "facture.pdf";
+    EXPECT_EQ(kvt_test::lire_fichier(e.path()).find("Tr3s-S3cret!"), std::string::npos) << e.path();
+  }
+  EXPECT_TRUE(facture);
+  for (const auto& f : bilan->mots_de_passe) (void)effacer_fichier_secret(f.chemin);
 }

@@ -138,7 +138,8 @@ TEST(EnvoiFenetreIsole, AnnulerPendantLAttenteDuNouveauPc) {
     return connexion.has_value();
   }));
   ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
-  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 20))
+  // Well before the minute each wait of the send lasts, however loaded the machine.
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }, 50))
       << "the send went on waiting after the cancel";
   ASSERT_TRUE(app.issue_capture && app.issue_capture->index() == 1);
   EXPECT_EQ(std::get<1>(*app.issue_capture), "Transfert annulé.");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <vector>
 
 #include "ui/fenetre_app.h"
 
@@ -37,4 +39,44 @@ TEST(FenetreApp, TramesADessiner) {
   };
   for (const auto& c : cas)
     EXPECT_EQ(trames_a_dessiner(c.restantes, c.entree, c.changement), c.attendu) << c.restantes << c.entree;
+}
+
+// Keys that came between two frames reach the toolkit one frame after another: each tap is seen down at
+// one frame and up at a later one, however many came at once; Shift is a modifier while down; key
+// numbers outside the toolkit's table (GLFW's unknown key, -1) are dropped.
+TEST(FenetreApp, FileDesTouches) {
+  constexpr int tab = 258, entree = 257, maj = 340;
+  struct Cas {
+    const char* nom;
+    std::vector<FileTouches::Evenement> evenements;
+    std::vector<std::vector<int>> enfoncees_par_trame;  // keys down at each frame, until the queue is empty
+    std::vector<bool> maj_par_trame;
+  };
+  const Cas cas[] = {
+      {"Tab tapé", {{tab, true}, {tab, false}}, {{tab}, {}}, {false, false}},
+      {"Tab tenu", {{tab, true}}, {{tab}}, {false}},
+      {"trois Tab tapés", {{tab, true}, {tab, false}, {tab, true}, {tab, false}, {tab, true}, {tab, false}},
+       {{tab}, {}, {tab}, {}, {tab}, {}}, {false, false, false, false, false, false}},
+      {"Maj+Tab", {{maj, true}, {tab, true}, {tab, false}, {maj, false}}, {{tab, maj}, {}}, {true, false}},
+      {"Tab puis Entrée", {{tab, true}, {tab, false}, {entree, true}, {entree, false}},
+       {{tab}, {entree}, {}}, {false, false, false}},
+      {"touches hors table", {{-1, true}, {512, true}, {tab, true}}, {{tab}}, {false}},
+  };
+  for (const auto& c : cas) {
+    FileTouches file;
+    ImGuiIO io;
+    for (const auto& e : c.evenements) file.noter(e.touche, e.enfoncee);
+    std::vector<std::vector<int>> vues;
+    std::vector<bool> maj_vues;
+    for (int trame = 0; trame < 20 && (trame == 0 || !file.vide()); ++trame) {
+      file.appliquer(io);
+      std::vector<int> bas;
+      for (int t : {entree, tab, maj})
+        if (io.KeysDown[t]) bas.push_back(t);
+      vues.push_back(bas);
+      maj_vues.push_back(io.KeyShift);
+    }
+    EXPECT_EQ(vues, c.enfoncees_par_trame) << c.nom;
+    EXPECT_EQ(maj_vues, c.maj_par_trame) << c.nom;
+  }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -248,6 +249,44 @@ TEST(RapportRestauration, RapportEcritEtOuvert) {
                                     "xdg-open|" + sans_client.string()};
   std::sort(attendus.begin(), attendus.end());
   EXPECT_EQ(ouverts, attendus);
+}
+
+// Run as root for another user's home: the report is written with that user's rights and belongs to it, and
+// a Documents linked to a folder that is not the user's is not followed.
+TEST(RapportRestauration, RapportDansLaMaisonDUnAutre) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour écrire dans la maison d'un autre";
+  RestaurationFinie r;
+  BancEssai& banc = *r.banc;
+  const fs::path maison = r.env.d / "marie";
+  const fs::path secret = r.env.d / "secret";
+  fs::create_directories(maison);
+  fs::create_directories(secret);
+  fs::permissions(secret, fs::perms::owner_all);
+  ASSERT_EQ(::chown(maison.c_str(), 54321, 54321), 0);
+  fs::create_directory_symlink(secret, maison / "Documents");
+  ASSERT_EQ(::lchown((maison / "Documents").c_str(), 54321, 54321), 0);
+  r.app().identite_rapport->cible = maison.string();
+
+  ASSERT_TRUE(banc.cliquer("Voir / imprimer le rapport", GenreTrace::Bouton));
+  ASSERT_TRUE(std::holds_alternative<Avis>(r.app().dialogue));
+  const std::string avis = std::get<Avis>(r.app().dialogue).message;
+  EXPECT_EQ(avis.rfind("Rapport non enregistré : ", 0), 0u) << avis;
+  EXPECT_NE(avis.find("non suivi"), std::string::npos) << avis;
+  EXPECT_TRUE(fs::is_empty(secret));
+
+  r.app().dialogue = std::monostate{};
+  fs::remove(maison / "Documents");
+  banc.trames(2);
+  ASSERT_TRUE(banc.cliquer("Voir / imprimer le rapport", GenreTrace::Bouton));
+  const fs::path dossier = maison / "Documents" / "Rapports de migration";
+  const fs::path fichier =
+      dossier / ("Rapport-migration_" + en_slug("Hélène Dupont") + "_" + heure_locale("%Y-%m-%d") + ".html");
+  ASSERT_TRUE(fs::exists(fichier));
+  for (const fs::path& p : {maison / "Documents", dossier, fichier}) {
+    struct stat s {};
+    ASSERT_EQ(::lstat(p.c_str(), &s), 0) << p;
+    EXPECT_EQ(s.st_uid, 54321u) << p;
+  }
 }
 
 TEST(RapportRestauration, ProfilVendrix) {

@@ -23,9 +23,30 @@ using kvt_test::trames_jusqu_a;
 
 namespace {
 
-TEST(ReceptionFenetre, DansUnEspaceReseauIsole) {
+// Each inner test in a namespace of its own, as a test of its own: each lasts a few minutes under load.
+const char* const tests_isoles[] = {"CodeMauvaisCodesPuisAppairage", "RecevoirPuisAnnuler", "PortDejaPris",
+                                    "EcouteurMortRetourALaSource"};
+
+class ReceptionFenetreEspace : public testing::TestWithParam<const char*> {};
+
+TEST_P(ReceptionFenetreEspace, DansUnEspaceReseauIsole) {
   if (kvt_test::dans_espace_isole()) GTEST_SKIP();
-  EXPECT_EQ(kvt_test::executer_dans_espace_isole("ReceptionFenetreIsolee.*"), 0);
+  EXPECT_EQ(kvt_test::executer_dans_espace_isole(std::string("ReceptionFenetreIsolee.") + GetParam()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Isolee, ReceptionFenetreEspace, testing::ValuesIn(tests_isoles),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// No inner test is left without its run: a name missing from the list would never run.
+TEST(ReceptionFenetre, ChaqueTestIsoleALeSien) {
+  std::set<std::string> inscrits;
+  const auto& unite = *testing::UnitTest::GetInstance();
+  for (int i = 0; i < unite.total_test_suite_count(); ++i) {
+    const auto& suite = *unite.GetTestSuite(i);
+    if (std::string(suite.name()) != "ReceptionFenetreIsolee") continue;
+    for (int j = 0; j < suite.total_test_count(); ++j) inscrits.insert(suite.GetTestInfo(j)->name());
+  }
+  EXPECT_EQ(inscrits, std::set<std::string>(std::begin(tests_isoles), std::end(tests_isoles)));
 }
 
 // A small Windows-like profile; one file large enough for the transfer to last a few frames.

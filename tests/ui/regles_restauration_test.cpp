@@ -325,3 +325,55 @@ TEST(ReglesRestauration, NomsDuRapportEtDuProfil) {
   };
   for (const auto& c : cas) EXPECT_EQ(profil_vendrix_renomme(c.texte, "Migration PC X"), c.attendu) << c.texte;
 }
+
+// The lines of the element list: a heading where the category changes, each element, its note when one
+// shows (the manifest's on Windows, the table's on Linux; a note of invisible characters shows nothing).
+TEST(ReglesRestauration, LignesDuChoix) {
+  using G = GenreLigneChoix;
+  Manifeste m = manifeste_de({{"docs.documents", "Fichiers"},
+                              {"docs.images", "Fichiers"},
+                              {"nav.firefox", "Navigateurs"},
+                              {"appdata.zoom", "AppData"},
+                              {"docs.videos", "Fichiers"}});
+  m.elements[1].note = "Images de l'ancien PC";
+  m.elements[4].note = "\u200B\u202E";
+  struct Cas {
+    bool linux;
+    std::vector<LigneChoix> attendues;
+  };
+  const Cas cas[] = {
+      {false,
+       {{G::Categorie, 0}, {G::Element, 0}, {G::Element, 1}, {G::Note, 1}, {G::Categorie, 2}, {G::Element, 2},
+        {G::Categorie, 3}, {G::Element, 3}, {G::Categorie, 4}, {G::Element, 4}}},
+      {true,
+       {{G::Categorie, 0}, {G::Element, 0}, {G::Element, 1}, {G::Categorie, 2}, {G::Element, 2}, {G::Note, 2},
+        {G::Categorie, 3}, {G::Element, 3}, {G::Note, 3}, {G::Categorie, 4}, {G::Element, 4}}},
+  };
+  for (const auto& c : cas) {
+    const LignesChoix l = lignes_choix_restauration(m, c.linux);
+    EXPECT_EQ(l.lignes, c.attendues) << c.linux;
+    EXPECT_TRUE(lignes_a_jour(l, m, c.linux));
+    EXPECT_FALSE(lignes_a_jour(l, m, !c.linux)) << "made again for the other platform";
+  }
+  // Another list of elements makes them again.
+  const LignesChoix l = lignes_choix_restauration(m, false);
+  Manifeste autre = m;
+  EXPECT_FALSE(lignes_a_jour(l, autre, false));
+  m.elements.pop_back();
+  EXPECT_FALSE(lignes_a_jour(l, m, false));
+  EXPECT_TRUE(lignes_choix_restauration(Manifeste{}, false).lignes.empty());
+}
+
+// Texts of a manifest in the subtitle and the result lines: on one line, cut when huge.
+TEST(ReglesRestauration, TextesDuManifesteSurUneLigne) {
+  Manifeste m;
+  m.mode = "formatage";
+  m.utilisateur = "Ma\u202Erie\nDurand";
+  m.pc = std::string(5000, 'P');
+  m.date = "2026-12-01T10:00:00\n\u2066";
+  EXPECT_EQ(sous_titre_choix_restauration(m), "Sauvegarde de « Marie Durand » sur " +
+                                                  std::string(longueur_max_affichee - 1, 'P') +
+                                                  "…, du 2026-12-01 10:00");
+  EXPECT_EQ(ligne_fait({"Factures\r\n2026\u200B", "3 fichier(s) copié(s)"}), "•  Factures 2026 : 3 fichier(s) copié(s)");
+  EXPECT_EQ(texte_affiche(std::string(1 << 20, 'x')).size(), longueur_max_affichee - 1 + std::string("…").size());
+}

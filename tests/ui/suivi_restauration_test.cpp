@@ -46,12 +46,16 @@ TEST(SuiviRestauration, FinsDUneReception) {
   };
   for (const auto& c : cas) {
     kvt_test::MigrationEssai m;
-    if (c.manifeste) m.ecrire();
+    if (c.manifeste) {
+      m.element("fichiers.Documents", "Documents");  // a migration describes what it holds
+      m.ecrire();
+    }
     BancEssai banc;
     AppMigration& app = *banc.app;
     reception_finie(app, m.dossier.chemin, c.issue);
     auto arret = app.reception->arret;
-    banc.trames(2);
+    // A received folder is then read on a worker behind the progress screen.
+    ASSERT_TRUE(kvt_test::trames_jusqu_a(banc, [&] { return app.ecran != Ecran::Progression; })) << c.nom;
     EXPECT_EQ(app.ecran, c.ecran) << c.nom;
     EXPECT_FALSE(app.affichage_progression.has_value()) << c.nom << ": never an empty progress screen";
     EXPECT_FALSE(app.reception.has_value()) << c.nom;

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 
+#include "commun/machine.h"
 #include "support/support.h"
 #include "ui/palette.h"
 #include "ui/theme.h"
@@ -144,4 +152,43 @@ TEST(Theme, EnregistrementDansLeDossierDeDonnees) {
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.texte_erreur().find("interface.json illisible"), std::string::npos) << r.texte_erreur();
   EXPECT_EQ(kvt_test::lire_fichier(fichier), "{ pas du json");
+}
+
+// interface.json is read as outside input at start: a pipe nobody writes (which used to hang the start), a
+// link and a file over the size limit read as no file, and the theme button leaves them as they are.
+TEST(Theme, InterfaceRefuseeCommeAbsente) {
+  struct Cas {
+    const char* nom;
+    std::function<void(const fs::path&, const fs::path&)> preparer;
+  };
+  const Cas cas[] = {
+      {"tube nommé", [](const fs::path& f, const fs::path&) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+      {"lien", [](const fs::path& f, const fs::path& d) {
+         kvt_test::ecrire_fichier(d / "ailleurs.json", R"({"theme": "sombre"})");
+         fs::create_symlink(d / "ailleurs.json", f);
+       }},
+      {"trop grand", [](const fs::path& f, const fs::path&) {
+         kvt_test::ecrire_fichier(f, R"({"theme": "sombre", "x": ")" + std::string(taille_max_interface, 'x') + "\"}");
+       }},
+  };
+  for (const auto& c : cas) {
+    kvt_test::DossierTemporaire d;
+    kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", (d / "conf").string());
+    const fs::path fichier = d / "conf" / "KorvanetMigration" / "interface.json";
+    fs::create_directories(fichier.parent_path());
+    c.preparer(fichier, d.chemin);
+    auto lecture = std::async(std::launch::async, [] { return lire_fichier_interface(); });
+    const bool fini = lecture.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!fini) {
+      const int fd = ::open(fichier.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    ASSERT_TRUE(fini) << c.nom << " : the start waited on interface.json";
+    const FichierInterface f = lecture.get();
+    EXPECT_FALSE(f.contenu.has_value()) << c.nom;
+    EXPECT_TRUE(f.illisible) << c.nom;
+    EXPECT_EQ(theme_depart(std::nullopt, f.contenu, f.chemin).theme, theme_auto) << c.nom;
+    EXPECT_FALSE(enregistrer_theme(theme_clair).ok()) << c.nom << " : left as it is";
+    EXPECT_TRUE(fs::exists(fs::symlink_status(fichier))) << c.nom;
+  }
 }

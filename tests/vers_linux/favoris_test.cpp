@@ -96,13 +96,21 @@ TEST(Favoris, FichiersDesProfils) {
   };
   for (const auto& c : std::vector<Cas>{{"Default", 2}, {"Profile 1", std::nullopt}, {"Profile 2", std::nullopt},
                                         {"Profile 3", std::nullopt}}) {
-    const fs::path page = favoris / nom_page_favoris("Google Chrome", c.profil);
-    EXPECT_EQ(ecrire_page_favoris(element / c.profil / "Bookmarks", page), c.liens) << c.profil;
-    EXPECT_EQ(fs::exists(page), c.liens.has_value()) << c.profil;
+    const fs::path chemin = favoris / nom_page_favoris("Google Chrome", c.profil);
+    const auto page = page_de_favoris(element / c.profil / "Bookmarks");
+    EXPECT_EQ(page ? std::optional<std::uint64_t>(page->liens) : std::nullopt, c.liens) << c.profil;
+    if (page) {
+      EXPECT_TRUE(ecrire_page_favoris(*page, chemin).ok()) << c.profil;
+    }
+    EXPECT_EQ(fs::exists(chemin), c.liens.has_value()) << c.profil;
   }
   EXPECT_TRUE(fs::exists(favoris / "Google Chrome - Default.html"));
   EXPECT_EQ(nom_page_favoris("Brave", std::nullopt), "Brave.html");
-  // A page that cannot be written is not counted.
+  // A page that cannot be written says why, its path first.
   kvt_test::ecrire_fichier(d / "fichier", "x");
-  EXPECT_FALSE(ecrire_page_favoris(element / "Default/Bookmarks", d / "fichier/Brave.html").has_value());
+  const auto page = page_de_favoris(element / "Default/Bookmarks");
+  ASSERT_TRUE(page);
+  const auto ecrite = ecrire_page_favoris(*page, d / "fichier/Brave.html");
+  ASSERT_FALSE(ecrite.ok());
+  EXPECT_TRUE(ecrite.texte_erreur().starts_with((d / "fichier").string() + " : ")) << ecrite.texte_erreur();
 }

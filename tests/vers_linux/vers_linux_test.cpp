@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commun/progression.h"
 #include "plateforme/systeme.h"
+#include "restauration/copie.h"
 #include "support/migration_essai.h"
 #include "support/support.h"
 #include "vers_linux/vers_linux.h"
@@ -673,9 +677,18 @@ TEST(VersLinux, ElementsNonRestaures) {
     bool maison_impossible;
     std::size_t elements, non_restaures, incomplets;
     std::string debut_premier_echec;  // empty: no failure
+    bool echec_du_journal = true;     // the first failure is a file the copy left out
   };
   const Cas cas[] = {
       {"maison impossible à écrire", [](Banc&) {}, true, 3, 2, 0, "maison"},
+      // A setting that fails only on its own line counts as an element not restored.
+      {"fond d'écran sans dossier où aller",
+       [](Banc& b) {
+         b.m.fichier("reglages/fond/fond_ecran.jpg", "image");
+         b.m.element("reglages.fond", "Fond d'écran", {"reglages/fond"});
+         ecrire_fichier(b.h("Pictures/Fond d'écran (migration)"), "à moi");
+       },
+       false, 4, 1, 0, "Fond d'écran : non restauré : ", false},
       {"Documents pris par un fichier", [](Banc& b) { ecrire_fichier(b.h("Documents"), "à moi"); }, false, 3, 1, 0,
        "Documents"},
       {"un fichier abîmé",
@@ -704,7 +717,7 @@ TEST(VersLinux, ElementsNonRestaures) {
     } else {
       ASSERT_TRUE(r->premier_echec) << c.nom;
       EXPECT_NE(r->premier_echec->find(c.debut_premier_echec), std::string::npos) << c.nom << ": " << *r->premier_echec;
-      if (!r->journal.empty() && c.incomplets == 0) {
+      if (!r->journal.empty() && c.incomplets == 0 && c.echec_du_journal) {
         EXPECT_EQ(*r->premier_echec, r->journal.front()) << c.nom;
       }
     }
@@ -730,11 +743,14 @@ TEST(VersLinux, Annulation) {
   EXPECT_FALSE(b.restaurer());
   EXPECT_FALSE(fs::exists(b.h("Documents/a.txt")));
 
-  // When no element copies anything, the restore ends normally.
+  // Also when no element copies anything: a cancelled restore never passes for a finished one.
   Banc sans_copie;
   sans_copie.m.element("courriel.comptes", "Comptes");
   sans_copie.progression.annuler.store(true);
-  EXPECT_TRUE(sans_copie.restaurer());
+  EXPECT_FALSE(sans_copie.restaurer());
+  Banc vide;
+  vide.progression.annuler.store(true);
+  EXPECT_FALSE(vide.restaurer(code, std::vector<std::string>{}));
 }
 
 TEST(VersLinux, OrdreEtIdsInconnus) {
@@ -756,3 +772,320 @@ TEST(VersLinux, OrdreEtIdsInconnus) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string wifi_ouvert(const std::string& nom) {
+  return "<WLANProfile><name>" + nom + "</name><SSIDConfig><SSID><name>" + nom +
+         "</name></SSID></SSIDConfig><MSM><security><authEncryption><authentication>open</authentication>"
+         "</authEncryption></security></MSM></WLANProfile>";
+}
+
+// Every file under a folder whose name ends with ".kvtpart", links not followed.
+std::vector<fs::path> partiels_sous(const fs::path& dossier) {
+  std::vector<fs::path> r;
+  for (const auto& e : fs::recursive_directory_iterator(dossier))
+    if (e.path().filename().string().ends_with(".kvtpart")) r.push_back(e.path());
+  return r;
+}
+
+struct stat etat_de(const fs::path& chemin) {
+  struct stat s {};
+  EXPECT_EQ(::lstat(chemin.c_str(), &s), 0) << chemin;
+  return s;
+}
+
+}  // namespace
+
+// "Annuler" while a step runs one program per item (a network, a printer, a mailbox, the font cache): the
+// step stops before its next item, the restore ends without a record, and the elements after it are left.
+TEST(VersLinux, AnnulerPendantUnReglageArreteLaRestauration) {
+  struct Cas {
+    const char* nom;
+    std::string programme;  // held at its first call while the cancel is raised
+    std::function<void(MigrationEssai&)> preparer;
+    std::string appel;  // the calls counted: one item only was handled
+  };
+  const std::vector<Cas> cas = {
+      {"Wi-Fi", "nmcli",
+       [](MigrationEssai& m) {
+         for (const char* n : {"Un", "Deux", "Trois"}) m.fichier(std::string("reglages/wifi/Wi-Fi-") + n + ".xml", wifi_ouvert(n));
+         m.element("reglages.wifi", "Wi-Fi", {"reglages/wifi"});
+       },
+       "nmcli|connection|add|"},
+      {"imprimantes", "lpadmin",
+       [](MigrationEssai& m) {
+         m.fichier("reglages/imprimantes.json", R"([{"nom":"A","ip":"192.0.2.1"},{"nom":"B","ip":"192.0.2.2"},
+                                                   {"nom":"C","ip":"192.0.2.3"}])");
+         m.element("reglages.imprimantes", "Imprimantes", {"reglages/imprimantes.json"});
+       },
+       "lpadmin|"},
+      {"courriels Outlook", "readpst",
+       [](MigrationEssai& m) {
+         m.fichier("courriel/outlook/a.pst", "pst a");
+         m.fichier("courriel/outlook/b.pst", "pst b");
+         m.element("courriel.outlook", "Outlook", {"courriel/outlook"});
+       },
+       "readpst|"},
+      {"polices", "fc-cache",
+       [](MigrationEssai& m) {
+         m.fichier("office/polices/Belle.ttf", "ttf");
+         m.element("office.polices", "Polices", {"office/polices"});
+       },
+       "fc-cache|"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Banc b;
+    c.preparer(b.m);
+    b.m.fichier("fichiers/Documents/apres.txt", "après");
+    b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+    kvt_test::ProgrammeRetenu retenu(c.programme);
+    std::thread annulation = retenu.lever_a_l_appel(b.progression.annuler);
+    auto r = b.restaurer();
+    annulation.join();
+    EXPECT_FALSE(r);
+    EXPECT_EQ(commencant_par(b.faux.appels(), c.appel), 1u);
+    EXPECT_FALSE(fs::exists(b.h("Documents/apres.txt")));
+  }
+}
+
+// A destination that cannot take an element says so on its line, with the system's reason, and the line is
+// marked failed: never "0 fichier(s)", "aucun favori trouvé" or "rapport copié" alone.
+TEST(VersLinux, DestinationImpossibleDiteSurLaLigne) {
+  const std::string pas_un_dossier = erreur_systeme(ENOTDIR);
+  struct Cas {
+    const char* nom;
+    std::function<void(Banc&)> preparer;  // the element, and a file where a folder of the home should be
+    std::string titre;
+    std::string detail;  // what the line begins with; "{h}" is the home
+    bool echec;
+  };
+  const std::vector<Cas> cas = {
+      {"dossier personnel qui est un fichier",
+       [](Banc& b) {
+         ecrire_fichier(b.h("Documents"), "un fichier");
+         b.m.fichier("fichiers/Documents/a.txt", "a");
+         b.m.fichier("fichiers/Documents/sous/b.txt", "b");
+         b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+       },
+       "Fichiers — Documents", "non restauré : {h}/Documents", true},
+      {"favoris sans dossier possible",
+       [](Banc& b) {
+         ecrire_fichier(b.h("Migration Windows"), "un fichier");
+         b.m.fichier("navigateurs/chrome/Default/Bookmarks", favoris_avec_lien);
+         b.m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
+       },
+       "Google Chrome", "non restauré : {h}/Migration Windows", true},
+      {"profil Firefox sous un fichier",
+       [](Banc& b) {
+         ecrire_fichier(b.h(".mozilla"), "un fichier");
+         b.m.fichier("navigateurs/firefox/profiles.ini", profiles_ini_windows);
+         b.m.element("nav.firefox", "Mozilla Firefox", {"navigateurs/firefox"});
+       },
+       "Mozilla Firefox", "non restauré : {h}/.mozilla/firefox", true},
+      {"page d'audit",
+       [](Banc& b) {
+         ecrire_fichier(b.h("Migration Windows"), "un fichier");
+         b.m.fichier("Passage a Linux - audit.html", "<html/>");
+         b.m.element("reglages.auditlinux", "Audit Linux", {"Passage a Linux - audit.html"});
+       },
+       "Audit Linux", "non restauré : Impossible de créer {h}/Migration Windows", true},
+      {"fond d'écran",
+       [](Banc& b) {
+         ecrire_fichier(b.h("Pictures"), "un fichier");
+         b.m.fichier("reglages/fond/fond.jpg", "image");
+         b.m.element("reglages.fond", "Fond d'écran", {"reglages/fond"});
+       },
+       "Fond d'écran", "non restauré : Impossible de créer {h}/Pictures", true},
+      {"une partie seulement",
+       [](Banc& b) {
+         ecrire_fichier(b.h(".local/share/fonts/Windows/sous"), "un fichier");
+         b.m.fichier("office/polices/Belle.ttf", "ttf");
+         b.m.fichier("office/polices/sous/Fine.otf", "otf");
+         b.m.element("office.polices", "Polices", {"office/polices"});
+       },
+       "Polices", "1 police(s) installée(s) ; 1 fichier(s) non restauré(s) : {h}/.local/share/fonts/Windows/sous",
+       false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Banc b;
+    c.preparer(b);
+    auto r = b.restaurer();
+    ASSERT_TRUE(r);
+    const ElementFait* f = ligne(*r, c.titre);
+    ASSERT_TRUE(f);
+    std::string debut = c.detail;
+    debut.replace(debut.find("{h}"), 3, b.maison.chemin.string());
+    EXPECT_TRUE(f->detail.starts_with(debut)) << f->detail;
+    EXPECT_NE(f->detail.find(pas_un_dossier), std::string::npos) << f->detail;
+    EXPECT_EQ(f->echec, c.echec);
+    EXPECT_FALSE(r->journal.empty());
+    for (const auto& l : r->a_faire) EXPECT_EQ(l.find("importer les favoris"), std::string::npos) << l;
+  }
+}
+
+// Written as the home's owner, a folder of the home that the owner cannot write into is refused by the
+// system, and the line gives that reason.
+TEST(VersLinux, DossierRefuseDitLaVraieRaison) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour restaurer dans la maison d'un autre";
+  Banc b;
+  const fs::path h = b.h("marie");
+  fs::create_directories(h / "Documents");  // left to root, the program's user
+  ASSERT_EQ(::chown(h.c_str(), 54321, 54321), 0);
+  b.m.fichier("fichiers/Documents/a.txt", "a");
+  b.m.fichier("fichiers/Documents/sous/b.txt", "b");
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  b.m.ecrire();
+  auto r = restaurer_vers_linux(b.m.dossier.chemin, b.m.manifeste, b.m.ids(), h, std::nullopt, b.progression);
+  ASSERT_TRUE(r);
+  const std::string ligne_documents = detail(*r, "Fichiers — Documents");
+  EXPECT_TRUE(ligne_documents.starts_with("non restauré : " + (h / "Documents").string())) << ligne_documents;
+  EXPECT_NE(ligne_documents.find(erreur_systeme(EACCES)), std::string::npos) << ligne_documents;
+  EXPECT_EQ(ligne_documents.find(erreur_systeme(ENOENT)), std::string::npos) << ligne_documents;
+  EXPECT_TRUE(fs::is_empty(h / "Documents"));
+}
+
+// Files copied from a migration folder without a readable controle.json could not be checked: the
+// technician is told to look at them.
+TEST(VersLinux, SansControleLisibleLesFichiersSontAVerifier) {
+  struct Cas {
+    const char* nom;
+    std::optional<std::string> controle;  // absent: no controle.json at all
+    bool avec_fichiers;
+    bool suivi;
+  };
+  const std::vector<Cas> cas = {
+      {"absent", std::nullopt, true, true},
+      {"illisible", std::string("{\"fichiers/Documents/a.txt\": "), true, true},
+      {"lisible", std::string(), true, false},
+      {"rien de copié", std::nullopt, false, false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Banc b;
+    if (c.avec_fichiers) {
+      b.m.fichier("fichiers/Documents/a.txt", "a");
+      b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+    } else {
+      b.m.element("courriel.comptes", "Comptes");
+    }
+    b.m.ecrire();
+    if (!c.controle)
+      fs::remove(b.m / "controle.json");
+    else if (!c.controle->empty())
+      ecrire_fichier(b.m / "controle.json", *c.controle);
+    auto r = restaurer_vers_linux(b.m.dossier.chemin, b.m.manifeste, b.m.ids(), b.maison.chemin, std::nullopt,
+                                  b.progression);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(contient(r->a_faire, std::string(texte_sans_controle)), c.suivi);
+  }
+}
+
+// Run as root into another user's home: what the restore makes there belongs to that user, and a link of
+// the home is followed only into a folder of that user (a folder of the user on another disk still works).
+TEST(VersLinux, MaisonDUnAutreUtilisateur) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour restaurer dans la maison d'un autre";
+  constexpr uid_t marie = 54321;
+  constexpr gid_t groupe = 54321;
+  Banc b;
+  DossierTemporaire ailleurs;
+  const fs::path h = b.h("marie");
+  const fs::path secret = ailleurs / "secret";    // root's own, closed
+  const fs::path public_ = ailleurs / "public";   // root's, open to all
+  const fs::path disque = ailleurs / "disque";    // marie's, on "another disk"
+  fs::create_directories(h);
+  fs::create_directories(secret);
+  fs::create_directories(public_);
+  fs::create_directories(disque);
+  fs::permissions(secret, fs::perms::owner_all);
+  fs::permissions(public_, fs::perms::all);
+  ASSERT_EQ(::chown(h.c_str(), marie, groupe), 0);
+  ASSERT_EQ(::chown(disque.c_str(), marie, groupe), 0);
+  fs::create_directory_symlink(secret, h / "Documents");
+  fs::create_directory_symlink(disque, h / "Pictures");
+  fs::create_directory_symlink(public_, h / "Videos");
+  fs::create_directory_symlink(secret, h / ".thunderbird");
+  for (const fs::path& lien : {h / "Documents", h / "Pictures", h / "Videos", h / ".thunderbird"})
+    ASSERT_EQ(::lchown(lien.c_str(), marie, groupe), 0);
+
+  b.m.fichier("fichiers/Documents/a.txt", "a");
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  b.m.fichier("fichiers/Images/vacances/p.jpg", "jpeg");
+  b.m.element("fichiers.Images", "Images", {"fichiers/Images"});
+  b.m.fichier("fichiers/Vidéos/v.mkv", "mkv");
+  b.m.element("fichiers.Vidéos", "Vidéos", {"fichiers/Vidéos"});
+  b.m.fichier("fichiers/Musique/album/x.mp3", "mp3");
+  b.m.element("fichiers.Musique", "Musique", {"fichiers/Musique"});
+  b.m.fichier("courriel/thunderbird/profiles.ini", profiles_ini_windows);
+  b.m.element("courriel.thunderbird", "Thunderbird", {"courriel/thunderbird"});
+  b.m.fichier("navigateurs/chrome/Default/Bookmarks", favoris_avec_lien);
+  b.m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
+  b.m.fichier("reglages/fond/fond.jpg", "image");
+  b.m.element("reglages.fond", "Fond d'écran", {"reglages/fond"});
+  b.m.fichier("Passage a Linux - audit.html", "<html/>");
+  b.m.element("reglages.auditlinux", "Audit Linux", {"Passage a Linux - audit.html"});
+  b.m.fichier("courriel/outlook/boite.pst", "pst");
+  b.m.element("courriel.outlook", "Outlook", {"courriel/outlook"});
+  b.m.ecrire();
+  auto r = restaurer_vers_linux(b.m.dossier.chemin, b.m.manifeste, b.m.ids(), h, std::nullopt, b.progression);
+  ASSERT_TRUE(r);
+
+  // Nothing was written into root's folders, nothing of them was moved.
+  EXPECT_TRUE(fs::is_empty(secret));
+  EXPECT_TRUE(fs::is_empty(public_));
+  EXPECT_EQ(entrees(ailleurs.chemin), (std::vector<fs::path>{disque, public_, secret}));
+  for (const char* titre : {"Fichiers — Documents", "Fichiers — Vidéos", "Thunderbird"}) {
+    const ElementFait* f = ligne(*r, titre);
+    ASSERT_TRUE(f) << titre;
+    EXPECT_TRUE(f->echec) << titre;
+    EXPECT_NE(f->detail.find("qui n'appartient pas au propriétaire de la maison : non suivi"), std::string::npos)
+        << f->detail;
+  }
+  // Into marie's own folder through her link, and everything made belongs to her.
+  EXPECT_EQ(lire_fichier(disque / "vacances/p.jpg"), "jpeg");
+  EXPECT_EQ(detail(*r, "Fichiers — Images"), "1 fichier(s) copié(s) dans ~/Pictures");
+  EXPECT_EQ(lire_fichier(h / "Music/album/x.mp3"), "mp3");
+  std::vector<fs::path> faits;
+  for (const auto& e : fs::recursive_directory_iterator(h)) faits.push_back(e.path());
+  for (const auto& e : fs::recursive_directory_iterator(disque)) faits.push_back(e.path());
+  EXPECT_GE(faits.size(), 15u);
+  for (const auto& p : faits) {
+    const struct stat s = etat_de(p);
+    EXPECT_EQ(s.st_uid, marie) << p;
+    EXPECT_EQ(s.st_gid, groupe) << p;
+  }
+  EXPECT_TRUE(fs::exists(h / "Migration Windows/Favoris/Google Chrome - Default.html"));
+  EXPECT_TRUE(fs::exists(disque / "Fond d'écran (migration)/fond.jpg"));
+  EXPECT_TRUE(fs::exists(h / "Migration Windows/Outlook/Pour Thunderbird (mbox)/boite/Boîte de réception.mbox"));
+}
+
+// A restore killed in the middle of a file left partial files in the home: restoring the same folder again
+// removes them, also where no copy of this run lands (a free name no longer needed, a profile set aside),
+// and the new record does not speak of them.
+TEST(VersLinux, PartielsDUneRestaurationInterrompueRetires) {
+  Banc b;
+  b.m.fichier("fichiers/Documents/rapport.pdf", "rapport");
+  b.m.fichier("fichiers/Documents/Photos/img.jpg", "jpeg");
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  b.m.fichier("courriel/thunderbird/profiles.ini", profiles_ini_windows);
+  b.m.fichier("courriel/thunderbird/Profiles/x/Mail/Inbox", "courriels");
+  b.m.element("courriel.thunderbird", "Thunderbird", {"courriel/thunderbird"});
+  // What the killed run left: its rapport went to a free name beside the user's own rapport.pdf, since
+  // removed; the mailbox was being copied.
+  ecrire_fichier(b.h("Documents/rapport (migré).pdf.kvtpart"), "rapp");
+  ecrire_fichier(b.h("Documents/Photos/img.jpg.kvtpart"), "jp");
+  ecrire_fichier(b.h(".thunderbird/profiles.ini"), profiles_ini_windows);
+  ecrire_fichier(b.h(".thunderbird/Profiles/x/Mail/Inbox.kvtpart"), "cour");
+
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(partiels_sous(b.maison.chemin), std::vector<fs::path>{});
+  EXPECT_EQ(lire_fichier(b.h("Documents/rapport.pdf")), "rapport");
+  EXPECT_EQ(lire_fichier(b.h("Documents/Photos/img.jpg")), "jpeg");
+  EXPECT_EQ(lire_fichier(b.h(".thunderbird/Profiles/x/Mail/Inbox")), "courriels");
+  for (const auto& f : r->faits) EXPECT_EQ(f.detail.find(".kvtpart"), std::string::npos) << f.detail;
+  EXPECT_TRUE(r->journal.empty());
+  EXPECT_TRUE(r->abimes.empty());
+}

@@ -32,14 +32,17 @@ bool carte(AppMigration& app, const CarteAccueil& c, float largeur, float hauteu
   const ImVec2 a = ImGui::GetCursorScreenPos();
   const ImVec2 local = ImGui::GetCursorPos();
   // The whole frame answers clicks; the button drawn over it takes the clicks that land on it.
-  bool choisie = ImGui::InvisibleButton("##carte", taille);
+  // Tab goes to the card's button rather than to the card.
+  const Zone zone = zone_cliquable("##carte", taille, false);
+  bool choisie = zone.clique;
   ImGui::SetItemAllowOverlap();
-  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  if (survol_souris()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   noter_element(GenreTrace::Carte, c.titre);
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 b(a.x + taille.x, a.y + taille.y);
   dl->AddRectFilled(a, b, couleur_u32(p[FondCarte]), pt(14));
   dl->AddRect(a, b, couleur_u32(p[Bordure]), pt(14), 0, pt(1));
+  if (zone.focus) marque_focus(a, b, pt(14));
 
   ImGui::SetCursorPos(ImVec2(local.x + marge, local.y + marge));
   ImGui::BeginGroup();  // each line of the content starts at the inner margin

@@ -47,8 +47,9 @@ bool debut_zone_defilante(const char* id, float hauteur, const Palette& p, ImVec
   ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, pt(14));
   ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, pt(1));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(marges.x), pt(marges.y)));
+  // NavFlattened: Tab and the arrows go through the zone's widgets as through those around it.
   const bool visible = ImGui::BeginChild(id, ImVec2(0, std::max(hauteur, pt(60))), true,
-                                         ImGuiWindowFlags_AlwaysUseWindowPadding);
+                                         ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(2);
   return visible;
@@ -60,15 +61,18 @@ Reponse bouton_lien(std::string_view libelle, float taille, Couleur couleur) {
   const ImVec2 t = mesurer_texte(libelle, Famille::Gras, taille);
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
   Reponse r;
-  r.clique = ImGui::InvisibleButton("##lien", ImVec2(std::max(t.x, 1.0f), std::max(t.y, 1.0f)));
-  r.survole = ImGui::IsItemHovered();
+  const Zone zone = zone_cliquable("##lien", ImVec2(std::max(t.x, 1.0f), std::max(t.y, 1.0f)));
+  r.clique = zone.clique;
+  r.survole = survol_souris();
   ImGui::PopID();
   ImFont* f = polices_courantes().police(Famille::Gras, taille);
   ImGui::GetWindowDrawList()->AddText(f, f->FontSize, ImGui::GetItemRectMin(), couleur_u32(couleur), libelle.data(),
                                       libelle.data() + libelle.size());
+  if (zone.focus) marque_focus(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), pt(3));
   if (r.survole) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   noter_element(GenreTrace::Bouton, libelle);
   preciser_trace(rgba32(couleur), true);
+  noter_focus(zone.focus);
   return r;
 }
 
@@ -114,7 +118,10 @@ bool liste_deroulante(const char* id, float largeur, const Palette& p, std::stri
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pt(8), pt(7)));
   const float hauteur = ImGui::GetFrameHeight();
   const float marge = ImGui::GetStyle().FramePadding.x;
+  ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);  // a tab stop, as the fields
   const bool ouvert = ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_HeightLarge);
+  const bool focus = focus_clavier_visible();
+  ImGui::PopItemFlag();
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(6);
   ImFont* f = polices_courantes().police(Famille::Texte, 14);
@@ -122,15 +129,20 @@ bool liste_deroulante(const char* id, float largeur, const Palette& p, std::stri
   dl->AddText(f, f->FontSize, ImVec2(a.x + marge, a.y + (hauteur - f->FontSize) / 2), ImGui::GetColorU32(ImGuiCol_Text),
               apercu.data(), apercu.data() + apercu.size(), 0.0f, &clip);
   noter_rectangle(GenreTrace::Champ, apercu, a, ImVec2(a.x + largeur, a.y + hauteur));
+  noter_focus(focus);
   return ouvert;
 }
 
 bool ligne_liste(std::string_view libelle, bool choisie) {
   const ImVec2 b = ImGui::GetCursorScreenPos();
-  const bool clic = ImGui::Selectable("##ligne", choisie);
+  const bool clic = ImGui::Selectable("##ligne", choisie) || choisie_au_clavier();
+  // The chosen line has the keyboard when the list opens.
+  if (choisie) ImGui::SetItemDefaultFocus();
+  const bool focus = focus_clavier_visible();
   ImGui::SameLine(0, 0);
   ImGui::SetCursorScreenPos(b);
   ImGui::TextUnformatted(libelle.data(), libelle.data() + libelle.size());
   noter_rectangle(GenreTrace::Bouton, libelle, b, ImGui::GetItemRectMax());
+  noter_focus(focus);
   return clic;
 }

@@ -104,7 +104,7 @@ void arbre_elements(AppMigration& app, const std::vector<std::optional<MesureEle
         const float y = ImGui::GetCursorPosY();
         ImGui::BeginChild("##case", ImVec2(std::max(largeur - pt(110), pt(40)), pt(26)), false,
                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
-                              ImGuiWindowFlags_NoBackground);
+                              ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NavFlattened);
         bool coche = app.coches_elements[i];
         case_a_cocher(p, coche, e.nom, true);
         app.coches_elements[i] = coche;

@@ -11,6 +11,7 @@
 #include "socle/utf8.h"
 #include "plateforme/environnement.h"
 #include "ui/actions.h"
+#include "ui/ecrans/cadres.h"
 #include "ui/ecrans/outils_restauration.h"
 #include "ui/ecrans/regles_capture.h"
 #include "ui/ecrans/regles_restauration.h"
@@ -22,6 +23,10 @@
 namespace {
 
 constexpr float hauteur_colonne = 58;
+
+// The height of a table row of the lists: a line and the cell's margins above and below it, the same for
+// every row whatever it holds (the list clipper counts on it).
+float hauteur_rangee() { return pt(hauteur_ligne_liste) + 2 * ImGui::GetStyle().CellPadding.y; }
 
 // A column of the identity band, `largeur` points wide: its caption, then its field (`contenu` points wide);
 // on a new row when the field would not fit in what the window leaves.
@@ -147,7 +152,7 @@ void ecran_choix_restauration(AppMigration& app) {
   const float bas = pt(40) + pt(12) + note * 2 + ImGui::GetStyle().ItemSpacing.y * 2;
   const float hauteur = std::max(ImGui::GetContentRegionAvail().y - bas, pt(80));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
-  ImGui::BeginChild("##listes_restauration", ImVec2(0, hauteur), false);
+  ImGui::BeginChild("##listes_restauration", ImVec2(0, hauteur), false, ImGuiWindowFlags_NavFlattened);
   listes_choix_restauration(app);
   ImGui::EndChild();
   ImGui::PopStyleColor();
@@ -178,47 +183,53 @@ void listes_choix_restauration(AppMigration& app) {
       const float colonne_libelle = std::max(0.45f * disponible, pt(200));
       app.coches_paquets_linux.resize(plan.natifs.size(), false);
       app.coches_flatpak.resize(plan.flatpaks.size(), false);
-      auto ligne = [&](const EntreePlan& e, std::vector<bool>& coches, std::size_t i, const std::string& detail) {
-        ImGui::TableNextRow();
-        ImGui::TableSetColumnIndex(0);
-        ImGui::PushID(static_cast<int>(i));
-        bool coche = coches[i];
-        if (case_a_cocher(p, coche, e.libelle, true).change) coches[i] = coche;
-        ImGui::PopID();
-        ImGui::TableSetColumnIndex(1);
-        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(6));
-        texte(detail, Famille::Texte, 12, p[TexteFaible]);
-      };
-      if (!plan.natifs.empty() || !plan.flatpaks.empty()) {
-        if (ImGui::BeginTable("##plan", 2, ImGuiTableFlags_NoPadOuterX)) {
-          ImGui::TableSetupColumn("paquet", ImGuiTableColumnFlags_WidthFixed, colonne_libelle);
-          ImGui::TableSetupColumn("detail", ImGuiTableColumnFlags_WidthStretch);
-          ImGui::PushID("natifs");
-          for (std::size_t i = 0; i < plan.natifs.size(); ++i)
-            ligne(plan.natifs[i], app.coches_paquets_linux, i, detail_paquet_natif(plan.natifs[i]));
-          ImGui::PopID();
-          ImGui::PushID("flatpaks");
-          for (std::size_t i = 0; i < plan.flatpaks.size(); ++i)
-            ligne(plan.flatpaks[i], app.coches_flatpak, i, detail_flatpak(plan.flatpaks[i]));
-          ImGui::PopID();
-          ImGui::EndTable();
+      const std::size_t lignes = plan.natifs.size() + plan.flatpaks.size();
+      if (lignes > 0 && ImGui::BeginTable("##plan", 2, ImGuiTableFlags_NoPadOuterX)) {
+        ImGui::TableSetupColumn("paquet", ImGuiTableColumnFlags_WidthFixed, colonne_libelle);
+        ImGui::TableSetupColumn("detail", ImGuiTableColumnFlags_WidthStretch);
+        // Only the rows in view are laid out.
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(lignes));
+        while (clipper.Step()) {
+          for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            const bool natif = i < plan.natifs.size();
+            const std::size_t j = natif ? i : i - plan.natifs.size();
+            const EntreePlan& e = natif ? plan.natifs[j] : plan.flatpaks[j];
+            std::vector<bool>& coches = natif ? app.coches_paquets_linux : app.coches_flatpak;
+            ImGui::TableNextRow(ImGuiTableRowFlags_None, hauteur_rangee());
+            ImGui::TableSetColumnIndex(0);
+            ImGui::PushID(natif ? "natifs" : "flatpaks");
+            ImGui::PushID(static_cast<int>(j));
+            bool coche = coches[j];
+            if (case_a_cocher(p, coche, texte_affiche(e.libelle), true).change) coches[j] = coche;
+            ImGui::PopID();
+            ImGui::PopID();
+            ImGui::TableSetColumnIndex(1);
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(6));
+            texte(texte_affiche(natif ? detail_paquet_natif(e) : detail_flatpak(e)), Famille::Texte, 12,
+                  p[TexteFaible]);
+          }
         }
+        ImGui::EndTable();
       }
       if (!plan.natifs.empty())
         texte_enroule("Une seule demande du mot de passe administrateur pour tous les paquets.", p[TexteSecondaire],
                       12.5f);
       if (plan.natifs.empty() && plan.flatpaks.empty())
         texte_enroule("   Rien à installer automatiquement.", p[TexteSecondaire]);
-      if (auto l = ligne_deja_installes(app.paquets_linux_installes)) texte_enroule(*l, p[TexteSecondaire]);
+      auto ligne_liste = [&](const std::optional<std::string>& l) {
+        if (l) texte_enroule(texte_sur_une_ligne(*l, longueur_max_ligne_liste), p[TexteSecondaire]);
+      };
+      ligne_liste(ligne_deja_installes(app.paquets_linux_installes));
       const std::pair<std::string_view, const std::vector<EntreePlan>*> groupes[] = {
           {"À télécharger chez l'éditeur", &plan.a_telecharger},
           {"Absents des dépôts", &plan.absents_depots},
           {"Version navigateur", &plan.version_web},
           {"Avec Wine", &plan.avec_wine},
       };
-      for (const auto& [nom, liste] : groupes)
-        if (auto l = ligne_groupe_plan(nom, *liste)) texte_enroule(*l, p[TexteSecondaire]);
-      if (auto l = ligne_sans_equivalent(plan.sans_equivalent)) texte_enroule(*l, p[TexteSecondaire]);
+      for (const auto& [nom, liste] : groupes) ligne_liste(ligne_groupe_plan(nom, *liste));
+      ligne_liste(ligne_sans_equivalent(plan.sans_equivalent));
     }
   }
 
@@ -242,68 +253,27 @@ void listes_choix_restauration(AppMigration& app) {
       app.coches_paquets.resize(paquets.size(), false);
       if (paquets.empty())
         texte_enroule("   Tous les logiciels winget de l'ancien PC sont déjà installés.", p[Succes]);
-      for (std::size_t i = 0; i < paquets.size(); ++i) {
-        ImGui::PushID(static_cast<int>(i));
-        bool coche = app.coches_paquets[i];
-        if (case_a_cocher(p, coche, paquets[i].nom.empty() ? paquets[i].id : paquets[i].nom, true).change)
-          app.coches_paquets[i] = coche;
-        ImGui::SameLine(0, pt(8));
-        ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(5));
-        texte(paquets[i].id, Famille::Texte, 12, p[TexteFaible]);
-        ImGui::PopID();
+      ImGuiListClipper clipper;
+      clipper.Begin(static_cast<int>(paquets.size()));
+      while (clipper.Step()) {
+        for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
+          const auto i = static_cast<std::size_t>(k);
+          ImGui::PushID(k);
+          bool coche = app.coches_paquets[i];
+          if (case_a_cocher(p, coche, texte_affiche(paquets[i].nom.empty() ? paquets[i].id : paquets[i].nom), true)
+                  .change)
+            app.coches_paquets[i] = coche;
+          ImGui::SameLine(0, pt(8));
+          ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(5));
+          texte(texte_affiche(paquets[i].id), Famille::Texte, 12, p[TexteFaible]);
+          ImGui::PopID();
+        }
       }
     }
     if (relancer) lancer_verification_logiciels(app);
   }
 
-  // Elements, by category, in manifest order.
-  const auto& elements = app.manifeste.elements;
-  app.coches_restauration.resize(elements.size(), false);
-  std::optional<std::string> basculer;
-  const float colonne_nom = std::max(disponible - pt(110), pt(120));
-  bool table = false;
-  auto fermer_table = [&] {
-    if (table) ImGui::EndTable();
-    table = false;
-  };
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    const ManElement& e = elements[i];
-    if (i == 0 || e.cat != elements[i - 1].cat) {
-      fermer_table();
-      ImGui::PushID(static_cast<int>(i));
-      espace(10);
-      texte_gras(majuscules(e.cat), 11.5f, p[TexteFaible]);
-      ImGui::SameLine(0, pt(12));
-      if (lien_texte("tout / rien", 13, p[TexteAccent], false).clique) basculer = e.cat;
-      ImGui::PopID();
-      table = ImGui::BeginTable(("##elements" + std::to_string(i)).c_str(), 2, ImGuiTableFlags_NoPadOuterX);
-      if (table) {
-        ImGui::TableSetupColumn("nom", ImGuiTableColumnFlags_WidthFixed, colonne_nom);
-        ImGui::TableSetupColumn("taille", ImGuiTableColumnFlags_WidthStretch);
-      }
-    }
-    if (table) {
-      ImGui::TableNextRow();
-      ImGui::TableSetColumnIndex(0);
-    }
-    ImGui::PushID(static_cast<int>(i));
-    const bool windows_seul = app.sous_linux && id_propre_windows(e.id);
-    bool coche = windows_seul ? false : bool(app.coches_restauration[i]);
-    if (case_a_cocher(p, coche, e.nom, !windows_seul).change) app.coches_restauration[i] = coche;
-    const std::string note = note_element_restauration(e, app.sous_linux);
-    if (!note.empty()) ligne_etiquette_largeur(note, p[TexteFaible]);
-    ImGui::PopID();
-    if (table && e.taille != 0) {
-      ImGui::TableSetColumnIndex(1);
-      const std::string taille = taille_lisible(e.taille);
-      ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x -
-                                                                       mesurer_texte(taille).x));
-      ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(4));
-      texte(taille, Famille::Texte, 14, p[TexteSecondaire]);
-    }
-  }
-  fermer_table();
-  if (basculer) basculer_categorie(app.manifeste, app.coches_restauration, *basculer, app.sous_linux);
+  liste_elements_restauration(app, disponible);
 
   // Site passwords.
   if (!app.manifeste.mots_de_passe.empty()) {
@@ -311,4 +281,64 @@ void listes_choix_restauration(AppMigration& app) {
     texte_enroule(ligne_mots_de_passe_restauration(app.manifeste.mots_de_passe.size()), p[TexteSecondaire]);
   }
   espace(10);
+}
+
+void liste_elements_restauration(AppMigration& app, float disponible) {
+  const Palette& p = app.palette;
+  const auto& elements = app.manifeste.elements;
+  app.coches_restauration.resize(elements.size(), false);
+  if (!lignes_a_jour(app.lignes_restauration, app.manifeste, app.sous_linux))
+    app.lignes_restauration = lignes_choix_restauration(app.manifeste, app.sous_linux);
+  const std::vector<LigneChoix>& lignes = app.lignes_restauration.lignes;
+  if (lignes.empty()) return;
+  espace(10);
+  if (!ImGui::BeginTable("##elements", 2, ImGuiTableFlags_NoPadOuterX)) return;
+  ImGui::TableSetupColumn("nom", ImGuiTableColumnFlags_WidthFixed, std::max(disponible - pt(110), pt(120)));
+  ImGui::TableSetupColumn("taille", ImGuiTableColumnFlags_WidthStretch);
+  std::optional<std::string> basculer;
+  // Every line has the same height: only those in view are laid out, whatever the list's length.
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(lignes.size()));
+  while (clipper.Step()) {
+    for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
+      const LigneChoix ligne = lignes[static_cast<std::size_t>(k)];
+      const ManElement& e = elements[ligne.element];
+      ImGui::TableNextRow(ImGuiTableRowFlags_None, hauteur_rangee());
+      ImGui::TableSetColumnIndex(0);
+      ImGui::PushID(static_cast<int>(ligne.element));
+      switch (ligne.genre) {
+        case GenreLigneChoix::Categorie: {
+          // The heading sits at the bottom of its line, close to its first element.
+          ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(hauteur_ligne_liste) - pt(17));
+          texte_gras(majuscules(texte_affiche(e.cat)), 11.5f, p[TexteFaible]);
+          ImGui::SameLine(0, pt(12));
+          if (lien_texte("tout / rien", 13, p[TexteAccent], false).clique) basculer = e.cat;
+          break;
+        }
+        case GenreLigneChoix::Element: {
+          const bool windows_seul = app.sous_linux && id_propre_windows(e.id);
+          bool coche = windows_seul ? false : bool(app.coches_restauration[ligne.element]);
+          if (case_a_cocher(p, coche, texte_affiche(e.nom), !windows_seul).change)
+            app.coches_restauration[ligne.element] = coche;
+          if (e.taille != 0) {
+            ImGui::TableSetColumnIndex(1);
+            const std::string taille = taille_lisible(e.taille);
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x -
+                                                                             mesurer_texte(taille).x));
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(4));
+            texte(taille, Famille::Texte, 14, p[TexteSecondaire]);
+          }
+          break;
+        }
+        case GenreLigneChoix::Note:
+          ImGui::SetCursorPosX(ImGui::GetCursorPosX() + pt(28));
+          texte_tronque(texte_affiche(note_element_restauration(e, app.sous_linux)),
+                        ImGui::GetContentRegionAvail().x, Famille::Texte, 12, p[TexteFaible]);
+          break;
+      }
+      ImGui::PopID();
+    }
+  }
+  ImGui::EndTable();
+  if (basculer) basculer_categorie(app.manifeste, app.coches_restauration, *basculer, app.sous_linux);
 }

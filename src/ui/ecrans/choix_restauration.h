@@ -9,8 +9,15 @@
 #include "ui/ecrans/regles_restauration.h"
 
 void ecran_choix_restauration(AppMigration& app);
-// The scrolling lists: Linux plan or winget packages, the elements by category, the site passwords.
+// The scrolling lists: Linux plan or winget packages, the elements by category, the site passwords. The long
+// lists are drawn through the toolkit's list clipper: each of their lines is `hauteur_ligne_liste` points
+// high and only the lines in view are laid out, so a frame costs the same for 50 elements or 50,000, and
+// a draw list never holds more vertices than 16-bit indices reach (OpenGL 3.0 and 3.1 drivers).
 void listes_choix_restauration(AppMigration& app);
+inline constexpr float hauteur_ligne_liste = 26;
+// The elements: a heading line per category with "tout / rien", a line per element with its tick and size,
+// a line for its note (cut with "…" to the width).
+void liste_elements_restauration(AppMigration& app, float disponible);
 // "Restaurer" is enabled: the Linux plan is ready; on Windows the software check is over, or the folder
 // lists no winget package.
 bool restaurer_possible(const AppMigration& app);

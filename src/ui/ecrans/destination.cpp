@@ -18,8 +18,9 @@ bool choix_radio(const Palette& p, std::string_view libelle, bool choisi) {
   const ImVec2 t = mesurer_texte(libelle, Famille::Gras, 14.5f);
   const ImVec2 a = ImGui::GetCursorScreenPos();
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
-  const bool clic = ImGui::InvisibleButton("##radio", ImVec2(t.x + pt(28), std::max(t.y, pt(20))));
-  const bool survole = ImGui::IsItemHovered();
+  const Zone zone = zone_cliquable("##radio", ImVec2(t.x + pt(28), std::max(t.y, pt(20))));
+  const bool clic = zone.clique;
+  const bool survole = survol_souris();
   ImGui::PopID();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   const ImVec2 c(a.x + pt(9), (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
@@ -29,8 +30,10 @@ bool choix_radio(const Palette& p, std::string_view libelle, bool choisi) {
   ImFont* f = polices_courantes().police(Famille::Gras, 14.5f);
   dl->AddText(f, f->FontSize, ImVec2(a.x + pt(26), c.y - t.y / 2), ImGui::GetColorU32(ImGuiCol_Text), libelle.data(),
               libelle.data() + libelle.size());
+  if (zone.focus) marque_focus(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), pt(9));
   if (survole) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   noter_element(GenreTrace::Case, libelle, true, choisi);
+  noter_focus(zone.focus);
   return clic;
 }
 

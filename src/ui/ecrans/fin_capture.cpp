@@ -34,7 +34,8 @@ void vue_reussite(AppMigration& app, const BilanCapture& bilan, bool& imprimer, 
   Cadre c = debut_cadre(p[FondCarte], p[Bordure]);
   texte(fmt::format("{} fichier(s), {}", fichiers, taille_lisible(taille)), Famille::Texte, 16);
   const float ligne = ImGui::GetTextLineHeightWithSpacing();
-  ImGui::BeginChild("##elements_captures", ImVec2(0, std::min(pt(200), ligne * float(m.elements.size()) + pt(4))), false);
+  ImGui::BeginChild("##elements_captures", ImVec2(0, std::min(pt(200), ligne * float(m.elements.size()) + pt(4))), false,
+                    ImGuiWindowFlags_NavFlattened);
   for (std::size_t i = 0; i < m.elements.size(); ++i) {
     const auto& e = m.elements[i];
     ImGui::PushID(static_cast<int>(i));
@@ -49,7 +50,7 @@ void vue_reussite(AppMigration& app, const BilanCapture& bilan, bool& imprimer, 
     c = debut_cadre(p[FondAvertissement], p[Bordure]);
     texte(fmt::format("{} fichier(s) non copié(s), {} abîmé(s) en route", m.erreurs.size(), bilan.abimes.size()),
           Famille::Texte, 14, p[Avertissement]);
-    ImGui::BeginChild("##erreurs", ImVec2(0, pt(120)), false);
+    ImGui::BeginChild("##erreurs", ImVec2(0, pt(120)), false, ImGuiWindowFlags_NavFlattened);
     std::size_t n = 0;
     for (const auto* liste : {&m.erreurs, &bilan.abimes})
       for (const auto& l : *liste)

@@ -44,18 +44,21 @@ Reponse lien_texte(std::string_view libelle, float taille, Couleur couleur, bool
   const ImVec2 t = mesurer_texte(libelle, famille, taille);
   ImGui::PushID(libelle.data(), libelle.data() + libelle.size());
   Reponse r;
-  r.clique = ImGui::InvisibleButton("##lien", ImVec2(std::max(t.x, 1.0f), std::max(t.y, 1.0f)));
-  r.survole = ImGui::IsItemHovered();
+  const Zone zone = zone_cliquable("##lien", ImVec2(std::max(t.x, 1.0f), std::max(t.y, 1.0f)));
+  r.clique = zone.clique;
+  r.survole = survol_souris();
   ImGui::PopID();
   const ImVec2 a = ImGui::GetItemRectMin();
   ImDrawList* dl = ImGui::GetWindowDrawList();
   dl->AddText(f, f->FontSize, a, couleur_u32(couleur), libelle.data(), libelle.data() + libelle.size());
+  if (zone.focus) marque_focus(a, ImGui::GetItemRectMax(), pt(3));
   if (r.survole) {
     dl->AddLine(ImVec2(a.x, a.y + t.y), ImVec2(a.x + t.x, a.y + t.y), couleur_u32(couleur), pt(1));
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   }
   noter_element(GenreTrace::Bouton, libelle);
   preciser_trace(rgba32(couleur), gras);
+  noter_focus(zone.focus);
   return r;
 }
 
@@ -81,24 +84,30 @@ Reponse liste_deroulante(const Palette& palette, std::string_view id, std::span<
   ImGui::PushStyleColor(ImGuiCol_Border, couleur_vec4(palette[BordureForte]));
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, pt(1));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pt(8), pt(6)));
+  ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);  // a tab stop, as the fields
   const bool ouverte = ImGui::BeginCombo("##liste", apercu.c_str());
+  ImGui::PopItemFlag();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(2);
   r.survole = ImGui::IsItemHovered();
   noter_element(GenreTrace::Champ, apercu);
+  noter_focus(focus_clavier_visible());
   if (ouverte) {
     for (std::size_t i = 0; i < entrees.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       const bool choisie = i == index;
-      if (ImGui::Selectable("##entree", choisie, 0, ImVec2(0, 0))) {
+      const bool clic = ImGui::Selectable("##entree", choisie, 0, ImVec2(0, 0)) || choisie_au_clavier();
+      // The chosen line has the keyboard when the list opens (on the line itself, not on its text).
+      if (choisie) ImGui::SetItemDefaultFocus();
+      if (clic) {
         index = i;
         r.clique = r.change = true;
       }
       noter_element(GenreTrace::Bouton, entrees[i]);
+      noter_focus(focus_clavier_visible());
       ImGui::SameLine(0, 0);
       ImGui::SetCursorPosX(ImGui::GetCursorPosX() - ImGui::GetItemRectSize().x);
       ImGui::TextUnformatted(entrees[i].data(), entrees[i].data() + entrees[i].size());
-      if (choisie) ImGui::SetItemDefaultFocus();
       ImGui::PopID();
     }
     ImGui::EndCombo();

@@ -43,10 +43,11 @@ void ecran_progression(AppMigration& app) {
   fin_cadre(cadre);
 
   espace(12);
-  ligne_annulation(p, pal);
+  // Opening a folder only reads it: the computer is not kept awake for it.
+  ligne_annulation(p, pal, a.genre != GenreTache::Ouverture);
 }
 
-void ligne_annulation(Progression& p, const Palette& pal) {
+void ligne_annulation(Progression& p, const Palette& pal, bool veille_bloquee) {
   const bool annule = p.annuler.load();
   const std::string_view libelle = annule ? texte_annulation : texte_annuler;
   const float largeur_bouton = mesurer_texte(libelle, Famille::Gras, 14).x + pt(28);
@@ -56,7 +57,8 @@ void ligne_annulation(Progression& p, const Palette& pal) {
   const float hauteur = pt(40);
   const float h_note = mesurer_texte(texte_veille_bloquee, Famille::Texte, 12.5f).y;
   ImGui::SetCursorPos(ImVec2(x0, y0 + (hauteur - h_note) / 2));
-  texte_tronque(texte_veille_bloquee, disponible - largeur_bouton - pt(12), Famille::Texte, 12.5f, pal[TexteFaible]);
+  if (veille_bloquee)
+    texte_tronque(texte_veille_bloquee, disponible - largeur_bouton - pt(12), Famille::Texte, 12.5f, pal[TexteFaible]);
   ImGui::SetCursorPos(ImVec2(x0 + std::max(0.0f, disponible - largeur_bouton), y0 + (hauteur - pt(36)) / 2));
   if (bouton_texte(pal, libelle, false, !annule).clique && !annule) p.annuler.store(true);
   ImGui::SetCursorPos(ImVec2(x0, y0 + hauteur));

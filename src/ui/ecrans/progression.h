@@ -5,5 +5,6 @@
 #include "ui/app_migration.h"
 
 void ecran_progression(AppMigration& app);
-// The bottom row: the notice about sleep, then "Annuler" ("Annulation…" once asked) at the right edge.
-void ligne_annulation(Progression& progression, const Palette& palette);
+// The bottom row: the notice about sleep (only for the jobs that keep the computer awake), then "Annuler"
+// ("Annulation…" once asked) at the right edge.
+void ligne_annulation(Progression& progression, const Palette& palette, bool veille_bloquee = true);

@@ -17,6 +17,7 @@
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/heure_locale.h"
 #include "plateforme/processus.h"
+#include "restauration/garde_maison.h"
 #include "restauration/rapport_html.h"
 #include "ui/actions.h"
 #include "ui/dialogue_fichier.h"
@@ -117,7 +118,7 @@ void vue_succes(AppMigration& app, Demandes& d, bool partielle) {
   const Palette& p = app.palette;
   const float hauteur = std::max(ImGui::GetContentRegionAvail().y - pt(70), pt(200));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
-  ImGui::BeginChild("##resultats", ImVec2(0, hauteur), false);
+  ImGui::BeginChild("##resultats", ImVec2(0, hauteur), false, ImGuiWindowFlags_NavFlattened);
   const float largeur = ImGui::GetContentRegionAvail().x;
   carte_resultats(app, bilan, resultats, largeur);
   if (!bilan.mots_de_passe.empty()) {
@@ -181,12 +182,19 @@ void ecrire_rapport_migration(AppMigration& app) {
                                  ? dossier_xdg(cible, "Documents")
                                  : dossier_connu(cible, meme_chemin(cible, profil_courant_utilisateur()), "Documents");
   const fs::path dossier = documents / "Rapports de migration";
-  std::error_code e;
-  fs::create_directories(dossier, e);  // a folder that cannot be made fails the write below
   const fs::path fichier = dossier / chemin_utf8(nom_rapport_migration(identite.client, app.manifeste.utilisateur,
                                                                        heure_locale("%Y-%m-%d")));
   const std::string page = rapport_html(bilan, app.manifeste, identite, app.logiciels.manuels, resultats);
-  if (auto ecrit = remplacer_fichier(fichier, page); !ecrit) {
+  auto ecrit = [&]() -> Resultat<void> {
+    // Into another user's home (run as root), as the restore writes there: with that user's rights.
+    GardeMaison garde = garder_maison(cible);
+    IdentiteFichiers en_tant_que(garde.proprietaire);
+    if (auto refus = lien_refuse(garde, dossier)) return Erreur{*refus};
+    std::error_code e;
+    fs::create_directories(dossier, e);  // a folder that cannot be made fails the write below
+    return remplacer_fichier(fichier, page);
+  }();
+  if (!ecrit) {
     app.dialogue = Avis{fmt::format("Rapport non enregistré : {}", ecrit.texte_erreur())};
     return;
   }

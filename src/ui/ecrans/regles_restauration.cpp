@@ -89,9 +89,11 @@ fs::path dossier_reception(bool linux, const fs::path& maison, const std::option
   return chemin_utf8(fmt::format("{}\\", lecteur)) / "Korvanet-Migration" / chemin_utf8(nom);
 }
 
+std::string texte_affiche(std::string_view texte) { return texte_sur_une_ligne(texte, longueur_max_affichee); }
+
 std::string sous_titre_choix_restauration(const Manifeste& m) {
-  return fmt::format("{} de « {} » sur {}, du {}", m.mode == "formatage" ? "Sauvegarde" : "Migration", m.utilisateur,
-                     m.pc, date_affichage(m.date));
+  return fmt::format("{} de « {} » sur {}, du {}", m.mode == "formatage" ? "Sauvegarde" : "Migration",
+                     texte_affiche(m.utilisateur), texte_affiche(m.pc), texte_affiche(date_affichage(m.date)));
 }
 
 std::vector<bool> coches_depart_restauration(const Manifeste& manifeste, bool linux) {
@@ -114,10 +116,10 @@ std::vector<std::string> ids_coches_restauration(const Manifeste& manifeste, con
   return ids;
 }
 
-std::string note_element_restauration(const ManElement& element, bool linux) {
+std::string_view note_element_restauration(const ManElement& element, bool linux) {
   if (!linux) return element.note;
   if (id_propre_windows(element.id)) return "Propre à Windows : pas d'équivalent sous Linux.";
-  return std::string(note_linux(element.id));
+  return note_linux(element.id);
 }
 
 void basculer_categorie(const Manifeste& manifeste, std::vector<bool>& coches, std::string_view categorie,
@@ -280,7 +282,9 @@ std::vector<std::string> lignes_echecs_logiciels(const std::vector<ResultatLogic
   return lignes;
 }
 
-std::string ligne_fait(const ElementFait& fait) { return fmt::format("•  {} : {}", fait.titre, fait.detail); }
+std::string ligne_fait(const ElementFait& fait) {
+  return fmt::format("•  {} : {}", texte_affiche(fait.titre), fait.detail);
+}
 
 std::string ligne_compte(const Compte& c) {
   return fmt::format("      {} — {} ({})", c.nom, c.genre, c.serveur.empty() ? "serveur automatique" : c.serveur);

@@ -41,7 +41,16 @@ std::string ligne_dossier_reception(const std::filesystem::path& dossier);
 std::filesystem::path dossier_reception(bool linux, const std::filesystem::path& maison,
                                         const std::optional<std::string>& lecteur_systeme, std::string_view horodatage);
 
-// Restore choice: "Migration de « Client » sur PC, du 2026-12-01 10:00" ("Sauvegarde" for a backup).
+// Outside text (a manifest's names and notes, a software list) as the screens show it: on one line, at most
+// longueur_max_affichee characters (texte_sur_une_ligne), so that a huge or crafted field neither pushes
+// the form off the window nor costs the frame more than a short one.
+inline constexpr std::size_t longueur_max_affichee = 300;
+std::string texte_affiche(std::string_view texte);
+// A wrapped line that joins many outside names (the groups of the Linux plan): at most this many characters.
+inline constexpr std::size_t longueur_max_ligne_liste = 2000;
+
+// Restore choice: "Migration de « Client » sur PC, du 2026-12-01 10:00" ("Sauvegarde" for a backup), each
+// field of the manifest as texte_affiche shows it.
 std::string sous_titre_choix_restauration(const Manifeste& manifeste);
 // One tick per manifest element: all set, except the Windows-only elements on Linux.
 std::vector<bool> coches_depart_restauration(const Manifeste& manifeste, bool linux);
@@ -51,7 +60,8 @@ bool coche_effective(const ManElement& element, bool coche, bool linux);
 std::vector<std::string> ids_coches_restauration(const Manifeste& manifeste, const std::vector<bool>& coches,
                                                  bool linux);
 // The note under an element: its manifest note on Windows; on Linux the table's note (empty: none).
-std::string note_element_restauration(const ManElement& element, bool linux);
+// (A view of the element's note or of a fixed text: no copy of a huge note each frame.)
+std::string_view note_element_restauration(const ManElement& element, bool linux);
 // "tout / rien" of a category: all its elements unticked when all were ticked, else all ticked (Windows-only
 // ones left unticked on Linux).
 void basculer_categorie(const Manifeste& manifeste, std::vector<bool>& coches, std::string_view categorie, bool linux);
