@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Cross-builds for Windows (mingw-w64, static) the libraries the program links, from Debian's own source
 # packages: libsodium, PCRE2, GLFW, Dear ImGui (core, imgui_stdlib, the GLFW and OpenGL 3 back ends),
-# fmt, GoogleTest and ICU's common library (with an empty data library). nlohmann-json and stb, header
-# only, are linked in from their Debian packages.
+# fmt, GoogleTest and the part of ICU's common library the program calls (with an empty data library).
+# nlohmann-json and stb, header only, are linked in from their Debian packages. Each library is configured
+# for what the program uses (no tests, tools, examples or documentation), and the libraries are built side
+# by side: the configuration steps, one core each, overlap the compilations.
 #
 # The result lands in a cache folder keyed by a hash of this recipe (KVT_CACHE_WINDOWS, else .cache/windows
 # of the source tree): a second run builds nothing. Prints the prefix folder (include/, lib/,
 # lib/pkgconfig/) on its last line; each library's log is in journaux/ beside it.
-# KVT_TACHES: parallel jobs (default: the number of cores).
+# KVT_TACHES: parallel jobs of each library's build (default: the number of cores).
 set -euo pipefail
 
 racine=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,12 +43,39 @@ debut=$(date +%s)
 etape() {
   local nom=$1
   shift
+  local debut_etape
+  debut_etape=$(date +%s)
   echo "bibliothèques Windows : $nom" >&2
-  if ! "$@" >"$journaux/$nom.log" 2>&1; then
+  # In a subshell of its own, out of any condition: the step stops at its first failing command (a
+  # condition would turn errexit off inside the step, and a failure followed by a success would pass).
+  local code=0
+  set +e
+  (
+    set -e
+    "$@"
+  ) >"$journaux/$nom.log" 2>&1
+  code=$?
+  set -e
+  if [ "$code" -ne 0 ]; then
     echo "échec de $nom (journal : $journaux/$nom.log) :" >&2
     tail -n 30 "$journaux/$nom.log" >&2
-    exit 1
+    return 1
   fi
+  echo "bibliothèques Windows : $nom en $(($(date +%s) - debut_etape)) s" >&2
+}
+
+# Steps run side by side: each started with `en_parallele NAME FUNCTION...`, all awaited by `attendre_etapes`
+# (never called as a condition), which fails when one of them failed (each has already said why).
+etapes_en_cours=()
+en_parallele() {
+  etape "$@" &
+  etapes_en_cours+=($!)
+}
+attendre_etapes() {
+  local pid echec=0
+  for pid in "${etapes_en_cours[@]}"; do wait "$pid" || echec=1; done
+  etapes_en_cours=()
+  return "$echec"
 }
 
 # A deb-src entry for each Debian entry of the system, when the system has none.
@@ -83,8 +112,17 @@ telecharger() {
   local publication
   publication=$(. /etc/os-release && echo "$VERSION_CODENAME")
   for paquet in libsodium pcre2 glfw3 imgui fmtlib icu; do
-    apt-get source -q "$paquet" || apt-get source -q "$paquet/$publication"
+    apt-get source -q --download-only "$paquet" || apt-get source -q --download-only "$paquet/$publication"
   done
+  # Unpacked (with Debian's patches) side by side.
+  local pids=() dsc
+  for dsc in *.dsc; do
+    dpkg-source -q -x "$dsc" >"${dsc%.dsc}.deballage.log" 2>&1 &
+    pids+=($!)
+  done
+  local pid echec=0
+  for pid in "${pids[@]}"; do wait "$pid" || echec=1; done
+  if [ "$echec" -ne 0 ]; then cat ./*.deballage.log; return 1; fi
 }
 
 dossier_source() { find "$base/sources" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | sort | tail -n 1; }
@@ -121,9 +159,10 @@ sodium() {
   sed -i 's/^Cflags: \(.*\)$/Cflags: \1 -DSODIUM_STATIC/' "$prefixe/lib/pkgconfig/libsodium.pc"
 }
 
+# 8-bit only, without the JIT compiler (the program never asks for it), grep or tests.
 pcre2() {
   cmake_croise "$(dossier_source pcre2)" "$base/construction/pcre2" \
-    -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_SUPPORT_JIT=ON \
+    -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2_16=OFF -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_SUPPORT_JIT=OFF \
     -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF -DPCRE2_SUPPORT_LIBBZ2=OFF -DPCRE2_SUPPORT_LIBZ=OFF \
     -DPCRE2_SUPPORT_LIBEDIT=OFF -DPCRE2_SUPPORT_LIBREADLINE=OFF
   local pc="$prefixe/lib/pkgconfig/libpcre2-8.pc"
@@ -159,7 +198,7 @@ googletest() {
 }
 
 # Debian's Dear ImGui source has no build file for a library: core, imgui_stdlib and the two back ends
-# compiled as one static library, headers laid out as Debian's libimgui-dev lays them.
+# (not the demonstration window) compiled as one static library, headers laid out as Debian's libimgui-dev lays them.
 imgui() {
   local src
   src=$(dossier_source imgui)
@@ -170,7 +209,7 @@ cmake_minimum_required(VERSION 3.16)
 project(imgui CXX)
 set(S "$src")
 add_library(imgui STATIC \${S}/imgui.cpp \${S}/imgui_draw.cpp \${S}/imgui_tables.cpp \${S}/imgui_widgets.cpp
-  \${S}/imgui_demo.cpp \${S}/misc/cpp/imgui_stdlib.cpp \${S}/backends/imgui_impl_glfw.cpp
+  \${S}/misc/cpp/imgui_stdlib.cpp \${S}/backends/imgui_impl_glfw.cpp
   \${S}/backends/imgui_impl_opengl3.cpp)
 target_include_directories(imgui PRIVATE \${S} \${S}/backends "$prefixe/include")
 install(TARGETS imgui ARCHIVE DESTINATION lib)
@@ -192,18 +231,29 @@ Cflags: -I\${prefix}/include/imgui -I\${prefix}/include/stb
 EOF
 }
 
-# ICU's common library alone (UTF-8, character properties, case mapping and folding, all built into it),
-# with the empty data library: nothing the program uses needs ICU's data file.
+# The sources of ICU's common library that the program's calls need (UTF-8, character properties, case
+# mapping and folding, all built into them; UnicodeString's case mapping in the root locale), with the empty
+# data library: nothing the program uses needs ICU's data file. A call of ICU that needs another file shows
+# as an undefined symbol at the link: its file (common/<name>.cpp) is then added here.
+icu_sources_communes=(
+  appendable bytesinkutil bytestream bytestrie charstr cmemory cstring edits localebuilder locid loclikely
+  locmap patternprops propname putil resource stringpiece uarrsort ucase uchar ucln_cmn ucmndata ucol_swp
+  udata udatamem udataswp uenum uhash uinvchar uloc uloc_keytype uloc_tag umapfile umath umutex unistr
+  unistr_case unistr_case_locale uobject uresbund uresdata uscript_props ustrcase ustrcase_locale ustrenum
+  ustring ustrtrns utf_impl util utrace utrie2 utrie_swap uvector wintz
+)
+
 icu() {
   local src
   src=$(dossier_source icu)/source
   local projet="$base/construction/icu-projet"
   mkdir -p "$projet"
+  local fichiers="" nom
+  for nom in "${icu_sources_communes[@]}"; do fichiers+=" \"$src/common/$nom.cpp\""; done
   cat >"$projet/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.16)
 project(icu CXX)
-file(GLOB commun "$src/common/*.cpp")
-add_library(icuuc STATIC \${commun})
+add_library(icuuc STATIC $fichiers)
 target_include_directories(icuuc PRIVATE "$src/common")
 target_compile_definitions(icuuc PRIVATE U_COMMON_IMPLEMENTATION U_STATIC_IMPLEMENTATION U_ATTRIBUTE_DEPRECATED=
   U_DISABLE_RENAMING=0 UCONFIG_NO_FILE_IO=0)
@@ -225,6 +275,12 @@ Cflags: -I\${prefix}/include -DU_STATIC_IMPLEMENTATION
 EOF
 }
 
+# Dear ImGui's back end includes GLFW's header: GLFW first.
+glfw_imgui() {
+  glfw
+  imgui
+}
+
 # Header-only libraries, from their Debian packages.
 entetes() {
   ln -sfn /usr/include/nlohmann "$prefixe/include/nlohmann"
@@ -234,13 +290,14 @@ entetes() {
 etape sources-debian sources_debian
 etape telechargement telecharger
 etape entetes entetes
-etape icu icu
-etape fmt fmt
-etape pcre2 pcre2
-etape sodium sodium
-etape googletest googletest
-etape glfw glfw
-etape imgui imgui
+# The longest first: libsodium's configuration runs on one core while the others compile.
+en_parallele sodium sodium
+en_parallele icu icu
+en_parallele pcre2 pcre2
+en_parallele fmt fmt
+en_parallele googletest googletest
+en_parallele glfw-imgui glfw_imgui
+attendre_etapes
 
 rm -rf "$base/construction" "$base/sources"
 touch "$base/fini"

@@ -14,6 +14,15 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
+# The libraries for Windows are cross-built once from Debian's sources, then taken from the cache: side by
+# side with the Linux stages, at a lower priority (their configuration steps fill the cores the Linux
+# stages leave idle).
+sortie_bibliotheques=$(mktemp)
+journal_bibliotheques=$(mktemp)
+nice -n 10 bash outils/bibliotheques-windows.sh >"$sortie_bibliotheques" 2>"$journal_bibliotheques" &
+pid_bibliotheques=$!
+trap 'kill "$pid_bibliotheques" 2>/dev/null || true; rm -f "$sortie_bibliotheques" "$journal_bibliotheques"' EXIT
+
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=address,undefined
 cmake --build build-asan -j "$coeurs"
 ctest --test-dir build-asan --output-on-failure -j "$essais_paralleles"
@@ -22,11 +31,15 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVT_SANITIZE=thread
 cmake --build build-tsan -j "$coeurs"
 ctest --test-dir build-tsan --output-on-failure -j "$essais_paralleles"
 
-# The libraries for Windows are cross-built once from Debian's sources, then taken from the cache.
-prefixe_windows=$(bash outils/bibliotheques-windows.sh | tail -n 1)
+if ! wait "$pid_bibliotheques"; then
+  cat "$journal_bibliotheques" >&2
+  exit 1
+fi
+cat "$journal_bibliotheques"
+prefixe_windows=$(tail -n 1 "$sortie_bibliotheques")
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Debug \
   -DKVT_PREFIXE_WINDOWS="$prefixe_windows"
 cmake --build build-windows -j "$coeurs"
 # Wine's server of the run ends with it.
-trap 'outils/wine-essai --arreter' EXIT
+trap 'outils/wine-essai --arreter; rm -f "$sortie_bibliotheques" "$journal_bibliotheques"' EXIT
 ctest --test-dir build-windows --output-on-failure -j "$essais_paralleles"
