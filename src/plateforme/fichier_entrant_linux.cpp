@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "plateforme/fichier_partiel.h"
+#include "plateforme/interne.h"
 #include "plateforme/systeme.h"
 #include "socle/utf8.h"
 
@@ -25,9 +25,6 @@ ErreurSysteme lien_refuse() { return ErreurSysteme{ELOOP, GenreErreur::EntreeRef
 ErreurSysteme pas_un_fichier(mode_t mode) {
   if (S_ISDIR(mode)) return ErreurSysteme{EISDIR, GenreErreur::EntreeRefusee, erreur_systeme(EISDIR)};
   return ErreurSysteme{EINVAL, GenreErreur::EntreeRefusee, texte_pas_un_fichier};
-}
-std::string texte_trop_grand(std::uint64_t taille, std::uint64_t taille_max) {
-  return fmt::format("fichier trop grand ({} octets, au plus {})", taille, taille_max);
 }
 
 class FichierEntrant final : public SourceOctets {
@@ -116,36 +113,8 @@ std::variant<std::string, RefusEntree> lire_entree_bornee(const fs::path& chemin
   return octets;
 }
 
-Resultat<void> copier_fichier_entrant(const fs::path& source, const fs::path& cible, std::uint64_t taille_max,
-                                      const std::optional<Proprietaire>& pour) {
-  auto echec = [](const fs::path& chemin, const std::string& texte) {
-    return Erreur{fmt::format("{} : {}", texte_chemin(chemin), texte)};
-  };
-  auto ouverture = ouvrir_lecture_entrante(source);
-  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return echec(source, erreur->texte);
-  auto& entree = *std::get<std::unique_ptr<SourceOctets>>(ouverture);
+std::optional<std::uint64_t> taille_fichier_ouvert(PoigneeSysteme poignee) {
   struct stat st {};
-  if (::fstat(static_cast<int>(*entree.poignee_fichier()), &st) != 0) return echec(source, erreur_systeme(errno));
-  if (static_cast<std::uint64_t>(st.st_size) > taille_max)
-    return echec(source, texte_trop_grand(static_cast<std::uint64_t>(st.st_size), taille_max));
-  // Outlives the partial file, removed on every way out but the final move.
-  IdentiteFichiers identite(pour);
-  auto creation = FichierPartiel::creer(cible);
-  if (auto* erreur = std::get_if<ErreurSysteme>(&creation)) return echec(cible, erreur->texte);
-  auto& partiel = std::get<FichierPartiel>(creation);
-
-  constexpr std::size_t taille_bloc = 1024 * 1024;
-  auto tampon = std::make_unique<unsigned char[]>(taille_bloc);
-  std::uint64_t total = 0;
-  for (;;) {
-    const LectureBloc bloc = entree.lire(std::span<unsigned char>(tampon.get(), taille_bloc));
-    if (bloc.erreur) return echec(source, bloc.erreur->texte);
-    if (bloc.lus == 0) break;
-    total += bloc.lus;
-    if (total > taille_max) return echec(source, texte_trop_grand(total, taille_max));
-    if (auto erreur = partiel.ecrire(std::span<const unsigned char>(tampon.get(), bloc.lus)))
-      return echec(cible, erreur->texte);
-  }
-  if (auto erreur = partiel.renommer(0)) return echec(cible, erreur->texte);
-  return succes();
+  if (::fstat(static_cast<int>(poignee), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
 }

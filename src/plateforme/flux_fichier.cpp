@@ -1,5 +1,6 @@
 #include "plateforme/flux_fichier.h"
 
+#include "plateforme/plateforme.h"
 #include "plateforme/systeme.h"
 
 namespace {
@@ -17,7 +18,11 @@ GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f) {
   return GardeFournisseur<OuvreurLecture>(ouvreur(), std::move(f));
 }
 
-ErreurSysteme erreur_systeme_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
+ErreurSysteme erreur_systeme_de(int code) {
+  // Windows' sharing and lock violations: another program holds the file.
+  const bool verrouille = !sous_linux && (code == 32 || code == 33);
+  return ErreurSysteme{code, verrouille ? GenreErreur::FichierVerrouille : GenreErreur::Autre, erreur_systeme(code)};
+}
 
 std::optional<ErreurSysteme> ecrire_fichier_entier(const std::filesystem::path& chemin,
                                                    std::span<const unsigned char> octets) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plateforme/plateforme.h"
 #include "socle/resultat.h"
 
 // processus: the file that starting a program of this name would run, looked for in `dossiers` (then on
@@ -45,3 +46,8 @@ Resultat<std::uint64_t> espace_libre_systeme(const std::filesystem::path& chemin
 
 // heure_locale: the current local time, broken down; absent when the clock cannot be read.
 std::optional<std::tm> temps_local_maintenant();
+
+// fichier_entrant: the size of the regular file behind an open handle; absent when the system cannot say.
+std::optional<std::uint64_t> taille_fichier_ouvert(PoigneeSysteme poignee);
+// fichier_entrant: "fichier trop grand ({} octets, au plus {})".
+std::string texte_trop_grand(std::uint64_t taille, std::uint64_t taille_max);

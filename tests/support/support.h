@@ -90,6 +90,17 @@ struct ProgrammeRetenu {
   std::thread lever_a_l_appel(std::atomic<bool>& drapeau) const;
 };
 
+// A file time as the system holds it (links followed): whole seconds since 1970 (negative before) and
+// nanoseconds (multiples of 100 on Windows).
+struct DateSysteme {
+  std::int64_t secondes = 0;
+  long nanosecondes = 0;
+};
+std::optional<DateSysteme> date_ecriture(const std::filesystem::path& chemin);
+std::optional<DateSysteme> date_acces(const std::filesystem::path& chemin);
+// Sets the last-write time, and the last-access time when given; false when the system refuses.
+bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme> acces, DateSysteme ecriture);
+
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.
 std::vector<unsigned char> octets(std::string_view texte);

@@ -1,7 +1,9 @@
 #include "support/support.h"
 
 #include <sched.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <atomic>
@@ -175,6 +177,24 @@ std::uint64_t octets_lus() {
   while (io >> cle >> valeur)
     if (cle == "rchar:") return valeur;
   throw std::runtime_error("/proc/self/io sans rchar");
+}
+
+std::optional<DateSysteme> date_ecriture(const std::filesystem::path& chemin) {
+  struct stat st {};
+  if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
+  return DateSysteme{st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+std::optional<DateSysteme> date_acces(const std::filesystem::path& chemin) {
+  struct stat st {};
+  if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
+  return DateSysteme{st.st_atim.tv_sec, st.st_atim.tv_nsec};
+}
+
+bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme> acces, DateSysteme ecriture) {
+  struct timespec temps[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ecriture.secondes), ecriture.nanosecondes}};
+  if (acces) temps[0] = {static_cast<time_t>(acces->secondes), acces->nanosecondes};
+  return ::utimensat(AT_FDCWD, chemin.c_str(), temps, 0) == 0;
 }
 
 }  // namespace kvt_test

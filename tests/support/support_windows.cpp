@@ -51,4 +51,51 @@ bool processus_termine(long pid) {
   return fini;
 }
 
+namespace {
+
+constexpr std::int64_t de_1601_a_1970 = 116444736000000000LL;  // in 100 ns units
+
+std::optional<DateSysteme> date_de(const std::filesystem::path& chemin, bool ecriture) {
+  const HANDLE h = CreateFileW(chemin.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  FILETIME acces{}, derniere{};
+  const BOOL lu = GetFileTime(h, nullptr, &acces, &derniere);
+  CloseHandle(h);
+  if (!lu) return std::nullopt;
+  const FILETIME& ft = ecriture ? derniere : acces;
+  const std::int64_t t =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) -
+      de_1601_a_1970;
+  std::int64_t secondes = t / 10000000, reste = t % 10000000;
+  if (reste < 0) {
+    reste += 10000000;
+    --secondes;
+  }
+  return DateSysteme{secondes, static_cast<long>(reste * 100)};
+}
+
+FILETIME filetime_de(DateSysteme d) {
+  const auto t = static_cast<std::uint64_t>(d.secondes * 10000000 + d.nanosecondes / 100 + de_1601_a_1970);
+  return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFFu), static_cast<DWORD>(t >> 32)};
+}
+
+}  // namespace
+
+std::optional<DateSysteme> date_ecriture(const std::filesystem::path& chemin) { return date_de(chemin, true); }
+
+std::optional<DateSysteme> date_acces(const std::filesystem::path& chemin) { return date_de(chemin, false); }
+
+bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme> acces, DateSysteme ecriture) {
+  const HANDLE h = CreateFileW(chemin.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const FILETIME e = filetime_de(ecriture);
+  FILETIME a{};
+  if (acces) a = filetime_de(*acces);
+  const BOOL fait = SetFileTime(h, nullptr, acces ? &a : nullptr, &e);
+  CloseHandle(h);
+  return fait != 0;
+}
+
 }  // namespace kvt_test
