@@ -22,23 +22,29 @@ mesurer() {
   cat "$travail/mesure" | tail -1
 }
 
-for nom in A B; do
+for nom in ${KVT_BENCH_ARBRES:-A B}; do
   preparer_profil "$nom"
   t_cps=() t_caps=() t_rsyncs=() m_caps=()
   for essai in $(seq 1 "$essais"); do
-    read -r t m < <(mesurer cp -a "$profil/Documents" "$travail/cp_$nom")
-    t_cps+=("$t")
-    rm -rf "$travail/cp_$nom"
-    if command -v rsync > /dev/null; then
-      read -r t m < <(mesurer rsync -a "$profil/Documents/" "$travail/rsync_$nom/")
-      t_rsyncs+=("$t")
-      rm -rf "$travail/rsync_$nom"
-    fi
-    read -r t m < <(mesurer "$exe" --essai-capture "$profil" "$travail/capture_$nom")
-    grep -q "Capture terminée" "$travail/sortie" || { echo "capture $nom en échec :"; cat "$travail/sortie"; }
-    t_caps+=("$t")
-    m_caps+=("$m")
-    [ "$essai" = "$essais" ] || rm -rf "$travail/capture_$nom"
+    rm -rf "$travail/capture_$nom"
+    for tour in $(ordre_alterne "$essai"); do
+      if [ "$tour" = 1 ]; then
+        read -r t m < <(mesurer cp -a "$profil/Documents" "$travail/cp_$nom")
+        t_cps+=("$t")
+        rm -rf "$travail/cp_$nom"
+        if command -v rsync > /dev/null; then
+          read -r t m < <(mesurer rsync -a "$profil/Documents/" "$travail/rsync_$nom/")
+          t_rsyncs+=("$t")
+          rm -rf "$travail/rsync_$nom"
+        fi
+      else
+        read -r t m < <(mesurer "$exe" --essai-capture "$profil" "$travail/capture_$nom")
+        grep -q "Capture terminée" "$travail/sortie" || { echo "capture $nom en échec :"; cat "$travail/sortie"; }
+        t_caps+=("$t")
+        m_caps+=("$m")
+      fi
+    done
+    echo "  arbre $nom, essai $essai : cp -a ${t_cps[-1]} s ; capture ${t_caps[-1]} s"
   done
   t_cp=$(meilleur "${t_cps[@]}")
   t_cap=$(meilleur "${t_caps[@]}")

@@ -7,15 +7,11 @@ arbre_a() {
 }
 arbre_b() {
   mkdir -p "$1"
-  head -c $((20000 * 8192)) /dev/urandom > "$travail/source_b.bin"
+  # each folder's 100 files cut from 800 KiB of random bytes in one go
   for d in $(seq -w 1 200); do
     mkdir -p "$1/dossier_$d"
-    for f in $(seq -w 1 100); do
-      n=$(( (10#$d - 1) * 100 + 10#$f - 1 ))
-      dd if="$travail/source_b.bin" of="$1/dossier_$d/f_$f.dat" bs=8192 skip=$n count=1 status=none
-    done
+    head -c 819200 /dev/urandom | split -b 8192 -a 3 --numeric-suffixes=1 --additional-suffix=.dat - "$1/dossier_$d/f_"
   done
-  rm -f "$travail/source_b.bin"
 }
 
 # Tree $1 (A or B) made as the profile $travail/profil_$1 (set in $profil), then read once so that the
@@ -27,6 +23,7 @@ preparer_profil() {
 }
 
 # Best of N alternating runs (KVT_BENCH_ESSAIS, 3 by default): a busy machine makes single runs noisy.
+# KVT_BENCH_ARBRES picks the trees ("A B" by default).
 essais="${KVT_BENCH_ESSAIS:-3}"
 # "1 2" for an odd round, "2 1" for an even one: the run that goes second is slowed by the first one's
 # writing back, so two programs compared take turns at going first.
@@ -36,4 +33,12 @@ plus_grand() { printf '%s\n' "$@" | sort -g | tail -1; }
 # a / b with two decimals, "-" when either is missing or b is zero
 rapport() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'
+}
+
+# The environment of a restore run here ($racine is the source folder): the fake package tools of
+# tests/faux answer the plan; temporary and settings files under $travail.
+environnement_restauration() {
+  export PATH="$racine/tests/faux:$PATH" TMPDIR="$travail/tmp" XDG_CONFIG_HOME="$travail/conf" KVT_SANS_LOGICIELS=
+  export KVT_FAUX_SORTIES="$travail/sorties" KVT_FAUX_JOURNAL="$travail/appels.log"
+  unset KVT_CAPTURE KVT_CAPTURE_PAGE KVT_AUTO KVT_TOUT
 }

@@ -57,7 +57,7 @@ transfert() {
   rm -rf "$travail/recu_$nom"
 }
 
-for nom in A B; do
+for nom in ${KVT_BENCH_ARBRES:-A B}; do
   preparer_profil "$nom"
   t_caps=() t_nets=() m_envs=() m_recs=()
   for essai in $(seq 1 "$essais"); do

@@ -14,9 +14,7 @@ mkdir -p "$travail/tmp" "$travail/conf"
 trap 'rm -rf "$travail"' EXIT
 source "$racine/bench/commun.sh"
 
-export PATH="$racine/tests/faux:$PATH" TMPDIR="$travail/tmp" XDG_CONFIG_HOME="$travail/conf" KVT_SANS_LOGICIELS=
-export KVT_FAUX_SORTIES="$travail/sorties" KVT_FAUX_JOURNAL="$travail/appels.log"
-unset KVT_CAPTURE KVT_CAPTURE_PAGE KVT_AUTO KVT_TOUT
+environnement_restauration
 exe="$construction/korvanet-migration"
 
 secondes() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }

@@ -1,12 +1,15 @@
 #include "capture/capture.h"
 
 #include <set>
+#include <unordered_set>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "capture/copie_par_cliche.h"
+#include "capture/destination_dossier.h"
 #include "capture/fichier_a_envoyer.h"
+#include "commun/atelier.h"
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/empreinte.h"
@@ -31,6 +34,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint64_t delai_export_registre = 120;
+// Files smaller than this are sent side by side on a few threads when an element has at least so many.
+constexpr std::uint64_t seuil_petit_fichier = seuil_copie_en_chaine;
+constexpr std::size_t petits_fichiers_min = 64;
+// Small files read whole ahead of the one being sent, at most (give or take a batch of the workshop).
+constexpr std::size_t fichiers_lus_en_avance = 128;
 constexpr std::size_t max_en_ligne = 500;
 
 // The job's temporary folder, private to this user: the settings step writes the Wi-Fi keys there in clear.
@@ -119,35 +127,88 @@ struct Capture {
     man.taille += taille;
   }
 
-  // Sends one file; a failure that stops the job comes back.
-  std::optional<std::string> envoyer(const FichierAEnvoyer& f, ManElement& man) {
-    if (annule()) return std::string(texte_transfert_annule);
-    const std::string rel = chemin_libre(f.rel);
-    fixer_statut_partage(p, rel);
-    if (auto empreinte = destination.empreinte_existante(rel, f.taille, f.mtime)) {
-      if (!annule()) p.fait.fetch_add(f.taille);
-      compter(man, rel, std::move(*empreinte), f.taille);
-      return std::nullopt;
-    }
-    const FichierAEnvoyer envoi{f.chemin, rel, f.taille, f.mtime};
-    ResultatEnvoi resultat = echec_source(Erreur{});
-    {
-      auto ouverture = ouvrir_lecture_partagee(f.chemin);
-      if (auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture)) {
-        resultat = destination.envoyer_fichier(rel, **source, f.taille, f.mtime, p);
-        const auto* erreur = std::get_if<ErreurEnvoi>(&resultat);
-        const bool verrou = erreur && erreur->genre == ErreurEnvoi::Genre::Source &&
-                            erreur->cause == GenreErreur::FichierVerrouille;
-        if (verrou) {
-          source->reset();
-          resultat = copie_par_cliche(envoi, p, cliches, destination);
-        }
-      } else {
-        const auto& erreur = std::get<ErreurSysteme>(ouverture);
-        resultat = erreur.genre == GenreErreur::FichierVerrouille ? copie_par_cliche(envoi, p, cliches, destination)
-                                                                  : echec_source(erreur_lecture(erreur));
+  // The folders of the element being sent.
+  std::vector<fs::path> dossiers{};
+  // The folder of the file in hand, open for the files after it (one per thread that sends).
+  struct SourceOuverte {
+    std::uint32_t numero = FichierAEnvoyer::hors_dossier;
+    DossierOuvert dossier;
+  };
+  SourceOuverte source_ouverte{};
+
+  // A small file read whole and digested ahead of its turn, for a destination that takes files so.
+  struct FichierLu {
+    std::vector<unsigned char> octets;
+    std::string empreinte;
+    bool lu = false;  // else it goes the usual way in its turn, where a failure is told
+  };
+
+  // Reads a small file to its end; not read when it fails, is cancelled or has grown past a small file.
+  FichierLu lire_entier(const FichierAEnvoyer& f, SourceOuverte& ouverte) const {
+    FichierLu lu;
+    if (annule()) return lu;
+    auto ouverture = ouvrir(f, ouverte);
+    auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture);
+    if (!source) return lu;
+    // One byte more than announced, so that the end usually comes with the first read.
+    lu.octets.resize(static_cast<std::size_t>(f.taille) + 1);
+    std::size_t n = 0;
+    for (;;) {
+      if (n == lu.octets.size()) {
+        if (n >= seuil_petit_fichier) return FichierLu{};
+        lu.octets.resize(std::min<std::size_t>(2 * n, seuil_petit_fichier));
       }
+      const LectureBloc bloc = (*source)->lire(std::span<unsigned char>(lu.octets).subspan(n));
+      if (bloc.erreur) return FichierLu{};
+      if (bloc.lus == 0) break;
+      n += bloc.lus;
     }
+    lu.octets.resize(n);
+    HacheurBlake3 hacheur;
+    hacheur.ajouter(lu.octets);
+    lu.empreinte = hacheur.empreinte_hex();
+    lu.lu = true;
+    return lu;
+  }
+
+  fs::path chemin_de(const FichierAEnvoyer& f) const {
+    return f.dossier == FichierAEnvoyer::hors_dossier ? f.chemin : dossiers[f.dossier] / f.nom;
+  }
+
+  // A listed file is opened inside its folder.
+  OuvertureLecture ouvrir(const FichierAEnvoyer& f, SourceOuverte& ouverte) const {
+    if (f.dossier == FichierAEnvoyer::hors_dossier) return ouvrir_lecture_partagee(f.chemin);
+    if (f.dossier != ouverte.numero) {
+      ouverte = SourceOuverte();
+      auto ouverture = DossierOuvert::ouvrir(dossiers[f.dossier], true);
+      if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return *erreur;
+      ouverte = SourceOuverte{f.dossier, std::move(std::get<DossierOuvert>(ouverture))};
+    }
+    return ouvrir_lecture_partagee_dans(ouverte.dossier, f.nom);
+  }
+
+  // The file's digest at the destination, found there or sent; a file held open by another program
+  // comes back as a Source failure of kind FichierVerrouille, for the shadow copy.
+  // `lu`: the file read whole beforehand, if it was.
+  ResultatEnvoi lire_et_envoyer(const FichierAEnvoyer& f, const std::string& rel, DestinationCapture& vers,
+                                SourceOuverte& ouverte, const FichierLu* lu = nullptr) const {
+    if (auto empreinte = vers.empreinte_existante(rel, f.taille, f.mtime)) {
+      if (!annule()) p.fait.fetch_add(f.taille);
+      return std::move(*empreinte);
+    }
+    if (lu && lu->lu) return vers.envoyer_lu(rel, lu->octets, lu->empreinte, f.mtime, p);
+    auto ouverture = ouvrir(f, ouverte);
+    if (auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture))
+      return vers.envoyer_fichier(rel, **source, f.taille, f.mtime, p);
+    return echec_source(erreur_lecture(std::get<ErreurSysteme>(ouverture)));
+  }
+
+  // The outcome of one file, taken in the list's order; a failure that stops the job comes back.
+  std::optional<std::string> conclure(const FichierAEnvoyer& f, const std::string& rel, ResultatEnvoi resultat,
+                                      ManElement& man) {
+    if (const auto* erreur = std::get_if<ErreurEnvoi>(&resultat);
+        erreur && erreur->genre == ErreurEnvoi::Genre::Source && erreur->cause == GenreErreur::FichierVerrouille)
+      resultat = copie_par_cliche(FichierAEnvoyer{chemin_de(f), rel, f.taille, f.mtime}, p, cliches, destination);
     if (auto* empreinte = std::get_if<std::string>(&resultat)) {
       compter(man, rel, std::move(*empreinte), f.taille);
       return std::nullopt;
@@ -163,6 +224,99 @@ struct Capture {
         break;
     }
     return std::string(texte_transfert_annule);
+  }
+
+  // Sends one file; a failure that stops the job comes back.
+  std::optional<std::string> envoyer(const FichierAEnvoyer& f, ManElement& man) {
+    if (annule()) return std::string(texte_transfert_annule);
+    const std::string rel = chemin_libre(f.rel);
+    fixer_statut_partage(p, rel);
+    return conclure(f, rel, lire_et_envoyer(f, rel, destination, source_ouverte), man);
+  }
+
+  // Small files go side by side on a few threads, each with a destination of its own, or are read
+  // there ahead of their turn for a destination that takes them read; the larger ones and everything
+  // said of each file (counts, journal, shadow copies) stay on this thread, in order.
+  std::unique_ptr<Atelier> atelier{};
+  std::vector<std::unique_ptr<DestinationCapture>> voies{};
+  std::vector<SourceOuverte> sources_voies{};
+
+  // Worth it for many small files, when the destination takes them from several threads and no two
+  // files of the list may want the same name (the free names are given one file at a time).
+  bool en_parallele(const std::vector<FichierAEnvoyer>& lot) {
+    std::size_t petits = 0;
+    for (const auto& f : lot)
+      if (f.taille < seuil_petit_fichier) ++petits;
+    if (petits < petits_fichiers_min) return false;
+    if (!atelier) {
+      const std::size_t nb = fils_petits_fichiers();
+      if (nb < 2) return false;
+      for (std::size_t i = 0; i < nb && !destination.prend_fichiers_lus(); ++i) {
+        auto voie = destination.autre_voie();
+        if (!voie) {
+          voies.clear();
+          return false;
+        }
+        voies.push_back(std::move(voie));
+      }
+      sources_voies.resize(nb);
+      atelier = std::make_unique<Atelier>(nb);
+    }
+    std::unordered_set<std::string> noms;
+    noms.reserve(lot.size());
+    for (const auto& f : lot) {
+      std::string nom = minuscules(f.rel);
+      if (chemins_envoyes.contains(nom) || !noms.insert(std::move(nom)).second) return false;
+    }
+    return true;
+  }
+
+  std::optional<std::string> envoyer_en_parallele(const std::vector<FichierAEnvoyer>& lot, ManElement& man) {
+    const bool par_lus = voies.empty();
+    std::vector<ResultatEnvoi> resultats(par_lus ? 0 : lot.size());
+    std::vector<FichierLu> lus(par_lus ? lot.size() : 0);
+    for (auto& s : sources_voies) s = SourceOuverte();
+    atelier->lancer(
+        lot.size(),
+        [&](std::size_t i, std::size_t fil) {
+          const FichierAEnvoyer& f = lot[i];
+          if (f.taille >= seuil_petit_fichier) return;  // sent from this thread, in its turn
+          if (par_lus) {
+            lus[i] = lire_entier(f, sources_voies[fil]);
+            return;
+          }
+          if (annule()) {
+            resultats[i] = envoi_annule();
+            return;
+          }
+          resultats[i] = lire_et_envoyer(f, f.rel, *voies[fil], sources_voies[fil]);
+        },
+        // Files read ahead wait in memory for their turn: not too many.
+        par_lus ? fichiers_lus_en_avance : 0);
+    // Every way out stops the threads before the results go.
+    struct Arret {
+      Atelier& atelier;
+      ~Arret() { atelier.arreter(); }
+    } arret{*atelier};
+    for (std::size_t i = 0; i < lot.size(); ++i) {
+      const FichierAEnvoyer& f = lot[i];
+      if (annule()) return std::string(texte_transfert_annule);
+      std::optional<std::string> echec;
+      if (f.taille >= seuil_petit_fichier) {
+        echec = envoyer(f, man);
+      } else {
+        fixer_statut_partage(p, f.rel);
+        atelier->attendre(i);
+        if (par_lus) {
+          const FichierLu lu = std::move(lus[i]);
+          echec = conclure(f, f.rel, lire_et_envoyer(f, f.rel, destination, source_ouverte, &lu), man);
+        } else {
+          echec = conclure(f, f.rel, std::move(resultats[i]), man);
+        }
+      }
+      if (echec) return echec;
+    }
+    return std::nullopt;
   }
 
   std::optional<std::string> capturer_element(const Element& e) {
@@ -203,24 +357,37 @@ struct Capture {
       }
     }
 
+    dossiers.clear();
+    source_ouverte = SourceOuverte();
     for (const auto& s : e.sources) {
       if (auto a = attributs_fichier(s.chemin); a && a->fichier) {
         if (!exports.contient(s.chemin, a->taille))
           lot.push_back(FichierAEnvoyer{s.chemin, s.prefixe, a->taille, a->mtime});
         continue;
       }
-      for (auto& f : lister_fichiers(s.chemin, e.exclusions, &p.annuler, &exports)) {
-        if (f.en_ligne) {
-          manifeste.nb_en_ligne += 1;
-          if (manifeste.en_ligne.size() < max_en_ligne) manifeste.en_ligne.push_back(texte_chemin(f.chemin));
-          continue;
-        }
-        lot.push_back(FichierAEnvoyer{std::move(f.chemin), s.prefixe + "/" + f.rel, f.taille, f.mtime});
-      }
+      parcourir_fichiers(s.chemin, e.exclusions, &p.annuler, &exports,
+                         [&](const DossierParcouru& d, std::vector<FichierParcouru>& fichiers) {
+                           const auto numero = static_cast<std::uint32_t>(dossiers.size());
+                           dossiers.push_back(d.chemin);
+                           for (auto& f : fichiers) {
+                             if (f.en_ligne) {
+                               manifeste.nb_en_ligne += 1;
+                               if (manifeste.en_ligne.size() < max_en_ligne)
+                                 manifeste.en_ligne.push_back(texte_chemin(d.chemin / f.nom));
+                               continue;
+                             }
+                             lot.push_back(FichierAEnvoyer{{}, s.prefixe + "/" + f.rel, f.taille, f.mtime, numero,
+                                                           std::move(f.nom)});
+                           }
+                         });
     }
 
-    for (const auto& f : lot)
-      if (auto echec = envoyer(f, man)) return echec;
+    if (en_parallele(lot)) {
+      if (auto echec = envoyer_en_parallele(lot, man)) return echec;
+    } else {
+      for (const auto& f : lot)
+        if (auto echec = envoyer(f, man)) return echec;
+    }
     manifeste.elements.push_back(std::move(man));
     return std::nullopt;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,4 +57,15 @@ class DestinationCapture {
   // The digest of an identical copy already at the destination, when there is one.
   virtual std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille,
                                                          double mtime) = 0;
+  // A destination writing to the same place, for one more thread that sends files beside the job's
+  // (the files of a capture are distinct); none when files go through this destination only, one at
+  // a time.
+  virtual std::unique_ptr<DestinationCapture> autre_voie() { return nullptr; }
+  // True when small files are better read whole and digested on other threads ahead of their turn,
+  // then handed here one at a time in order (envoyer_lu): a destination that takes one file at a time.
+  virtual bool prend_fichiers_lus() const { return false; }
+  // A file read whole beforehand, with the digest of these bytes: sent as envoyer_fichier would send
+  // it (progress, cancel flag), without reading it again.
+  virtual ResultatEnvoi envoyer_lu(std::string_view rel, std::span<const unsigned char> octets,
+                                   const std::string& empreinte, double mtime, Progression& progression);
 };

@@ -1,7 +1,9 @@
 #include "capture/destination_dossier.h"
 
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
@@ -9,6 +11,7 @@
 
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/systeme.h"
 
 namespace fs = std::filesystem;
@@ -26,32 +29,61 @@ unsigned char* DestinationDossier::tampon() {
 
 Erreur erreur_lecture(const ErreurSysteme& erreur) { return Erreur{erreur.texte, erreur.genre}; }
 
+ResultatEnvoi DestinationCapture::envoyer_lu(std::string_view rel, std::span<const unsigned char> octets,
+                                             const std::string&, double mtime, Progression& progression) {
+  // Read again from memory, as any file.
+  class SourceMemoire final : public SourceOctets {
+   public:
+    explicit SourceMemoire(std::span<const unsigned char> o) : reste_(o) {}
+    LectureBloc lire(std::span<unsigned char> tampon) override {
+      const std::size_t n = std::min(tampon.size(), reste_.size());
+      if (n) std::memcpy(tampon.data(), reste_.data(), n);
+      reste_ = reste_.subspan(n);
+      return {n, std::nullopt};
+    }
+
+   private:
+    std::span<const unsigned char> reste_;
+  } source(octets);
+  return envoyer_fichier(rel, source, octets.size(), mtime, progression);
+}
+
+std::variant<DestinationDossier::Place, Erreur> DestinationDossier::place(std::string_view rel, bool creer) {
+  const std::size_t barre = rel.rfind('/');
+  const std::string_view rel_parent = barre == std::string_view::npos ? std::string_view() : rel.substr(0, barre);
+  const std::string_view nom = barre == std::string_view::npos ? rel : rel.substr(barre + 1);
+  if (nom.empty() || nom == ".")
+    return Erreur{fmt::format("Chemin relatif refusé : « {} » (pas de nom de fichier).", rel)};
+  if (!parent_.valide() || rel_parent != rel_parent_) {
+    parent_ = DossierOuvert();
+    const fs::path chemin = rel_parent.empty() ? dossier : *joindre_chemin_relatif(dossier, rel_parent);
+    auto ouverture = creer ? preparer_dossier(chemin) : DossierOuvert::ouvrir(chemin);
+    if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture))
+      return Erreur{fmt::format("Écriture impossible dans {} : {}", texte_chemin(chemin), erreur->texte)};
+    parent_ = std::move(std::get<DossierOuvert>(ouverture));
+    rel_parent_ = rel_parent;
+    noms_parent_.reset();
+  }
+  return Place{parent_, nom_natif(nom)};
+}
+
 ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille,
                                                   double mtime, Progression& progression) {
-  auto cible = joindre_chemin_relatif(dossier, rel);
   // A name that cannot lie in a migration folder is a fault of that one source file.
-  if (!cible) return echec_source(cible.erreur());
-
-  const fs::path parent = cible->parent_path();
-  auto creer_parent = [&]() -> std::optional<std::string> {
-    if (parent.empty()) return std::nullopt;
-    std::error_code e;
-    fs::create_directories(parent, e);
-    if (e && !fs::is_directory(parent))
-      return fmt::format("Écriture impossible dans {} : {}", texte_chemin(parent), erreur_systeme(e));
-    dernier_parent_ = parent;
-    return std::nullopt;
-  };
-  // Files come folder by folder: the folder made for the previous file usually serves again.
-  if (parent.native() != dernier_parent_.native())
-    if (auto echec = creer_parent()) return echec_fatal(std::move(*echec));
+  if (auto refus = refus_joindre_chemin_relatif(rel)) return echec_source(std::move(*refus));
+  auto lieu = place(rel, true);
+  if (auto* erreur = std::get_if<Erreur>(&lieu)) return echec_fatal(std::move(erreur->texte));
+  Place& ici = std::get<Place>(lieu);
 
   // Removed on every way out but the rename and the failures of the destination, which leave it.
-  auto ouverture = FichierPartiel::creer(*cible);
-  if (std::holds_alternative<ErreurSysteme>(ouverture) && parent.native() == dernier_parent_.native()) {
-    // The folder may have gone since it was made: once more after making it again.
-    if (auto echec = creer_parent()) return echec_fatal(std::move(*echec));
-    ouverture = FichierPartiel::creer(*cible);
+  auto ouverture = FichierPartiel::creer_dans(ici.dossier, ici.nom);
+  if (std::holds_alternative<ErreurSysteme>(ouverture)) {
+    // The folder may have gone since it was opened: once more after making it again.
+    parent_ = DossierOuvert();
+    noms_parent_.reset();
+    lieu = place(rel, true);
+    if (auto* erreur = std::get_if<Erreur>(&lieu)) return echec_fatal(std::move(erreur->texte));
+    ouverture = FichierPartiel::creer_dans(std::get<Place>(lieu).dossier, std::get<Place>(lieu).nom);
   }
   if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture))
     return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
@@ -59,13 +91,16 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   FichierEcriture& fichier = partiel.fichier();
 
   HacheurBlake3 hacheur;
-  ChaineCopie& chaine = this->chaine();
-  chaine.commencer(hacheur);
+  // A small file is read, hashed and written here, through one buffer; a large one through the chain.
+  ChaineCopie* chaine = taille >= seuil_copie_en_chaine ? &this->chaine() : nullptr;
+  if (chaine) chaine->commencer(hacheur);
   // Every way out waits for the thread to be done with the hasher and the buffers (declared after
   // them, so destroyed first).
   struct Vidange {
-    ChaineCopie& chaine;
-    ~Vidange() { chaine.terminer(); }
+    ChaineCopie* chaine;
+    ~Vidange() {
+      if (chaine) chaine->terminer();
+    }
   } vidange{chaine};
 
   if (progression.annuler.load()) return envoi_annule();
@@ -75,12 +110,12 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   // while the next ones are read, from the same buffers.
   // A large regular file is copied by the system instead, and its pieces hashed as read back from
   // the partial file; a file system that cannot copy so goes back to the blocks.
-  bool noyau = taille >= seuil_copie_en_chaine && source.poignee_fichier().has_value();
+  bool noyau = chaine && source.poignee_fichier().has_value();
   std::uint64_t ecrits = 0;
   bool en_chaine = false;
   for (;;) {
     if (noyau) {
-      (void)chaine.tampon_libre();  // at most as many pieces ahead of the hashing as buffers
+      (void)chaine->tampon_libre();  // at most as many pieces ahead of the hashing as buffers
       const CopieNoyau copie = fichier.copier_depuis(source, taille_bloc_noyau);
       if (copie.etat == CopieNoyau::Etat::indisponible) {
         noyau = false;
@@ -99,21 +134,21 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
         }
         break;
       }
-      chaine.deposer_ecrits(fichier, ecrits, copie.copies);
+      chaine->deposer_ecrits(fichier, ecrits, copie.copies);
       ecrits += copie.copies;
       en_chaine = true;
       if (!progression.annuler.load()) progression.fait.fetch_add(copie.copies);
       if (progression.annuler.load()) return envoi_annule();
       continue;
     }
-    unsigned char* tampon = chaine.tampon_libre();
+    unsigned char* tampon = chaine ? chaine->tampon_libre() : this->tampon();
     const LectureBloc lu = source.lire(std::span<unsigned char>(tampon, taille_bloc_copie));
     if (lu.erreur) return echec_source(erreur_lecture(*lu.erreur));
     if (lu.lus == 0) break;
     const std::span<const unsigned char> bloc(tampon, lu.lus);
-    if (!en_chaine && lu.lus >= seuil_copie_en_chaine) en_chaine = true;
+    if (chaine && !en_chaine && lu.lus >= seuil_copie_en_chaine) en_chaine = true;
     if (en_chaine)
-      chaine.deposer(lu.lus);
+      chaine->deposer(lu.lus);
     else
       hacheur.ajouter(bloc);
     if (auto erreur = fichier.ecrire(bloc)) {
@@ -125,10 +160,12 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
     if (!progression.annuler.load()) progression.fait.fetch_add(lu.lus);
     if (progression.annuler.load()) return envoi_annule();
   }
-  chaine.terminer();
-  if (auto erreur = chaine.erreur_relecture()) {
-    partiel.laisser();
-    return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
+  if (chaine) {
+    chaine->terminer();
+    if (auto erreur = chaine->erreur_relecture()) {
+      partiel.laisser();
+      return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, erreur->texte));
+    }
   }
   if (auto erreur = partiel.fermer()) {
     partiel.laisser();
@@ -138,6 +175,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
     partiel.laisser();
     return echec_fatal(fmt::format("{} : {}", rel, erreur->texte));
   }
+  if (noms_parent_) noms_parent_->insert(std::get<Place>(lieu).nom);
   return hacheur.empreinte_hex();
 }
 
@@ -156,15 +194,29 @@ Resultat<void> DestinationDossier::envoyer_octets(std::string_view rel, std::spa
 
 Resultat<std::vector<std::string>> DestinationDossier::terminer_envoi() { return std::vector<std::string>{}; }
 
+std::unique_ptr<DestinationCapture> DestinationDossier::autre_voie() {
+  return std::make_unique<DestinationDossier>(dossier);
+}
+
 std::optional<std::string> DestinationDossier::empreinte_existante(std::string_view rel, std::uint64_t taille,
                                                                    double mtime) {
-  auto cible = joindre_chemin_relatif(dossier, rel);
-  if (!cible) return std::nullopt;
-  auto meta = taille_et_date(*cible);
+  if (refus_joindre_chemin_relatif(rel)) return std::nullopt;
+  auto lieu = place(rel, false);
+  auto* ici = std::get_if<Place>(&lieu);
+  if (!ici) return std::nullopt;
+  if (!noms_parent_) {
+    auto noms = ici->dossier.noms();
+    if (auto* liste = std::get_if<std::vector<NomNatif>>(&noms)) {
+      noms_parent_.emplace();
+      for (auto& nom : *liste) noms_parent_->insert(std::move(nom));
+    }
+  }
+  if (noms_parent_ && !noms_parent_->contains(ici->nom)) return std::nullopt;
+  auto meta = ici->dossier.taille_et_date(ici->nom);
   if (!meta || meta->taille != taille) return std::nullopt;
   if (!(std::fabs(meta->mtime - mtime) < 2.0)) return std::nullopt;
 
-  auto ouverture = ouvrir_lecture_partagee(*cible);
+  auto ouverture = ouvrir_lecture_partagee_dans(ici->dossier, ici->nom);
   auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture);
   if (!source) return std::nullopt;
   HacheurBlake3 hacheur;

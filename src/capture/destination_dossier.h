@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
+#include <unordered_set>
 
 #include "capture/chaine_copie.h"
 #include "capture/destination.h"
@@ -28,14 +31,30 @@ class DestinationDossier final : public DestinationCapture {
   Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override;
   Resultat<std::vector<std::string>> terminer_envoi() override;
   std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime) override;
+  // Another writer into the same folder, with its own open folders and buffers.
+  std::unique_ptr<DestinationCapture> autre_voie() override;
 
   std::filesystem::path dossier;
 
  private:
+  // Where `rel` goes: its folder, open, and its name there.
+  struct Place {
+    DossierOuvert dossier;
+    NomNatif nom;
+  };
+  // The folder is made when missing (`creer`), else a missing folder gives a failure. `rel` has
+  // passed refus_joindre_chemin_relatif.
+  std::variant<Place, Erreur> place(std::string_view rel, bool creer);
+
   // The block buffer of the already-there test (taken at its first use).
   std::unique_ptr<unsigned char[]> tampon_;
   unsigned char* tampon();
-  std::filesystem::path dernier_parent_;  // the folder made for the previous file
+  // Files come folder by folder: the folder of the previous file, open, usually serves again.
+  std::string rel_parent_;
+  DossierOuvert parent_;
+  // The names in that folder, read at its first already-there test, with the files written since:
+  // a name not there is no copy (one reading of the folder instead of one question per file).
+  std::optional<std::unordered_set<NomNatif>> noms_parent_;
   // The hashing thread and the block buffers, started at the first file.
   std::unique_ptr<ChaineCopie> chaine_;
   ChaineCopie& chaine();

@@ -68,6 +68,10 @@ bool nom_peripherique_windows(std::string_view composant) {
   return chiffre == "\xC2\xB9" || chiffre == "\xC2\xB2" || chiffre == "\xC2\xB3";
 }
 
+NomNatif nom_natif(std::string_view texte) { return chemin_utf8(texte).native(); }
+
+std::string texte_natif(const fs::path::string_type& natif) { return texte_chemin(fs::path(natif)); }
+
 std::string normaliser_chemin_min(const fs::path& chemin) {
   return minuscules(sans_separateurs_finaux(texte_chemin(chemin), "\\/"));
 }
@@ -102,8 +106,7 @@ std::string chemin_texte(const fs::path& chemin) {
   return texte_chemin(chemin);
 }
 
-Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view relatif) {
-  fs::path chemin = base;
+std::optional<Erreur> refus_joindre_chemin_relatif(std::string_view relatif) {
   std::size_t debut = 0;
   for (;;) {
     const std::size_t fin = relatif.find('/', debut);
@@ -111,6 +114,19 @@ Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view
         relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     if (auto raison = raison_refus(composant))
       return Erreur{fmt::format("Chemin relatif refusé : « {} » ({}).", texte_affichable(relatif), *raison)};
+    if (fin == std::string_view::npos) return std::nullopt;
+    debut = fin + 1;
+  }
+}
+
+Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view relatif) {
+  if (auto refus = refus_joindre_chemin_relatif(relatif)) return std::move(*refus);
+  fs::path chemin = base;
+  std::size_t debut = 0;
+  for (;;) {
+    const std::size_t fin = relatif.find('/', debut);
+    const std::string_view composant =
+        relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     // An empty component adds at most one separator.
     chemin /= chemin_utf8(composant);
     if (fin == std::string_view::npos) break;

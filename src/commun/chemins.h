@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "plateforme/dossier_ouvert.h"
 #include "socle/resultat.h"
 #include "socle/utf8.h"
 
@@ -17,6 +18,10 @@ bool meme_chemin(const std::filesystem::path& a, const std::filesystem::path& b)
 bool sous_chemin(const std::filesystem::path& chemin, const std::filesystem::path& prefixe);
 // The last name of the path as text, else the whole path as text.
 std::string chemin_texte(const std::filesystem::path& chemin);
+// A path or a name in the system's own form, as UTF-8 text (invalid parts replaced by U+FFFD).
+std::string texte_natif(const std::filesystem::path::string_type& natif);
+// A name given as UTF-8 text, in the system's own form.
+NomNatif nom_natif(std::string_view texte);
 // True for a name that Windows opens as a device, whatever follows it: CON, PRN, AUX, NUL, CONIN$,
 // CONOUT$, COM0-COM9 and LPT0-LPT9 (the digits ¹ ² ³ too), in any letter case, alone or before a '.',
 // spaces before the '.' included ("CON .txt").
@@ -50,6 +55,8 @@ DefautComposant defaut_composant(std::string_view composant, ReglesComposant reg
 // that is "..", holds a drive name (':'), a backslash, a NUL byte or is a Windows device name: a migration
 // folder is outside input.
 Resultat<std::filesystem::path> joindre_chemin_relatif(const std::filesystem::path& base, std::string_view relatif);
+// The refusal joindre_chemin_relatif would give for `relatif`, without building the path.
+std::optional<Erreur> refus_joindre_chemin_relatif(std::string_view relatif);
 // Appends each non-empty piece of `relatif`, cut at '\' and '/', to `base`: for the program's own relative
 // paths ("AppData\\Local"), never for outside input.
 std::filesystem::path joindre_relatif(const std::filesystem::path& base, std::string_view relatif);

@@ -287,22 +287,27 @@ Resultat<std::string> json_compact(const nlohmann::json& valeur) { return ecrire
 
 namespace json_detail {
 
-void FluxJetons::octet(unsigned char o) {
+std::vector<char>& FluxJetons::bloc_courant() {
   const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
-  if ((taille_ & (taille_bloc - 1)) == 0 && (taille_ >> bits_bloc) == blocs_.size())
-    blocs_.push_back(std::make_unique<char[]>(taille_bloc));
-  blocs_[taille_ >> bits_bloc][taille_ & (taille_bloc - 1)] = static_cast<char>(o);
+  if ((taille_ >> bits_bloc) == blocs_.size()) {
+    blocs_.emplace_back();
+    // Later blocks are for long texts: their whole room at once.
+    if (blocs_.size() > 1) blocs_.back().reserve(taille_bloc);
+  }
+  return blocs_.back();
+}
+
+void FluxJetons::octet(unsigned char o) {
+  bloc_courant().push_back(static_cast<char>(o));
   ++taille_;
 }
 
 void FluxJetons::octets(std::string_view o) {
   const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
   while (!o.empty()) {
-    if ((taille_ & (taille_bloc - 1)) == 0 && (taille_ >> bits_bloc) == blocs_.size())
-      blocs_.push_back(std::make_unique<char[]>(taille_bloc));
-    const std::size_t dans_bloc = taille_ & (taille_bloc - 1);
-    const std::size_t n = std::min(o.size(), taille_bloc - dans_bloc);
-    std::memcpy(blocs_[taille_ >> bits_bloc].get() + dans_bloc, o.data(), n);
+    std::vector<char>& bloc = bloc_courant();
+    const std::size_t n = std::min(o.size(), taille_bloc - bloc.size());
+    bloc.insert(bloc.end(), o.data(), o.data() + n);
     taille_ += n;
     o.remove_prefix(n);
   }
@@ -372,7 +377,7 @@ void FluxJetons::lire(std::size_t& i, std::size_t& fin, Jeton& j) const {
       while (n > 0) {
         const std::size_t dans_bloc = i & (taille_bloc - 1);
         const std::size_t k = std::min(n, taille_bloc - dans_bloc);
-        j.texte.append(blocs_[i >> bits_bloc].get() + dans_bloc, k);
+        j.texte.append(blocs_[i >> bits_bloc].data() + dans_bloc, k);
         i += k;
         n -= k;
       }

@@ -94,7 +94,8 @@ struct Faute {
   std::size_t position;
 };
 
-// The events of a whole text, packed in blocks of 1 MiB (never moved once written): a byte for the kind
+// The events of a whole text, packed in blocks of 1 MiB (the first one grows to it from a few bytes, so
+// that a short text costs little): a byte for the kind
 // (a small unsigned number inside it), the offset as a difference from the previous one, then the value
 // (numbers as variable-length integers, texts and the spelling of a floating-point number as their
 // bytes). Small tokens take about as many bytes as their text.
@@ -115,7 +116,9 @@ class FluxJetons {
     return static_cast<unsigned char>(blocs_[i >> bits_bloc][i & ((std::size_t(1) << bits_bloc) - 1)]);
   }
   std::uint64_t lire_varint(std::size_t& i) const;
-  std::vector<std::unique_ptr<char[]>> blocs_;
+  // The block that takes the next bytes, with room for at least one.
+  std::vector<char>& bloc_courant();
+  std::vector<std::vector<char>> blocs_;
   std::size_t taille_ = 0;
   std::size_t derniere_fin_ = 0;
 };

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/fichiers.h"
 
 struct FichierListe {
@@ -46,3 +48,23 @@ struct CompteFichiers {
 };
 CompteFichiers compter_fichiers(const std::filesystem::path& dossier, const std::vector<std::string>& exclusions,
                                 const std::atomic<bool>* annuler = nullptr, const FichiersEcartes* ecartes = nullptr);
+
+// The same walk, one folder at a time, for the callers that work in each folder while it is open.
+struct FichierParcouru {
+  NomNatif nom;     // its name in the folder
+  std::string rel;  // its path relative to the walked folder
+  std::uint64_t taille = 0;
+  double mtime = 0;
+  bool en_ligne = false;
+};
+struct DossierParcouru {
+  const DossierOuvert& ouvert;
+  const std::filesystem::path& chemin;
+  const std::string& rel;  // empty for the walked folder itself
+};
+// Calls `fichiers` for each folder read that holds files kept, in the order lister_fichiers lists
+// them; the vector may be taken.
+using FichiersDuDossier = std::function<void(const DossierParcouru&, std::vector<FichierParcouru>&)>;
+void parcourir_fichiers(const std::filesystem::path& dossier, const std::vector<std::string>& exclusions,
+                        const std::atomic<bool>* annuler, const FichiersEcartes* ecartes,
+                        const FichiersDuDossier& fichiers);

@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/flux_fichier.h"
 #include "plateforme/proprietaire.h"
 #include "socle/resultat.h"
@@ -19,6 +20,9 @@ inline constexpr std::uint64_t taille_max_texte_entrant = 64ull * 1024 * 1024;
 // waiting, with "lien symbolique refusé", "pas un fichier ordinaire" or, for a folder, the system's
 // text of EISDIR.
 OuvertureLecture ouvrir_lecture_entrante(const std::filesystem::path& chemin);
+// The same for the entry `nom` of an open folder, whose walk found it a regular file: opened without
+// the path walked again, never through a link, refused when it is not a regular file.
+OuvertureLecture ouvrir_lecture_entrante_dans(const DossierOuvert& dossier, const NomNatif& nom);
 // True for those refusals (a link, what is not a file), false for another failure of the system.
 bool lecture_refusee(const ErreurSysteme& erreur);
 

@@ -50,24 +50,37 @@ class FichierEntrant final : public SourceOctets {
 
 }  // namespace
 
-OuvertureLecture ouvrir_lecture_entrante(const fs::path& chemin) {
-  // The name's own kind first: a device or a pipe is not even opened.
-  struct stat st {};
-  if (::lstat(chemin.c_str(), &st) != 0) return erreur_systeme_de(errno);
-  if (S_ISLNK(st.st_mode)) return lien_refuse();
-  if (!S_ISREG(st.st_mode)) return pas_un_fichier(st.st_mode);
+namespace {
+
+OuvertureLecture ouvrir_regulier(int dossier, const char* nom) {
   int fd;
   do {
     // Without waiting: what was swapped in since may be a pipe with no writer.
-    fd = ::open(chemin.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = ::openat(dossier, nom, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ELOOP ? lien_refuse() : erreur_systeme_de(errno);
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int code = errno;
     ::close(fd);
     return S_ISREG(st.st_mode) ? erreur_systeme_de(code) : pas_un_fichier(st.st_mode);
   }
   return std::unique_ptr<SourceOctets>(new FichierEntrant(fd));
+}
+
+}  // namespace
+
+OuvertureLecture ouvrir_lecture_entrante(const fs::path& chemin) {
+  // The name's own kind first: a device or a pipe is not even opened.
+  struct stat st {};
+  if (::lstat(chemin.c_str(), &st) != 0) return erreur_systeme_de(errno);
+  if (S_ISLNK(st.st_mode)) return lien_refuse();
+  if (!S_ISREG(st.st_mode)) return pas_un_fichier(st.st_mode);
+  return ouvrir_regulier(AT_FDCWD, chemin.c_str());
+}
+
+OuvertureLecture ouvrir_lecture_entrante_dans(const DossierOuvert& dossier, const NomNatif& nom) {
+  return ouvrir_regulier(static_cast<int>(dossier.poignee()), nom.c_str());
 }
 
 bool lecture_refusee(const ErreurSysteme& erreur) { return erreur.genre == GenreErreur::EntreeRefusee; }

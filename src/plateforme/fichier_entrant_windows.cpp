@@ -65,6 +65,10 @@ OuvertureLecture ouvrir_lecture_entrante(const std::filesystem::path& chemin) {
   return std::unique_ptr<SourceOctets>(new FichierEntrant(std::move(h)));
 }
 
+OuvertureLecture ouvrir_lecture_entrante_dans(const DossierOuvert& dossier, const NomNatif& nom) {
+  return ouvrir_lecture_entrante(dossier.chemin_de(nom));
+}
+
 bool lecture_refusee(const ErreurSysteme& erreur) { return erreur.genre == GenreErreur::EntreeRefusee; }
 
 std::variant<std::string, RefusEntree> lire_entree_bornee(const std::filesystem::path& chemin,

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/flux_fichier.h"
 
 inline constexpr std::string_view extension_partielle = ".kvtpart";
@@ -17,6 +18,8 @@ class FichierPartiel {
   // Creates the partial file of `cible` anew: a stale one, or whatever holds its name (a link
   // included), is removed first, and the file is never opened through a link. The folder exists.
   static std::variant<FichierPartiel, ErreurSysteme> creer(const std::filesystem::path& cible);
+  // The same for the target `nom` of an open folder, which the file keeps open until it is done.
+  static std::variant<FichierPartiel, ErreurSysteme> creer_dans(const DossierOuvert& dossier, NomNatif nom);
   FichierPartiel(FichierPartiel&& autre) noexcept;
   FichierPartiel& operator=(FichierPartiel&& autre) noexcept;
   FichierPartiel(const FichierPartiel&) = delete;
@@ -24,8 +27,8 @@ class FichierPartiel {
   // Unless renamed or left: closed and removed.
   ~FichierPartiel();
 
-  const std::filesystem::path& chemin() const { return chemin_; }
-  const std::filesystem::path& cible() const { return cible_; }
+  std::filesystem::path chemin() const { return dossier_.chemin_de(nom_partiel_); }
+  std::filesystem::path cible() const { return dossier_.chemin_de(nom_); }
   // The open file, for the system's copy and for reading back what was written.
   FichierEcriture& fichier() { return fichier_; }
   std::optional<ErreurSysteme> ecrire(std::span<const unsigned char> octets) { return fichier_.ecrire(octets); }
@@ -35,15 +38,20 @@ class FichierPartiel {
   // moves it onto the target (replacing a file of that name). On a failure the partial file is still
   // this object's.
   std::optional<ErreurSysteme> renommer(double mtime);
+  // The same onto `nom` in the same folder, never over anything already there: a name taken is the
+  // failure EEXIST, and another name may be tried.
+  std::optional<ErreurSysteme> renommer_sans_remplacer(double mtime, const NomNatif& nom);
+  static bool nom_pris(const ErreurSysteme& erreur);
   // The file stays on the disk under its partial name (closed when this object goes).
   void laisser();
 
  private:
-  FichierPartiel(std::filesystem::path cible, std::filesystem::path chemin, FichierEcriture fichier);
+  FichierPartiel(DossierOuvert dossier, NomNatif nom, NomNatif nom_partiel, FichierEcriture fichier);
   void supprimer();
 
-  std::filesystem::path cible_;
-  std::filesystem::path chemin_;
+  DossierOuvert dossier_;
+  NomNatif nom_;
+  NomNatif nom_partiel_;
   FichierEcriture fichier_;
   bool fini_ = false;  // renamed or left: not removed
 };

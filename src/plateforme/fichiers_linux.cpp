@@ -1,5 +1,8 @@
 #include "plateforme/fichiers.h"
 
+#include "plateforme/attributs_stat_linux.h"
+#include "plateforme/dossier_ouvert.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -16,13 +19,7 @@ constexpr double secondes_max = 910692730085.0;
 std::optional<AttributsFichier> attributs_fichier(const std::filesystem::path& chemin) {
   struct stat st {};
   if (::lstat(chemin.c_str(), &st) != 0) return std::nullopt;
-  AttributsFichier a;
-  a.fichier = S_ISREG(st.st_mode);
-  a.dossier = S_ISDIR(st.st_mode);
-  a.lien = S_ISLNK(st.st_mode);
-  a.taille = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  a.mtime = secondes_date_fichier(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  return a;
+  return attributs_de_stat(st);
 }
 
 std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin) {
@@ -31,7 +28,10 @@ std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& che
   return IdentiteFichier{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) {
+namespace {
+
+// utimensat relative to `dossier` (AT_FDCWD for a path), last-write time only.
+void dater(int dossier, const char* nom, double secondes, int drapeaux) {
   if (!std::isfinite(secondes) || secondes <= 0 || secondes >= secondes_max) return;
   double entieres = std::floor(secondes);
   auto s = static_cast<std::int64_t>(entieres);
@@ -45,6 +45,16 @@ void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) 
   temps[0].tv_nsec = UTIME_OMIT;
   temps[1].tv_sec = static_cast<time_t>(s);
   temps[1].tv_nsec = static_cast<long>(ns);
+  (void)::utimensat(dossier, nom, temps, drapeaux);
+}
+
+}  // namespace
+
+void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) {
   // Links are followed, as opening the file would; the result is not reported.
-  (void)::utimensat(AT_FDCWD, fichier.c_str(), temps, 0);
+  dater(AT_FDCWD, fichier.c_str(), secondes, 0);
+}
+
+void fixer_date_ecriture_dans(const DossierOuvert& dossier, const NomNatif& nom, double secondes) {
+  dater(static_cast<int>(dossier.poignee()), nom.c_str(), secondes, AT_SYMLINK_NOFOLLOW);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/win32.h"
 
 namespace {
@@ -39,6 +40,10 @@ std::optional<AttributsFichier> attributs_fichier(const std::filesystem::path& c
     taille = (static_cast<std::uint64_t>(donnees.nFileSizeHigh) << 32) | donnees.nFileSizeLow;
     ecriture = donnees.ftLastWriteTime;
   }
+  return attributs_windows(attributs, etiquette, taille, ecriture);
+}
+
+AttributsFichier attributs_windows(DWORD attributs, DWORD etiquette, std::uint64_t taille, const FILETIME& ecriture) {
   AttributsFichier a;
   // Links are symbolic links and junctions (mount points); other reparse points (cloud files,
   // deduplicated files) are the files or folders they stand for.
@@ -53,18 +58,32 @@ std::optional<AttributsFichier> attributs_fichier(const std::filesystem::path& c
   return a;
 }
 
-void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) {
+namespace {
+
+// Sets the last-write time of what the path names; a reparse point itself unless `suivre`.
+void dater(const std::filesystem::path& chemin, double secondes, bool suivre) {
   if (!std::isfinite(secondes) || secondes <= 0 || secondes >= secondes_max) return;
   // 100 ns units since 1601, to the nearest (whole seconds apart: a double holds no more than 15 digits).
   const double entieres = std::floor(secondes);
   const auto unites = static_cast<std::uint64_t>(entieres) * 10000000ULL +
                       static_cast<std::uint64_t>(std::llround((secondes - entieres) * 1e7)) + 116444736000000000ULL;
   FILETIME ft{static_cast<DWORD>(unites & 0xFFFFFFFFu), static_cast<DWORD>(unites >> 32)};
-  // Links are followed, as opening the file would; the result is not reported.
-  Poignee h(CreateFileW(chemin_systeme(fichier).c_str(), FILE_WRITE_ATTRIBUTES,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const DWORD drapeaux = FILE_FLAG_BACKUP_SEMANTICS | (suivre ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  Poignee h(CreateFileW(chemin_systeme(chemin).c_str(), FILE_WRITE_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, drapeaux,
+                        nullptr));
   if (h.valide()) SetFileTime(h.get(), nullptr, nullptr, &ft);
+}
+
+}  // namespace
+
+void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) {
+  // Links are followed, as opening the file would; the result is not reported.
+  dater(fichier, secondes, true);
+}
+
+void fixer_date_ecriture_dans(const DossierOuvert& dossier, const NomNatif& nom, double secondes) {
+  dater(dossier.chemin_de(nom), secondes, false);
 }
 
 std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin) {

@@ -1,5 +1,7 @@
 #include "plateforme/flux_fichier.h"
 
+#include "plateforme/dossier_ouvert.h"
+#include "plateforme/interne.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/systeme.h"
 
@@ -13,6 +15,11 @@ Fournisseur<OuvreurLecture>& ouvreur() {
 }  // namespace
 
 OuvertureLecture ouvrir_lecture_partagee(const std::filesystem::path& chemin) { return ouvreur().actuel()(chemin); }
+
+OuvertureLecture ouvrir_lecture_partagee_dans(const DossierOuvert& dossier, const NomNatif& nom) {
+  if (ouvreur().remplace()) return ouvrir_lecture_partagee(dossier.chemin_de(nom));
+  return ouvrir_lecture_systeme_dans(dossier, nom);
+}
 
 GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f) {
   return GardeFournisseur<OuvreurLecture>(ouvreur(), std::move(f));

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/interne.h"
 #include "plateforme/systeme.h"
 
 namespace {
@@ -16,10 +18,7 @@ namespace {
 
 class FichierLu final : public SourceOctets {
  public:
-  explicit FichierLu(int fd) : fd_(fd) {
-    struct stat st {};
-    reguliere_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-  }
+  explicit FichierLu(int fd) : fd_(fd) {}
   ~FichierLu() override { ::close(fd_); }
   FichierLu(const FichierLu&) = delete;
   FichierLu& operator=(const FichierLu&) = delete;
@@ -33,25 +32,38 @@ class FichierLu final : public SourceOctets {
     }
   }
 
+  // Asked only before a copy inside the system: the kind is read then, not at each opening.
   std::optional<PoigneeSysteme> poignee_fichier() const override {
-    if (!reguliere_) return std::nullopt;
+    if (!reguliere_) {
+      struct stat st {};
+      reguliere_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (!*reguliere_) return std::nullopt;
     return fd_;
   }
 
  private:
   int fd_;
-  bool reguliere_ = false;
+  mutable std::optional<bool> reguliere_;
 };
+
+OuvertureLecture ouvrir_lecture_dans(int dossier, const char* nom) {
+  int fd;
+  do {
+    fd = ::openat(dossier, nom, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return erreur_systeme_de(errno);
+  return std::unique_ptr<SourceOctets>(new FichierLu(fd));
+}
 
 }  // namespace
 
 OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin) {
-  int fd;
-  do {
-    fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return erreur_systeme_de(errno);
-  return std::unique_ptr<SourceOctets>(new FichierLu(fd));
+  return ouvrir_lecture_dans(AT_FDCWD, chemin.c_str());
+}
+
+OuvertureLecture ouvrir_lecture_systeme_dans(const DossierOuvert& dossier, const NomNatif& nom) {
+  return ouvrir_lecture_dans(static_cast<int>(dossier.poignee()), nom.c_str());
 }
 
 std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::filesystem::path& chemin) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/interne.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/win32.h"
 
@@ -75,6 +77,10 @@ OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin) {
                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!h.valide()) return derniere_erreur();
   return std::unique_ptr<SourceOctets>(new FichierLu(std::move(h)));
+}
+
+OuvertureLecture ouvrir_lecture_systeme_dans(const DossierOuvert& dossier, const NomNatif& nom) {
+  return ouvrir_lecture_systeme(dossier.chemin_de(nom));
 }
 
 std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::filesystem::path& chemin) {

@@ -2,6 +2,7 @@
 // guard returned by the setter lives. Reads copy the current functions out under a lock.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -18,18 +19,28 @@ class Fournisseur {
     std::swap(actuel_, nouveau);
     return nouveau;
   }
+  // True while a stand-in is in place (a fast path of the system's own may then step aside).
+  bool remplace() const { return gardes_.load(std::memory_order_relaxed) > 0; }
 
  private:
+  template <typename G>
+  friend class GardeFournisseur;
   mutable std::mutex verrou_;
   F actuel_;
+  std::atomic<int> gardes_{0};
 };
 
 // Puts back the earlier functions when it goes out of scope.
 template <typename F>
 class [[nodiscard]] GardeFournisseur {
  public:
-  GardeFournisseur(Fournisseur<F>& f, F nouveau) : f_(&f), ancien_(f.remplacer(std::move(nouveau))) {}
-  ~GardeFournisseur() { f_->remplacer(std::move(ancien_)); }
+  GardeFournisseur(Fournisseur<F>& f, F nouveau) : f_(&f), ancien_(f.remplacer(std::move(nouveau))) {
+    f_->gardes_.fetch_add(1);
+  }
+  ~GardeFournisseur() {
+    f_->remplacer(std::move(ancien_));
+    f_->gardes_.fetch_sub(1);
+  }
   GardeFournisseur(const GardeFournisseur&) = delete;
   GardeFournisseur& operator=(const GardeFournisseur&) = delete;
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plateforme/flux_fichier.h"
 #include "plateforme/plateforme.h"
 #include "socle/resultat.h"
 
@@ -26,6 +27,10 @@ std::string nom_programme_compare(std::string_view nom);
 void parcourir_programmes(const std::function<void(long, std::string)>& fn);
 // processus: asks the program of this id to end (Linux: TERM; Windows: ended at once); true when asked.
 bool demander_fin_programme(long pid);
+
+// flux_fichier: the system's own opening of an entry of an open folder for reading.
+class DossierOuvert;
+OuvertureLecture ouvrir_lecture_systeme_dans(const DossierOuvert& dossier, const std::filesystem::path::string_type& nom);
 
 // bureau: the system's own answer to est_administrateur.
 bool administrateur_systeme();

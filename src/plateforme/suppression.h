@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/plateforme.h"
 #include "socle/resultat.h"
-
-enum class TypeEntree : std::uint8_t { Fichier, Dossier, Lien, Autre };
 
 // An entry's own attributes (links not followed). Times in whole seconds since 1970 (may be negative).
 struct InfosEntree {
@@ -31,23 +30,6 @@ bool sur_le_montage_de(const InfosEntree& haut, const InfosEntree& entree);
 struct EntreeDossier {
   std::string nom;
   std::optional<InfosEntree> infos;  // absent when the attributes cannot be read
-};
-
-// An open folder handle; closed by the destructor.
-class DossierOuvert {
- public:
-  DossierOuvert() = default;
-  explicit DossierOuvert(PoigneeSysteme poignee) : poignee_(poignee) {}
-  ~DossierOuvert();
-  DossierOuvert(DossierOuvert&& autre) noexcept;
-  DossierOuvert& operator=(DossierOuvert&& autre) noexcept;
-  DossierOuvert(const DossierOuvert&) = delete;
-  DossierOuvert& operator=(const DossierOuvert&) = delete;
-  // Linux: the folder's descriptor; Windows: its HANDLE.
-  PoigneeSysteme poignee() const { return poignee_; }
-
- private:
-  PoigneeSysteme poignee_ = poignee_absente;
 };
 
 // Why an operation on an entry failed.

@@ -10,21 +10,6 @@
 
 #include "plateforme/systeme.h"
 
-DossierOuvert::~DossierOuvert() {
-  if (poignee_ >= 0) ::close(static_cast<int>(poignee_));
-}
-
-DossierOuvert::DossierOuvert(DossierOuvert&& autre) noexcept
-    : poignee_(std::exchange(autre.poignee_, poignee_absente)) {}
-
-DossierOuvert& DossierOuvert::operator=(DossierOuvert&& autre) noexcept {
-  if (this != &autre) {
-    if (poignee_ >= 0) ::close(static_cast<int>(poignee_));
-    poignee_ = std::exchange(autre.poignee_, poignee_absente);
-  }
-  return *this;
-}
-
 namespace {
 
 // The descriptor of an open folder.
@@ -70,7 +55,7 @@ std::optional<InfosEntree> infos_statx(int dossier, const char* nom, int drapeau
   return infos;
 }
 
-Resultat<DossierOuvert> ouvrir(int base, const char* nom, IssueEntree* issue) {
+Resultat<DossierOuvert> ouvrir(int base, const char* nom, const std::filesystem::path& chemin, IssueEntree* issue) {
   int fd = ::openat(base, nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
@@ -78,13 +63,13 @@ Resultat<DossierOuvert> ouvrir(int base, const char* nom, IssueEntree* issue) {
     return Erreur{erreur_systeme(e)};
   }
   if (issue) *issue = {};
-  return DossierOuvert(fd);
+  return DossierOuvert(fd, chemin);
 }
 
 }  // namespace
 
 Resultat<DossierOuvert> ouvrir_dossier_sans_lien(const std::filesystem::path& chemin, IssueEntree* issue) {
-  return ouvrir(AT_FDCWD, chemin.c_str(), issue);
+  return ouvrir(AT_FDCWD, chemin.c_str(), chemin, issue);
 }
 
 Resultat<DossierOuvert> ouvrir_sous_dossier(const DossierOuvert& parent, const std::string& nom, IssueEntree* issue) {
@@ -92,7 +77,7 @@ Resultat<DossierOuvert> ouvrir_sous_dossier(const DossierOuvert& parent, const s
     if (issue) *issue = {EchecEntree::Autre, EINVAL};
     return Erreur{erreur_systeme(EINVAL)};
   }
-  return ouvrir(descr(parent), nom.c_str(), issue);
+  return ouvrir(descr(parent), nom.c_str(), parent.chemin() / nom, issue);
 }
 
 std::optional<InfosEntree> infos_dossier_ouvert(const DossierOuvert& dossier) {

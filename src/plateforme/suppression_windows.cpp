@@ -10,21 +10,6 @@
 // Not written yet for Windows (handles opened without following a reparse point, deletion by handle):
 // nothing opens, nothing is removed.
 
-DossierOuvert::~DossierOuvert() {
-  if (poignee_ != poignee_absente) CloseHandle(vers_handle(poignee_));
-}
-
-DossierOuvert::DossierOuvert(DossierOuvert&& autre) noexcept
-    : poignee_(std::exchange(autre.poignee_, poignee_absente)) {}
-
-DossierOuvert& DossierOuvert::operator=(DossierOuvert&& autre) noexcept {
-  if (this != &autre) {
-    if (poignee_ != poignee_absente) CloseHandle(vers_handle(poignee_));
-    poignee_ = std::exchange(autre.poignee_, poignee_absente);
-  }
-  return *this;
-}
-
 namespace {
 
 constexpr IssueEntree entree_non_disponible{EchecEntree::Autre, ERROR_CALL_NOT_IMPLEMENTED};

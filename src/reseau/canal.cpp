@@ -257,13 +257,23 @@ struct LectureContinue {
   std::uint64_t nb_servies = 0;
   std::optional<Erreur> erreur;  // what came after the last frame read
   bool arret = false;
+  bool lecteur_attend = false;  // the reader waits for room in the ring
+
+  // Slots of the ring the reader may fill: the frame last given to the caller stays as it is until
+  // the caller asks for the next one.
+  std::size_t places() const { return static_cast<std::size_t>(nb_servies + lues.size() - 1 - nb_lues); }
+  // A full ring: the reader is woken once half of it is free again, not for each frame taken.
+  static constexpr std::size_t places_reveil = trames_lues_en_avance / 2;
   std::vector<std::thread> fils;  // the reader, then the decrypting threads
 
   void lire() {
     std::unique_lock<std::mutex> l(verrou);
     for (;;) {
-      // The frame last given to the caller stays as it is until the caller asks for the next one.
-      place.wait(l, [&] { return arret || nb_lues + 1 < nb_servies + lues.size(); });
+      if (places() == 0 && !arret) {
+        lecteur_attend = true;
+        place.wait(l, [&] { return arret || places() >= places_reveil; });
+        lecteur_attend = false;
+      }
       if (arret) return;
       const std::uint64_t rang = nb_lues;
       TrameLue& lue = lues[rang % lues.size()];
@@ -355,8 +365,9 @@ Resultat<TrameRecue> recevoir_en_continu(CanalChiffre& canal) {
   });
   if (c.nb_lues == c.nb_servies) return *c.erreur;
   TrameLue& lue = c.lues[c.nb_servies++ % c.lues.size()];
+  const bool reveil = c.lecteur_attend && c.places() == LectureContinue::places_reveil;
   l.unlock();
-  c.place.notify_one();
+  if (reveil) c.place.notify_one();
   return servir(canal, lue);
 }
 

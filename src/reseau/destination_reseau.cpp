@@ -10,6 +10,11 @@ ResultatEnvoi DestinationReseau::envoyer_fichier(std::string_view rel, SourceOct
   return envoyer_fichier_canal(canal, rel, lire, taille, mtime, progression);
 }
 
+ResultatEnvoi DestinationReseau::envoyer_lu(std::string_view rel, std::span<const unsigned char> octets,
+                                            const std::string& empreinte, double mtime, Progression& progression) {
+  return envoyer_fichier_canal(canal, rel, lecture_memoire(octets), octets.size(), mtime, progression, &empreinte);
+}
+
 Resultat<void> DestinationReseau::envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) {
   return envoyer_octets_canal(canal, rel, octets);
 }

@@ -23,6 +23,10 @@ class DestinationReseau final : public DestinationCapture {
   ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille, double mtime,
                                 Progression& progression) override;
   Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override;
+  // Small files are read and digested on other threads; this one encrypts and sends.
+  bool prend_fichiers_lus() const override { return true; }
+  ResultatEnvoi envoyer_lu(std::string_view rel, std::span<const unsigned char> octets, const std::string& empreinte,
+                           double mtime, Progression& progression) override;
   Resultat<std::vector<std::string>> terminer_envoi() override;
   // Over the network every file is sent.
   std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime) override;

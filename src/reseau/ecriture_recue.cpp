@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "commun/atelier.h"
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
 #include "plateforme/fichier_partiel.h"
@@ -25,8 +26,16 @@ constexpr std::uint64_t taille_hachage_ici = 1024 * 1024;
 constexpr std::size_t octets_reveil = 64 * 1024;
 constexpr std::uint64_t ordres_par_reveil = 64;
 constexpr auto attente_max = std::chrono::milliseconds(2);
+// Small files received that wake a thread that writes them: one in so many.
+constexpr std::uint64_t petits_par_reveil = 8;
 // Buffers kept for reuse.
 constexpr std::size_t tampons_libres_max = 40;
+// Files announced this small are held whole and written side by side; one that grows past the
+// second size goes on as a large one.
+constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
+constexpr std::size_t taille_petit_max = 1024 * 1024;
+// Small files written and waiting for their turn (each holds its partial file open), at most.
+constexpr std::size_t petits_ecrits_max = 64;
 
 void ajouter_une_fois(std::vector<std::string>& liste, const std::string& rel) {
   if (std::find(liste.begin(), liste.end(), rel) == liste.end()) liste.push_back(rel);
@@ -45,7 +54,10 @@ struct EcritureRecue::EnCours {
 };
 
 EcritureRecue::EcritureRecue()
-    : fil_([this] { executer_ordres(); }), fil_hachage_([this] { hacher_ordres(); }) {}
+    : fil_([this] { executer_ordres(); }), fil_hachage_([this] { hacher_ordres(); }) {
+  const std::size_t nb = fils_petits_fichiers();
+  for (std::size_t i = 0; i < nb; ++i) fils_petits_.emplace_back([this] { ecrire_petits(); });
+}
 
 EcritureRecue::~EcritureRecue() {
   {
@@ -54,21 +66,46 @@ EcritureRecue::~EcritureRecue() {
   }
   ecriture_.notify_all();
   hachage_.notify_all();
+  petits_cv_.notify_all();
+  valides_cv_.notify_all();
+  place_petits_cv_.notify_all();
   fil_.join();
   fil_hachage_.join();
+  for (auto& f : fils_petits_) f.join();
+}
+
+void EcritureRecue::attendre_place(std::unique_lock<std::mutex>& l) {
+  if (octets_en_file_ >= octets_en_file_max && !echec_) {
+    attente_depot_ = true;
+    ecriture_.notify_one();
+    hachage_.notify_one();
+    petits_cv_.notify_all();
+    depot_.wait(l, [&] { return octets_en_file_ < octets_en_file_max || echec_; });
+    attente_depot_ = false;
+  }
+}
+
+void EcritureRecue::noter_echec(std::string texte, std::uint64_t numero) {
+  if (echec_ && numero_echec_ <= numero) return;
+  echec_ = std::move(texte);
+  numero_echec_ = numero;
+}
+
+bool EcritureRecue::echec_avant(std::uint64_t numero) const { return echec_ && numero_echec_ < numero; }
+
+void EcritureRecue::numeroter(const fs::path& cible, std::uint64_t& numero, std::uint64_t& attendre_avant) {
+  std::lock_guard<std::mutex> g(verrou_);
+  numero = ouverts_++;
+  auto [it, nouveau] = cibles_en_cours_.try_emplace(cible.native(), numero);
+  attendre_avant = nouveau ? 0 : it->second + 1;
+  it->second = numero;
 }
 
 void EcritureRecue::deposer(Ordre ordre) {
   bool reveiller = false;
   {
     std::unique_lock<std::mutex> l(verrou_);
-    if (octets_en_file_ >= octets_en_file_max && !echec_) {
-      attente_depot_ = true;
-      ecriture_.notify_one();
-      hachage_.notify_one();
-      depot_.wait(l, [&] { return octets_en_file_ < octets_en_file_max || echec_; });
-      attente_depot_ = false;
-    }
+    attendre_place(l);
     // Small orders wake the threads a few at a time; they look for work on their own meanwhile.
     reveiller = ordre.taille >= octets_reveil || deposes_ % ordres_par_reveil == 0;
     octets_en_file_ += ordre.taille;
@@ -82,16 +119,64 @@ void EcritureRecue::deposer(Ordre ordre) {
 }
 
 void EcritureRecue::ouvrir(std::string rel, fs::path cible, double mtime, std::uint64_t taille) {
+  std::uint64_t numero = 0, attendre_avant = 0;
+  numeroter(cible, numero, attendre_avant);
+  if (taille <= taille_petit_annonce) {
+    petit_.emplace();
+    petit_->rel = std::move(rel);
+    petit_->cible = std::move(cible);
+    petit_->mtime = mtime;
+    petit_->numero = numero;
+    petit_->attendre_avant = attendre_avant;
+    return;
+  }
   Ordre o;
   o.genre = Ordre::Genre::Ouvrir;
   o.rel = std::move(rel);
   o.cible = std::move(cible);
   o.mtime = mtime;
   o.hache_a_part = taille > taille_hachage_ici;
+  o.numero = numero;
+  o.attendre_avant = attendre_avant;
   deposer(std::move(o));
 }
 
+void EcritureRecue::basculer_petit() {
+  Petit p = std::move(*petit_);
+  petit_.reset();
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    octets_en_file_ -= p.octets;  // counted again as orders
+  }
+  Ordre o;
+  o.genre = Ordre::Genre::Ouvrir;
+  o.rel = std::move(p.rel);
+  o.cible = std::move(p.cible);
+  o.mtime = p.mtime;
+  o.hache_a_part = true;
+  o.numero = p.numero;
+  o.attendre_avant = p.attendre_avant;
+  deposer(std::move(o));
+  for (auto& m : p.morceaux) {
+    Ordre e;
+    e.genre = Ordre::Genre::Ecrire;
+    e.tampon = std::move(m.tampon);
+    e.debut = m.debut;
+    e.taille = m.taille;
+    deposer(std::move(e));
+  }
+}
+
 void EcritureRecue::ecrire(std::vector<unsigned char> tampon, std::size_t debut, std::size_t taille) {
+  if (petit_ && petit_->octets + taille > taille_petit_max) basculer_petit();
+  if (petit_) {
+    std::unique_lock<std::mutex> l(verrou_);
+    attendre_place(l);
+    octets_en_file_ += taille;
+    petit_->octets += taille;
+    petit_->morceaux.push_back(Morceau{std::move(tampon), debut, taille});
+    return;
+  }
   Ordre o;
   o.genre = Ordre::Genre::Ecrire;
   o.tampon = std::move(tampon);
@@ -100,7 +185,30 @@ void EcritureRecue::ecrire(std::vector<unsigned char> tampon, std::size_t debut,
   deposer(std::move(o));
 }
 
+void EcritureRecue::soumettre_petit() {
+  bool reveiller = false;
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    ++fermes_;
+    petits_.push_back(std::move(*petit_));
+    // A thread woken takes the files waiting until there are none; the others look every attente_max.
+    reveiller = fermes_ % petits_par_reveil == 0;
+  }
+  petit_.reset();
+  if (reveiller) petits_cv_.notify_one();
+}
+
 void EcritureRecue::fermer(bool complet, std::string empreinte) {
+  if (petit_) {
+    petit_->complet = complet;
+    petit_->empreinte = std::move(empreinte);
+    soumettre_petit();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    ++fermes_;
+  }
   Ordre o;
   o.genre = Ordre::Genre::Fermer;
   o.complet = complet;
@@ -109,6 +217,15 @@ void EcritureRecue::fermer(bool complet, std::string empreinte) {
 }
 
 void EcritureRecue::interrompre() {
+  if (petit_) {
+    petit_->interrompu = true;
+    soumettre_petit();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    ++fermes_;
+  }
   Ordre o;
   o.genre = Ordre::Genre::Interrompre;
   deposer(std::move(o));
@@ -127,7 +244,8 @@ Resultat<void> EcritureRecue::terminer() {
   attente_depot_ = true;
   ecriture_.notify_one();
   hachage_.notify_one();
-  depot_.wait(l, [&] { return faits_ == deposes_ && haches_ == deposes_; });
+  petits_cv_.notify_all();
+  depot_.wait(l, [&] { return faits_ == deposes_ && haches_ == deposes_ && valides_ >= fermes_; });
   attente_depot_ = false;
   if (echec_) return Erreur{*echec_};
   return succes();
@@ -171,6 +289,13 @@ void EcritureRecue::executer_ordres() {
   std::unique_lock<std::mutex> l(verrou_);
   while (Ordre* suivant = attendre_ordre(l, ecriture_, faits_)) {
     Ordre& ordre = *suivant;
+    const bool fin = ordre.genre == Ordre::Genre::Fermer || ordre.genre == Ordre::Genre::Interrompre;
+    if (ordre.genre == Ordre::Genre::Ouvrir) {
+      numero_en_cours_ = ordre.numero;
+      cible_en_cours_ = ordre.cible.native();
+      // Another file of the same name before it: once that one is done.
+      attendre_valides(l, [&] { return arret_ || valides_ >= ordre.attendre_avant; });
+    }
     // A file hashed apart is closed once all its bytes are hashed.
     if (ordre.genre == Ordre::Genre::Fermer && fichier.hache_a_part && haches_ <= faits_) {
       attente_empreinte_ = true;
@@ -178,15 +303,160 @@ void EcritureRecue::executer_ordres() {
       ecriture_.wait(l, [&] { return haches_ > faits_; });
       attente_empreinte_ = false;
     }
+    // Files take their names in the order received.
+    if (fin) attendre_valides(l, [&] { return arret_ || valides_ == numero_en_cours_; });
     const bool en_echec = echec_.has_value();
     l.unlock();
     std::optional<std::string> erreur;
     if (!en_echec) erreur = executer(ordre, fichier);
     l.lock();
-    if (erreur && !echec_) echec_ = std::move(erreur);
+    if (erreur) noter_echec(std::move(*erreur), numero_en_cours_);
     ++faits_;
+    if (fin) {
+      if (auto it = cibles_en_cours_.find(cible_en_cours_);
+          it != cibles_en_cours_.end() && it->second == numero_en_cours_)
+        cibles_en_cours_.erase(it);
+      ++valides_;
+      if (attentes_valides_) valides_cv_.notify_all();
+      conclure_petits(l);
+    }
     retirer_faits();
   }
+}
+
+template <class Pret> void EcritureRecue::attendre_valides(std::unique_lock<std::mutex>& l, Pret pret) {
+  if (pret()) return;
+  ++attentes_valides_;
+  valides_cv_.wait(l, pret);
+  --attentes_valides_;
+}
+
+void EcritureRecue::ecrire_petits() {
+  // This thread's folder in hand, open for the files that follow in it.
+  fs::path chemin_dossier;
+  DossierOuvert dossier;
+  std::unique_lock<std::mutex> l(verrou_);
+  for (;;) {
+    while (!arret_ && petits_.empty()) petits_cv_.wait_for(l, attente_max);
+    if (petits_.empty()) return;
+    if (petits_ecrits_.size() >= petits_ecrits_max && !arret_) {
+      // Enough written ahead: the files before them are under way on the other threads.
+      ++attentes_place_;
+      place_petits_cv_.wait(l, [&] { return arret_ || petits_ecrits_.size() < petits_ecrits_max; });
+      --attentes_place_;
+      continue;
+    }
+    PetitEcrit e;
+    e.p = std::move(petits_.front());
+    petits_.pop_front();
+    const Petit& p = e.p;
+    attendre_valides(l, [&] { return arret_ || valides_ >= p.attendre_avant; });
+    const bool en_echec = echec_avant(p.numero) || arret_;
+    l.unlock();
+
+    // Written, closed and hashed side by side with the other small files.
+    if (!en_echec) {
+      const fs::path parent = p.cible.parent_path();
+      if (!dossier.valide() || parent.native() != chemin_dossier.native()) {
+        dossier = DossierOuvert();
+        auto ouverture = preparer_dossier(parent);
+        if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture))
+          e.erreur = erreur->texte;
+        else
+          dossier = std::move(std::get<DossierOuvert>(ouverture)), chemin_dossier = parent;
+      }
+      if (!e.erreur) {
+        auto creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
+        if (std::holds_alternative<ErreurSysteme>(creation)) {
+          // The folder may have gone since it was opened: once more after making it again.
+          dossier = DossierOuvert();
+          auto ouverture = preparer_dossier(parent);
+          if (auto* d = std::get_if<DossierOuvert>(&ouverture)) {
+            dossier = std::move(*d);
+            creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
+          }
+        }
+        if (auto* erreur = std::get_if<ErreurSysteme>(&creation))
+          e.erreur = fmt::format("{} : {}", p.rel, erreur->texte);
+        else
+          e.partiel.emplace(std::move(std::get<FichierPartiel>(creation)));
+      }
+      if (e.partiel) {
+        HacheurBlake3 hacheur;
+        for (const auto& m : p.morceaux) {
+          const std::span<const unsigned char> octets(m.tampon.data() + m.debut, m.taille);
+          hacheur.ajouter(octets);
+          if (auto erreur = e.partiel->ecrire(octets)) {
+            e.partiel->laisser();
+            e.abime = true;
+            e.erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, erreur->texte);
+            break;
+          }
+        }
+        // Data that did not reach the disk must not be taken as intact.
+        if (!e.erreur && !p.interrompu) {
+          if (auto erreur = e.partiel->fermer()) {
+            e.partiel->laisser();
+            e.abime = true;
+            e.erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, erreur->texte);
+          }
+        }
+        e.calculee = hacheur.empreinte_hex();
+      }
+    }
+
+    // Its turn to take its name may have come; if not, the thread whose file comes just before
+    // gives it its name.
+    l.lock();
+    const std::uint64_t numero = p.numero;
+    petits_ecrits_.emplace(numero, std::move(e));
+    conclure_petits(l);
+  }
+}
+
+void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
+  const std::uint64_t avant = valides_;
+  for (auto it = petits_ecrits_.find(valides_); it != petits_ecrits_.end(); it = petits_ecrits_.find(valides_)) {
+    PetitEcrit e = std::move(it->second);
+    petits_ecrits_.erase(it);
+    Petit& p = e.p;
+    const bool abandon = echec_avant(p.numero) || arret_;
+    l.unlock();
+    bool intact = false;
+    if (abandon) {
+      // A failure before it: nothing more is written, its partial file goes.
+      e.erreur.reset();
+      e.abime = false;
+    } else if (!e.erreur && e.partiel) {
+      if (p.interrompu) {
+        e.partiel->laisser();
+        e.abime = true;
+      } else if (!p.complet || p.empreinte != e.calculee) {
+        e.abime = true;
+      } else if (auto erreur = e.partiel->renommer(p.mtime)) {
+        e.partiel->laisser();
+        e.erreur = fmt::format("{} : {}", p.rel, erreur->texte);
+      } else {
+        intact = true;
+      }
+    }
+    e.partiel.reset();
+    l.lock();
+    if (e.erreur) noter_echec(std::move(*e.erreur), p.numero);
+    if (e.abime) ajouter_une_fois(abimes_, p.rel);
+    // Sent again intact (a retry through a shadow copy): no longer damaged.
+    if (intact) std::erase(abimes_, p.rel);
+    if (auto c = cibles_en_cours_.find(p.cible.native()); c != cibles_en_cours_.end() && c->second == p.numero)
+      cibles_en_cours_.erase(c);
+    octets_en_file_ -= p.octets;
+    for (auto& m : p.morceaux)
+      if (libres_.size() < tampons_libres_max) libres_.push_back(std::move(m.tampon));
+    ++valides_;
+  }
+  if (valides_ == avant) return;
+  if (attentes_valides_) valides_cv_.notify_all();
+  if (attentes_place_) place_petits_cv_.notify_all();
+  if (attente_depot_) depot_.notify_one();
 }
 
 void EcritureRecue::hacher_ordres() {
@@ -235,22 +505,23 @@ std::optional<std::string> EcritureRecue::executer(Ordre& ordre, EnCours& f) {
         f.hacheur.reset();
       else
         f.hacheur.emplace();
-      // Files come folder by folder: the folder made for the previous file usually serves again.
+      // Files come folder by folder: the folder of the previous file, open, usually serves again.
       const fs::path parent = f.cible.parent_path();
-      auto creer_parent = [&]() -> std::optional<std::string> {
-        std::error_code ec;
-        fs::create_directories(parent, ec);
-        if (ec) return erreur_systeme(ec);
+      auto preparer_parent = [&]() -> std::optional<std::string> {
+        dossier_parent_ = DossierOuvert();
+        auto ouverture = preparer_dossier(parent);
+        if (auto* e = std::get_if<ErreurSysteme>(&ouverture)) return e->texte;
+        dossier_parent_ = std::move(std::get<DossierOuvert>(ouverture));
         dernier_parent_ = parent;
         return std::nullopt;
       };
-      if (parent.native() != dernier_parent_.native())
-        if (auto e = creer_parent()) return e;
-      auto ouverture = FichierPartiel::creer(f.cible);
+      if (!dossier_parent_.valide() || parent.native() != dernier_parent_.native())
+        if (auto e = preparer_parent()) return e;
+      auto ouverture = FichierPartiel::creer_dans(dossier_parent_, f.cible.filename().native());
       if (std::holds_alternative<ErreurSysteme>(ouverture)) {
-        // The folder may have gone since it was made: once more after making it again.
-        if (auto e = creer_parent()) return e;
-        ouverture = FichierPartiel::creer(f.cible);
+        // The folder may have gone since it was opened: once more after making it again.
+        if (auto e = preparer_parent()) return e;
+        ouverture = FichierPartiel::creer_dans(dossier_parent_, f.cible.filename().native());
       }
       if (auto* e = std::get_if<ErreurSysteme>(&ouverture)) return fmt::format("{} : {}", f.rel, e->texte);
       f.fichier.emplace(std::move(std::get<FichierPartiel>(ouverture)));

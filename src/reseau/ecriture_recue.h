@@ -1,7 +1,8 @@
-// Files of a reception written on a thread of their own, in the order received, while the receiving
-// thread decrypts what follows: each file is written under a partial name, hashed (a large one on
-// another thread, from the same buffers), and given its final name only when it ends complete with
-// the digest the old PC announced.
+// Files of a reception written on threads of their own while the receiving thread decrypts what
+// follows: each file is written under a partial name, hashed (a large one on another thread, from the
+// same buffers), and given its final name only when it ends complete with the digest the old PC
+// announced. Small files are held whole, then written side by side on a few threads; every file takes
+// its final name, or is given up, in the order received.
 #pragma once
 
 #include <condition_variable>
@@ -9,12 +10,16 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "plateforme/dossier_ouvert.h"
+#include "plateforme/fichier_partiel.h"
 #include "socle/resultat.h"
 
 class EcritureRecue {
@@ -50,6 +55,8 @@ class EcritureRecue {
     std::filesystem::path cible;
     double mtime = 0;
     bool hache_a_part = false;  // Ouvrir: the file is hashed by the hashing thread
+    std::uint64_t numero = 0;          // Ouvrir: the file's rank among the files received
+    std::uint64_t attendre_avant = 0;  // Ouvrir: files to be done before this one starts
     std::vector<unsigned char> tampon;
     std::size_t debut = 0;
     std::size_t taille = 0;
@@ -58,6 +65,49 @@ class EcritureRecue {
     std::string calculee;  // Fermer: the digest of the file's bytes, from the hashing thread
   };
   struct EnCours;
+  // A small file held whole until it ends, then written by one of the threads for small files.
+  struct Morceau {
+    std::vector<unsigned char> tampon;
+    std::size_t debut = 0;
+    std::size_t taille = 0;
+  };
+  struct Petit {
+    std::string rel;
+    std::filesystem::path cible;
+    double mtime = 0;
+    std::uint64_t numero = 0;
+    std::uint64_t attendre_avant = 0;  // another file of the same name, received before, is done then
+    std::vector<Morceau> morceaux;
+    std::size_t octets = 0;
+    bool interrompu = false;  // the transfer stopped in its middle: its partial file stays
+    bool complet = false;
+    std::string empreinte;
+  };
+  // A small file written, waiting for its turn to take its name or to be given up.
+  struct PetitEcrit {
+    Petit p;
+    std::optional<FichierPartiel> partiel;
+    std::optional<std::string> erreur;
+    bool abime = false;
+    std::string calculee;
+  };
+  // This file's rank, and the rank after which it may start (a file of the same name before it).
+  void numeroter(const std::filesystem::path& cible, std::uint64_t& numero, std::uint64_t& attendre_avant);
+  // Waits while too many bytes are queued (`l` holds the lock).
+  void attendre_place(std::unique_lock<std::mutex>& l);
+  // The small file in hand grew too large: it goes through the orders, as a large one.
+  void basculer_petit();
+  void soumettre_petit();
+  // The failure of the file of that rank, kept when no earlier file failed (lock held).
+  void noter_echec(std::string texte, std::uint64_t numero);
+  // A file received before this one failed: this one is given up (lock held).
+  bool echec_avant(std::uint64_t numero) const;
+  void ecrire_petits();
+  // Waits on valides_cv_ until `pret` holds (lock held).
+  template <class Pret> void attendre_valides(std::unique_lock<std::mutex>& l, Pret pret);
+  // The small files written whose turn has come take their names or are given up, in order, on the
+  // calling thread (lock held; let go while each is renamed).
+  void conclure_petits(std::unique_lock<std::mutex>& l);
 
   void deposer(Ordre ordre);
   // The next order for a thread that has done `faits` of them, once there is one; absent once
@@ -85,9 +135,29 @@ class EcritureRecue {
   std::uint64_t haches_ = 0;   // by the hashing thread
   std::vector<std::vector<unsigned char>> libres_;
   std::optional<std::string> echec_;
+  std::uint64_t numero_echec_ = 0;  // the rank of the file that failed
   std::vector<std::string> abimes_;
   std::filesystem::path dernier_parent_;
+  DossierOuvert dossier_parent_;  // open, for the files that follow in it
+  std::uint64_t numero_en_cours_ = 0;  // the writing thread's file, and its target
+  std::filesystem::path::string_type cible_en_cours_;
+
+  std::optional<Petit> petit_;  // the receiving thread's small file being received
+  std::deque<Petit> petits_;    // small files waiting for a thread
+  std::condition_variable petits_cv_;
+  std::uint64_t ouverts_ = 0;  // files received so far, each numbered by its rank
+  std::uint64_t fermes_ = 0;   // files whose end was received
+  std::uint64_t valides_ = 0;  // files that took their final name or were given up, in order
+  std::condition_variable valides_cv_;
+  std::size_t attentes_valides_ = 0;  // threads waiting on valides_cv_
+  // Small files written ahead of their turn, by rank; a thread waits for room beyond a few.
+  std::map<std::uint64_t, PetitEcrit> petits_ecrits_;
+  std::condition_variable place_petits_cv_;
+  std::size_t attentes_place_ = 0;
+  std::unordered_map<std::filesystem::path::string_type, std::uint64_t> cibles_en_cours_;
+
   bool arret_ = false;
   std::thread fil_;  // last: started once the fields above exist
   std::thread fil_hachage_;
+  std::vector<std::thread> fils_petits_;
 };

@@ -285,7 +285,8 @@ class ChaineEnvoi {
 }  // namespace
 
 ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
-                                    std::uint64_t taille, double mtime, Progression& progression) {
+                                    std::uint64_t taille, double mtime, Progression& progression,
+                                    const std::string* empreinte_connue) {
   auto interrompu = [](const Erreur& e) {
     if (annulee(e)) return envoi_annule();  // a send held up, cut by the cancel flag
     return echec_fatal(fmt::format("Transfert interrompu : {}", e.texte));
@@ -303,12 +304,14 @@ ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, c
   std::optional<Erreur> echec_lecture;
   bool fin_source = false;
   std::unique_ptr<ChaineEnvoi> chaine;
+  bool chaine_utilisee = false;  // it hashes the bytes itself
   if (taille > taille_en_chaine && !progression.annuler.load()) {
     if (auto r = envoyer_zones(canal, lot); !r) return interrompu(r.erreur());
     lot.clear();
     (void)zone_donnees(canal, zone_fin_fichier);  // no zone added while the chain runs
     chaine = std::make_unique<ChaineEnvoi>(canal, premiere_zone_donnees, zones_en_chaine, lire, hacheur,
                                            progression.annuler);
+    chaine_utilisee = true;
   }
   while (!fin_source || !lot.empty()) {
     std::size_t octets = 0;
@@ -332,7 +335,7 @@ ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, c
         if (!lu) echec_lecture = lu.erreur();
         if (!lu || *lu == 0) break;
         const std::size_t n = std::min(*lu, zone.size());
-        hacheur.ajouter(zone.first(n));
+        if (!empreinte_connue) hacheur.ajouter(zone.first(n));
         lot.push_back({premiere_zone_donnees + blocs, GenreTrame::Donnees, n});
         octets += n;
         ++blocs;
@@ -342,7 +345,7 @@ ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, c
     const bool annule = progression.annuler.load();
     if (fin_source && !annule) {
       chaine.reset();  // the hasher is this thread's again
-      empreinte = hacheur.empreinte_hex();
+      empreinte = empreinte_connue && !chaine_utilisee ? *empreinte_connue : hacheur.empreinte_hex();
       auto cloture = mettre_message(canal, zone_fin_fichier, MessageFinFichier{!echec_lecture, empreinte, "fin_fichier"});
       if (!cloture) return interrompu(cloture.erreur());
       lot.push_back(*cloture);
@@ -358,16 +361,18 @@ ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, c
   return empreinte;
 }
 
-Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, std::span<const unsigned char> octets) {
-  std::size_t position = 0;
-  LectureSource lire = [&](std::span<unsigned char> tampon) -> Resultat<std::size_t> {
+LectureSource lecture_memoire(std::span<const unsigned char> octets) {
+  return [octets, position = std::size_t{0}](std::span<unsigned char> tampon) mutable -> Resultat<std::size_t> {
     const std::size_t n = std::min(tampon.size(), octets.size() - position);
     if (n) std::memcpy(tampon.data(), octets.data() + position, n);
     position += n;
     return n;
   };
+}
+
+Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, std::span<const unsigned char> octets) {
   Progression a_part;
-  auto issue = envoyer_fichier_canal(canal, rel, lire, octets.size(), 0, a_part);
+  auto issue = envoyer_fichier_canal(canal, rel, lecture_memoire(octets), octets.size(), 0, a_part);
   if (auto* echec = std::get_if<ErreurEnvoi>(&issue)) {
     if (echec->genre == ErreurEnvoi::Genre::Annule) return erreur_annulee();  // a send cut by the cancel flag
     return Erreur{echec->texte, echec->cause};

@@ -40,7 +40,11 @@ using LectureSource = std::function<Resultat<std::size_t>(std::span<unsigned cha
 // "fichier", the data frames of the bytes read (one per read, reads of at most 1 MiB) and "fin_fichier".
 // `annuler` is looked at before the first read and after each frame; the bytes sent are added to `fait`.
 // The digest (64 lower-case hexadecimal digits) of the bytes sent, or the failure.
+// `empreinte_connue`: the digest of the bytes that `lire` gives, when the caller already has it.
 ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
-                                    std::uint64_t taille, double mtime, Progression& progression);
+                                    std::uint64_t taille, double mtime, Progression& progression,
+                                    const std::string* empreinte_connue = nullptr);
+// Reads of bytes held in memory, which must outlive the reads.
+LectureSource lecture_memoire(std::span<const unsigned char> octets);
 // Bytes built in memory sent as a file (time 0) outside the job's progress and cancel flag.
 Resultat<void> envoyer_octets_canal(CanalChiffre& canal, std::string_view rel, std::span<const unsigned char> octets);

@@ -1,7 +1,12 @@
 #include "restauration/copie.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
+#include <set>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -14,10 +19,12 @@
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
+#include "commun/atelier.h"
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
 #include "commun/texte.h"
 #include "elements/liste_fichiers.h"
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/fichier_partiel.h"
 #include "plateforme/fichiers.h"
@@ -41,14 +48,7 @@ void journal(ContexteCopie& c, std::string ligne) {
 
 bool annule(const ContexteCopie& c) { return c.progression && c.progression->annuler.load(); }
 
-// The file is left out: said in the journal, and why kept for the element's line.
-IssueCopie laisse(ContexteCopie& c, std::string ligne, std::optional<std::string> raison = std::nullopt) {
-  c.echec = raison ? std::move(*raison) : ligne;
-  journal(c, std::move(ligne));
-  return IssueCopie::NonCopie;
-}
-
-void compter(ContexteCopie& c, std::uint64_t octets) {
+void compter(const ContexteCopie& c, std::uint64_t octets) {
   if (c.progression) c.progression->fait.fetch_add(octets);
 }
 
@@ -72,8 +72,8 @@ std::optional<fs::path> lien_dans(const fs::path& dossier, std::string_view rela
 
 }  // namespace
 
-fs::path nom_migre(const fs::path& destination, std::uint64_t n) {
-  const std::string nom = texte_chemin(destination.filename());
+NomNatif nom_migre_natif(const NomNatif& nom_natif_, std::uint64_t n) {
+  const std::string nom = texte_natif(nom_natif_);
   std::string tronc = nom;
   std::string extension;
   const std::size_t point = nom.rfind('.');
@@ -81,58 +81,195 @@ fs::path nom_migre(const fs::path& destination, std::uint64_t n) {
     tronc = nom.substr(0, point);
     extension = nom.substr(point);
   }
-  std::string libre = n <= 1 ? fmt::format("{} (migré){}", tronc, extension)
-                             : fmt::format("{} (migré {}){}", tronc, n, extension);
-  return destination.parent_path() / chemin_utf8(libre);
+  return nom_natif(n <= 1 ? fmt::format("{} (migré){}", tronc, extension)
+                          : fmt::format("{} (migré {}){}", tronc, n, extension));
 }
 
-IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::string_view relatif,
-                          const fs::path& destination, bool ecraser) {
-  contexte.echec.reset();
-  if (annule(contexte)) return IssueCopie::Annule;
+fs::path nom_migre(const fs::path& destination, std::uint64_t n) {
+  return destination.parent_path() / nom_migre_natif(destination.filename().native(), n);
+}
 
-  const auto attributs_source = attributs_fichier(source);
-  const std::uint64_t taille = attributs_source ? attributs_source->taille : 0;
-  const double mtime = attributs_source ? attributs_source->mtime : 0;
-  if (contexte.progression) fixer_statut_partage(*contexte.progression, utf8_avec_remplacement(relatif));
+constexpr std::uint32_t hors_liste = std::numeric_limits<std::uint32_t>::max();
 
-  // In a home of another user, the target side is done with the owner's rights and never through a link
-  // out of the owner's folders.
-  const std::optional<Proprietaire> proprietaire = identite_ecriture(contexte.garde);
-  if (contexte.garde) {
-    IdentiteFichiers identite(proprietaire);
-    if (auto refus = lien_refuse(*contexte.garde, destination.parent_path())) return laisse(contexte, *refus);
+// A thread's own: the source folder in hand, open, and the block buffer.
+struct VoieCopie {
+  std::uint32_t numero = hors_liste;
+  DossierOuvert dossier;
+  std::unique_ptr<unsigned char[]> tampon;
+  unsigned char* bloc() {
+    if (!tampon) tampon = std::make_unique_for_overwrite<unsigned char[]>(taille_tampon);
+    return tampon.get();
+  }
+};
+
+namespace {
+
+// What one copy has to say, told in the job's order: its journal lines, then whether it is damaged.
+struct RapportCopie {
+  std::vector<std::string> lignes;
+  bool abime = false;                        // not read whole: said in `lignes`
+  std::optional<std::string> copie_abimee;  // written whole, but not the bytes of the capture
+  bool arrive = false;                       // at the target, copied now or by an earlier restore
+  std::optional<std::string> echec;          // why the file was left out, when it was
+};
+
+// The file is left out: said in the journal, and why kept for the element's line.
+IssueCopie laisse(RapportCopie& r, std::string ligne, std::optional<std::string> raison = std::nullopt) {
+  r.echec = raison ? std::move(*raison) : ligne;
+  r.lignes.push_back(std::move(ligne));
+  return IssueCopie::NonCopie;
+}
+
+void rendre(ContexteCopie& c, RapportCopie& r, std::string_view relatif) {
+  for (auto& ligne : r.lignes) journal(c, std::move(ligne));
+  if (r.abime || r.copie_abimee) c.abimes.emplace_back(relatif);
+  if (r.copie_abimee) {
+    ++c.echecs;
+    if (!c.premier_echec) c.premier_echec = std::move(*r.copie_abimee);
+  }
+  if (r.arrive) ++c.arrives;
+}
+
+// The folder that receives the files of one source folder: looked for at its first use, made when a
+// file is written into it. The threads of an element may ask for it at once.
+class DossierCopie {
+ public:
+  explicit DossierCopie(fs::path chemin) : chemin_(std::move(chemin)) {}
+  const fs::path& chemin() const { return chemin_; }
+  // The folder when it exists.
+  DossierOuvert existant() {
+    std::lock_guard<std::mutex> g(verrou_);
+    return existant_sous_verrou();
+  }
+  // The folder, made with its parents when missing; the system's error text when it cannot be.
+  std::variant<DossierOuvert, std::string> prepare() {
+    std::lock_guard<std::mutex> g(verrou_);
+    if (existant_sous_verrou().valide()) return ouvert_;
+    auto ouverture = preparer_dossier(chemin_);
+    if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return erreur->texte;
+    ouvert_ = std::move(std::get<DossierOuvert>(ouverture));
+    return ouvert_;
   }
 
+  // A final name is held by one copy at a time, from the creation of its partial file (named after it)
+  // to its end: two copies never write the same partial file. False when another copy holds it.
+  bool tenir(const NomNatif& nom) {
+    std::lock_guard<std::mutex> g(verrou_);
+    return tenus_.insert(nom).second;
+  }
+  // Waits until no other copy holds the name, then holds it.
+  void tenir_a_son_tour(const NomNatif& nom) {
+    std::unique_lock<std::mutex> g(verrou_);
+    rendu_.wait(g, [&] { return !tenus_.contains(nom); });
+    tenus_.insert(nom);
+  }
+  void rendre(const NomNatif& nom) {
+    {
+      std::lock_guard<std::mutex> g(verrou_);
+      tenus_.erase(nom);
+    }
+    rendu_.notify_all();
+  }
+
+ private:
+  DossierOuvert existant_sous_verrou() {
+    if (!cherche_) {
+      cherche_ = true;
+      auto ouverture = DossierOuvert::ouvrir(chemin_.empty() ? fs::path(".") : chemin_);
+      if (auto* d = std::get_if<DossierOuvert>(&ouverture)) ouvert_ = std::move(*d);
+    }
+    return ouvert_;
+  }
+
+  std::mutex verrou_;
+  std::condition_variable rendu_;
+  std::set<NomNatif> tenus_;
+  fs::path chemin_;
+  DossierOuvert ouvert_;
+  bool cherche_ = false;
+};
+
+// A final name held for one copy, given back on every way out.
+class NomTenu {
+ public:
+  explicit NomTenu(DossierCopie& dossier) : dossier_(dossier) {}
+  NomTenu(const NomTenu&) = delete;
+  NomTenu& operator=(const NomTenu&) = delete;
+  ~NomTenu() {
+    if (nom_) dossier_.rendre(*nom_);
+  }
+  void tenu(NomNatif nom) { nom_ = std::move(nom); }
+
+ private:
+  DossierCopie& dossier_;
+  std::optional<NomNatif> nom_;
+};
+
+// The file to copy: a path, or a name in an open folder, with what was read of it before.
+struct SourceCopie {
+  const fs::path* chemin = nullptr;
+  const DossierOuvert* dossier = nullptr;
+  const NomNatif* nom = nullptr;
+  std::optional<AttributsFichier> attributs;
+
+  fs::path chemin_complet() const { return chemin ? *chemin : dossier->chemin_de(*nom); }
+  OuvertureLecture ouvrir() const {
+    return chemin ? ouvrir_lecture_entrante(*chemin) : ouvrir_lecture_entrante_dans(*dossier, *nom);
+  }
+};
+
+// One file copy, on any thread: reads only the digests, the cancel flag and the hook of the context,
+// adds to `fait`, and says the rest in `rapport`.
+IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std::string_view relatif,
+                  DossierCopie& dossier_cible, const NomNatif& nom_destination, bool ecraser, unsigned char* tampon,
+                  RapportCopie& rapport) {
+  if (annule(contexte)) return IssueCopie::Annule;
+
+  const auto& attributs_source = source.attributs;
+  const std::uint64_t taille = attributs_source ? attributs_source->taille : 0;
+  const double mtime = attributs_source ? attributs_source->mtime : 0;
+
+  // In a home of another user, the target side is done with the owner's rights and never through a link
+  // out of the owner's folders (only on the thread that holds the guard).
+  const std::optional<Proprietaire> proprietaire = identite_ecriture(contexte.garde);
+  std::optional<IdentiteFichiers> identite_cible(std::in_place, proprietaire);
+  if (contexte.garde)
+    if (auto refus = lien_refuse(*contexte.garde, dossier_cible.chemin())) return laisse(rapport, *refus);
+
   // Copied by an earlier restore: same size, nearly the same time.
-  const auto attributs_destination = attributs_fichier(destination);
+  const DossierOuvert existant = dossier_cible.existant();
+  const auto attributs_destination =
+      existant.valide() ? existant.attributs(nom_destination) : std::optional<AttributsFichier>();
   if (attributs_destination && !attributs_destination->dossier && attributs_destination->taille == taille &&
       std::fabs(attributs_destination->mtime - mtime) < ecart_deja_copie) {
     if (annule(contexte)) return IssueCopie::Annule;
     compter(contexte, taille);
-    ++contexte.arrives;
+    rapport.arrive = true;
     return IssueCopie::NonCopie;
   }
 
-  fs::path cible = destination;
-  if (attributs_destination && !ecraser) {
-    for (std::uint64_t n = 1;; ++n) {
-      cible = nom_migre(destination, n);
-      if (!attributs_fichier(cible)) break;
-    }
-  }
+  // Without `ecraser`, the first free name of the destination's folder.
+  std::uint64_t rang = 0;
+  NomNatif nom_cible = nom_destination;
+  auto nom_libre_suivant = [&](const DossierOuvert& dossier) {
+    do nom_cible = nom_migre_natif(nom_destination, ++rang);
+    while (dossier.attributs(nom_cible));
+  };
+  if (attributs_destination && !ecraser) nom_libre_suivant(existant);
 
-  const fs::path dossier_cible = cible.parent_path();
-  if (!dossier_cible.empty()) {
-    IdentiteFichiers identite(proprietaire);
-    std::error_code e;
-    fs::create_directories(dossier_cible, e);
-    if (e && !est_dossier(dossier_cible)) {
-      // A file where the folder should be is said as such, whatever step of the creation met it.
-      if (e == std::errc::file_exists) e = std::make_error_code(std::errc::not_a_directory);
-      return laisse(contexte, fmt::format("{} : {}", texte_chemin(dossier_cible), erreur_systeme(e)));
-    }
+  auto preparation = dossier_cible.prepare();
+  if (auto* erreur = std::get_if<std::string>(&preparation))
+    return laisse(rapport, fmt::format("{} : {}", texte_chemin(dossier_cible.chemin()), *erreur));
+  const DossierOuvert& dossier = std::get<DossierOuvert>(preparation);
+  auto texte_cible = [&] { return texte_chemin(dossier_cible.chemin() / nom_cible); };
+  // Without `ecraser`, a name another copy is writing is taken: the next free one is.
+  NomTenu nom_tenu(dossier_cible);
+  if (ecraser) {
+    dossier_cible.tenir_a_son_tour(nom_cible);
+  } else {
+    while (!dossier_cible.tenir(nom_cible)) nom_libre_suivant(dossier);
   }
+  nom_tenu.tenu(nom_cible);
 
   std::optional<std::string> attendue;
   if (contexte.controle) {
@@ -140,67 +277,167 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::
     if (it != contexte.controle->end()) attendue = it->second;
   }
 
-  const std::string texte_cible = texte_chemin(cible);
-  auto ouverture = ouvrir_lecture_entrante(source);
+  // The source is read with the program's own rights.
+  identite_cible.reset();
+  auto ouverture = source.ouvrir();
   if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) {
     // The migration folder's file cannot be read: the technician must know it did not come across. A link
     // or what is not a file is named as such in the journal; any other failure is the copy's.
-    contexte.abimes.emplace_back(relatif);
-    const std::string raison = fmt::format("{} : {}", texte_chemin(source), erreur->texte);
-    return laisse(contexte,
-                  lecture_refusee(*erreur) ? raison : fmt::format("{} : lecture ou écriture impossible", texte_cible),
+    rapport.abime = true;
+    const std::string raison = fmt::format("{} : {}", texte_chemin(source.chemin_complet()), erreur->texte);
+    return laisse(rapport,
+                  lecture_refusee(*erreur) ? raison : fmt::format("{} : lecture ou écriture impossible", texte_cible()),
                   raison);
   }
   SourceOctets& entree = *std::get<std::unique_ptr<SourceOctets>>(ouverture);
-  // The source is open: from here on only the target is reached by its path. The identity outlives the
-  // partial file, removed on every way out but the final move.
+  // The identity outlives the partial file, closed and removed on every way out but the final move.
   IdentiteFichiers identite(proprietaire);
-  auto creation = FichierPartiel::creer(cible);
+  auto creation = FichierPartiel::creer_dans(dossier, nom_cible);
   if (const auto* erreur = std::get_if<ErreurSysteme>(&creation))
-    return laisse(contexte, fmt::format("{} : lecture ou écriture impossible", texte_cible),
-                  fmt::format("{} : {}", texte_cible, erreur->texte));
+    return laisse(rapport, fmt::format("{} : lecture ou écriture impossible", texte_cible()),
+                  fmt::format("{} : {}", texte_cible(), erreur->texte));
   FichierPartiel& partiel = std::get<FichierPartiel>(creation);
 
-  auto tampon = std::make_unique<unsigned char[]>(taille_tampon);  // zero-filled
   HacheurBlake3 hacheur;
   std::uint64_t lus_total = 0;
   auto echec_ecriture = [&](const ErreurSysteme& erreur) {
-    return laisse(contexte, fmt::format("{} : {}", texte_cible, erreur.texte));
+    return laisse(rapport, fmt::format("{} : {}", texte_cible(), erreur.texte));
   };
   for (;;) {
-    const LectureBloc lu = entree.lire(std::span<unsigned char>(tampon.get(), taille_tampon));
+    const LectureBloc lu = entree.lire(std::span<unsigned char>(tampon, taille_tampon));
     if (lu.erreur) {
       // Never a truncated file under the final name: the partial file goes, the file is damaged.
-      contexte.abimes.emplace_back(relatif);
-      return laisse(contexte, fmt::format("{} : {}", texte_chemin(source), lu.erreur->texte));
+      rapport.abime = true;
+      return laisse(rapport, fmt::format("{} : {}", texte_chemin(source.chemin_complet()), lu.erreur->texte));
     }
     if (lu.lus == 0) break;
-    const std::span<const unsigned char> bloc(tampon.get(), lu.lus);
+    const std::span<const unsigned char> bloc(tampon, lu.lus);
     hacheur.ajouter(bloc);
     if (auto erreur = partiel.ecrire(bloc)) return echec_ecriture(*erreur);
     lus_total += lu.lus;
-    if (contexte.apres_bloc) contexte.apres_bloc(source, lus_total);
+    if (contexte.apres_bloc) contexte.apres_bloc(source.chemin_complet(), lus_total);
     if (annule(contexte)) return IssueCopie::Annule;
     compter(contexte, lu.lus);
   }
   if (attributs_source && lus_total < taille) {
     // The file ended before the size it had when the copy began: it was cut while being read.
-    contexte.abimes.emplace_back(relatif);
-    return laisse(contexte, fmt::format("{} : fin de fichier avant sa taille ({} octet(s) lus sur {})",
-                                        texte_chemin(source), lus_total, taille));
+    rapport.abime = true;
+    return laisse(rapport, fmt::format("{} : fin de fichier avant sa taille ({} octet(s) lus sur {})",
+                                       texte_chemin(source.chemin_complet()), lus_total, taille));
   }
   if (auto erreur = partiel.fermer()) return echec_ecriture(*erreur);
-  // Said in the journal, so that a file left out is never silent.
-  if (auto erreur = partiel.renommer(mtime)) return echec_ecriture(*erreur);
-
-  if (attendue && hacheur.empreinte_hex() != *attendue) {
-    contexte.abimes.emplace_back(relatif);
-    ++contexte.echecs;
-    if (!contexte.premier_echec) contexte.premier_echec = fmt::format("{} : copie abîmée", texte_cible);
+  // Without `ecraser` nothing is replaced, not even a file that took the name since it was looked at
+  // (another copy of this restore, or another program): the next free name is taken then.
+  std::optional<ErreurSysteme> deplacement;
+  if (ecraser) {
+    deplacement = partiel.renommer(mtime);
   } else {
-    ++contexte.arrives;
+    while ((deplacement = partiel.renommer_sans_remplacer(mtime, nom_cible)) && FichierPartiel::nom_pris(*deplacement))
+      nom_libre_suivant(dossier);
   }
+  // Said in the journal, so that a file left out is never silent.
+  if (deplacement) return echec_ecriture(*deplacement);
+
+  if (attendue && hacheur.empreinte_hex() != *attendue)
+    rapport.copie_abimee = fmt::format("{} : copie abîmée", texte_cible());
+  else
+    rapport.arrive = true;
   return IssueCopie::Copie;
+}
+
+// The files of one element folder, listed before they are copied, each with its folder's number.
+struct ListeCopie {
+  struct Dossier {
+    fs::path source;
+    std::unique_ptr<DossierCopie> cible;  // none when the folder's name is refused
+  };
+  struct Fichier {
+    std::uint32_t dossier = hors_liste;
+    NomNatif nom;
+    std::string rel;  // in the migration folder
+    std::size_t debut_propre = 0;  // where the part below the element folder begins in `rel`
+    std::uint64_t taille = 0;
+    double mtime = 0;
+  };
+  std::vector<Dossier> dossiers;
+  std::vector<Fichier> fichiers;
+};
+
+ListeCopie lister_pour_copie(const fs::path& source, std::string_view relatif, const fs::path& destination,
+                             const std::atomic<bool>* annuler) {
+  ListeCopie liste;
+  parcourir_fichiers(source, {}, annuler, nullptr, [&](const DossierParcouru& d, std::vector<FichierParcouru>& fichiers) {
+    const auto numero = static_cast<std::uint32_t>(liste.dossiers.size());
+    std::unique_ptr<DossierCopie> cible;
+    if (d.rel.empty())
+      cible = std::make_unique<DossierCopie>(destination);
+    else if (auto chemin = joindre_chemin_relatif(destination, d.rel))
+      cible = std::make_unique<DossierCopie>(std::move(*chemin));
+    liste.dossiers.push_back(ListeCopie::Dossier{d.chemin, std::move(cible)});
+    for (auto& f : fichiers) {
+      if (f.rel.ends_with(extension_partielle)) continue;
+      liste.fichiers.push_back(ListeCopie::Fichier{numero, std::move(f.nom), fmt::format("{}/{}", relatif, f.rel),
+                                                   relatif.size() + 1, f.taille, f.mtime});
+    }
+  });
+  return liste;
+}
+
+IssueCopie copier_entree(const ContexteCopie& contexte, ListeCopie& liste, const ListeCopie::Fichier& f,
+                         VoieCopie& voie, bool ecraser, RapportCopie& rapport) {
+  if (annule(contexte)) return IssueCopie::Annule;
+  const auto propre = std::string_view(f.rel).substr(f.debut_propre);
+  if (auto refus = refus_joindre_chemin_relatif(propre)) return laisse(rapport, std::move(refus->texte));
+  const ListeCopie::Dossier& dossier = liste.dossiers[f.dossier];
+  if (voie.numero != f.dossier) {
+    voie.numero = f.dossier;
+    voie.dossier = DossierOuvert();
+    auto ouverture = DossierOuvert::ouvrir(dossier.source, true);
+    if (auto* d = std::get_if<DossierOuvert>(&ouverture)) voie.dossier = std::move(*d);
+  }
+  // A folder that cannot be opened again: its files by their path, which says why.
+  const fs::path chemin = voie.dossier.valide() ? fs::path() : dossier.source / f.nom;
+  SourceCopie s;
+  if (voie.dossier.valide()) {
+    s.dossier = &voie.dossier;
+    s.nom = &f.nom;
+  } else {
+    s.chemin = &chemin;
+  }
+  s.attributs = AttributsFichier{.fichier = true, .taille = f.taille, .mtime = f.mtime};
+  return copier(contexte, s, f.rel, *dossier.cible, nom_natif(texte_natif(f.nom)), ecraser, voie.bloc(), rapport);
+}
+
+// Files smaller than this are copied side by side on a few threads when an element has at least so many.
+constexpr std::uint64_t seuil_petit_fichier = 256 * 1024;
+constexpr std::size_t petits_fichiers_min = 64;
+
+}  // namespace
+
+// The threads of a restore's copies, with each one's own, taken at the first element that has many
+// small files.
+struct AtelierCopie {
+  Atelier atelier;
+  std::vector<VoieCopie> voies;
+  explicit AtelierCopie(std::size_t nb) : atelier(nb), voies(nb) {}
+};
+
+IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::string_view relatif,
+                          const fs::path& destination, bool ecraser) {
+  contexte.echec.reset();
+  if (annule(contexte)) return IssueCopie::Annule;
+  if (contexte.progression) fixer_statut_partage(*contexte.progression, utf8_avec_remplacement(relatif));
+  SourceCopie s;
+  s.chemin = &source;
+  s.attributs = attributs_fichier(source);
+  DossierCopie dossier(destination.parent_path());
+  if (!contexte.tampon) contexte.tampon = std::make_unique_for_overwrite<unsigned char[]>(taille_tampon);
+  RapportCopie rapport;
+  const IssueCopie issue = copier(contexte, s, relatif, dossier, destination.filename().native(), ecraser,
+                                  contexte.tampon.get(), rapport);
+  contexte.echec = rapport.echec;
+  rendre(contexte, rapport, relatif);
+  return issue;
 }
 
 BilanCopieElement& BilanCopieElement::operator+=(const BilanCopieElement& autre) {
@@ -229,6 +466,21 @@ bool compter_issue(BilanCopieElement& bilan, const ContexteCopie& contexte, Issu
       break;
   }
   return false;
+}
+
+bool en_parallele(ContexteCopie& contexte, const ListeCopie& liste) {
+  // Writing as a home's owner changes the identity of the writing thread and checks its links one at a time.
+  if (identite_ecriture(contexte.garde)) return false;
+  std::size_t petits = 0;
+  for (const auto& f : liste.fichiers)
+    if (f.taille < seuil_petit_fichier) ++petits;
+  if (petits < petits_fichiers_min) return false;
+  if (!contexte.atelier) {
+    const std::size_t nb = fils_petits_fichiers();
+    if (nb < 2) return false;
+    contexte.atelier = std::make_shared<AtelierCopie>(nb);
+  }
+  return true;
 }
 
 }  // namespace
@@ -281,15 +533,54 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
   // What an interrupted restore left in the destination goes first: a later copy may never reach it.
   retirer_partiels(contexte, destination);
   const std::atomic<bool>* annuler = contexte.progression ? &contexte.progression->annuler : nullptr;
-  for (const auto& entree : lister_fichiers(*source, {}, annuler)) {
-    if (entree.rel.ends_with(extension_partielle)) continue;
-    auto cible = joindre_chemin_relatif(destination, entree.rel);
-    if (!cible) {
-      refuse(cible.texte_erreur());
-      continue;
+  ListeCopie liste = lister_pour_copie(*source, relatif, destination, annuler);
+  const std::size_t n = liste.fichiers.size();
+  // The outcome of each file in the list's order: counted, and what it says journalled.
+  auto conclure = [&](const ListeCopie::Fichier& f, IssueCopie issue, RapportCopie& rapport) {
+    contexte.echec = rapport.echec;
+    rendre(contexte, rapport, f.rel);
+    return !compter_issue(bilan, contexte, issue);
+  };
+  auto detail = [&](const ListeCopie::Fichier& f) {
+    if (contexte.progression) fixer_statut_partage(*contexte.progression, utf8_avec_remplacement(f.rel));
+  };
+  VoieCopie voie;
+  voie.tampon = std::move(contexte.tampon);
+  struct Rendre {
+    ContexteCopie& contexte;
+    VoieCopie& voie;
+    ~Rendre() { contexte.tampon = std::move(voie.tampon); }
+  } rendre_tampon{contexte, voie};
+
+  if (en_parallele(contexte, liste)) {
+    // Small files side by side; the larger ones, and what each file says, on this thread in order.
+    AtelierCopie& a = *contexte.atelier;
+    for (auto& v : a.voies) v.numero = hors_liste;
+    std::vector<IssueCopie> issues(n, IssueCopie::NonCopie);
+    std::vector<RapportCopie> rapports(n);
+    a.atelier.lancer(n, [&](std::size_t i, std::size_t fil) {
+      if (liste.fichiers[i].taille >= seuil_petit_fichier) return;
+      issues[i] = copier_entree(contexte, liste, liste.fichiers[i], a.voies[fil], ecraser, rapports[i]);
+    });
+    struct Arret {
+      Atelier& atelier;
+      ~Arret() { atelier.arreter(); }
+    } arret{a.atelier};
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& f = liste.fichiers[i];
+      detail(f);
+      if (f.taille >= seuil_petit_fichier)
+        issues[i] = copier_entree(contexte, liste, f, voie, ecraser, rapports[i]);
+      else
+        a.atelier.attendre(i);
+      if (!conclure(f, issues[i], rapports[i])) return bilan;
     }
-    const std::string rel = fmt::format("{}/{}", relatif, entree.rel);
-    if (compter_issue(bilan, contexte, copier_fichier(contexte, entree.chemin, rel, *cible, ecraser))) return bilan;
+  } else {
+    for (const auto& f : liste.fichiers) {
+      detail(f);
+      RapportCopie rapport;
+      if (!conclure(f, copier_entree(contexte, liste, f, voie, ecraser, rapport), rapport)) return bilan;
+    }
   }
   // A cancel raised during the listing cuts it short before any copy sees it: the element is incomplete.
   if (annuler && annuler->load()) bilan.annule = true;

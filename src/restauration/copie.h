@@ -30,8 +30,12 @@ struct ContexteCopie {
   std::filesystem::path dossier;    // the migration folder
   const Controle* controle = nullptr;  // borrowed; null or empty: nothing is verified
   Progression* progression = nullptr;  // detail, journal, fait, annuler
-  // Called after each block written to a partial file, with the source and the bytes read so far.
+  // Called after each block written to a partial file, with the source and the bytes read so far;
+  // from several threads at once when an element has many small files.
   std::function<void(const std::filesystem::path& source, std::uint64_t lus)> apres_bloc;
+  // The block buffer of the copies, taken at the first one, and the threads for many small files.
+  std::unique_ptr<unsigned char[]> tampon;
+  std::shared_ptr<struct AtelierCopie> atelier;
   // Borrowed; set when the restore writes into a home that is not the program's user's.
   GardeMaison* garde = nullptr;
   // Why the last file copy left its file out ("{path} : {reason}"); nothing when it was copied or was
@@ -82,6 +86,8 @@ void compter_element(BilanRestauration& bilan, const ContexteCopie& contexte, co
 
 // The n-th free-name candidate of a file path: n = 1 gives "stem (migré).ext", n >= 2 "stem (migré n).ext".
 std::filesystem::path nom_migre(const std::filesystem::path& destination, std::uint64_t n);
+// The same for a name alone.
+NomNatif nom_migre_natif(const NomNatif& nom, std::uint64_t n);
 
 // Removes the partial files (".kvtpart") that an interrupted restore left under the folder `dossier`, links
 // never followed, with the rights of the home's owner; the number removed.

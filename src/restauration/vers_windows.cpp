@@ -504,7 +504,7 @@ std::uint64_t taille_selection(const fs::path& dossier, const std::vector<ManEle
         total += attributs->taille;
         continue;
       }
-      for (const auto& f : lister_fichiers(*chemin, {})) total += f.taille;
+      total += compter_fichiers(*chemin, {}).octets;
     }
   }
   return total;

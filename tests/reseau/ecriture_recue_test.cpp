@@ -141,4 +141,54 @@ TEST(EcritureRecue, UnEchecArreteLaSuite) {
   EXPECT_FALSE(fs::exists(dossier / "b.txt"));
 }
 
+// Many small files written side by side: those received before a failure take their names, those
+// after it do not, and the failure told is the first one received (a file in the way of a folder,
+// not the name too long that follows).
+TEST(EcritureRecue, PetitsFichiersDansLOrdreRecu) {
+  kvt_test::DossierTemporaire dossier;
+  { std::ofstream(dossier / "bloque1") << "x"; }
+  EcritureRecue e;
+  const auto rel = [](int i) {
+    if (i == 120) return std::string("bloque1/f.txt");
+    if (i == 160) return std::string(300, 'n');  // a name too long
+    return "d" + std::to_string(i / 10) + "/f" + std::to_string(i) + ".txt";
+  };
+  for (int i = 0; i < 200; ++i) {
+    const std::string contenu = "contenu " + std::to_string(i);
+    e.ouvrir(rel(i), dossier / rel(i), 0, contenu.size());
+    ecrire(e, contenu, 4);
+    e.fermer(true, empreinte_hex(contenu));
+  }
+  const auto fin = e.terminer();
+  ASSERT_FALSE(fin.ok());
+  EXPECT_NE(fin.texte_erreur().find("(os error 20)"), std::string::npos) << fin.texte_erreur();
+  for (int i = 0; i < 200; ++i) {
+    if (i == 120 || i == 160) continue;
+    EXPECT_EQ(fs::exists(dossier / rel(i)), i < 120) << rel(i);
+    if (i < 120) EXPECT_EQ(lire(dossier / rel(i)), "contenu " + std::to_string(i));
+  }
+}
+
+// Many more small files than are written ahead of their turn, each name sent again and again (as a
+// retry does), one of them damaged once on the way and then sent intact, one large one among them:
+// every name ends with the bytes of its last sending, nothing is listed damaged and no partial file
+// is left.
+TEST(EcritureRecue, PetitsFichiersRenvoyesSousLeMemeNom) {
+  kvt_test::DossierTemporaire dossier;
+  EcritureRecue e;
+  const auto rel = [](int i) { return "d" + std::to_string(i % 7) + "/f" + std::to_string(i % 40) + ".txt"; };
+  const auto contenu = [](int i) { return i == 333 ? std::string(2'000'000, 'L') : "contenu " + std::to_string(i); };
+  for (int i = 0; i < 600; ++i) {
+    const std::string c = contenu(i);
+    e.ouvrir(rel(i), dossier / rel(i), 0, c.size());
+    ecrire(e, c, i == 333 ? 300'000 : 5);
+    e.fermer(true, i == 250 ? empreinte_hex(std::string("autre chose")) : empreinte_hex(c));
+  }
+  ASSERT_TRUE(e.terminer().ok());
+  EXPECT_TRUE(e.abimes().empty());  // damaged at 250, sent again intact at 530 (names come back every 280)
+  for (int i = 320; i < 600; ++i) EXPECT_EQ(lire(dossier / rel(i)), contenu(i)) << rel(i);
+  for (auto& f : fs::recursive_directory_iterator(dossier.chemin))
+    EXPECT_FALSE(f.path().string().ends_with(".kvtpart")) << f.path();
+}
+
 }  // namespace

@@ -45,6 +45,10 @@ void profil_essai(const fs::path& p) {
   kvt_test::ecrire_fichier(p / "Documents/Gros/video.bin", gros);
   kvt_test::ecrire_fichier(p / "Pictures/photo.jpg", std::string(300000, 'p'));
   kvt_test::ecrire_fichier(p / "Pictures/vide.txt", "");
+  // Many small files, read ahead of their turn on the old PC and written side by side on the new one.
+  for (int i = 0; i < 150; ++i)
+    kvt_test::ecrire_fichier(p / "Documents/Petits" / ("p" + std::to_string(i % 9)) / ("f" + std::to_string(i) + ".txt"),
+                             std::string(static_cast<std::size_t>(i * 37 % 5000), static_cast<char>('a' + i % 26)));
 }
 
 std::set<std::string> fichiers(const fs::path& dossier) {

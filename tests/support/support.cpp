@@ -61,10 +61,29 @@ std::vector<std::string> FauxProgrammes::appels() const {
 }
 
 std::string lire_fichier(const std::filesystem::path& chemin) {
-  std::ifstream f(chemin, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  // Read in one go into a string of the file's size: large files are read often, under sanitizers too.
+  std::ifstream f(chemin, std::ios::binary | std::ios::ate);
+  if (!f) return {};
+  const std::streamoff taille = f.tellg();
+  if (taille <= 0) {
+    // Not a plain file whose size is known: read to the end.
+    f.clear();
+    f.seekg(0);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::string contenu(static_cast<std::size_t>(taille), '\0');
+  f.seekg(0);
+  f.read(contenu.data(), taille);
+  contenu.resize(static_cast<std::size_t>(f.gcount()));
+  if (f && f.peek() != std::ifstream::traits_type::eof()) {
+    // Grown since its size was read.
+    std::ostringstream reste;
+    reste << f.rdbuf();
+    contenu += reste.str();
+  }
+  return contenu;
 }
 
 void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu) {

@@ -325,7 +325,7 @@ void liste_elements_restauration(AppMigration& app, float disponible) {
             const std::string taille = taille_lisible(e.taille);
             ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(0.0f, ImGui::GetContentRegionAvail().x -
                                                                              mesurer_texte(taille).x));
-            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(4));
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(6));
             texte(taille, Famille::Texte, 14, p[TexteSecondaire]);
           }
           break;

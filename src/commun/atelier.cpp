@@ -1,0 +1,99 @@
+#include "commun/atelier.h"
+
+#include <algorithm>
+
+namespace {
+
+// Items per batch at most: few enough that the threads stay busy to the end of a list, enough that
+// handing them out costs little beside a file's copy.
+constexpr std::size_t lot_max = 16;
+
+}  // namespace
+
+Atelier::Atelier(std::size_t nb_fils) {
+  fils_.reserve(nb_fils);
+  for (std::size_t f = 0; f < nb_fils; ++f) fils_.emplace_back([this, f] { travailler(f); });
+}
+
+Atelier::~Atelier() {
+  arreter();
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    fin_ = true;
+  }
+  a_faire_.notify_all();
+  for (auto& f : fils_) f.join();
+}
+
+void Atelier::lancer(std::size_t n, Travail travail, std::size_t avance) {
+  arreter();
+  {
+    std::lock_guard<std::mutex> g(verrou_);
+    travail_ = std::move(travail);
+    nombre_ = n;
+    // Small lists in small batches, so that every thread has its share.
+    taille_lot_ = std::clamp<std::size_t>(n / (4 * std::max<std::size_t>(fils_.size(), 1)), 1, lot_max);
+    lots_ = (n + taille_lot_ - 1) / taille_lot_;
+    prochain_ = 0;
+    en_cours_ = 0;
+    lots_faits_.assign(lots_, 0);
+    lots_avance_ = avance == 0 ? 0 : std::max<std::size_t>(1, avance / taille_lot_);
+    lot_attendu_ = 0;
+    exception_ = nullptr;
+    arret_ = false;
+  }
+  a_faire_.notify_all();
+}
+
+void Atelier::attendre(std::size_t i) {
+  std::unique_lock<std::mutex> l(verrou_);
+  const std::size_t lot = i / taille_lot_;
+  if (lots_avance_ != 0 && lot > lot_attendu_) {
+    lot_attendu_ = lot;
+    a_faire_.notify_all();
+  }
+  fait_.wait(l, [&] { return lots_faits_[lot] != 0; });
+  if (exception_) std::rethrow_exception(exception_);
+}
+
+void Atelier::arreter() {
+  std::unique_lock<std::mutex> l(verrou_);
+  arret_ = true;
+  prochain_ = lots_;
+  fait_.wait(l, [&] { return en_cours_ == 0; });
+}
+
+void Atelier::travailler(std::size_t fil) {
+  std::unique_lock<std::mutex> l(verrou_);
+  for (;;) {
+    a_faire_.wait(l, [&] {
+      return fin_ || (prochain_ < lots_ && (lots_avance_ == 0 || prochain_ <= lot_attendu_ + lots_avance_));
+    });
+    if (fin_) return;
+    const std::size_t lot = prochain_++;
+    ++en_cours_;
+    const std::size_t debut = lot * taille_lot_;
+    const std::size_t fin = std::min(debut + taille_lot_, nombre_);
+    l.unlock();
+    std::exception_ptr exception;
+    try {
+      for (std::size_t i = debut; i < fin; ++i) {
+        // Read without the lock: a stop seen late only does one more small item.
+        if (arret_.load(std::memory_order_relaxed)) break;
+        travail_(i, fil);
+      }
+    } catch (...) {
+      exception = std::current_exception();
+    }
+    l.lock();
+    if (exception && !exception_) exception_ = exception;
+    lots_faits_[lot] = 1;
+    --en_cours_;
+    fait_.notify_all();
+  }
+}
+
+std::size_t fils_petits_fichiers() {
+  const std::size_t processeurs = std::max(1u, std::thread::hardware_concurrency());
+  return std::min<std::size_t>(4, processeurs);
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "commun/atelier.h"
+
+// Every item is done once, on a thread of the workshop, and its result is there once waited for, in
+// the list's order; a thread's own state is used by it alone.
+TEST(Atelier, ChaqueElementUneFoisDansLOrdre) {
+  struct Cas {
+    std::size_t fils;
+    std::size_t n;
+  };
+  const Cas cas[] = {{1, 0}, {1, 1}, {3, 5}, {3, 1000}, {4, 37}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(testing::Message() << c.fils << " fil(s), " << c.n << " élément(s)");
+    Atelier atelier(c.fils);
+    std::vector<std::size_t> resultats(c.n, 0);
+    std::vector<std::atomic<int>> fois(c.n);
+    std::vector<std::size_t> par_fil(c.fils, 0);  // each thread's own, never shared
+    for (int tour = 0; tour < 2; ++tour) {  // a second list on the same threads
+      for (auto& r : resultats) r = 0;
+      for (auto& f : fois) f = 0;
+      atelier.lancer(c.n, [&](std::size_t i, std::size_t fil) {
+        ASSERT_LT(fil, c.fils);
+        ++par_fil[fil];
+        fois[i] += 1;
+        resultats[i] = i * i + 1;
+      });
+      for (std::size_t i = 0; i < c.n; ++i) {
+        atelier.attendre(i);
+        EXPECT_EQ(resultats[i], i * i + 1);
+      }
+      atelier.arreter();
+      for (std::size_t i = 0; i < c.n; ++i) EXPECT_EQ(fois[i].load(), 1) << i;
+    }
+    std::size_t total = 0;
+    for (auto n : par_fil) total += n;
+    EXPECT_EQ(total, 2 * c.n);
+  }
+}
+
+// An exception thrown by an item comes out where the caller waits.
+TEST(Atelier, ExceptionRendueALAttente) {
+  Atelier atelier(2);
+  atelier.lancer(50, [](std::size_t i, std::size_t) {
+    if (i == 20) throw std::runtime_error("élément 20");
+  });
+  bool vue = false;
+  try {
+    for (std::size_t i = 0; i < 50; ++i) atelier.attendre(i);
+  } catch (const std::runtime_error& e) {
+    vue = true;
+    EXPECT_STREQ(e.what(), "élément 20");
+  }
+  EXPECT_TRUE(vue);
+  atelier.arreter();
+}
+
+// Once stopped, nothing more of the list is begun; what ran has ended; the threads take a new list.
+TEST(Atelier, ArretPuisNouvelleListe) {
+  Atelier atelier(3);
+  std::atomic<std::size_t> faits{0};
+  std::atomic<bool> arrete{false};
+  std::atomic<int> apres_arret{0};
+  atelier.lancer(100000, [&](std::size_t, std::size_t) {
+    if (arrete.load()) apres_arret += 1;
+    faits += 1;
+  });
+  atelier.attendre(0);
+  atelier.arreter();
+  arrete = true;
+  const std::size_t au_moment = faits.load();
+  EXPECT_GE(au_moment, 1u);
+  std::atomic<std::size_t> nouveaux{0};
+  atelier.lancer(10, [&](std::size_t, std::size_t) { nouveaux += 1; });
+  for (std::size_t i = 0; i < 10; ++i) atelier.attendre(i);
+  atelier.arreter();
+  EXPECT_EQ(nouveaux.load(), 10u);
+  EXPECT_EQ(faits.load(), au_moment);  // the old list never went on
+  EXPECT_EQ(apres_arret.load(), 0);
+}
+
+// With a bound on the items begun ahead, no item starts further than that (give or take whole
+// batches) past the one the caller waits for, whatever the list and threads; every item is still done.
+TEST(Atelier, AvanceBornee) {
+  struct Cas {
+    std::size_t fils;
+    std::size_t n;
+    std::size_t avance;
+  };
+  const Cas cas[] = {{2, 1000, 32}, {4, 5000, 64}, {3, 40, 1}, {4, 3000, 1}};
+  constexpr std::size_t lot_max = 16;
+  for (const auto& c : cas) {
+    SCOPED_TRACE(testing::Message() << c.fils << " fil(s), " << c.n << " élément(s), avance " << c.avance);
+    Atelier atelier(c.fils);
+    std::atomic<std::size_t> attendu{0};
+    std::atomic<std::size_t> trop_loin{0};
+    std::vector<std::atomic<int>> fois(c.n);
+    atelier.lancer(
+        c.n,
+        [&](std::size_t i, std::size_t) {
+          if (i > attendu.load() + c.avance + 2 * lot_max) trop_loin += 1;
+          fois[i] += 1;
+        },
+        c.avance);
+    for (std::size_t i = 0; i < c.n; ++i) {
+      attendu = i;
+      atelier.attendre(i);
+    }
+    atelier.arreter();
+    EXPECT_EQ(trop_loin.load(), 0u);
+    for (std::size_t i = 0; i < c.n; ++i) ASSERT_EQ(fois[i].load(), 1) << i;
+  }
+}
