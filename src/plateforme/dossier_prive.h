@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "plateforme/arret_programme.h"
@@ -15,6 +16,9 @@
 // Creates the folder with mode 0700 exactly; its parent must exist. Refuses any existing path, a link
 // included. Failure: "Impossible de créer {} : {}" with the path and the system's error text.
 Resultat<void> creer_dossier_prive(const std::filesystem::path& chemin);
+// The access rules creer_dossier_prive gives a folder, as the system writes them: Linux, the mode
+// ("0700"); Windows, the owner and protected access list in SDDL ("O:<user>D:P(A;OICI;FA;;;<user>)").
+std::string regles_dossier_prive();
 
 // A lock held on a private folder while the object lives; the system releases it too when the process ends,
 // however it ends. Another run of the program leaves a folder alone while it is locked.

@@ -40,6 +40,8 @@ Resultat<void> creer_dossier_prive(const std::filesystem::path& chemin) {
   return succes();
 }
 
+std::string regles_dossier_prive() { return "0700"; }
+
 VerrouDossier::VerrouDossier(VerrouDossier&& autre) noexcept
     : poignee(std::exchange(autre.poignee, poignee_absente)) {}
 

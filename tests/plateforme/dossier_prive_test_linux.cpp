@@ -29,6 +29,7 @@ TEST(DossierPrive, CreeEnModeProprietaireSeul) {
   ASSERT_TRUE(r.ok()) << r.texte_erreur();
   EXPECT_TRUE(fs::is_directory(d / "prive"));
   EXPECT_EQ(mode_de(d / "prive"), 0700u);
+  EXPECT_EQ(regles_dossier_prive(), "0700");
 }
 
 TEST(DossierPrive, RefuseCeQuiExisteDeja) {
