@@ -6,15 +6,18 @@
 # for what the program uses (no tests, tools, examples or documentation), and the libraries are built side
 # by side: the configuration steps, one core each, overlap the compilations.
 #
-# The result lands in a cache folder keyed by a hash of this recipe (KVT_CACHE_WINDOWS, else .cache/windows
-# of the source tree): a second run builds nothing. Prints the prefix folder (include/, lib/,
-# lib/pkgconfig/) on its last line; each library's log is in journaux/ beside it.
+# The result lands in a cache folder of the user's, shared by every clone of the project like an installed
+# dependency (KVT_CACHE_WINDOWS, else $XDG_CACHE_HOME/korvanet-migration/windows, ~/.cache by default), keyed
+# by a hash of this recipe and of the compilers and sources it takes from the system: a second run, from
+# any clone, builds nothing. Runs sharing the cache wait for each other's build of the same key. Prints the
+# prefix folder (include/, lib/, lib/pkgconfig/) on its last line; each library's log is in journaux/
+# beside it.
 # KVT_TACHES: parallel jobs of each library's build (default: the number of cores).
 set -euo pipefail
 
 racine=$(cd "$(dirname "$0")/.." && pwd)
 recette="$racine/outils/bibliotheques-windows.sh"
-cache=${KVT_CACHE_WINDOWS:-$racine/.cache/windows}
+cache=${KVT_CACHE_WINDOWS:-${XDG_CACHE_HOME:-${HOME:?}/.cache}/korvanet-migration/windows}
 taches=${KVT_TACHES:-$(nproc)}
 
 bash "$racine/outils/installer-dependances.sh" windows >&2
@@ -22,7 +25,14 @@ bash "$racine/outils/installer-dependances.sh" windows >&2
 cible=x86_64-w64-mingw32
 cc=$cible-gcc-posix
 cxx=$cible-g++-posix
-cle=$( { cat "$recette"; "$cxx" --version | head -n 1; } | sha256sum | cut -c1-16)
+# What else the result depends on: the cross compilers' and GoogleTest's packages (their versions change
+# with an update of the system, unlike the recipe).
+cle=$( {
+  cat "$recette"
+  "$cxx" --version | head -n 1
+  dpkg-query -W -f '${Package} ${Version}\n' g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix \
+    mingw-w64-x86-64-dev googletest 2>/dev/null || true
+} | sha256sum | cut -c1-16)
 base="$cache/$cle"
 prefixe="$base/prefixe"
 mkdir -p "$cache"
