@@ -76,7 +76,10 @@ void dessiner_barre_laterale(AppMigration& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, pt(1));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   // The name shown by the toolkit's window switcher (Ctrl+Tab).
-  ImGui::Begin("Étapes###barre_laterale", nullptr, drapeaux_panneau | ImGuiWindowFlags_NoScrollWithMouse);
+  const char* nom = "Étapes###barre_laterale";
+  const BarreDefilante barre = avant_fenetre_defilante(app.palette, nom);
+  ImGui::Begin(nom, nullptr, drapeaux_panneau | ImGuiWindowFlags_NoScrollWithMouse);
+  apres_debut_defilante(barre);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(2);
 

@@ -174,8 +174,9 @@ bool ouvrir_cadre(const Palette& p, const std::string& id) {
   ImGui::PushStyleVar(ImGuiStyleVar_PopupBorderSize, pt(1));
   ImGui::PushStyleColor(ImGuiCol_PopupBg, couleur_vec4(p[FondCarte]));
   ImGui::PushStyleColor(ImGuiCol_Border, couleur_vec4(p[Bordure]));
+  pousser_barre_utilisee(p);  // a modal is in use while it is open
   const bool ouvert = ImGui::BeginPopupModal(id.c_str(), nullptr, drapeaux_modale);
-  ImGui::PopStyleColor(2);
+  ImGui::PopStyleColor(2 + couleurs_barre_poussees);
   ImGui::PopStyleVar(5);
   return ouvert;
 }

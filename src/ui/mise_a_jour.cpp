@@ -59,10 +59,13 @@ void dessiner_panneau_central(AppMigration& app) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   // The name shown by the toolkit's window switcher (Ctrl+Tab).
-  ImGui::Begin("Écran###panneau_central", nullptr,
+  const char* nom = "Écran###panneau_central";
+  const BarreDefilante defilement = avant_fenetre_defilante(app.palette, nom);
+  ImGui::Begin(nom, nullptr,
                ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBringToFrontOnFocus);
+  apres_debut_defilante(defilement);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor();
   // 26 points above the content, 22 below.

@@ -63,13 +63,29 @@ ImGuiStyle style_theme(const Palette& p, bool sombre, float echelle) {
   c[ImGuiCol_TextSelectedBg] = couleur_vec4(p[FondAccent]);
   c[ImGuiCol_NavHighlight] = couleur_vec4(p[Accent]);  // the keyboard focus mark
   c[ImGuiCol_PlotHistogram] = couleur_vec4(p[Accent]);
-  // Scroll bars: invisible at rest, drawn while the area or the bar is used.
-  c[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
-  c[ImGuiCol_ScrollbarGrab] = avec_opacite(p[BordureForte], 0.6f);
+  // Scroll bars: invisible at rest; each scrolling area sets them from its use (ui/widgets.h).
+  const CouleursBarre repos = couleurs_barre(p, UsageBarre::Repos);
+  c[ImGuiCol_ScrollbarBg] = repos.fond;
+  c[ImGuiCol_ScrollbarGrab] = repos.poignee;
   c[ImGuiCol_ScrollbarGrabHovered] = avec_opacite(p[BordureForte], 1.0f);
   c[ImGuiCol_ScrollbarGrabActive] = avec_opacite(p[TexteFaible], 1.0f);
   c[ImGuiCol_ModalWindowDimBg] = ImVec4(0, 0, 0, 100.0f / 255.0f);
   s = style_application(s);
   s.ScaleAllSizes(echelle);
   return s;
+}
+
+UsageBarre usage_barre(bool zone_survolee, bool sur_la_barre) {
+  if (sur_la_barre) return UsageBarre::Barre;
+  return zone_survolee ? UsageBarre::Zone : UsageBarre::Repos;
+}
+
+CouleursBarre couleurs_barre(const Palette& p, UsageBarre usage) {
+  struct Opacites {
+    float fond, poignee;
+  };
+  const Opacites o = usage == UsageBarre::Barre  ? Opacites{0.7f, 1.0f}
+                     : usage == UsageBarre::Zone ? Opacites{0.4f, 0.6f}
+                                                 : Opacites{0.0f, 0.0f};
+  return {avec_opacite(p[Separateur], o.fond), avec_opacite(p[BordureForte], o.poignee)};
 }

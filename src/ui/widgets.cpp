@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "ui/style.h"
 #include "ui/temoin.h"
 
 namespace {
@@ -397,3 +398,33 @@ IdTexture charger_texture_png(const ChargeurTexture& charger, std::span<const un
   if (!image) image = ImageRgba{1, 1, {0, 0, 0, 0}};
   return charger ? charger(*image) : IdTexture{};
 }
+
+namespace {
+
+void pousser_barre(const Palette& p, UsageBarre usage) {
+  const CouleursBarre c = couleurs_barre(p, usage);
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, c.fond);
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, c.poignee);
+}
+
+}  // namespace
+
+BarreDefilante avant_fenetre_defilante(const Palette& p, const char* id) {
+  BarreDefilante b{ImGui::GetStateStorage(), ImHashStr("##barre", 0, ImGui::GetID(id))};
+  pousser_barre(p, static_cast<UsageBarre>(b.memoire->GetInt(b.cle, 0)));
+  return b;
+}
+
+void apres_debut_defilante(const BarreDefilante& b) {
+  ImGui::PopStyleColor(couleurs_barre_poussees);
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  bool sur_la_barre = false;
+  if (w->ScrollbarY)
+    sur_la_barre = ImGui::GetWindowScrollbarRect(w, ImGuiAxis_Y).Contains(ImGui::GetIO().MousePos) ||
+                   ImGui::GetActiveID() == ImGui::GetWindowScrollbarID(w, ImGuiAxis_Y);
+  const bool zone =
+      ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+  b.memoire->SetInt(b.cle, static_cast<int>(usage_barre(zone, sur_la_barre)));
+}
+
+void pousser_barre_utilisee(const Palette& p) { pousser_barre(p, UsageBarre::Zone); }

@@ -57,6 +57,20 @@ bool choisie_au_clavier();
 void debut_trame_clavier();
 void fin_trame_clavier();
 
+// Scroll bars shown only while their area is used. Before the Begin or BeginChild of a window that may
+// scroll (`id` as given to it): its bar's colours from its use in the previous frame; right after that
+// Begin, inside the window: those colours taken back and the bar's use noted for the next frame.
+struct BarreDefilante {
+  ImGuiStorage* memoire = nullptr;  // the enclosing window's
+  ImGuiID cle = 0;
+};
+BarreDefilante avant_fenetre_defilante(const Palette& palette, const char* id);
+void apres_debut_defilante(const BarreDefilante& barre);
+// The bar of a list that only exists while it is used (a drop-down list): colours of an area in use, to
+// take back with ImGui::PopStyleColor(couleurs_barre_poussees) once the list's window has begun.
+inline constexpr int couleurs_barre_poussees = 2;
+void pousser_barre_utilisee(const Palette& palette);
+
 // Vertical space of `points` between the item above and the next one (in place of the usual spacing).
 void espace(float points);
 

@@ -1,11 +1,13 @@
 // The widgets alone, drawn headless with fed mouse and keyboard input.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <utility>
 
 #include "support/support.h"
 #include "ui/banc_essai.h"
+#include "ui/style.h"
 #include "ui/widgets.h"
 
 namespace {
@@ -140,4 +142,80 @@ TEST(Widgets, EspacesInsecablesAvantLesSignesDoubles) {
       {"Écriture impossible (/x) :", "Écriture impossible (/x)" + nb + ":"},
   };
   for (const auto& [entree, attendu] : cas) EXPECT_EQ(espaces_insecables(entree), attendu) << entree;
+}
+
+TEST(Widgets, BarreDeDefilementSeulementALUsage) {
+  EnvironnementWidgets env;
+  BancEssai banc;
+  banc.app->theme = 1;
+  banc.trame();  // installs the theme's style
+  const Palette& p = palette_claire();
+  ImRect barre;
+  auto dessin = [&] {
+    ImGui::SetCursorPos(ImVec2(100, 100));
+    const BarreDefilante b = avant_fenetre_defilante(p, "##liste");
+    ImGui::BeginChild("##liste", ImVec2(300, 200), false);
+    apres_debut_defilante(b);
+    for (int i = 0; i < 100; ++i) ImGui::TextUnformatted("Ligne");
+    if (ImGui::GetCurrentWindow()->ScrollbarY)
+      barre = ImGui::GetWindowScrollbarRect(ImGui::GetCurrentWindow(), ImGuiAxis_Y);
+    ImGui::EndChild();
+  };
+  // Vertices of that colour inside the bar.
+  auto dans_la_barre = [&](const ImVec4& couleur) {
+    const ImU32 u = ImGui::ColorConvertFloat4ToU32(couleur);
+    int n = 0;
+    const ImDrawData* d = ImGui::GetDrawData();
+    for (int l = 0; l < d->CmdListsCount; ++l)
+      for (const ImDrawVert& v : d->CmdLists[l]->VtxBuffer)
+        n += v.col == u && v.pos.x >= barre.Min.x - 0.5f && v.pos.x <= barre.Max.x + 0.5f &&
+             v.pos.y >= barre.Min.y - 0.5f && v.pos.y <= barre.Max.y + 0.5f;
+    return n;
+  };
+  banc.dessiner(dessin);
+  banc.dessiner(dessin);  // the bar appears once the content was measured
+  ASSERT_GT(barre.GetHeight(), 100.0f);
+  struct Cas {
+    const char* nom;
+    ImVec2 souris;
+    UsageBarre attendu;
+  };
+  const Cas cas[] = {
+      {"ailleurs", ImVec2(900, 700), UsageBarre::Repos},
+      {"sur la zone", ImVec2(150, 150), UsageBarre::Zone},
+      // On the bar, below its handle (the list is at its top).
+      {"sur la barre", ImVec2(barre.GetCenter().x, barre.Max.y - 10), UsageBarre::Barre},
+      {"de nouveau ailleurs", ImVec2(900, 700), UsageBarre::Repos},
+  };
+  for (const auto& c : cas) {
+    ImGui::SetCurrentContext(banc.contexte);
+    ImGui::GetIO().MousePos = c.souris;
+    banc.dessiner(dessin);  // the bar follows its use of the frame before
+    banc.dessiner(dessin);
+    for (UsageBarre u : {UsageBarre::Zone, UsageBarre::Barre}) {
+      const CouleursBarre couleurs = couleurs_barre(p, u);
+      EXPECT_EQ(dans_la_barre(couleurs.fond) > 0, u == c.attendu) << c.nom;
+      if (u == UsageBarre::Zone) {
+        EXPECT_EQ(dans_la_barre(couleurs.poignee) > 0, u == c.attendu) << c.nom;
+      }
+    }
+  }
+}
+
+TEST(Widgets, CouleursDeLaBarreDeDefilement) {
+  struct Cas {
+    bool zone, barre;
+    UsageBarre usage;
+    float fond, poignee;
+  };
+  const Cas cas[] = {{false, false, UsageBarre::Repos, 0.0f, 0.0f},
+                     {true, false, UsageBarre::Zone, 0.4f, 0.6f},
+                     {true, true, UsageBarre::Barre, 0.7f, 1.0f},
+                     {false, true, UsageBarre::Barre, 0.7f, 1.0f}};  // held, the pointer gone off the area
+  for (const auto& c : cas) {
+    EXPECT_EQ(usage_barre(c.zone, c.barre), c.usage);
+    const CouleursBarre couleurs = couleurs_barre(palette_sombre(), c.usage);
+    EXPECT_FLOAT_EQ(couleurs.fond.w, c.fond);
+    EXPECT_FLOAT_EQ(couleurs.poignee.w, c.poignee);
+  }
 }

@@ -48,8 +48,10 @@ bool debut_zone_defilante(const char* id, float hauteur, const Palette& p, ImVec
   ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, pt(1));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(pt(marges.x), pt(marges.y)));
   // NavFlattened: Tab and the arrows go through the zone's widgets as through those around it.
+  const BarreDefilante barre = avant_fenetre_defilante(p, id);
   const bool visible = ImGui::BeginChild(id, ImVec2(0, std::max(hauteur, pt(60))), true,
                                          ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NavFlattened);
+  apres_debut_defilante(barre);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(2);
   return visible;
@@ -119,11 +121,12 @@ bool liste_deroulante(const char* id, float largeur, const Palette& p, std::stri
   const float hauteur = ImGui::GetFrameHeight();
   const float marge = ImGui::GetStyle().FramePadding.x;
   ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);  // a tab stop, as the fields
+  pousser_barre_utilisee(p);
   const bool ouvert = ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_HeightLarge);
   const bool focus = focus_clavier_visible();
   ImGui::PopItemFlag();
   ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor(6);
+  ImGui::PopStyleColor(6 + couleurs_barre_poussees);
   ImFont* f = polices_courantes().police(Famille::Texte, 14);
   const ImVec4 clip(a.x + marge, a.y, a.x + largeur - hauteur, a.y + hauteur);
   dl->AddText(f, f->FontSize, ImVec2(a.x + marge, a.y + (hauteur - f->FontSize) / 2), ImGui::GetColorU32(ImGuiCol_Text),

@@ -152,7 +152,9 @@ void ecran_choix_restauration(AppMigration& app) {
   const float bas = pt(40) + pt(12) + note * 2 + ImGui::GetStyle().ItemSpacing.y * 2;
   const float hauteur = std::max(ImGui::GetContentRegionAvail().y - bas, pt(80));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+  const BarreDefilante barre = avant_fenetre_defilante(p, "##listes_restauration");
   ImGui::BeginChild("##listes_restauration", ImVec2(0, hauteur), false, ImGuiWindowFlags_NavFlattened);
+  apres_debut_defilante(barre);
   listes_choix_restauration(app);
   ImGui::EndChild();
   ImGui::PopStyleColor();

@@ -34,8 +34,10 @@ void vue_reussite(AppMigration& app, const BilanCapture& bilan, bool& imprimer, 
   Cadre c = debut_cadre(p[FondCarte], p[Bordure]);
   texte(fmt::format("{} fichier(s), {}", fichiers, taille_lisible(taille)), Famille::Texte, 16);
   const float ligne = ImGui::GetTextLineHeightWithSpacing();
+  const BarreDefilante barre = avant_fenetre_defilante(p, "##elements_captures");
   ImGui::BeginChild("##elements_captures", ImVec2(0, std::min(pt(200), ligne * float(m.elements.size()) + pt(4))), false,
                     ImGuiWindowFlags_NavFlattened);
+  apres_debut_defilante(barre);
   for (std::size_t i = 0; i < m.elements.size(); ++i) {
     const auto& e = m.elements[i];
     ImGui::PushID(static_cast<int>(i));
@@ -50,7 +52,9 @@ void vue_reussite(AppMigration& app, const BilanCapture& bilan, bool& imprimer, 
     c = debut_cadre(p[FondAvertissement], p[Bordure]);
     texte(fmt::format("{} fichier(s) non copié(s), {} abîmé(s) en route", m.erreurs.size(), bilan.abimes.size()),
           Famille::Texte, 14, p[Avertissement]);
+    const BarreDefilante barre_erreurs = avant_fenetre_defilante(p, "##erreurs");
     ImGui::BeginChild("##erreurs", ImVec2(0, pt(120)), false, ImGuiWindowFlags_NavFlattened);
+    apres_debut_defilante(barre_erreurs);
     std::size_t n = 0;
     for (const auto* liste : {&m.erreurs, &bilan.abimes})
       for (const auto& l : *liste)

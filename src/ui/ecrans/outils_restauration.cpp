@@ -85,10 +85,11 @@ Reponse liste_deroulante(const Palette& palette, std::string_view id, std::span<
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, pt(1));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pt(8), pt(6)));
   ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);  // a tab stop, as the fields
+  pousser_barre_utilisee(palette);
   const bool ouverte = ImGui::BeginCombo("##liste", apercu.c_str());
   ImGui::PopItemFlag();
   ImGui::PopStyleVar(2);
-  ImGui::PopStyleColor(2);
+  ImGui::PopStyleColor(2 + couleurs_barre_poussees);
   r.survole = ImGui::IsItemHovered();
   noter_element(GenreTrace::Champ, apercu);
   noter_focus(focus_clavier_visible());

@@ -118,7 +118,9 @@ void vue_succes(AppMigration& app, Demandes& d, bool partielle) {
   const Palette& p = app.palette;
   const float hauteur = std::max(ImGui::GetContentRegionAvail().y - pt(70), pt(200));
   ImGui::PushStyleColor(ImGuiCol_ChildBg, IM_COL32(0, 0, 0, 0));
+  const BarreDefilante barre = avant_fenetre_defilante(p, "##resultats");
   ImGui::BeginChild("##resultats", ImVec2(0, hauteur), false, ImGuiWindowFlags_NavFlattened);
+  apres_debut_defilante(barre);
   const float largeur = ImGui::GetContentRegionAvail().x;
   carte_resultats(app, bilan, resultats, largeur);
   if (!bilan.mots_de_passe.empty()) {
