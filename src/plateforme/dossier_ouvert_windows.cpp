@@ -37,7 +37,10 @@ bool est_lien(DWORD attributs, DWORD etiquette) {
 // Calls `entree(donnees)` for each entry of the folder but "." and "..".
 template <typename Fn>
 std::optional<ErreurSysteme> lire_entrees(const fs::path& dossier, Fn&& entree) {
-  const std::wstring motif = chemin_systeme(dossier) + L"\\*";
+  // A drive's root already ends with its separator.
+  std::wstring motif = chemin_systeme(dossier);
+  if (motif.empty() || motif.back() != L'\\') motif += L'\\';
+  motif += L'*';
   WIN32_FIND_DATAW d{};
   HANDLE recherche =
       FindFirstFileExW(motif.c_str(), FindExInfoBasic, &d, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
