@@ -48,7 +48,9 @@ fi
 cat "$journal_bibliotheques"
 fin_etape "attente des bibliothèques Windows"
 prefixe_windows=$(tail -n 1 "$sortie_bibliotheques")
-cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Debug \
+# Without debugging information (no build type): the stage's build takes about a third less time, and its
+# tests under Wine start faster; assertions stay on.
+cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE= \
   -DKVT_PREFIXE_WINDOWS="$prefixe_windows"
 cmake --build build-windows -j "$coeurs"
 fin_etape "construction Windows"
