@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,23 +11,39 @@ using kvt_test::Execution;
 
 namespace {
 
-// Under a virtual X server for 5 s: 124 means the window was still up when time ran out. The program's
-// own exit code is written to a file, so a hiccup of the X server while it stops does not count.
-Execution executer_fenetre(const std::vector<std::string>& arguments, const std::string& taille = "") {
+// Under a virtual X server: the program started, then its window waited for (a generous deadline) and the
+// program stopped. Files tell what happened: "vue" when the window showed, "vivant" when the program still
+// ran then, "code" its exit code (a hiccup of the X server while it stops does not count).
+struct ExecutionFenetre {
+  Execution e;
+  bool vue = false;
+  bool vivant = false;
+};
+
+ExecutionFenetre executer_fenetre(const std::vector<std::string>& arguments, const std::string& taille = "") {
   kvt_test::DossierTemporaire d;
+  const auto fichier = [&](const char* nom) { return kvt_test::citer_shell((d / nom).string()); };
   std::string interieur = "env";
   interieur += taille.empty() ? " -u KVT_TAILLE" : " KVT_TAILLE=" + kvt_test::citer_shell(taille);
-  interieur += " timeout 5 \"$0\" \"$@\"; echo $? > " + kvt_test::citer_shell((d / "code").string());
+  interieur += " \"$0\" \"$@\" & p=$!; ";
+  interieur += "if timeout " + std::to_string(kvt_test::delai_genereux) +
+               " xdotool search --sync --onlyvisible --classname '^korvanet-migration$' >/dev/null 2>&1; then echo >" +
+               fichier("vue") + "; fi; ";
+  interieur += "if kill -0 $p 2>/dev/null; then echo >" + fichier("vivant") + "; fi; ";
+  interieur += "kill $p 2>/dev/null; wait $p; echo $? >" + fichier("code");
   std::string prefixe = kvt_test::sous_xvfb() + " sh -c " + kvt_test::citer_shell(interieur);
-  Execution e = kvt_test::executer_programme(arguments, prefixe);
+  ExecutionFenetre r;
+  r.e = kvt_test::executer_programme(arguments, prefixe);
   const std::string code = kvt_test::lire_fichier(d / "code");
   if (code.empty()) {
-    ADD_FAILURE() << "le programme n'a pas été lancé : " << e.erreurs;
-    e.code = -1;
+    ADD_FAILURE() << "le programme n'a pas été lancé : " << r.e.erreurs;
+    r.e.code = -1;
   } else {
-    e.code = std::stoi(code);
+    r.e.code = std::stoi(code);
   }
-  return e;
+  r.vue = std::filesystem::exists(d / "vue");
+  r.vivant = std::filesystem::exists(d / "vivant");
+  return r;
 }
 
 }  // namespace
@@ -66,9 +83,11 @@ TEST(Executable, LaFenetreSOuvre) {
       {{"autre"}, "1e308x1e308"},               // larger than any screen
   };
   for (const auto& c : cas) {
-    Execution e = executer_fenetre(c.arguments, c.taille);
+    const ExecutionFenetre r = executer_fenetre(c.arguments, c.taille);
+    const Execution& e = r.e;
     std::string nom = c.arguments.empty() ? "(aucun)" : c.arguments[0];
-    EXPECT_EQ(e.code, 124) << nom << " " << c.taille << " : " << e.erreurs;
+    EXPECT_TRUE(r.vue) << nom << " " << c.taille << " : " << e.erreurs;
+    EXPECT_TRUE(r.vivant) << nom << " " << c.taille << " : code " << e.code << " " << e.erreurs;
     EXPECT_EQ(e.erreurs.find("Fenêtre impossible"), std::string::npos) << e.erreurs;
     EXPECT_EQ(e.sortie, "");
   }
