@@ -3,7 +3,9 @@
 # A module's headers are seen through a folder of the build tree that holds one link, <module> -> src/<module>:
 # a library puts only its own folder on the include path and gets the folders of the modules it links, so
 # an include of a module it does not link ("capture/capture.h" from src/commun) is not found and the build
-# fails. New sources of a module folder (src/ui/ecrans included) are picked up without editing this file.
+# fails. New sources of a module folder (src/ui/ecrans included) are picked up without editing this file;
+# in src/plateforme, a source named <name>_linux.cpp is built for Linux only, <name>_windows.cpp for Windows
+# only.
 
 set(KVT_DOSSIER_VUES ${CMAKE_BINARY_DIR}/modules)
 
@@ -13,6 +15,15 @@ set(KVT_DOSSIER_VUES ${CMAKE_BINARY_DIR}/modules)
 function(kvt_module nom)
   cmake_parse_arguments(M "" "" "PUBLICS;PRIVES;EXTERNES_PUBLICS;EXTERNES_PRIVES;SOURCES;SAUF" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${nom}/*.cpp)
+  # The platform layer's services have one side per system: <service>_linux.cpp or <service>_windows.cpp,
+  # the other one left out. (Elsewhere such names are Windows or Linux logic, built on both systems.)
+  if(nom STREQUAL "plateforme")
+    if(WIN32)
+      list(FILTER sources EXCLUDE REGEX "_linux\\.cpp$")
+    else()
+      list(FILTER sources EXCLUDE REGEX "_windows\\.cpp$")
+    endif()
+  endif()
   foreach(sauf IN LISTS M_SAUF)
     list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${nom}/${sauf})
   endforeach()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, test and run Korvanet Migration (only those missing).
+# With the argument "windows": those of the Windows build instead (cross compiler, Wine, the tools that
+# build the libraries from Debian's source packages).
 set -euo pipefail
 
 paquets=(
@@ -19,6 +21,13 @@ paquets=(
   # headless rendering check of the printable pages
   chromium
 )
+if [ "${1:-}" = windows ]; then
+  paquets=(
+    cmake ninja-build make pkg-config dpkg-dev autoconf automake libtool
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
+    wine wine64 librust-blake3-dev nlohmann-json3-dev libstb-dev googletest
+  )
+fi
 
 manquants=()
 for p in "${paquets[@]}"; do

@@ -343,7 +343,7 @@ struct Capture {
 
     for (const auto& cle : e.registre) {
       const std::string rel = rel_export_registre(cle);
-      const fs::path fichier = dossier_temp / rel.substr(rel.rfind('/') + 1);
+      const fs::path fichier = dossier_temp / chemin_utf8(rel.substr(rel.rfind('/') + 1));
       const ResultatCommande r =
           executer_avec_delai({"reg", "export", cle, texte_chemin(fichier), "/y"}, delai_export_registre);
       if (r.code == 0 && est_fichier_regulier(fichier)) {

@@ -110,7 +110,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   // while the next ones are read, from the same buffers.
   // A large regular file is copied by the system instead, and its pieces hashed as read back from
   // the partial file; a file system that cannot copy so goes back to the blocks.
-  bool noyau = chaine && source.descripteur_fichier().has_value();
+  bool noyau = chaine && source.poignee_fichier().has_value();
   std::uint64_t ecrits = 0;
   bool en_chaine = false;
   for (;;) {

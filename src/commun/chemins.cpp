@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <optional>
-#include <type_traits>
 #include <fmt/format.h>
 
 #include "commun/texte.h"
@@ -69,25 +68,9 @@ bool nom_peripherique_windows(std::string_view composant) {
   return chiffre == "\xC2\xB9" || chiffre == "\xC2\xB2" || chiffre == "\xC2\xB3";
 }
 
-std::string texte_chemin(const fs::path& chemin) { return texte_natif(chemin.native()); }
+NomNatif nom_natif(std::string_view texte) { return chemin_utf8(texte).native(); }
 
-NomNatif nom_natif(std::string_view texte) {
-  if constexpr (std::is_same_v<fs::path::value_type, char>) {
-    return NomNatif(texte);
-  } else {
-    return chemin_utf8(texte).native();
-  }
-}
-
-std::string texte_natif(const fs::path::string_type& natif) {
-  if constexpr (std::is_same_v<fs::path::value_type, char>) {
-    return utf8_avec_remplacement(natif);
-  } else {
-    // UTF-16 (little-endian on Windows): an unpaired surrogate becomes U+FFFD.
-    return utf16le_vers_utf8(
-        std::string_view(reinterpret_cast<const char*>(natif.data()), natif.size() * sizeof(fs::path::value_type)));
-  }
-}
+std::string texte_natif(const fs::path::string_type& natif) { return texte_chemin(fs::path(natif)); }
 
 std::string normaliser_chemin_min(const fs::path& chemin) {
   return minuscules(sans_separateurs_finaux(texte_chemin(chemin), "\\/"));
@@ -145,7 +128,7 @@ Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view
     const std::string_view composant =
         relatif.substr(debut, fin == std::string_view::npos ? std::string_view::npos : fin - debut);
     // An empty component adds at most one separator.
-    chemin /= fs::path(std::string(composant));
+    chemin /= chemin_utf8(composant);
     if (fin == std::string_view::npos) break;
     debut = fin + 1;
   }

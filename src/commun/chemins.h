@@ -10,6 +10,7 @@
 
 #include "plateforme/dossier_ouvert.h"
 #include "socle/resultat.h"
+#include "socle/utf8.h"
 
 std::string normaliser_chemin_min(const std::filesystem::path& chemin);
 std::string normaliser_chemin_slash(const std::filesystem::path& chemin);
@@ -17,9 +18,7 @@ bool meme_chemin(const std::filesystem::path& a, const std::filesystem::path& b)
 bool sous_chemin(const std::filesystem::path& chemin, const std::filesystem::path& prefixe);
 // The last name of the path as text, else the whole path as text.
 std::string chemin_texte(const std::filesystem::path& chemin);
-// A path as UTF-8 text (invalid parts replaced by U+FFFD).
-std::string texte_chemin(const std::filesystem::path& chemin);
-// A path or a name in the system's own form, as UTF-8 text in the same way.
+// A path or a name in the system's own form, as UTF-8 text (invalid parts replaced by U+FFFD).
 std::string texte_natif(const std::filesystem::path::string_type& natif);
 // A name given as UTF-8 text, in the system's own form.
 NomNatif nom_natif(std::string_view texte);

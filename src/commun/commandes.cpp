@@ -19,6 +19,7 @@
 #include "plateforme/fichier_exclusif.h"
 #include "plateforme/processus.h"
 #include "plateforme/systeme.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -67,14 +68,16 @@ void lire_jusqu_a_la_fin(Tube& tube, std::string& octets, const FinEnfant& fin) 
 
 struct Execution {
   std::int32_t code = 0;
+  // Killed at its time-out (a child may also end with -2 itself: Windows exit codes are 32 bits).
+  bool delai_depasse = false;
   std::string sortie;
   std::string erreur;
   std::optional<std::string> echec;  // the runner itself failed (no thread for the readers)
 };
 
 // Waits for the child's end and gives its code. With a time-out the child is polled every 100 ms and
-// its tree killed at the time-out, or when its state cannot be read (-2).
-std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secondes) {
+// its tree killed at the time-out, or when its state cannot be read (-2, `delai_depasse` set).
+std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secondes, bool& delai_depasse) {
   if (!delai_secondes) {
     auto e = attendre_processus(p);
     if (e.etat == Etat::Termine) return e.code;
@@ -100,6 +103,7 @@ std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secon
     }
     std::this_thread::sleep_for(periode_grace);
   }
+  delai_depasse = true;
   return -2;
 }
 
@@ -121,7 +125,7 @@ Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_seconde
     return x;
   }
 
-  x.code = attendre_fin(p, delai_secondes);
+  x.code = attendre_fin(p, delai_secondes, x.delai_depasse);
   fin.signaler();
   lecteur_sortie.join();
   lecteur_erreur.join();
@@ -132,7 +136,7 @@ Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_seconde
 // time-out goes inside it, "timeout --kill-after=10 SECONDS" as the first word of the privileged command.
 std::vector<std::string> avec_delai_interne(std::span<const std::string> commande, std::optional<std::uint64_t> delai) {
   std::vector<std::string> r(commande.begin(), commande.end());
-  if (!delai || r.size() < 2 || std::filesystem::path(r[0]).filename() != "pkexec") return r;
+  if (!delai || r.size() < 2 || chemin_utf8(r[0]).filename() != "pkexec") return r;
   // "timeout 0" would wait for ever.
   const std::string secondes = std::to_string(std::max<std::uint64_t>(*delai, 1));
   r.insert(r.begin() + 1, {"timeout", "--kill-after=10", secondes});
@@ -154,9 +158,12 @@ ResultatCommande executer_liste(std::span<const std::string> commande, std::opti
   if (!d.processus) return ResultatCommande{"", -1, d.echec.texte, Erreur{d.echec.texte, d.echec.genre}};
   auto x = suivre_enfant(*d.processus, delai);
   if (x.echec) return ResultatCommande{"", -1, *x.echec};
-  if (fin_par_delai_interne(x.code, enveloppee, horloge::now() - debut, delai)) x.code = -2;
+  if (fin_par_delai_interne(x.code, enveloppee, horloge::now() - debut, delai)) {
+    x.code = -2;
+    x.delai_depasse = true;
+  }
   ResultatCommande r{decoder_sortie_console(x.sortie), x.code, decoder_sortie_console(x.erreur)};
-  if (r.code == -2) r.erreur += "délai dépassé";
+  if (x.delai_depasse) r.erreur += "délai dépassé";
   return r;
 }
 
@@ -169,7 +176,7 @@ std::string interpreteur_powershell() {
   std::filesystem::path chemin(racine && !racine->empty() ? *racine : std::string("C:\\Windows"));
   chemin = chemin / "System32" / "WindowsPowerShell" / "v1.0" / "powershell.exe";
   std::error_code e;
-  if (std::filesystem::is_regular_file(chemin, e)) return chemin.string();
+  if (std::filesystem::is_regular_file(chemin, e)) return texte_natif_chemin(chemin);
   return "powershell";
 }
 
@@ -216,7 +223,7 @@ SortieCommande lancer_powershell(std::string_view script, std::uint64_t delai_se
   if (!creer_fichier_exclusif(chemin, contenu)) return SortieCommande{-1, ""};
 
   std::vector<std::string> commande{interpreteur_powershell(), "-NoProfile", "-NonInteractive", "-ExecutionPolicy",
-                                    "Bypass",                  "-File",      chemin.string()};
+                                    "Bypass",                  "-File",      texte_natif_chemin(chemin)};
   auto r = executer_avec_delai(commande, delai_secondes);
   std::error_code e;
   std::filesystem::remove(chemin, e);

@@ -13,6 +13,7 @@
 #include "plateforme/environnement.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/suppression.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -25,7 +26,7 @@ constexpr const char* groupe_applications = "Applications";
 DossierOptionnel variable_dossier(std::string_view nom) {
   auto v = variable_environnement(nom);
   if (!v || v->empty()) return std::nullopt;
-  return fs::path(*v);
+  return chemin_utf8(*v);
 }
 
 bool fichier_sans_lien(const fs::path& chemin) {
@@ -206,7 +207,7 @@ std::vector<fs::path> dossiers_profil_chromium(const DossierOptionnel& base, boo
   if (e) return profils;
   for (; it != fs::directory_iterator(); it.increment(e)) {
     if (e) break;
-    std::string nom = it->path().filename().string();
+    std::string nom = texte_chemin(it->path().filename());
     bool nom_profil =
         nom == "Default" || nom.rfind("Profile ", 0) == 0 || nom == "System Profile" || nom == "Guest Profile";
     auto infos = infos_chemin(it->path(), true);
@@ -318,7 +319,7 @@ std::vector<CategorieNettoyage> categories_nettoyage_windows(std::optional<std::
                       "retour à l'ancienne version impossible ensuite");
   win_old.genre = GenreNettoyage::CommandesAdmin;
   win_old.present = est_dossier(ancien);
-  const std::string p = ancien.string();
+  const std::string p = texte_natif_chemin(ancien);
   const std::string y = lettre_oui(langue.value_or(0));
   win_old.commandes = {{"takeown", "/F", p, "/R", "/A", "/D", y},
                        {"icacls", p, "/grant", "*S-1-5-32-544:F", "/T", "/C", "/Q"},

@@ -10,6 +10,7 @@
 #include "plateforme/environnement.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/suppression.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +38,9 @@ std::vector<fs::path> dossiers_xdg(const fs::path& maison) {
     std::string valeur = ligne.substr(egal + 1);
     if (valeur.size() >= 2 && valeur.front() == '"' && valeur.back() == '"') valeur = valeur.substr(1, valeur.size() - 2);
     if (valeur.rfind("$HOME", 0) == 0)
-      dossiers.push_back(maison.string() + valeur.substr(5));
+      dossiers.push_back(texte_natif_chemin(maison) + valeur.substr(5));
     else if (!valeur.empty() && valeur.front() == '/')
-      dossiers.push_back(valeur);
+      dossiers.push_back(chemin_utf8(valeur));
   }
   return dossiers;
 }
@@ -58,8 +59,8 @@ bool strictement_sous(const std::string& interieur, const std::string& dossier) 
 std::string chemin_final(const fs::path& chemin) {
   std::error_code e;
   fs::path final = fs::canonical(chemin, e);
-  if (e) return minuscules(chemin.string());
-  return minuscules(final.string());
+  if (e) return minuscules(texte_natif_chemin(chemin));
+  return minuscules(texte_natif_chemin(final));
 }
 
 GardeNettoyage construire_garde(const std::vector<fs::path>& dossiers) {
@@ -77,12 +78,12 @@ std::vector<fs::path> dossiers_connus_utilisateur() {
   for (const char* base : {"USERPROFILE", "HOME"}) {
     auto b = variable_non_vide(base);
     if (!b) continue;
-    for (auto* n : noms) dossiers.push_back(fs::path(*b) / n);
+    for (auto* n : noms) dossiers.push_back(chemin_utf8(*b) / n);
     if (std::string_view(base) == "HOME")
       for (auto& d : dossiers_xdg(*b)) dossiers.push_back(d);
   }
   for (const char* od : {"OneDrive", "OneDriveConsumer", "OneDriveCommercial"})
-    if (auto v = variable_non_vide(od)) dossiers.push_back(*v);
+    if (auto v = variable_non_vide(od)) dossiers.push_back(chemin_utf8(*v));
   return dossiers;
 }
 
@@ -90,15 +91,15 @@ std::vector<fs::path> dossiers_proteges_environnement() {
   std::vector<fs::path> dossiers;
   dossiers.push_back("C:\\");
   auto profil = variable_non_vide("USERPROFILE");
-  dossiers.push_back(profil ? fs::path(*profil) : fs::path("."));
+  dossiers.push_back(profil ? chemin_utf8(*profil) : fs::path("."));
   for (const char* v : {"SystemRoot", "ProgramFiles", "ProgramFiles(x86)", "USERPROFILE", "APPDATA", "LOCALAPPDATA",
                         "ProgramData"})
-    if (auto valeur = variable_non_vide(v)) dossiers.push_back(*valeur);
-  if (auto lecteur = variable_environnement("SystemDrive")) dossiers.push_back(fmt::format("{}\\", *lecteur));
+    if (auto valeur = variable_non_vide(v)) dossiers.push_back(chemin_utf8(*valeur));
+  if (auto lecteur = variable_environnement("SystemDrive")) dossiers.push_back(chemin_utf8(fmt::format("{}\\", *lecteur)));
   if constexpr (sous_linux) {
     for (const char* d : {"/", "/home", "/usr", "/etc", "/var", "/opt", "/boot"}) dossiers.push_back(d);
     if (auto maison = variable_non_vide("HOME")) {
-      fs::path m(*maison);
+      const fs::path m = chemin_utf8(*maison);
       dossiers.push_back(m);
       dossiers.push_back(m / ".config");
       dossiers.push_back(m / ".local" / "share");

@@ -12,6 +12,7 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/processus.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ struct Estimation {
 };
 
 fs::path sous_racine(const ContexteNettoyage& ctx, std::string_view absolu) {
-  return ctx.racine_systeme / fs::path(absolu).relative_path();
+  return ctx.racine_systeme / chemin_utf8(absolu).relative_path();
 }
 
 Estimation estimer_caches_paquets(const ContexteNettoyage& ctx, const GardeNettoyage& garde) {

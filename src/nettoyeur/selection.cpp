@@ -149,7 +149,7 @@ void parcourir(const std::shared_ptr<const DossierOuvert>& haut, const fs::path&
         if (!sur_le_montage_de(*infos_haut, infos)) continue;
         auto relatif = courant.relatif;
         relatif.push_back(e.nom);
-        pile.push_back({courant.ouvert, e.nom, nullptr, courant.chemin / e.nom, std::move(relatif), false, 0});
+        pile.push_back({courant.ouvert, e.nom, nullptr, courant.chemin / chemin_utf8(e.nom), std::move(relatif), false, 0});
         continue;
       }
       // Only regular files: links, devices, pipes, sockets and files mounted over a name are never taken.
@@ -207,7 +207,7 @@ SelectionCibles selectionner_cibles(const std::vector<EmplacementNettoyage>& emp
     std::shared_ptr<const DossierOuvert> cible;
     if (const auto* f = std::get_if<EmplacementFichier>(&emplacement)) {
       fs::path parent = f->chemin.parent_path();
-      std::string nom = f->chemin.filename().string();
+      std::string nom = texte_natif_chemin(f->chemin.filename());
       auto dossier = parent.empty() || nom.empty() || nom == "." || nom == ".." ? nullptr : ouvrir_partage(parent);
       auto infos_parent = dossier ? infos_dossier_ouvert(*dossier) : std::nullopt;
       auto infos = infos_parent ? infos_entree(*dossier, nom) : std::nullopt;
@@ -269,7 +269,7 @@ std::uint64_t espace_libre_volumes(const std::vector<fs::path>& chemins) {
     if constexpr (sous_linux) {
       cle = std::to_string(infos->volume);
     } else {
-      cle = minuscules(c.string().substr(0, 3));
+      cle = minuscules(texte_chemin(c).substr(0, 3));
     }
     if (!vus.insert(cle).second) continue;
     auto libre = espace_libre(c);

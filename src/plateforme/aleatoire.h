@@ -1,4 +1,5 @@
-// The one source of random bytes (the kernel's generator). It fails loudly: a caller never
+// The one source of random bytes (the kernel's generator on Linux, the system's preferred one on Windows:
+// BCryptGenRandom, else RtlGenRandom). It fails loudly: a caller never
 // gets zero bytes in place of random ones.
 #pragma once
 

@@ -6,21 +6,26 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "plateforme/arret_programme.h"
+#include "plateforme/plateforme.h"
 #include "socle/resultat.h"
 
 // Creates the folder with mode 0700 exactly; its parent must exist. Refuses any existing path, a link
 // included. Failure: "Impossible de créer {} : {}" with the path and the system's error text.
 Resultat<void> creer_dossier_prive(const std::filesystem::path& chemin);
+// The access rules creer_dossier_prive gives a folder, as the system writes them: Linux, the mode
+// ("0700"); Windows, the owner and protected access list in SDDL ("O:<user>D:P(A;OICI;FA;;;<user>)").
+std::string regles_dossier_prive();
 
 // A lock held on a private folder while the object lives; the system releases it too when the process ends,
 // however it ends. Another run of the program leaves a folder alone while it is locked.
 struct VerrouDossier {
-  int descripteur = -1;
+  PoigneeSysteme poignee = poignee_absente;
   VerrouDossier() = default;
-  explicit VerrouDossier(int d) : descripteur(d) {}
+  explicit VerrouDossier(PoigneeSysteme p) : poignee(p) {}
   VerrouDossier(VerrouDossier&& autre) noexcept;
   VerrouDossier& operator=(VerrouDossier&& autre) noexcept;
   VerrouDossier(const VerrouDossier&) = delete;

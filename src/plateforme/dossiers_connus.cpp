@@ -1,11 +1,11 @@
 #include "plateforme/dossiers_connus.h"
 
+#include "plateforme/interne.h"
+
 namespace {
 
 Fournisseur<FournisseurDossiersConnus>& fournisseur_dossiers() {
-  // No known-folder service on this system: callers fall back to the profile's default sub-folders.
-  static Fournisseur<FournisseurDossiersConnus> f(
-      FournisseurDossiersConnus{[](DossierSysteme) -> std::optional<std::filesystem::path> { return std::nullopt; }});
+  static Fournisseur<FournisseurDossiersConnus> f(FournisseurDossiersConnus{dossier_connu_systeme});
   return f;
 }
 

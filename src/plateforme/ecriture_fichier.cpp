@@ -1,98 +1,51 @@
 #include "plateforme/ecriture_fichier.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <string>
 #include <system_error>
+#include <variant>
 #include <vector>
 
-#include <fmt/format.h>
-
-#include "plateforme/systeme.h"
+#include "plateforme/dossier_ouvert.h"
 
 namespace {
 
-// Writes everything; the errno of the failure, or 0.
-int ecrire_tout(int fd, const char* octets, std::size_t taille) {
-  std::size_t fait = 0;
-  while (fait < taille) {
-    ssize_t n = ::write(fd, octets + fait, taille - fait);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    fait += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
+namespace fs = std::filesystem;
 
-Erreur echec_fichier(std::string_view modele, const std::filesystem::path& chemin, int code) {
-  return Erreur{fmt::format(fmt::runtime(modele), chemin.string(), erreur_systeme(code))};
+// Erases what the open folder holds: files zero-filled, links and what is neither removed themselves,
+// sub-folders entered (never through a link) and removed once empty.
+void effacer_contenu(const DossierOuvert& dossier) {
+  auto lues = dossier.entrees();
+  auto* entrees = std::get_if<std::vector<EntreeLue>>(&lues);
+  if (!entrees) return;
+  for (const auto& e : *entrees) {
+    const fs::path chemin = dossier.chemin_de(e.nom);
+    std::error_code erreur;
+    switch (e.type) {
+      case TypeEntree::Dossier: {
+        {
+          // Closed before the folder is removed.
+          auto sous = DossierOuvert::ouvrir(chemin, true);
+          if (auto* ouvert = std::get_if<DossierOuvert>(&sous)) effacer_contenu(*ouvert);
+        }
+        fs::remove(chemin, erreur);
+        break;
+      }
+      case TypeEntree::Fichier:
+      case TypeEntree::Lien: (void)effacer_fichier_secret(chemin); break;
+      case TypeEntree::Autre: fs::remove(chemin, erreur); break;
+    }
+  }
 }
 
 }  // namespace
 
-Resultat<void> remplacer_fichier(const std::filesystem::path& chemin, std::string_view contenu) {
-  std::string modele = (chemin.parent_path() / ("." + chemin.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkostemp(modele.data(), O_CLOEXEC);
-  if (fd < 0) return echec_fichier("Écriture impossible ({}) : {}", chemin, errno);
-  int code = ecrire_tout(fd, contenu.data(), contenu.size());
-  if (code == 0 && ::fchmod(fd, 0644) != 0) code = errno;
-  if (code == 0 && ::fsync(fd) != 0) code = errno;
-  if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
-  if (code == 0 && ::rename(modele.c_str(), chemin.c_str()) != 0) code = errno;
-  if (code != 0) {
-    ::unlink(modele.c_str());
-    return echec_fichier("Écriture impossible ({}) : {}", chemin, code);
+void effacer_dossier_secret(const fs::path& dossier) {
+  {
+    // A link in place of the folder is not opened: it is left alone.
+    auto ouverture = DossierOuvert::ouvrir(dossier, true);
+    auto* ouvert = std::get_if<DossierOuvert>(&ouverture);
+    if (!ouvert) return;
+    effacer_contenu(*ouvert);
   }
-  return succes();
-}
-
-Resultat<void> effacer_fichier_secret(const std::filesystem::path& chemin) {
-  int code = 0;
-  int fd = ::open(chemin.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd >= 0) {
-    struct stat infos {};
-    if (::fstat(fd, &infos) != 0) {
-      code = errno;
-    } else if (S_ISREG(infos.st_mode)) {
-      static const std::array<char, 64 * 1024> zeros{};
-      auto reste = static_cast<std::uint64_t>(infos.st_size);
-      while (reste > 0 && code == 0) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(reste, zeros.size()));
-        code = ecrire_tout(fd, zeros.data(), n);
-        reste -= n;
-      }
-      if (code == 0 && ::fsync(fd) != 0) code = errno;
-    }
-    ::close(fd);
-  } else if (errno != ELOOP) {
-    // ELOOP: a link, deleted below without being followed.
-    code = errno;
-    if (code == ENOENT) return echec_fichier("Effacement impossible ({}) : {}", chemin, code);
-  }
-  if (::unlink(chemin.c_str()) != 0) return echec_fichier("Effacement impossible ({}) : {}", chemin, errno);
-  if (code != 0) return echec_fichier("Effacement impossible ({}) : {}", chemin, code);
-  return succes();
-}
-
-void effacer_dossier_secret(const std::filesystem::path& dossier) {
-  namespace fs = std::filesystem;
-  std::error_code e;
-  if (!fs::is_directory(fs::symlink_status(dossier, e))) return;
-  std::vector<fs::path> fichiers;
-  // The iterator does not enter links to folders: only this tree is read.
-  for (auto it = fs::recursive_directory_iterator(dossier, e); !e && it != fs::recursive_directory_iterator();
-       it.increment(e)) {
-    std::error_code e2;
-    if (fs::is_regular_file(it->symlink_status(e2))) fichiers.push_back(it->path());
-  }
-  for (const auto& f : fichiers) (void)effacer_fichier_secret(f);
-  fs::remove_all(dossier, e);
+  std::error_code erreur;
+  fs::remove(dossier, erreur);
 }

@@ -1,33 +1,5 @@
 #include "plateforme/fichiers.h"
 
-#include "plateforme/attributs_stat_linux.h"
-#include "plateforme/dossier_ouvert.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cmath>
-#include <cstdint>
-
-namespace {
-
-// Latest time a Windows file time can hold (year 30828), in Unix seconds.
-constexpr double secondes_max = 910692730085.0;
-
-}  // namespace
-
-std::optional<AttributsFichier> attributs_fichier(const std::filesystem::path& chemin) {
-  struct stat st {};
-  if (::lstat(chemin.c_str(), &st) != 0) return std::nullopt;
-  return attributs_de_stat(st);
-}
-
-std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin) {
-  struct stat st {};
-  if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
-  return IdentiteFichier{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
 double secondes_date_fichier(std::int64_t secondes, std::int64_t nanosecondes) {
   if (secondes < 0) return 0;
   return static_cast<double>(secondes) + static_cast<double>(nanosecondes / 100) * 100 / 1e9;
@@ -46,35 +18,4 @@ bool est_dossier(const std::filesystem::path& chemin) {
 bool est_lien(const std::filesystem::path& chemin) {
   auto a = attributs_fichier(chemin);
   return a && a->lien;
-}
-
-namespace {
-
-// utimensat relative to `dossier` (AT_FDCWD for a path), last-write time only.
-void dater(int dossier, const char* nom, double secondes, int drapeaux) {
-  if (!std::isfinite(secondes) || secondes <= 0 || secondes >= secondes_max) return;
-  double entieres = std::floor(secondes);
-  auto s = static_cast<std::int64_t>(entieres);
-  auto ns = static_cast<std::int64_t>(std::llround((secondes - entieres) * 1e9));
-  if (ns >= 1000000000) {
-    s += 1;
-    ns -= 1000000000;
-  }
-  struct timespec temps[2];
-  temps[0].tv_sec = 0;
-  temps[0].tv_nsec = UTIME_OMIT;
-  temps[1].tv_sec = static_cast<time_t>(s);
-  temps[1].tv_nsec = static_cast<long>(ns);
-  (void)::utimensat(dossier, nom, temps, drapeaux);
-}
-
-}  // namespace
-
-void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) {
-  // Links are followed, as opening the file would; the result is not reported.
-  dater(AT_FDCWD, fichier.c_str(), secondes, 0);
-}
-
-void fixer_date_ecriture_dans(const DossierOuvert& dossier, const NomNatif& nom, double secondes) {
-  dater(static_cast<int>(dossier.poignee()), nom.c_str(), secondes, AT_SYMLINK_NOFOLLOW);
 }

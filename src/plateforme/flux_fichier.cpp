@@ -1,65 +1,9 @@
 #include "plateforme/flux_fichier.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
 #include "plateforme/dossier_ouvert.h"
-#include "plateforme/fichiers.h"
+#include "plateforme/interne.h"
+#include "plateforme/plateforme.h"
 #include "plateforme/systeme.h"
-
-namespace {
-
-// Linux has no sharing modes: no failure there is another program's lock.
-
-class FichierLu final : public SourceOctets {
- public:
-  explicit FichierLu(int fd) : fd_(fd) {}
-  ~FichierLu() override { ::close(fd_); }
-  FichierLu(const FichierLu&) = delete;
-  FichierLu& operator=(const FichierLu&) = delete;
-
-  LectureBloc lire(std::span<unsigned char> tampon) override {
-    for (;;) {
-      const ssize_t n = ::read(fd_, tampon.data(), tampon.size());
-      if (n >= 0) return LectureBloc{static_cast<std::size_t>(n), std::nullopt};
-      if (errno == EINTR) continue;
-      return LectureBloc{0, erreur_systeme_de(errno)};
-    }
-  }
-
-  // Asked only before a copy inside the system: the kind is read then, not at each opening.
-  std::optional<int> descripteur_fichier() const override {
-    if (!reguliere_) {
-      struct stat st {};
-      reguliere_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-    }
-    if (!*reguliere_) return std::nullopt;
-    return fd_;
-  }
-
- private:
-  int fd_;
-  mutable std::optional<bool> reguliere_;
-};
-
-OuvertureLecture ouvrir_lecture_dans(int dossier, const char* nom) {
-  int fd;
-  do {
-    fd = ::openat(dossier, nom, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return erreur_systeme_de(errno);
-  return std::unique_ptr<SourceOctets>(new FichierLu(fd));
-}
-
-}  // namespace
-
-OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin) {
-  return ouvrir_lecture_dans(AT_FDCWD, chemin.c_str());
-}
 
 namespace {
 
@@ -74,120 +18,18 @@ OuvertureLecture ouvrir_lecture_partagee(const std::filesystem::path& chemin) { 
 
 OuvertureLecture ouvrir_lecture_partagee_dans(const DossierOuvert& dossier, const NomNatif& nom) {
   if (ouvreur().remplace()) return ouvrir_lecture_partagee(dossier.chemin_de(nom));
-  return ouvrir_lecture_dans(static_cast<int>(dossier.poignee()), nom.c_str());
+  return ouvrir_lecture_systeme_dans(dossier, nom);
 }
 
 GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f) {
   return GardeFournisseur<OuvreurLecture>(ouvreur(), std::move(f));
 }
 
-std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::filesystem::path& chemin) {
-  int fd;
-  do {
-    fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return erreur_systeme_de(errno);
-  return FichierEcriture(fd);
+ErreurSysteme erreur_systeme_de(int code) {
+  // Windows' sharing and lock violations: another program holds the file.
+  const bool verrouille = !sous_linux && (code == 32 || code == 33);
+  return ErreurSysteme{code, verrouille ? GenreErreur::FichierVerrouille : GenreErreur::Autre, erreur_systeme(code)};
 }
-
-FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept : poignee_(autre.poignee_) { autre.poignee_ = -1; }
-
-FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
-  if (this != &autre) {
-    (void)fermer();
-    poignee_ = autre.poignee_;
-    autre.poignee_ = -1;
-  }
-  return *this;
-}
-
-FichierEcriture::~FichierEcriture() { (void)fermer(); }
-
-std::optional<ErreurSysteme> FichierEcriture::ecrire(std::span<const unsigned char> octets) {
-  if (poignee_ < 0) return erreur_systeme_de(EBADF);
-  const int fd = static_cast<int>(poignee_);
-  // At most 256 KiB per call: for a larger write the system fills the page cache with larger blocks of
-  // memory, which proved two to four times slower to fill than 256 KiB ones.
-  constexpr std::size_t morceau_max = 256 * 1024;
-  std::size_t fait = 0;
-  while (fait < octets.size()) {
-    const ssize_t n = ::write(fd, octets.data() + fait, std::min(octets.size() - fait, morceau_max));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return erreur_systeme_de(errno);
-    }
-    if (n == 0) return erreur_systeme_de(ENOSPC);
-    fait += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
-CopieNoyau FichierEcriture::copier_depuis(SourceOctets& source, std::size_t max) {
-  const auto entree = source.descripteur_fichier();
-  if (!entree || poignee_ < 0) return CopieNoyau{CopieNoyau::Etat::indisponible, 0, std::nullopt};
-  for (;;) {
-    const ssize_t n = ::copy_file_range(*entree, nullptr, static_cast<int>(poignee_), nullptr, max, 0);
-    if (n >= 0) return CopieNoyau{CopieNoyau::Etat::faite, static_cast<std::size_t>(n), std::nullopt};
-    const int code = errno;
-    switch (code) {
-      case EINTR:
-        continue;
-      case EXDEV:
-      case EINVAL:
-      case ENOSYS:
-      case EOPNOTSUPP:
-#if EOPNOTSUPP != ENOTSUP
-      case ENOTSUP:
-#endif
-      case EPERM:
-        return CopieNoyau{CopieNoyau::Etat::indisponible, 0, std::nullopt};
-      case ENOSPC:
-      case EDQUOT:
-      case EFBIG:
-      case EROFS:
-        return CopieNoyau{CopieNoyau::Etat::erreur_destination, 0, erreur_systeme_de(code)};
-      default:
-        return CopieNoyau{CopieNoyau::Etat::erreur_source, 0, erreur_systeme_de(code)};
-    }
-  }
-}
-
-std::optional<ErreurSysteme> FichierEcriture::relire(std::uint64_t position, std::span<unsigned char> tampon) const {
-  if (poignee_ < 0) return erreur_systeme_de(EBADF);
-  const int fd = static_cast<int>(poignee_);
-  std::size_t fait = 0;
-  while (fait < tampon.size()) {
-    const ssize_t n = ::pread(fd, tampon.data() + fait, tampon.size() - fait, static_cast<off_t>(position + fait));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return erreur_systeme_de(errno);
-    }
-    if (n == 0) return erreur_systeme_de(EIO);  // shorter than what was written
-    fait += static_cast<std::size_t>(n);
-  }
-  return std::nullopt;
-}
-
-std::optional<ErreurSysteme> FichierEcriture::fermer() {
-  if (poignee_ < 0) return std::nullopt;
-  const int fd = static_cast<int>(poignee_);
-  poignee_ = -1;
-  // Linux closes the descriptor even when close reports an error: it is never retried.
-  if (::close(fd) != 0 && errno != EINTR) return erreur_systeme_de(errno);
-  return std::nullopt;
-}
-
-std::optional<TailleEtDate> taille_et_date(const std::filesystem::path& chemin) {
-  struct stat st {};
-  if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
-  TailleEtDate t;
-  t.fichier = S_ISREG(st.st_mode);
-  t.taille = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  t.mtime = secondes_date_fichier(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  return t;
-}
-
-ErreurSysteme erreur_systeme_de(int code) { return ErreurSysteme{code, GenreErreur::Autre, erreur_systeme(code)}; }
 
 std::optional<ErreurSysteme> ecrire_fichier_entier(const std::filesystem::path& chemin,
                                                    std::span<const unsigned char> octets) {

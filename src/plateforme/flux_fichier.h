@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "plateforme/fournisseur.h"
+#include "plateforme/plateforme.h"
 #include "socle/resultat.h"
 
 // A system failure: its code, its kind (FichierVerrouille when another program holds the file: Windows
@@ -39,7 +40,7 @@ class SourceOctets {
   virtual LectureBloc lire(std::span<unsigned char> tampon) = 0;
   // The regular file behind the stream, read from its current position, for a copy inside the
   // system; absent for any other stream.
-  virtual std::optional<int> descripteur_fichier() const { return std::nullopt; }
+  virtual std::optional<PoigneeSysteme> poignee_fichier() const { return std::nullopt; }
 };
 
 // The answer of one copy inside the system: the bytes copied (0 at the end of the data), or why not.
@@ -88,8 +89,8 @@ class FichierEcriture {
 
  private:
   friend class FichierPartiel;
-  explicit FichierEcriture(std::intptr_t poignee) : poignee_(poignee) {}
-  std::intptr_t poignee_ = -1;
+  explicit FichierEcriture(PoigneeSysteme poignee) : poignee_(poignee) {}
+  PoigneeSysteme poignee_ = poignee_absente;
 };
 
 // Size and last-write time of what the path names, links followed; absent when it cannot be read.

@@ -1,252 +1,38 @@
 #include "plateforme/processus.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "plateforme/environnement.h"
-#include "plateforme/systeme.h"
+#include "plateforme/interne.h"
 #include "socle/utf8.h"
 
-extern char** environ;
-
-Tube::Tube(Tube&& autre) noexcept : descripteur(std::exchange(autre.descripteur, -1)) {}
+Tube::Tube(Tube&& autre) noexcept : poignee(std::exchange(autre.poignee, poignee_absente)) {}
 
 Tube& Tube::operator=(Tube&& autre) noexcept {
   if (this != &autre) {
     fermer();
-    descripteur = std::exchange(autre.descripteur, -1);
+    poignee = std::exchange(autre.poignee, poignee_absente);
   }
   return *this;
 }
 
 Tube::~Tube() { fermer(); }
 
-void Tube::fermer() {
-  if (descripteur >= 0) ::close(descripteur);
-  descripteur = -1;
-}
-
-Processus::Processus(Processus&& autre) noexcept
-    : pid(std::exchange(autre.pid, -1)),
-      collecte(std::exchange(autre.collecte, false)),
-      sortie(std::move(autre.sortie)),
-      erreur(std::move(autre.erreur)) {}
-
-Processus& Processus::operator=(Processus&& autre) noexcept {
-  if (this != &autre) {
-    Processus ancien(std::move(*this));
-    pid = std::exchange(autre.pid, -1);
-    collecte = std::exchange(autre.collecte, false);
-    sortie = std::move(autre.sortie);
-    erreur = std::move(autre.erreur);
-  }
-  return *this;
-}
-
-Processus::~Processus() {
-  if (pid > 0 && !collecte) {
-    tuer_arbre_processus(*this);
-    attendre_processus(*this);
-  }
-}
-
 namespace {
 
-// Closes the descriptors of the spawn set-up in every outcome.
-struct Preparation {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributs;
-  bool actions_pretes = false;
-  bool attributs_prets = false;
-  ~Preparation() {
-    if (actions_pretes) posix_spawn_file_actions_destroy(&actions);
-    if (attributs_prets) posix_spawnattr_destroy(&attributs);
-  }
-};
-
-DemarrageProcessus demarrage_echoue(int code) {
-  DemarrageProcessus d;
-  d.echec.code_systeme = code;
-  d.echec.genre = code == ENOENT || code == ENOTDIR ? GenreErreur::ProgrammeIntrouvable : GenreErreur::Autre;
-  d.echec.texte = erreur_systeme(code);
-  return d;
-}
-
-bool creer_tube(Tube& lecture, Tube& ecriture) {
-  int fd[2];
-  if (::pipe2(fd, O_CLOEXEC) != 0) return false;
-  lecture = Tube(fd[0]);
-  ecriture = Tube(fd[1]);
-  return true;
-}
-
-std::int32_t code_de_statut(int statut) {
-  if (WIFEXITED(statut)) return WEXITSTATUS(statut);
-  if (WIFSIGNALED(statut)) return 128 + WTERMSIG(statut);
-  return -1;
-}
-
-EtatProcessus attente(Processus& p, int options) {
-  if (p.pid <= 0 || p.collecte) return {};
-  for (;;) {
-    int statut = 0;
-    pid_t r = ::waitpid(static_cast<pid_t>(p.pid), &statut, options);
-    if (r == 0) return {Etat::EnCours, 0};
-    if (r == static_cast<pid_t>(p.pid)) {
-      if (!WIFEXITED(statut) && !WIFSIGNALED(statut)) continue;  // stopped or continued: not an end
-      p.collecte = true;
-      return {Etat::Termine, code_de_statut(statut)};
-    }
-    if (r < 0 && errno == EINTR) continue;
-    return {};
-  }
-}
-
-}  // namespace
-
-DemarrageProcessus demarrer_processus(std::span<const std::string> commande, bool avec_sorties) {
-  if (commande.empty()) return demarrage_echoue(EINVAL);
-  // A text holding a NUL byte cannot reach the child whole.
-  for (const auto& t : commande)
-    if (t.find('\0') != std::string::npos) return demarrage_echoue(EINVAL);
-
-  std::vector<char*> arguments;
-  arguments.reserve(commande.size() + 1);
-  for (const auto& t : commande) arguments.push_back(const_cast<char*>(t.c_str()));
-  arguments.push_back(nullptr);
-
-  Tube sortie_lecture, sortie_ecriture, erreur_lecture, erreur_ecriture;
-  if (avec_sorties) {
-    if (!creer_tube(sortie_lecture, sortie_ecriture)) return demarrage_echoue(errno);
-    if (!creer_tube(erreur_lecture, erreur_ecriture)) return demarrage_echoue(errno);
-  }
-
-  Preparation prep;
-  int r = posix_spawn_file_actions_init(&prep.actions);
-  if (r != 0) return demarrage_echoue(r);
-  prep.actions_pretes = true;
-  r = posix_spawnattr_init(&prep.attributs);
-  if (r != 0) return demarrage_echoue(r);
-  prep.attributs_prets = true;
-
-  r = posix_spawn_file_actions_addopen(&prep.actions, 0, "/dev/null", O_RDONLY, 0);
-  if (r == 0 && avec_sorties) {
-    r = posix_spawn_file_actions_adddup2(&prep.actions, sortie_ecriture.descripteur, 1);
-    if (r == 0) r = posix_spawn_file_actions_adddup2(&prep.actions, erreur_ecriture.descripteur, 2);
-  } else if (r == 0) {
-    r = posix_spawn_file_actions_addopen(&prep.actions, 1, "/dev/null", O_WRONLY, 0);
-    if (r == 0) r = posix_spawn_file_actions_addopen(&prep.actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  if (r != 0) return demarrage_echoue(r);
-
-  // Own process group, no blocked signal, default signal actions (an ignored SIGPIPE is not passed on).
-  sigset_t vide, tous;
-  sigemptyset(&vide);
-  sigfillset(&tous);
-  r = posix_spawnattr_setflags(&prep.attributs,
-                               POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  if (r == 0) r = posix_spawnattr_setpgroup(&prep.attributs, 0);
-  if (r == 0) r = posix_spawnattr_setsigmask(&prep.attributs, &vide);
-  if (r == 0) r = posix_spawnattr_setsigdefault(&prep.attributs, &tous);
-  if (r != 0) return demarrage_echoue(r);
-
-  pid_t pid = -1;
-  r = ::posix_spawnp(&pid, arguments[0], &prep.actions, &prep.attributs, arguments.data(), environ);
-  if (r != 0) return demarrage_echoue(r);
-
-  DemarrageProcessus d;
-  d.processus.emplace();
-  d.processus->pid = pid;
-  d.processus->sortie = std::move(sortie_lecture);
-  d.processus->erreur = std::move(erreur_lecture);
-  return d;
-}
-
-EtatProcessus interroger_processus(Processus& p) { return attente(p, WNOHANG); }
-
-EtatProcessus attendre_processus(Processus& p) { return attente(p, 0); }
-
-bool tuer_arbre_processus(Processus& p) {
-  if (p.pid <= 0) return false;
-  bool fait = ::kill(-static_cast<pid_t>(p.pid), SIGKILL) == 0;
-  // A child that left its group is still ours until collected.
-  if (!p.collecte && ::kill(static_cast<pid_t>(p.pid), SIGKILL) == 0) fait = true;
-  return fait;
-}
-
-void abandonner_processus(Processus& p) {
-  if (p.pid <= 0 || p.collecte) return;
-  auto reste = std::make_shared<Processus>();
-  reste->pid = std::exchange(p.pid, -1);
-  try {
-    std::thread([reste] { attendre_processus(*reste); }).detach();
-  } catch (const std::system_error&) {
-    reste->collecte = true;  // no thread to wait: left as it is, never waited for here
-  }
-}
-
-Lecture lire_tube(Tube& tube, std::span<char> tampon, int delai_ms) {
-  if (!tube.ouvert()) return {IssueLecture::Echec, 0};
-  pollfd attente_lecture{tube.descripteur, POLLIN, 0};
-  int r = ::poll(&attente_lecture, 1, delai_ms);
-  if (r == 0 || (r < 0 && errno == EINTR)) return {IssueLecture::Attente, 0};
-  if (r < 0) return {IssueLecture::Echec, 0};
-  for (;;) {
-    ssize_t n = ::read(tube.descripteur, tampon.data(), tampon.size());
-    if (n > 0) return {IssueLecture::Donnees, static_cast<std::size_t>(n)};
-    if (n == 0) return {IssueLecture::Fin, 0};
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) return {IssueLecture::Attente, 0};
-    return {IssueLecture::Echec, 0};
-  }
-}
-
-std::optional<std::vector<std::filesystem::path>> dossiers_path() {
-  auto path = variable_environnement("PATH");
-  if (!path) return std::nullopt;
-  std::vector<std::filesystem::path> dossiers;
-  std::size_t debut = 0;
-  for (;;) {
-    std::size_t fin = path->find(':', debut);
-    dossiers.emplace_back(path->substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
-    if (fin == std::string::npos) break;
-    debut = fin + 1;
-  }
-  return dossiers;
-}
-
-namespace {
-
-bool executable(const std::filesystem::path& chemin) {
-  struct stat s;
-  if (::stat(chemin.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
-  return ::access(chemin.c_str(), X_OK) == 0;
-}
+constexpr char separateur_path = sous_linux ? ':' : ';';
 
 // Folders of PATH for a presence test: cut at the separator outside double quotes, quotes removed.
 std::vector<std::string> dossiers_path_presence(std::string_view path) {
-  constexpr char separateur = ':';
   std::vector<std::string> dossiers;
   std::string courant;
   bool entre_guillemets = false;
   for (char c : path) {
     if (c == '"') {
       entre_guillemets = !entre_guillemets;
-    } else if (c == separateur && !entre_guillemets) {
+    } else if (c == separateur_path && !entre_guillemets) {
       if (!courant.empty()) dossiers.push_back(std::move(courant));
       courant.clear();
     } else {
@@ -255,22 +41,6 @@ std::vector<std::string> dossiers_path_presence(std::string_view path) {
   }
   if (!courant.empty()) dossiers.push_back(std::move(courant));
   return dossiers;
-}
-
-std::optional<std::filesystem::path> chercher_pour_lancer(std::string_view nom) {
-  if (nom.find('/') != std::string_view::npos) {
-    std::filesystem::path chemin(nom);
-    if (executable(chemin)) return chemin;
-    return std::nullopt;
-  }
-  // Without PATH, the spawn looks in the system's default folders.
-  auto dossiers = dossiers_path().value_or(std::vector<std::filesystem::path>{"/bin", "/usr/bin"});
-  for (const auto& d : dossiers) {
-    // An empty entry is the current folder.
-    auto chemin = d.empty() ? std::filesystem::path(nom) : d / nom;
-    if (executable(chemin)) return chemin;
-  }
-  return std::nullopt;
 }
 
 std::optional<std::filesystem::path> chercher_presence(std::string_view nom) {
@@ -285,65 +55,71 @@ std::optional<std::filesystem::path> chercher_presence(std::string_view nom) {
   return std::nullopt;
 }
 
+Fournisseur<DossiersProgrammes>& fournisseur_dossiers_programmes() {
+  static Fournisseur<DossiersProgrammes> f{DossiersProgrammes{}};
+  return f;
+}
+
+// Appends one argument, quoted when it must be: 2n backslashes and a quote for n backslashes before a
+// quote or the closing quote, a backslash before each quote.
+void ajouter_argument_windows(std::string& ligne, std::string_view argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
+    ligne.append(argument);
+    return;
+  }
+  ligne.push_back('"');
+  std::size_t barres = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++barres;
+      continue;
+    }
+    if (c == '"') {
+      ligne.append(2 * barres + 1, '\\');
+    } else {
+      ligne.append(barres, '\\');
+    }
+    barres = 0;
+    ligne.push_back(c);
+  }
+  ligne.append(2 * barres, '\\');
+  ligne.push_back('"');
+}
+
 }  // namespace
+
+std::optional<std::vector<std::filesystem::path>> dossiers_path() {
+  auto path = variable_environnement("PATH");
+  if (!path) return std::nullopt;
+  std::vector<std::filesystem::path> dossiers;
+  std::size_t debut = 0;
+  for (;;) {
+    std::size_t fin = path->find(separateur_path, debut);
+    dossiers.push_back(
+        chemin_utf8(std::string_view(*path).substr(debut, fin == std::string::npos ? std::string::npos : fin - debut)));
+    if (fin == std::string::npos) break;
+    debut = fin + 1;
+  }
+  return dossiers;
+}
+
+GardeFournisseur<DossiersProgrammes> fixer_dossiers_programmes(std::vector<std::filesystem::path> dossiers) {
+  return GardeFournisseur<DossiersProgrammes>(fournisseur_dossiers_programmes(), std::move(dossiers));
+}
+
+std::vector<std::filesystem::path> dossiers_programmes() {
+  auto dossiers = fournisseur_dossiers_programmes().actuel();
+  if (dossiers) return *dossiers;
+  return dossiers_programmes_systeme();
+}
 
 std::optional<std::filesystem::path> chercher_programme(std::string_view nom, RecherchePath recherche) {
   if (nom.empty()) return std::nullopt;
-  return recherche == RecherchePath::Lancement ? chercher_pour_lancer(nom) : chercher_presence(nom);
+  if (recherche == RecherchePath::Presence) return chercher_presence(nom);
+  return chercher_pour_lancer(nom, dossiers_programmes());
 }
 
-bool chercher_dans_path(std::string_view nom) { return chercher_programme(nom, RecherchePath::Presence).has_value(); }
-
-Resultat<void> lancer_sans_attendre(std::span<const std::string> commande) {
-  auto d = demarrer_processus(commande, false);
-  if (!d.processus) return Erreur{d.echec.texte};
-  auto p = std::make_shared<Processus>(std::move(*d.processus));
-  try {
-    std::thread([p] { attendre_processus(*p); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to collect it: leave it running rather than kill what was just opened.
-    p->collecte = true;
-  }
-  return succes();
-}
-
-namespace {
-
-std::string nom_de_lien(const std::filesystem::path& lien) {
-  std::error_code e;
-  auto cible = std::filesystem::read_symlink(lien, e);
-  if (e) return {};
-  std::string nom = cible.filename().string();
-  constexpr std::string_view efface = " (deleted)";
-  if (nom.size() > efface.size() && nom.ends_with(efface)) nom.resize(nom.size() - efface.size());
-  return nom;
-}
-
-}  // namespace
-
-namespace {
-
-// Calls `fn(pid, name)` for each running program; kernel threads and ended processes are skipped.
-template <typename Fn>
-void pour_chaque_programme(Fn fn) {
-  std::error_code e;
-  for (auto it = std::filesystem::directory_iterator("/proc", e); !e && it != std::filesystem::directory_iterator();
-       it.increment(e)) {
-    std::string pid = it->path().filename().string();
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    // Kernel threads and ended processes have an empty command line.
-    std::ifstream ligne(it->path() / "cmdline", std::ios::binary);
-    if (!ligne || ligne.peek() == std::char_traits<char>::eof()) continue;
-    std::string nom = nom_de_lien(it->path() / "exe");
-    if (nom.empty()) {
-      std::ifstream comm(it->path() / "comm");
-      std::getline(comm, nom);
-    }
-    if (!nom.empty()) fn(std::stol(pid), std::move(nom));
-  }
-}
-
-std::string nom_compare(std::string_view nom) {
+std::string nom_programme_compare(std::string_view nom) {
   std::string r(nom);
   for (char& c : r)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -351,22 +127,39 @@ std::string nom_compare(std::string_view nom) {
   return r;
 }
 
-}  // namespace
+bool chercher_dans_path(std::string_view nom) { return chercher_programme(nom, RecherchePath::Presence).has_value(); }
+
+std::string ligne_de_commande_windows(std::span<const std::string> commande) {
+  std::string ligne;
+  for (std::size_t i = 0; i < commande.size(); ++i) {
+    if (i > 0) ligne.push_back(' ');
+    const std::string& texte = commande[i];
+    if (i == 0) {
+      // The parser takes the program's name up to the next quote, without escapes.
+      const bool blanc = texte.empty() || texte.find_first_of(" \t") != std::string::npos;
+      ligne.append(blanc ? "\"" + texte + "\"" : texte);
+    } else {
+      ajouter_argument_windows(ligne, texte);
+    }
+  }
+  return ligne;
+}
 
 std::vector<std::string> programmes_en_cours() {
   std::vector<std::string> noms;
-  pour_chaque_programme([&](long, std::string nom) { noms.push_back(std::move(nom)); });
+  parcourir_programmes([&](long, std::string nom) { noms.push_back(std::move(nom)); });
   return noms;
 }
 
 std::size_t terminer_programmes(std::span<const std::string> noms) {
   std::vector<std::string> cherches;
-  for (const auto& n : noms) cherches.push_back(nom_compare(n));
-  const long moi = static_cast<long>(getpid());
-  std::size_t signales = 0;
-  pour_chaque_programme([&](long pid, const std::string& nom) {
-    if (pid == moi || std::find(cherches.begin(), cherches.end(), nom_compare(nom)) == cherches.end()) return;
-    if (kill(static_cast<pid_t>(pid), SIGTERM) == 0) ++signales;
+  for (const auto& n : noms) cherches.push_back(nom_programme_compare(n));
+  const long moi = static_cast<long>(identifiant_processus());
+  std::size_t demandes = 0;
+  parcourir_programmes([&](long pid, const std::string& nom) {
+    if (pid == moi || std::find(cherches.begin(), cherches.end(), nom_programme_compare(nom)) == cherches.end())
+      return;
+    if (demander_fin_programme(pid)) ++demandes;
   });
-  return signales;
+  return demandes;
 }

@@ -11,29 +11,35 @@
 #include <string_view>
 #include <vector>
 
+#include "plateforme/fournisseur.h"
+#include "plateforme/plateforme.h"
 #include "socle/resultat.h"
 
 // Read end of a pipe; closed with the object.
 struct Tube {
-  int descripteur = -1;
+  PoigneeSysteme poignee = poignee_absente;
 
   Tube() = default;
-  explicit Tube(int d) : descripteur(d) {}
+  explicit Tube(PoigneeSysteme p) : poignee(p) {}
   Tube(Tube&& autre) noexcept;
   Tube& operator=(Tube&& autre) noexcept;
   Tube(const Tube&) = delete;
   Tube& operator=(const Tube&) = delete;
   ~Tube();
 
-  bool ouvert() const { return descripteur >= 0; }
+  bool ouvert() const { return poignee != poignee_absente; }
   void fermer();
 };
 
-// A started child. It leads its own process group, so killing it reaches the programs it started.
-// A record dropped while its child has not been collected kills that tree and collects the child.
+// A started child. It leads its own group of processes (Linux: a process group; Windows: a job object),
+// so killing it reaches the programs it started. A record dropped while its child has not been collected
+// kills that tree and collects the child.
 struct Processus {
   long pid = -1;
   bool collecte = false;  // ended and collected: the pid is no longer ours
+  // Windows: the process handle and the job object holding the child and what it starts (unused on Linux).
+  PoigneeSysteme poignee = poignee_absente;
+  PoigneeSysteme groupe = poignee_absente;
   Tube sortie;
   Tube erreur;
 
@@ -93,15 +99,25 @@ struct Lecture {
 // Fin: every writer has closed it. Attente: nothing arrived in time.
 Lecture lire_tube(Tube& tube, std::span<char> tampon, int delai_ms);
 
-// Folders of the search path (PATH split as the system splits it); absent when PATH is not set.
+// Folders of the search path (PATH split as the system splits it: at ':' on Linux, at ';' on Windows);
+// absent when PATH is not set.
 std::optional<std::vector<std::filesystem::path>> dossiers_path();
+
+// Folders looked in, before those of PATH, for a program named without a folder: the system's own
+// (Windows: the system folder, then the Windows folder; Linux: none). A test puts its own in place until
+// the returned guard goes (its fakes then come before the system's programs).
+using DossiersProgrammes = std::optional<std::vector<std::filesystem::path>>;
+GardeFournisseur<DossiersProgrammes> fixer_dossiers_programmes(std::vector<std::filesystem::path> dossiers);
+std::vector<std::filesystem::path> dossiers_programmes();
 
 // How a program is looked for on the search path: the one lookup of the program, with the two rules
 // its callers need.
 enum class RecherchePath : std::uint8_t {
   // The file that starting this name would run: a name holding a folder is taken as it is; a bare name is
-  // the first executable regular file of that name in a folder of PATH, an empty entry being the current
-  // folder, and without PATH in the system's default folders.
+  // looked for in the folders of dossiers_programmes(), then in those of PATH. Linux: the first executable
+  // regular file of that name, an empty entry of PATH being the current folder, and without PATH the
+  // system's default folders. Windows: the first regular file of that name, ".exe" added to a name
+  // without extension (to a path holding a folder too), empty entries left out.
   Lancement,
   // Whether the program is installed: the first file of that name that is not a folder (links followed,
   // execute permission not looked at) in a folder of PATH, cut as the system cuts it, a folder between
@@ -112,6 +128,11 @@ std::optional<std::filesystem::path> chercher_programme(std::string_view nom,
                                                         RecherchePath recherche = RecherchePath::Lancement);
 // True when the search path holds a file of that name (RecherchePath::Presence).
 bool chercher_dans_path(std::string_view nom);
+
+// The command line that hands each text to a Windows program as one argument: the quoting that the C
+// runtime's argument parser reverses (spaces, tabs, quotes, backslashes before a quote, an empty text).
+// The first text, the program, is put between quotes when it holds a blank, never escaped.
+std::string ligne_de_commande_windows(std::span<const std::string> commande);
 
 // Starts a program and leaves it running; it is collected in the background when it ends.
 // Its outputs go to the null device.

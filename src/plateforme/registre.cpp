@@ -1,15 +1,9 @@
 #include "plateforme/registre.h"
 
+#include "plateforme/interne.h"
 #include "plateforme/plateforme.h"
 
 namespace {
-
-FournisseurRegistre registre_systeme() {
-  return FournisseurRegistre{
-      [](std::string_view) -> Resultat<std::vector<std::string>> { return Erreur{texte_non_disponible}; },
-      [](std::string_view, std::string_view) -> Resultat<std::string> { return Erreur{texte_non_disponible}; },
-  };
-}
 
 Fournisseur<FournisseurRegistre>& fournisseur_registre() {
   static Fournisseur<FournisseurRegistre> f(registre_systeme());

@@ -1,14 +1,12 @@
 #include "plateforme/registre_brut.h"
 
+#include "plateforme/interne.h"
 #include "plateforme/plateforme.h"
 
 namespace {
 
 Fournisseur<LecteurValeurBrute>& lecteur() {
-  static Fournisseur<LecteurValeurBrute> f(LecteurValeurBrute(
-      [](std::string_view, std::string_view) -> Resultat<std::vector<unsigned char>> {
-        return Erreur{texte_non_disponible};
-      }));
+  static Fournisseur<LecteurValeurBrute> f{LecteurValeurBrute(valeur_brute_systeme)};
   return f;
 }
 

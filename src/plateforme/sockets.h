@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "plateforme/plateforme.h"
 #include "socle/resultat.h"
 
 inline constexpr std::uint16_t port_transfert = 47290;
@@ -30,17 +31,18 @@ class Socket {
   using Instant = std::chrono::steady_clock::time_point;
 
   Socket() = default;
-  explicit Socket(int descripteur) : fd_(descripteur) {}
+  explicit Socket(PoigneeSysteme poignee) : fd_(poignee) {}
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
   Socket(Socket&& autre) noexcept
-      : fd_(std::exchange(autre.fd_, -1)), echeance_(std::exchange(autre.echeance_, std::nullopt)),
+      : fd_(std::exchange(autre.fd_, poignee_absente)), echeance_(std::exchange(autre.echeance_, std::nullopt)),
         annulation_(std::exchange(autre.annulation_, nullptr)) {}
   Socket& operator=(Socket&& autre) noexcept;
   ~Socket() { fermer(); }
 
-  bool valide() const { return fd_ >= 0; }
-  int descripteur() const { return fd_; }
+  bool valide() const { return fd_ != poignee_absente; }
+  // Linux: the file descriptor; Windows: the SOCKET.
+  PoigneeSysteme poignee() const { return fd_; }
   void fermer();
   // Past this moment every receive and send of this handle fails with the system's time-out text, however
   // slowly the bytes come; absent (the default), they wait as the socket's own settings say.
@@ -52,7 +54,7 @@ class Socket {
   void fixer_annulation(const std::atomic<bool>* annulation) { annulation_ = annulation; }
 
  private:
-  int fd_ = -1;
+  PoigneeSysteme fd_ = poignee_absente;
   std::optional<Instant> echeance_;
   const std::atomic<bool>* annulation_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plateforme/dossier_ouvert.h"
+#include "plateforme/plateforme.h"
 #include "socle/resultat.h"
 
 // An entry's own attributes (links not followed). Times in whole seconds since 1970 (may be negative).

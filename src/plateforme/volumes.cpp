@@ -1,24 +1,11 @@
 #include "plateforme/volumes.h"
 
-#include <sys/statvfs.h>
-
-#include <fmt/format.h>
-
-#include "plateforme/systeme.h"
+#include "plateforme/interne.h"
 
 namespace {
 
-Resultat<std::uint64_t> espace_libre_systeme(const std::filesystem::path& chemin) {
-  struct statvfs s {};
-  if (::statvfs(chemin.c_str(), &s) != 0)
-    return Erreur{fmt::format("Espace libre illisible ({}) : {}", chemin.string(), texte_derniere_erreur())};
-  return static_cast<std::uint64_t>(s.f_bavail) * static_cast<std::uint64_t>(s.f_frsize);
-}
-
 Fournisseur<FournisseurVolumes>& fournisseur_volumes() {
-  // No drive letters on this system.
-  static Fournisseur<FournisseurVolumes> f(
-      FournisseurVolumes{[] { return std::vector<Lecteur>{}; }, espace_libre_systeme});
+  static Fournisseur<FournisseurVolumes> f(FournisseurVolumes{lecteurs_systeme, espace_libre_systeme});
   return f;
 }
 

@@ -104,7 +104,8 @@ Resultat<ReglagesCaptures> wifi(const fs::path& dossier_temp, const std::optiona
     auto scelle = sceller(*code, profil.octets);
     profil.effacer();
     if (!scelle) return scelle.erreur();
-    const fs::path sortie = chiffre / (fichier.filename().native() + ".chiffre");
+    fs::path sortie = chiffre / fichier.filename();
+    sortie += ".chiffre";
     if (auto ecrit = ecrire_octets(sortie, *scelle); !ecrit) return ecrit.erreur();
     (void)effacer_fichier_secret(fichier);
     r.fichiers.push_back(FichierReglage{sortie, "secrets/wifi/" + nom + ".chiffre"});

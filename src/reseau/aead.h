@@ -1,6 +1,7 @@
 // ChaCha20-Poly1305 in its IETF form (32-byte key, 12-byte nonce, 16-byte tag after the ciphertext),
-// the frames' encryption. OpenSSL's implementation: about three times as fast as libsodium's on
-// large frames here, for the same bytes.
+// the frames' encryption. The same bytes from two implementations chosen by the build: OpenSSL's on Linux
+// (aead_openssl.cpp, about three times as fast as libsodium's on large frames here), libsodium's on
+// Windows (aead_sodium.cpp).
 #pragma once
 
 #include <array>
@@ -19,6 +20,6 @@ bool chiffrer_aead(unsigned char* sortie, const unsigned char* clair, std::size_
 bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::size_t n, const NonceAead& nonce,
                      const unsigned char* cle);
 
-// Frees what OpenSSL keeps for the calling thread, which it would otherwise free only when the thread
-// ends: for a thread whose end the process may not wait for.
+// Frees what the implementation keeps for the calling thread (OpenSSL does), which it would otherwise
+// free only when the thread ends: for a thread whose end the process may not wait for.
 void liberer_aead_du_fil();

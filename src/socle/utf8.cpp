@@ -79,12 +79,13 @@ void ajouter_utf8(std::string& texte, char32_t point) {
   }
 }
 
-std::string utf16le_vers_utf8(std::string_view octets) {
+namespace {
+
+// UTF-16 code units, read through `unite(i)` for i < n, as UTF-8.
+template <typename Unite>
+std::string utf16_lu_vers_utf8(std::size_t n, Unite unite) {
   std::string texte;
-  const std::size_t n = octets.size() / 2;
-  auto unite = [&](std::size_t i) -> char32_t {
-    return static_cast<unsigned char>(octets[2 * i]) | (static_cast<unsigned char>(octets[2 * i + 1]) << 8);
-  };
+  texte.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     const char32_t u = unite(i);
     if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && unite(i + 1) >= 0xDC00 && unite(i + 1) <= 0xDFFF) {
@@ -97,6 +98,35 @@ std::string utf16le_vers_utf8(std::string_view octets) {
     }
   }
   return texte;
+}
+
+}  // namespace
+
+std::u16string utf8_vers_utf16(std::string_view texte) {
+  std::u16string r;
+  r.reserve(texte.size());
+  std::size_t i = 0;
+  while (i < texte.size()) {
+    std::int32_t c = lire_point_utf8(texte, i);
+    if (c < 0) c = 0xFFFD;
+    if (c >= 0x10000) {
+      r.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      r.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      r.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return r;
+}
+
+std::string utf16_vers_utf8(std::u16string_view texte) {
+  return utf16_lu_vers_utf8(texte.size(), [&](std::size_t i) -> char32_t { return texte[i]; });
+}
+
+std::string utf16le_vers_utf8(std::string_view octets) {
+  return utf16_lu_vers_utf8(octets.size() / 2, [&](std::size_t i) -> char32_t {
+    return static_cast<unsigned char>(octets[2 * i]) | (static_cast<unsigned char>(octets[2 * i + 1]) << 8);
+  });
 }
 
 bool espace_unicode(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
@@ -201,6 +231,40 @@ std::string texte_sur_une_ligne(std::string_view texte, std::size_t max_caracter
   return r;
 }
 
+namespace {
+
+// The system's paths are bytes (Linux) or UTF-16 (Windows, where wchar_t has 16 bits).
+constexpr bool chemins_utf16 = sizeof(std::filesystem::path::value_type) == sizeof(char16_t);
+
+std::u16string_view utf16_du_chemin(const std::filesystem::path& chemin) {
+  const auto& natif = chemin.native();
+  return std::u16string_view(reinterpret_cast<const char16_t*>(natif.data()), natif.size());
+}
+
+}  // namespace
+
 std::filesystem::path chemin_utf8(std::string_view texte) {
-  return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(texte.data()), texte.size()));
+  if constexpr (chemins_utf16) {
+    const std::u16string large = utf8_vers_utf16(texte);
+    return std::filesystem::path(std::wstring(large.begin(), large.end()));
+  } else {
+    return std::filesystem::path(std::string(texte));
+  }
+}
+
+std::string texte_chemin(const std::filesystem::path& chemin) {
+  if constexpr (chemins_utf16) {
+    return utf16_vers_utf8(utf16_du_chemin(chemin));
+  } else {
+    return utf8_avec_remplacement(std::string_view(reinterpret_cast<const char*>(chemin.native().data()),
+                                                   chemin.native().size()));
+  }
+}
+
+std::string texte_natif_chemin(const std::filesystem::path& chemin) {
+  if constexpr (chemins_utf16) {
+    return utf16_vers_utf8(utf16_du_chemin(chemin));
+  } else {
+    return std::string(reinterpret_cast<const char*>(chemin.native().data()), chemin.native().size());
+  }
 }

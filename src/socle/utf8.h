@@ -1,6 +1,6 @@
-// UTF-8 text, the program's text everywhere: the one decoder, validity and repair, UTF-16 to UTF-8,
-// Unicode white space (the White_Space property), trimming, words, the first characters, and paths made
-// from text.
+// UTF-8 text, the program's text everywhere: the one decoder, validity and repair, the one pair of
+// conversions with UTF-16 (the system's text on Windows), Unicode white space (the White_Space property),
+// trimming, words, the first characters, and paths as text and back.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,10 @@ bool utf8_valide(std::string_view octets);
 std::string utf8_avec_remplacement(std::string_view octets);
 // Appends one code point as UTF-8.
 void ajouter_utf8(std::string& texte, char32_t point);
+// UTF-8 text as UTF-16, each invalid part replaced by U+FFFD.
+std::u16string utf8_vers_utf16(std::string_view texte);
+// UTF-16 text as UTF-8, each unpaired surrogate replaced by U+FFFD.
+std::string utf16_vers_utf8(std::u16string_view texte);
 // UTF-16 little-endian bytes as UTF-8, each invalid part replaced by U+FFFD; an odd last byte is dropped.
 std::string utf16le_vers_utf8(std::string_view octets);
 
@@ -39,5 +43,12 @@ std::string_view premiers_caracteres(std::string_view texte, std::size_t n);
 // "…". Only the beginning of the text is read, so a huge text costs no more than a short one.
 std::string texte_sur_une_ligne(std::string_view texte, std::size_t max_caracteres);
 
-// A path from UTF-8 text (the program's texts are UTF-8 on every system).
+// A path from UTF-8 text (the program's texts are UTF-8 on every system). Never build a path from a
+// std::string otherwise: on Windows the standard library reads it in another code page.
 std::filesystem::path chemin_utf8(std::string_view texte);
+// A path as UTF-8 text to show or to write down (invalid parts replaced by U+FFFD). Never use
+// path::string(): on Windows it is not the program's text.
+std::string texte_chemin(const std::filesystem::path& chemin);
+// A path as the text that names it to the system and to the programs it starts: on Linux its bytes as
+// they are (valid UTF-8 or not), on Windows its UTF-16 as UTF-8. chemin_utf8 gives the path back.
+std::string texte_natif_chemin(const std::filesystem::path& chemin);

@@ -322,7 +322,7 @@ void poursuivre_demarrage(AppMigration& app, EtapeDemarrage depuis) {
     // The volumes: the destination's against the system's and the profile's (Windows falls back on the
     // drive letters when they cannot be read).
     const fs::path systeme = sous_linux ? fs::path("/")
-                                        : fs::path(variable_environnement("SystemDrive").value_or("C:") + "\\");
+                                        : chemin_utf8(variable_environnement("SystemDrive").value_or("C:") + "\\");
     auto v_dest = infos_chemin(destination, true), v_sys = infos_chemin(systeme, true),
          v_profil = infos_chemin(app.profil, true);
     if (v_dest && v_sys && v_profil) e.meme_volume = v_dest->volume == v_sys->volume || v_dest->volume == v_profil->volume;

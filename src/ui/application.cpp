@@ -19,6 +19,7 @@
 #include "ui/theme.h"
 #include "ui/widgets.h"
 #include "win/profils.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void ouvrir_page_depart(AppMigration& app) {
     case PageDepart::Restaurer:
       if (auto paquet = variable_kvt("KVT_PAQUET")) {
         app.parcours = Parcours::Restauration;
-        ouvrir_migration_maintenant(app, std::filesystem::path(*paquet), std::nullopt);
+        ouvrir_migration_maintenant(app, chemin_utf8(*paquet), std::nullopt);
       }
       break;
   }

@@ -22,7 +22,7 @@ namespace {
 constexpr std::uint64_t delai_dialogue = 3600;
 
 std::string texte_dossier(const fs::path& dossier) {
-  std::string t = dossier.string();
+  std::string t = texte_natif_chemin(dossier);
   if (t.empty()) return t;
   if (t.back() != '/') t += '/';
   return t;
@@ -104,7 +104,7 @@ std::vector<std::string> commande_zenity(const DemandeChemin& d) {
 
 std::vector<std::string> commande_kdialog(const DemandeChemin& d) {
   std::vector<std::string> c{"kdialog", "--title", d.titre};
-  std::string depart = d.depart.string();
+  std::string depart = texte_natif_chemin(d.depart);
   switch (d.genre) {
     case GenreChoixChemin::Dossier: c.push_back("--getexistingdirectory"); break;
     case GenreChoixChemin::Fichier: c.push_back("--getopenfilename"); break;
@@ -125,7 +125,7 @@ ReponseChemin lire_reponse_dialogue(const ResultatCommande& r) {
     if (ligne.ends_with('\n')) ligne.pop_back();
     if (ligne.ends_with('\r')) ligne.pop_back();
     if (ligne.empty()) return {ReponseChemin::Issue::Annule, {}, {}};
-    return {ReponseChemin::Issue::Choisi, fs::path(ligne), {}};
+    return {ReponseChemin::Issue::Choisi, chemin_utf8(ligne), {}};
   }
   if (r.code == 1) return {ReponseChemin::Issue::Annule, {}, {}};
   std::string texte = std::string(rogner(r.erreur));
@@ -162,7 +162,7 @@ std::optional<std::string> refus_chemin_saisi(GenreChoixChemin genre, const std:
       if (est_dossier(chemin)) return fmt::format("C'est un dossier : {}", t);
       const fs::path parent = chemin.parent_path().empty() ? fs::path(".") : chemin.parent_path();
       if (!chemin.has_filename()) return fmt::format("Il manque le nom du fichier : {}", t);
-      if (!est_dossier(parent)) return fmt::format("Ce dossier n'existe pas : {}", parent.string());
+      if (!est_dossier(parent)) return fmt::format("Ce dossier n'existe pas : {}", texte_chemin(parent));
       break;
     }
   }
@@ -171,8 +171,8 @@ std::optional<std::string> refus_chemin_saisi(GenreChoixChemin genre, const std:
 
 std::string texte_depart_saisie(const DemandeChemin& d) {
   if (d.depart.empty()) return d.nom_propose;
-  if (d.genre == GenreChoixChemin::Enregistrer) return (d.depart / d.nom_propose).string();
-  return d.depart.string();
+  if (d.genre == GenreChoixChemin::Enregistrer) return texte_natif_chemin(d.depart / chemin_utf8(d.nom_propose));
+  return texte_natif_chemin(d.depart);
 }
 
 bool sonder_dialogue_chemin(AppMigration& app) {

@@ -14,6 +14,7 @@
 #include "ui/suivi.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void mode_capture_ecran(AppMigration& app, ContexteTrame& trame) {
         break;
       case Automatisation::Restauration:
         if (auto cible = variable_kvt("KVT_CIBLE")) {
-          app.dossiers_cibles.insert(app.dossiers_cibles.begin(), std::filesystem::path(*cible));
+          app.dossiers_cibles.insert(app.dossiers_cibles.begin(), chemin_utf8(*cible));
           app.index_profil_cible = 0;
         }
         demarrer_restauration(app);

@@ -9,6 +9,7 @@
 #include "commun/texte.h"
 #include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
+#include "socle/utf8.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::uint64_t trame_de_capture(const std::optional<std::string>& valeur) {
 }
 
 FormatCapture format_capture(const std::filesystem::path& chemin) {
-  std::string extension = chemin.extension().string();
+  std::string extension = texte_chemin(chemin.extension());
   if (extension.size() < 2) return FormatCapture::Aucun;
   extension = en_minuscules_ascii(extension.substr(1));
   if (extension == "png" || extension == "apng") return FormatCapture::Png;
@@ -61,7 +62,7 @@ Resultat<void> ecrire_capture(const std::filesystem::path& chemin, const ImageRg
   std::optional<std::string> octets = std::string();
   if (format == FormatCapture::Png) octets = encoder_png(image);
   if (format == FormatCapture::Bmp) octets = encoder_bmp(image);
-  if (!octets) return Erreur{fmt::format("Écriture impossible ({}) : image vide", chemin.string())};
+  if (!octets) return Erreur{fmt::format("Écriture impossible ({}) : image vide", texte_chemin(chemin))};
   return remplacer_fichier(chemin, *octets);
 }
 

@@ -284,7 +284,7 @@ void Restauration::outlook_pst() {
         IdentiteFichiers identite(proprietaire());
         (void)creer_dossier(sortie);
       }
-      auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", sortie.string(), f.chemin.string()}, delai_readpst);
+      auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", texte_natif_chemin(sortie), texte_natif_chemin(f.chemin)}, delai_readpst);
       // readpst runs as the program's user: what it wrote goes to the home's owner.
       ceder_au_proprietaire(garde, sortie);
       if (r.code == 0) ++convertis;
@@ -332,7 +332,7 @@ void Restauration::copie_simple(const ManElement& element) {
     const fs::path cible = maison / ".local" / "share" / "fonts" / "Windows";
     const auto n = copier("office/polices", cible, false);
     if (annule) return;
-    if (n.copies > 0) (void)executer_avec_delai({"fc-cache", "-f", cible.string()}, delai_fc_cache);
+    if (n.copies > 0) (void)executer_avec_delai({"fc-cache", "-f", texte_natif_chemin(cible)}, delai_fc_cache);
     ligne("Polices", fmt::format("{} police(s) installée(s)", n.copies), n);
   }
 }

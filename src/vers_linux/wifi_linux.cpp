@@ -120,7 +120,7 @@ std::optional<std::string> donner_cle(const std::string& nom, const std::string&
     return ecrit.texte_erreur();
   }
   auto r = executer_avec_delai({"nmcli", "-w", "60", "connection", "up", "id", nom, "passwd-file",
-                                fichier.chemin.string()},
+                                texte_natif_chemin(fichier.chemin)},
                                delai_activation);
   if (r.code == 0) return std::nullopt;
   return resume_sortie(r.sortie, r.erreur, longueur_journal_wifi);

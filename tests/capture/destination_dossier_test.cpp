@@ -451,7 +451,7 @@ namespace {
 struct SourceFichier final : SourceOctets {
   std::unique_ptr<SourceOctets> reelle;
   std::optional<std::size_t> autre_a;
-  std::optional<int> autre;
+  std::optional<PoigneeSysteme> autre;
   std::function<void(std::size_t)> a_chaque_appel;
   mutable std::size_t appels = 0;
   std::size_t lectures = 0;
@@ -464,11 +464,11 @@ struct SourceFichier final : SourceOctets {
     ++lectures;
     return reelle->lire(tampon);
   }
-  std::optional<int> descripteur_fichier() const override {
+  std::optional<PoigneeSysteme> poignee_fichier() const override {
     ++appels;
     if (a_chaque_appel) a_chaque_appel(appels);
     if (autre_a && appels >= *autre_a) return autre;
-    return reelle->descripteur_fichier();
+    return reelle->poignee_fichier();
   }
 };
 
@@ -553,7 +553,7 @@ TEST(DestinationDossier, CopieParLeSystemeEchecAnnulationEtRepli) {
     DestinationDossier d(t / "dest");
     SourceFichier source(t / "src.bin");
     source.autre_a = c.autre_a;
-    source.autre = c.autre_fs ? source_autre->descripteur_fichier() : std::optional<int>(-1);
+    source.autre = c.autre_fs ? source_autre->poignee_fichier() : std::optional<PoigneeSysteme>(-1);
     Progression p;
     source.a_chaque_appel = [&](std::size_t n) {
       if (c.annuler_a && n == *c.annuler_a) p.annuler = true;

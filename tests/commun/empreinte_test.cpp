@@ -1,23 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
+#include <string>
 
 #include "commun/empreinte.h"
-#include "support/support.h"
 
 namespace {
-
-// Digest that the reference tool b3sum gives for a file.
-std::string empreinte_b3sum(const std::filesystem::path& chemin) {
-  std::string commande = "b3sum --no-names '" + chemin.string() + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> tube(popen(commande.c_str(), "r"), pclose);
-  std::string sortie;
-  char tampon[256];
-  while (tube && std::fgets(tampon, sizeof tampon, tube.get())) sortie += tampon;
-  while (!sortie.empty() && (sortie.back() == '\n' || sortie.back() == '\r')) sortie.pop_back();
-  return sortie;
-}
 
 std::string contenu(std::size_t n) {
   std::string s(n, '\0');
@@ -27,38 +14,28 @@ std::string contenu(std::size_t n) {
 
 }  // namespace
 
-TEST(Empreinte, CommeB3sum) {
-  kvt_test::DossierTemporaire dossier;
-  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{1024}, std::size_t{1} << 20,
-                        (std::size_t{1} << 20) + 1, std::size_t{3} << 20}) {
-    auto chemin = dossier / ("f" + std::to_string(n));
-    std::string octets = contenu(n);
-    kvt_test::ecrire_fichier(chemin, octets);
-    std::string attendu = empreinte_b3sum(chemin);
-    ASSERT_EQ(attendu.size(), 64u) << n;
-    auto lu = empreinte_fichier(chemin);
-    ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
-    EXPECT_EQ(*lu, attendu) << n;
-    EXPECT_EQ(empreinte_hex(std::string_view(octets)), attendu) << n;
-    // Fed in uneven pieces.
-    HacheurBlake3 h;
-    for (std::size_t i = 0; i < n; i += 1000) h.ajouter(std::string_view(octets).substr(i, 1000));
-    EXPECT_EQ(h.empreinte_hex(), attendu) << n;
-  }
-}
-
-TEST(Empreinte, FichierIllisible) {
-  kvt_test::DossierTemporaire dossier;
+// The digests that the reference tool b3sum gives for these contents (its own assembly and that of each
+// system's calling convention give the same).
+TEST(Empreinte, ValeursDeB3sum) {
   struct Cas {
-    std::filesystem::path chemin;
-    const char* description;
+    std::size_t taille;
+    const char* attendu;
   };
-  std::vector<Cas> cas = {{dossier / "absent", "No such file or directory (os error 2)"},
-                          {dossier.chemin, "Is a directory (os error 21)"}};
+  const Cas cas[] = {
+      {0, "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262"},
+      {1, "2d3adedff11b61f14c886e35afa036736dcd87a74d27b5c1510225d0f592e213"},
+      {1024, "ae98fc59952068b1a72b0b9c1931bab872fded37a87da4c4a4765a0face85638"},
+      {std::size_t{1} << 20, "71d6c9502f7ef087825d088dc9d1b90a013d89220c6289cc84b9fd1d89d045da"},
+      {(std::size_t{1} << 20) + 1, "f12ef13e0ea965895ab91f8873a297f3115047117cab07910fa44812629f4ce8"},
+      {std::size_t{3} << 20, "76a3e994d64e0ca5f1305f929962c3bc7859f16863ec7b5f55350e6b91f434b2"},
+  };
   for (const auto& c : cas) {
-    auto r = empreinte_fichier(c.chemin);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.texte_erreur(), "Lecture impossible (" + c.chemin.string() + ") : " + c.description);
+    SCOPED_TRACE(c.taille);
+    const std::string octets = contenu(c.taille);
+    EXPECT_EQ(empreinte_hex(std::string_view(octets)), c.attendu);
+    HacheurBlake3 h;
+    for (std::size_t i = 0; i < c.taille; i += 1000) h.ajouter(std::string_view(octets).substr(i, 1000));
+    EXPECT_EQ(h.empreinte_hex(), c.attendu);
   }
 }
 

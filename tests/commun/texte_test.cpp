@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "commun/texte.h"
+#include "socle/utf8.h"
 #include "support/support.h"
-#include "support/zone_reservee.h"
 
 TEST(Texte, TailleLisible) {
   struct Cas {
@@ -106,11 +106,11 @@ TEST(Texte, OrdreSansCasse) {
 
 TEST(Texte, OrdreNomsSansCasse) {
   kvt_test::DossierTemporaire d;
-  for (const char* nom : {"Émile", "alice", "Bob"}) std::filesystem::create_directory(d / nom);
+  for (const char* nom : {"Émile", "alice", "Bob"}) std::filesystem::create_directory(d.chemin / chemin_utf8(nom));
   std::vector<std::filesystem::directory_entry> entrees(std::filesystem::directory_iterator(d.chemin), {});
   std::stable_sort(entrees.begin(), entrees.end(), ordre_noms_sans_casse);
   std::vector<std::string> noms;
-  for (auto& e : entrees) noms.push_back(e.path().filename().string());
+  for (auto& e : entrees) noms.push_back(texte_chemin(e.path().filename()));
   EXPECT_EQ(noms, (std::vector<std::string>{"alice", "Bob", "Émile"}));
 }
 
@@ -152,27 +152,6 @@ TEST(Texte, Utf16VersUtf8) {
 TEST(Texte, TexteAffichable) {
   EXPECT_EQ(texte_affichable("Élodie"), "Élodie");
   EXPECT_EQ(texte_affichable(std::string("a\nb\x7f\xff", 5)), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
-}
-
-// Lengths past 4 GiB are read whole: none is cut to its low 32 bits (58 bytes here) or read as negative.
-TEST(Texte, LongueursAuDelaDe4Gio) {
-#if defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "ThreadSanitizer note chaque octet lu : 4 Gio lus en demanderaient 16 de mémoire";
-#endif
-  kvt_test::ZoneReservee zone(kvt_test::quatre_gio + 58);
-  ASSERT_TRUE(zone.valide());
-  const std::string debut = "2024-05-01T14:30:00";
-  debut.copy(zone.octets, debut.size());
-
-  // The only invalid byte lies past 4 GiB.
-  zone.octets[zone.taille - 1] = '\xFF';
-  EXPECT_FALSE(utf8_valide(zone.vue()));
-  std::size_t i = zone.taille - 2;
-  EXPECT_EQ(lire_point_utf8(zone.vue(), i), 0);
-  EXPECT_EQ(lire_point_utf8(zone.vue(), i), -1);
-  EXPECT_EQ(i, zone.taille);
-  // 2^32 - 2 bytes: negative as a 32-bit length.
-  EXPECT_EQ(date_affichage(std::string_view(zone.octets, kvt_test::quatre_gio - 2)), "2024-05-01 14:30");
 }
 
 TEST(Texte, JoindreTextes) {

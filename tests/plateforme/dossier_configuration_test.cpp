@@ -3,10 +3,14 @@
 #include <map>
 
 #include "plateforme/dossier_configuration.h"
+#include "socle/utf8.h"
 
 namespace fs = std::filesystem;
 
 TEST(DossierConfiguration, RegleDesDeuxSystemes) {
+  // Absolute paths of the system running the test ("/x/conf" on Linux, "C:/x/conf" on Windows).
+  const std::string r = texte_natif_chemin(fs::temp_directory_path().root_name()) + "/";
+  const auto abs = [&](const std::string& texte) { return chemin_utf8(r + texte); };
   using Env = std::map<std::string, std::string, std::less<>>;
   struct Cas {
     bool linux;
@@ -15,12 +19,12 @@ TEST(DossierConfiguration, RegleDesDeuxSystemes) {
     std::optional<fs::path> attendu;
   };
   const Cas cas[] = {
-      {true, {{"XDG_CONFIG_HOME", "/x/conf"}, {"HOME", "/h"}, {"APPDATA", "/a"}}, "/p", fs::path("/x/conf")},
-      {true, {{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}}, "/p", fs::path("/h/.config")},
-      {true, {{"XDG_CONFIG_HOME", "relatif"}, {"HOME", "/h"}}, "/p", fs::path("/h/.config")},
-      {true, {{"HOME", "relatif"}}, "/p", fs::path("/p/.config")},
-      {true, {{"HOME", ""}}, "/p", fs::path("/p/.config")},
-      {true, {{"APPDATA", "/a"}, {"USERPROFILE", "/u"}}, std::nullopt, std::nullopt},  // never "."
+      {true, {{"XDG_CONFIG_HOME", r + "x/conf"}, {"HOME", r + "h"}, {"APPDATA", r + "a"}}, abs("p"), abs("x/conf")},
+      {true, {{"XDG_CONFIG_HOME", ""}, {"HOME", r + "h"}}, abs("p"), abs("h") / ".config"},
+      {true, {{"XDG_CONFIG_HOME", "relatif"}, {"HOME", r + "h"}}, abs("p"), abs("h") / ".config"},
+      {true, {{"HOME", "relatif"}}, abs("p"), abs("p") / ".config"},
+      {true, {{"HOME", ""}}, abs("p"), abs("p") / ".config"},
+      {true, {{"APPDATA", r + "a"}, {"USERPROFILE", r + "u"}}, std::nullopt, std::nullopt},  // never "."
       {true, {}, fs::path("relatif"), std::nullopt},
       {false, {{"APPDATA", "C:/A"}, {"USERPROFILE", "C:/U"}, {"XDG_CONFIG_HOME", "/x"}}, std::nullopt,
        fs::path("C:/A")},

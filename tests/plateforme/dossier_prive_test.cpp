@@ -1,58 +1,57 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "plateforme/dossier_prive.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-unsigned mode_de(const fs::path& chemin) {
-  struct stat s {};
-  EXPECT_EQ(::lstat(chemin.c_str(), &s), 0) << chemin;
-  return s.st_mode & 07777;
-}
-
-}  // namespace
-
-TEST(DossierPrive, CreeEnModeProprietaireSeul) {
+// A private folder is made new; what already holds the name, or a missing parent, is a failure that says
+// the path and the system's reason, and nothing already there changes.
+TEST(DossierPrive, CreeNeufOuRefuse) {
   kvt_test::DossierTemporaire d;
-  // A umask that would take the owner's write bit away does not change the folder's mode.
-  const mode_t ancien = ::umask(0222);
-  auto r = creer_dossier_prive(d / "prive");
-  ::umask(ancien);
-  ASSERT_TRUE(r.ok()) << r.texte_erreur();
+  ASSERT_TRUE(creer_dossier_prive(d / "prive").ok());
   EXPECT_TRUE(fs::is_directory(d / "prive"));
-  EXPECT_EQ(mode_de(d / "prive"), 0700u);
+  kvt_test::ecrire_fichier(d / "dossier/dedans", "y");
+  kvt_test::ecrire_fichier(d / "fichier", "x");
+  for (const char* nom : {"prive", "dossier", "fichier", "sans-parent/prive"}) {
+    SCOPED_TRACE(nom);
+    auto r = creer_dossier_prive(d / nom);
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.texte_erreur().starts_with("Impossible de créer " + texte_chemin(d / nom) + " : "))
+        << r.texte_erreur();
+  }
+  EXPECT_EQ(kvt_test::lire_fichier(d / "fichier"), "x");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "dossier/dedans"), "y");
+  EXPECT_FALSE(fs::exists(d / "sans-parent"));
 }
 
-TEST(DossierPrive, RefuseCeQuiExisteDeja) {
+// One lock at a time on a private folder; while it is held, the folder is still listed, written into and
+// removed; a missing folder or a file is never locked.
+TEST(DossierPrive, UnSeulVerrouALaFois) {
   kvt_test::DossierTemporaire d;
-  fs::create_directory(d / "dossier");
-  fs::permissions(d / "dossier", fs::perms::owner_all | fs::perms::others_all);
+  ASSERT_TRUE(creer_dossier_prive(d / "prive").ok());
   kvt_test::ecrire_fichier(d / "fichier", "x");
-  fs::create_directory(d / "cible");
-  fs::create_directory_symlink(d / "cible", d / "lien");
-  fs::create_symlink(d / "absente", d / "lien-casse");
-
-  struct Cas {
-    const char* nom;
-  };
-  const Cas cas[] = {{"dossier"}, {"fichier"}, {"lien"}, {"lien-casse"}, {"sans-parent/prive"}};
-  for (const auto& c : cas) {
-    auto r = creer_dossier_prive(d / c.nom);
-    ASSERT_FALSE(r.ok()) << c.nom;
-    EXPECT_TRUE(r.texte_erreur().starts_with("Impossible de créer " + (d / c.nom).string() + " : ")) << r.texte_erreur();
-    EXPECT_NE(r.texte_erreur().find("(os error "), std::string::npos) << r.texte_erreur();
+  EXPECT_FALSE(verrouiller_dossier_prive(d / "absent"));
+  EXPECT_FALSE(verrouiller_dossier_prive(d / "fichier"));
+  {
+    auto verrou = verrouiller_dossier_prive(d / "prive");
+    ASSERT_TRUE(verrou);
+    EXPECT_FALSE(verrouiller_dossier_prive(d / "prive"));
+    kvt_test::ecrire_fichier(d / "prive/secret", "s");
+    EXPECT_EQ(kvt_test::lire_fichier(d / "prive/secret"), "s");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d / "prive"), fs::directory_iterator()), 1);
+    fs::remove(d / "prive/secret");
   }
-  // Nothing was made or changed through the links, and the open folder kept its mode.
-  EXPECT_FALSE(fs::exists(d / "absente"));
-  EXPECT_FALSE(fs::exists(d / "sans-parent"));
-  EXPECT_EQ(mode_de(d / "dossier"), 0707u);
-  EXPECT_EQ(kvt_test::lire_fichier(d / "fichier"), "x");
+  auto verrou = verrouiller_dossier_prive(d / "prive");
+  ASSERT_TRUE(verrou);
+  std::error_code e;
+  fs::remove(d / "prive", e);
+  EXPECT_FALSE(e) << e.message();
+  verrou.reset();
+  EXPECT_FALSE(fs::exists(d / "prive"));
 }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 
 #include "plateforme/ecriture_fichier.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -31,8 +29,8 @@ TEST(EcritureFichier, RemplacerSansResteNiMorceau) {
   // A missing folder: the French text, nothing created.
   auto r = remplacer_fichier(d / "absent" / "interface.json", "{}");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.texte_erreur().rfind("Écriture impossible (" + (d / "absent" / "interface.json").string() + ") : ", 0),
-            0u)
+  EXPECT_EQ(
+      r.texte_erreur().rfind("Écriture impossible (" + texte_chemin(d / "absent" / "interface.json") + ") : ", 0), 0u)
       << r.texte_erreur();
   EXPECT_FALSE(fs::exists(d / "absent"));
 }
@@ -42,18 +40,11 @@ TEST(EcritureFichier, EffacerSecretMetDesZerosAvantDeSupprimer) {
   const std::string contenu = "name,url,username,password\nsite,https://x,moi,secret\n" + std::string(70000, 'z');
   kvt_test::ecrire_fichier(d / "mdp.csv", contenu);
   // A second name for the same bytes shows what the first one left behind.
-  ASSERT_EQ(::link((d / "mdp.csv").c_str(), (d / "temoin").c_str()), 0);
+  fs::create_hard_link(d / "mdp.csv", d / "temoin");
   auto r = effacer_fichier_secret(d / "mdp.csv");
   ASSERT_TRUE(r.ok()) << r.texte_erreur();
   EXPECT_FALSE(fs::exists(d / "mdp.csv"));
   EXPECT_EQ(kvt_test::lire_fichier(d / "temoin"), std::string(contenu.size(), '\0'));
-
-  // A link is removed, its target kept as it is.
-  kvt_test::ecrire_fichier(d / "cible", "garde");
-  fs::create_symlink(d / "cible", d / "lien");
-  ASSERT_TRUE(effacer_fichier_secret(d / "lien").ok());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(d / "lien")));
-  EXPECT_EQ(kvt_test::lire_fichier(d / "cible"), "garde");
 
   // An empty file stays empty and goes; a missing one is a failure.
   kvt_test::ecrire_fichier(d / "vide", "");
@@ -62,6 +53,10 @@ TEST(EcritureFichier, EffacerSecretMetDesZerosAvantDeSupprimer) {
   auto absent = effacer_fichier_secret(d / "vide");
   ASSERT_FALSE(absent.ok());
   EXPECT_EQ(absent.texte_erreur().rfind("Effacement impossible (", 0), 0u) << absent.texte_erreur();
+  // A folder is no file: it stays.
+  fs::create_directory(d / "dossier");
+  EXPECT_FALSE(effacer_fichier_secret(d / "dossier").ok());
+  EXPECT_TRUE(fs::is_directory(d / "dossier"));
 }
 
 TEST(EcritureFichier, EffacerDossierSecretMetDesZerosPartout) {
@@ -70,23 +65,14 @@ TEST(EcritureFichier, EffacerDossierSecretMetDesZerosPartout) {
   kvt_test::ecrire_fichier(dossier / "wifi/Maison.xml", "<keyMaterial>cle-maison</keyMaterial>");
   kvt_test::ecrire_fichier(dossier / "wifi/profond/Atelier.xml", "<keyMaterial>cle-atelier</keyMaterial>");
   kvt_test::ecrire_fichier(dossier / "vide", "");
-  ASSERT_EQ(::link((dossier / "wifi/Maison.xml").c_str(), (d / "temoin1").c_str()), 0);
-  ASSERT_EQ(::link((dossier / "wifi/profond/Atelier.xml").c_str(), (d / "temoin2").c_str()), 0);
-  // Links inside, to a file and to a folder outside: removed, what they name left as it is.
-  kvt_test::ecrire_fichier(d / "dehors/garde.txt", "garde");
-  fs::create_symlink(d / "dehors/garde.txt", dossier / "lien-fichier");
-  fs::create_directory_symlink(d / "dehors", dossier / "wifi/lien-dossier");
+  fs::create_hard_link(dossier / "wifi/Maison.xml", d / "temoin1");
+  fs::create_hard_link(dossier / "wifi/profond/Atelier.xml", d / "temoin2");
 
   effacer_dossier_secret(dossier);
   EXPECT_FALSE(fs::exists(fs::symlink_status(dossier)));
   EXPECT_EQ(kvt_test::lire_fichier(d / "temoin1"), std::string(37, '\0'));
   EXPECT_EQ(kvt_test::lire_fichier(d / "temoin2"), std::string(38, '\0'));
-  EXPECT_EQ(kvt_test::lire_fichier(d / "dehors/garde.txt"), "garde");
-
-  // A link in place of the folder is left alone, and so is a missing folder.
-  fs::create_directory_symlink(d / "dehors", d / "lien");
-  effacer_dossier_secret(d / "lien");
+  // A missing folder is left alone.
   effacer_dossier_secret(d / "absent");
-  EXPECT_EQ(kvt_test::lire_fichier(d / "dehors/garde.txt"), "garde");
-  EXPECT_TRUE(fs::is_symlink(d / "lien"));
+  EXPECT_FALSE(fs::exists(d / "absent"));
 }

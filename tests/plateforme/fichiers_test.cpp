@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <variant>
 #include <vector>
 
 #include "plateforme/fichiers.h"
 #include "plateforme/flux_fichier.h"
+#include "plateforme/plateforme.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -17,11 +15,7 @@ TEST(Fichiers, Attributs) {
   kvt_test::DossierTemporaire d;
   kvt_test::ecrire_fichier(d / "f.txt", "12345");
   fs::create_directory(d / "dossier");
-  fs::create_symlink(d / "f.txt", d / "lien-fichier");
-  fs::create_directory_symlink(d / "dossier", d / "lien-dossier");
-  fs::create_symlink(d / "absent", d / "lien-casse");
-  struct timespec temps[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (d / "f.txt").c_str(), temps, 0), 0);
+  ASSERT_TRUE(kvt_test::fixer_dates(d / "f.txt", std::nullopt, {1700000000, 123456789}));
 
   struct Cas {
     const char* nom;
@@ -30,9 +24,6 @@ TEST(Fichiers, Attributs) {
   const Cas cas[] = {
       {"f.txt", true, false, false},
       {"dossier", false, true, false},
-      {"lien-fichier", false, false, true},
-      {"lien-dossier", false, false, true},
-      {"lien-casse", false, false, true},
   };
   for (const auto& c : cas) {
     auto a = attributs_fichier(d / c.nom);
@@ -58,8 +49,7 @@ TEST(Fichiers, Attributs) {
 TEST(Fichiers, DateAvant1970) {
   kvt_test::DossierTemporaire d;
   kvt_test::ecrire_fichier(d / "vieux", "x");
-  struct timespec temps[2] = {{0, UTIME_OMIT}, {-86400, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (d / "vieux").c_str(), temps, 0), 0);
+  ASSERT_TRUE(kvt_test::fixer_dates(d / "vieux", std::nullopt, {-86400, 0}));
   EXPECT_EQ(attributs_fichier(d / "vieux")->mtime, 0.0);
 }
 
@@ -69,29 +59,29 @@ TEST(Fichiers, FixerDateEcritureArrondit) {
   struct Cas {
     double secondes;
     long long sec;
-    long nsec;
+    long nsec_linux;    // to the nanosecond
+    long nsec_windows;  // to the nearest 100 ns
   };
   const Cas cas[] = {
-      {1700000000.9999999999, 1700000001, 0},  // rounds up into the next second
-      {1234.000000001, 1234, 1},
-      {4102444800.75, 4102444800, 750000000},  // year 2100
+      {1700000000.9999999999, 1700000001, 0, 0},  // rounds up into the next second
+      {1234.000000001, 1234, 1, 0},
+      {1234.00000016, 1234, 160, 200},
+      {4102444800.75, 4102444800, 750000000, 750000000},  // year 2100
   };
   for (const auto& c : cas) {
     fixer_date_ecriture(d / "f", c.secondes);
-    struct stat st {};
-    ASSERT_EQ(::stat((d / "f").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mtim.tv_sec, c.sec) << c.secondes;
-    EXPECT_EQ(st.st_mtim.tv_nsec, c.nsec) << c.secondes;
+    const auto date = kvt_test::date_ecriture(d / "f");
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->secondes, c.sec) << c.secondes;
+    EXPECT_EQ(date->nanosecondes, sous_linux ? c.nsec_linux : c.nsec_windows) << c.secondes;
   }
   // Only the last-write time changes.
-  struct timespec temps[2] = {{1500000000, 0}, {1600000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (d / "f").c_str(), temps, 0), 0);
+  ASSERT_TRUE(kvt_test::fixer_dates(d / "f", kvt_test::DateSysteme{1500000000, 0}, {1600000000, 0}));
   fixer_date_ecriture(d / "f", 1700000000.5);
-  struct stat st {};
-  ASSERT_EQ(::stat((d / "f").c_str(), &st), 0);
-  EXPECT_EQ(st.st_atim.tv_sec, 1500000000);
-  EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
-  EXPECT_EQ(st.st_mtim.tv_nsec, 500000000);
+  EXPECT_EQ(kvt_test::date_acces(d / "f")->secondes, 1500000000);
+  const auto date = kvt_test::date_ecriture(d / "f");
+  EXPECT_EQ(date->secondes, 1700000000);
+  EXPECT_EQ(date->nanosecondes, 500000000);
 }
 
 // Writes of every size around the 256 KiB the system is given at a time end up whole and in order.

@@ -9,13 +9,10 @@
 namespace fs = std::filesystem;
 
 TEST(Fournisseurs, ReponsesDeCeSystemeEtRemplacement) {
-  // Without a stand-in: nothing of Windows is available here.
-  auto r = sous_cles_registre("HKCU\\Software");
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.texte_erreur(), texte_non_disponible);
-  EXPECT_FALSE(valeur_texte_registre("HKCU\\Control Panel\\Desktop", "WallPaper").ok());
-  EXPECT_FALSE(chemin_dossier_systeme(DossierSysteme::Documents).has_value());
-  EXPECT_TRUE(lecteurs_presents().empty());
+  // The system's answers, without a stand-in.
+  const auto bureau = chemin_dossier_systeme(DossierSysteme::Bureau);
+  const auto lecteurs = lecteurs_presents().size();
+  const bool registre = sous_cles_registre("HKCU\\Software").ok();
   {
     auto g1 = fixer_fournisseur_registre({[](std::string_view c) -> Resultat<std::vector<std::string>> {
                                             return std::vector<std::string>{std::string(c)};
@@ -36,9 +33,9 @@ TEST(Fournisseurs, ReponsesDeCeSystemeEtRemplacement) {
     EXPECT_TRUE(espace_libre(fs::temp_directory_path()).ok());  // function not given: the system's
   }
   // The guards put the system's answers back.
-  EXPECT_FALSE(sous_cles_registre("HKCU\\Software").ok());
-  EXPECT_FALSE(chemin_dossier_systeme(DossierSysteme::Bureau).has_value());
-  EXPECT_TRUE(lecteurs_presents().empty());
+  EXPECT_EQ(sous_cles_registre("HKCU\\Software").ok(), registre);
+  EXPECT_EQ(chemin_dossier_systeme(DossierSysteme::Bureau), bureau);
+  EXPECT_EQ(lecteurs_presents().size(), lecteurs);
 }
 
 TEST(Fournisseurs, EspaceLibre) {

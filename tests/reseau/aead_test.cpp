@@ -41,6 +41,40 @@ TEST(Aead, MemesOctetsQueLibsodium) {
   }
 }
 
+// Bytes made by another implementation (Python's cryptography) for the key and nonce of RFC 8439's
+// example: each build (OpenSSL on Linux, libsodium on Windows) puts the same bytes on the wire.
+TEST(Aead, VecteursConnus) {
+  unsigned char cle[32];
+  for (int i = 0; i < 32; ++i) cle[i] = static_cast<unsigned char>(0x80 + i);
+  const NonceAead nonce{7, 0, 0, 0, 0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47};
+  std::string cent;
+  for (int i = 0; i < 100; ++i) cent.push_back(static_cast<char>((i * 7 + 3) % 256));
+  struct Cas {
+    std::string clair;
+    std::string attendu;  // ciphertext then tag, in hexadecimal
+  };
+  const std::vector<Cas> cas = {
+      {"", "a0784d7a4716f3feb4f64e7f4b39bf04"},
+      {"{\"t\":\"bonjour\"}", "e4599d7f3bdf22d57b88e08e44a3774675ae0c0a56509b012a011423632e65"},
+      {cent,
+       "9c71f8451edb6d8e2ea0c6ab61df6fc2b2ba09b78697f37a76386947924cd679ad743ac05388533fa3f89b3fcde517a4265ed306d11f10c"
+       "beb361c6fb616aee53f7b15879dff03581768d7d359784c54bde1008cd3f55c854c92d52bbcca2c53ff2c0a2d9d1c1a95a11186d42ac73e"
+       "48ecab1920"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.clair.size());
+    std::vector<unsigned char> chiffre(c.clair.size() + taille_tag_aead);
+    ASSERT_TRUE(chiffrer_aead(chiffre.data(), reinterpret_cast<const unsigned char*>(c.clair.data()), c.clair.size(),
+                              nonce, cle));
+    std::string hexa;
+    for (unsigned char o : chiffre) hexa += "0123456789abcdef"[o >> 4], hexa += "0123456789abcdef"[o & 15];
+    EXPECT_EQ(hexa, c.attendu);
+    std::vector<unsigned char> retour(c.clair.size() + 1);
+    ASSERT_TRUE(dechiffrer_aead(retour.data(), chiffre.data(), chiffre.size(), nonce, cle));
+    EXPECT_EQ(std::string(retour.begin(), retour.begin() + static_cast<std::ptrdiff_t>(c.clair.size())), c.clair);
+  }
+}
+
 TEST(Aead, CeQuiNeSAuthentifiePas) {
   unsigned char cle[32] = {9};
   const NonceAead nonce{};

@@ -532,7 +532,7 @@ TEST(AnnulationEnvoiIsolee, EnvoiBloqueArreteSurAnnuler) {
   std::atomic<bool> lacher{false};
   FauxNouveauPc faux([&](Socket& s) {
     int petit = 4096;
-    ::setsockopt(s.descripteur(), SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    ::setsockopt(static_cast<int>(s.poignee()), SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
     auto canal = appairer_faux(s);
     if (!canal) return;
     while (!lacher.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // reads nothing more
@@ -541,7 +541,7 @@ TEST(AnnulationEnvoiIsolee, EnvoiBloqueArreteSurAnnuler) {
   auto canal = connecter_nouveau_pc(faux.adresse(), "123456", 0, reglages_longs(), &p.annuler);
   ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
   int petit = 4096;
-  ::setsockopt(canal->socket.descripteur(), SOL_SOCKET, SO_SNDBUF, &petit, sizeof petit);
+  ::setsockopt(static_cast<int>(canal->socket.poignee()), SOL_SOCKET, SO_SNDBUF, &petit, sizeof petit);
   // Four blocks of 1 MiB go in one batch; the flag goes up as the last one is read, before the batch is
   // sent, so that the send itself is what waits.
   std::atomic<int> lectures{0};

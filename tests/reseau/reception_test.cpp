@@ -468,7 +468,7 @@ struct Relais {
         std::vector<unsigned char> un(1);
         while (recevoir_exact(*serveur, un) && envoyer_tout(client->socket, un)) {
         }
-        ::shutdown(client->socket.descripteur(), SHUT_RDWR);
+        ::shutdown(static_cast<int>(client->socket.poignee()), SHUT_RDWR);
       });
       for (int n = 1;; ++n) {
         auto trame = lire_trame(client->socket);
@@ -476,7 +476,7 @@ struct Relais {
         if (n == trame_alteree && !trame->empty()) (*trame)[trame->size() / 2] ^= 0x01;
         if (!ecrire_trame(*serveur, *trame)) break;
       }
-      ::shutdown(serveur->descripteur(), SHUT_RDWR);
+      ::shutdown(static_cast<int>(serveur->poignee()), SHUT_RDWR);
       retour.join();
     });
   }
@@ -641,17 +641,17 @@ std::optional<Socket> connexion_depuis(const char* source) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   ::inet_pton(AF_INET, source, &a.sin_addr);
-  if (::bind(s.descripteur(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return std::nullopt;
+  if (::bind(static_cast<int>(s.poignee()), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return std::nullopt;
   sockaddr_in d{};
   d.sin_family = AF_INET;
   d.sin_port = htons(port_transfert);
   ::inet_pton(AF_INET, "127.0.0.1", &d.sin_addr);
-  if (::connect(s.descripteur(), reinterpret_cast<sockaddr*>(&d), sizeof d) != 0) {
+  if (::connect(static_cast<int>(s.poignee()), reinterpret_cast<sockaddr*>(&d), sizeof d) != 0) {
     if (errno != EINPROGRESS) return std::nullopt;
-    pollfd p{s.descripteur(), POLLOUT, 0};
+    pollfd p{static_cast<int>(s.poignee()), POLLOUT, 0};
     int erreur = 0;
     socklen_t taille = sizeof erreur;
-    if (::poll(&p, 1, 1000) != 1 || ::getsockopt(s.descripteur(), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0 ||
+    if (::poll(&p, 1, 1000) != 1 || ::getsockopt(static_cast<int>(s.poignee()), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0 ||
         erreur != 0)
       return std::nullopt;
   }

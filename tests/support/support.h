@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -32,7 +33,8 @@ struct DossierTemporaire {
   ~DossierTemporaire();
   DossierTemporaire(const DossierTemporaire&) = delete;
   DossierTemporaire& operator=(const DossierTemporaire&) = delete;
-  std::filesystem::path operator/(const std::string& rel) const { return chemin / rel; }
+  // `rel` is UTF-8 text.
+  std::filesystem::path operator/(const std::string& rel) const;
 };
 
 // Sets an environment variable for the life of the object, then puts back the earlier value.
@@ -55,13 +57,17 @@ struct PetitDisque {
   PetitDisque& operator=(const PetitDisque&) = delete;
 };
 
-// Puts tests/faux first on PATH and sends the fakes' argument log to a file (KVT_FAUX_JOURNAL).
+// Puts the fakes' folder (dossier_faux()) first on PATH, and before the system's own folders where the
+// program looks for a program (Windows), and sends the fakes' argument log to a file (KVT_FAUX_JOURNAL).
 // KVT_FAUX_SORTIES names a folder where a test may leave canned outputs for the fakes.
 struct FauxProgrammes {
   DossierTemporaire dossier;
   VariableTemporaire path;
   VariableTemporaire journal;
+  struct GardeProgrammes;
+  std::unique_ptr<GardeProgrammes> programmes;  // the fakes' folder before the system's
   FauxProgrammes();
+  ~FauxProgrammes();
   std::filesystem::path fichier_journal() const;
   // Lines of the argument log: one line per call, the program name then its arguments separated by '|'.
   std::vector<std::string> appels() const;
@@ -84,6 +90,17 @@ struct ProgrammeRetenu {
   std::thread lever_a_l_appel(std::atomic<bool>& drapeau) const;
 };
 
+// A file time as the system holds it (links followed): whole seconds since 1970 (negative before) and
+// nanoseconds (multiples of 100 on Windows).
+struct DateSysteme {
+  std::int64_t secondes = 0;
+  long nanosecondes = 0;
+};
+std::optional<DateSysteme> date_ecriture(const std::filesystem::path& chemin);
+std::optional<DateSysteme> date_acces(const std::filesystem::path& chemin);
+// Sets the last-write time, and the last-access time when given; false when the system refuses.
+bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme> acces, DateSysteme ecriture);
+
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.
 std::vector<unsigned char> octets(std::string_view texte);
@@ -95,6 +112,10 @@ std::string lire_ligne(FILE* flux);
 // The text between single quotes for /bin/sh.
 std::string citer_shell(const std::string& texte);
 
+// Waits, a minute at most, for the process of this id to end (Linux: gone or a zombie): true when it has.
+bool processus_termine(long pid);
+// The number a program wrote into the file, waiting a minute at most for it to appear; 0 without one.
+long lire_nombre_attendu(const std::filesystem::path& fichier);
 // Whether this run is the one under a virtual X server that `relancer_sous_xvfb` started.
 bool dans_xvfb();
 // Runs the test of that name (its gtest filter) of this executable again under a virtual X server of its
@@ -122,9 +143,12 @@ Execution executer_programme(const std::vector<std::string>& arguments, const st
                              const std::filesystem::path& courant = {});
 void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu);
 
-// Path of the program's executable and of tests/faux, set by the build.
+// Path of the program's executable and of the fakes' folder (Linux: tests/faux; Windows: the fakes built
+// from tests/faux/windows), set by the build.
 std::filesystem::path executable();
 std::filesystem::path dossier_faux();
+// For FauxProgrammes: the fakes' folder looked in first, until the returned object goes.
+std::unique_ptr<FauxProgrammes::GardeProgrammes> garde_programmes_faux();
 // The start of a shell command that runs what follows under a virtual X server of its own (tests may start
 // several at once); `arguments_serveur` go to the server ("-screen 0 1600x1000x24").
 std::string sous_xvfb(const std::string& arguments_serveur = "");

@@ -1,11 +1,10 @@
-#include "plateforme/dialogue_systeme.h"
-
-#include "plateforme/plateforme.h"
-
 #ifdef _WIN32
 
+#include "plateforme/dialogue_systeme.h"
+
+#include "plateforme/win32.h"
+
 #include <shobjidl.h>
-#include <windows.h>
 
 #include <string>
 
@@ -13,13 +12,7 @@
 
 namespace {
 
-std::wstring large(const std::string& texte) {
-  if (texte.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), nullptr, 0);
-  std::wstring r(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, texte.data(), static_cast<int>(texte.size()), r.data(), n);
-  return r;
-}
+std::wstring large(const std::string& texte) { return texte_large(texte); }
 
 // Releases a COM interface when it goes out of scope.
 template <class T>
@@ -87,12 +80,6 @@ Resultat<std::optional<std::filesystem::path>> dialogue_systeme(const DemandeDia
   std::filesystem::path r(chemin);
   CoTaskMemFree(chemin);
   return std::optional<std::filesystem::path>(std::move(r));
-}
-
-#else
-
-Resultat<std::optional<std::filesystem::path>> dialogue_systeme(const DemandeDialogueSysteme&) {
-  return Erreur{texte_non_disponible};
 }
 
 #endif

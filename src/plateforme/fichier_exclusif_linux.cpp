@@ -8,11 +8,12 @@
 #include <fmt/format.h>
 
 #include "plateforme/systeme.h"
+#include "socle/utf8.h"
 
 namespace {
 
 Erreur echec_ecriture(const std::filesystem::path& chemin, int code) {
-  return Erreur{fmt::format("Écriture impossible ({}) : {}", chemin.string(), erreur_systeme(code))};
+  return Erreur{fmt::format("Écriture impossible ({}) : {}", texte_chemin(chemin), erreur_systeme(code))};
 }
 
 }  // namespace

@@ -10,44 +10,13 @@
 #include <vector>
 
 #include "commun/commandes.h"
+#include "commun/executeurs_essai.h"
 #include "support/support.h"
 
 namespace {
 
 using kvt_test::DossierTemporaire;
-
-// The three runners seen the same way: the joined text of executer_commande goes into `sortie`.
-struct Issue {
-  std::int32_t code = 0;
-  std::string sortie;
-  std::string erreur;
-};
-
-struct Executeur {
-  const char* nom;
-  std::function<Issue(const std::vector<std::string>&)> executer;
-};
-
-const std::vector<Executeur>& executeurs() {
-  static const std::vector<Executeur> liste{
-      {"executer_avec_delai",
-       [](const std::vector<std::string>& c) {
-         auto r = executer_avec_delai(c, 120);
-         return Issue{r.code, r.sortie, r.erreur};
-       }},
-      {"executer_sortie",
-       [](const std::vector<std::string>& c) {
-         auto r = executer_sortie(c.at(0), c.at(1), c.at(2), c.at(3), c.at(4));
-         return Issue{r.code, r.sortie, r.erreur};
-       }},
-      {"executer_commande",
-       [](const std::vector<std::string>& c) {
-         auto r = executer_commande(c);
-         return Issue{r.code, r.texte, ""};
-       }},
-  };
-  return liste;
-}
+using kvt_test::executeurs;
 
 // A shell script as five texts (what executer_sortie takes): $1 is `argument`.
 std::vector<std::string> sh(const std::string& script, const std::string& argument = "-") {

@@ -1,0 +1,83 @@
+#include "plateforme/fichier_partiel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int creer_sans_lien(int dossier, const char* nom) {
+  int fd;
+  do {
+    // O_EXCL refuses any name already there, a link included: nothing is written through one.
+    fd = ::openat(dossier, nom, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+std::variant<FichierPartiel, ErreurSysteme> FichierPartiel::creer_dans(const DossierOuvert& dossier, NomNatif nom) {
+  NomNatif nom_partiel = nom;
+  nom_partiel += extension_partielle;
+  const int d = static_cast<int>(dossier.poignee());
+  int fd = creer_sans_lien(d, nom_partiel.c_str());
+  if (fd < 0 && errno == EEXIST) {
+    // A partial file of an interrupted run, or a name planted there: removed, never followed (a
+    // folder of that name stays and the creation fails).
+    if (::unlinkat(d, nom_partiel.c_str(), 0) != 0 && errno != ENOENT) return erreur_systeme_de(errno);
+    fd = creer_sans_lien(d, nom_partiel.c_str());
+  }
+  if (fd < 0) return erreur_systeme_de(errno);
+  return FichierPartiel(dossier, std::move(nom), std::move(nom_partiel), FichierEcriture(fd));
+}
+
+void FichierPartiel::supprimer() {
+  (void)fichier_.fermer();
+  if (fini_) return;
+  fini_ = true;
+  // A failure leaves it for the next run, which removes it first.
+  ::unlinkat(static_cast<int>(dossier_.poignee()), nom_partiel_.c_str(), 0);
+}
+
+std::optional<ErreurSysteme> FichierPartiel::renommer(double mtime) {
+  if (auto erreur = fichier_.fermer()) return erreur;
+  // Dated after the close (a file system that writes cached data at close could move an earlier
+  // time) and before the rename, so that a run stopped at any point never leaves a complete file
+  // under its final name with the wrong time (it would be copied again).
+  fixer_date_ecriture_dans(dossier_, nom_partiel_, mtime);
+  const int d = static_cast<int>(dossier_.poignee());
+  if (::renameat(d, nom_partiel_.c_str(), d, nom_.c_str()) != 0) return erreur_systeme_de(errno);
+  fini_ = true;
+  return std::nullopt;
+}
+
+std::optional<ErreurSysteme> FichierPartiel::renommer_sans_remplacer(double mtime, const NomNatif& nom) {
+  if (auto erreur = fichier_.fermer()) return erreur;
+  fixer_date_ecriture_dans(dossier_, nom_partiel_, mtime);
+  const int d = static_cast<int>(dossier_.poignee());
+  if (::renameat2(d, nom_partiel_.c_str(), d, nom.c_str(), RENAME_NOREPLACE) != 0) {
+    const int code = errno;
+    if (code != EINVAL && code != ENOSYS) return erreur_systeme_de(code);
+    // A file system that cannot refuse to replace: the name is looked at just before.
+    struct stat st {};
+    if (::fstatat(d, nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return erreur_systeme_de(EEXIST);
+    if (::renameat(d, nom_partiel_.c_str(), d, nom.c_str()) != 0) return erreur_systeme_de(errno);
+  }
+  nom_ = nom;
+  fini_ = true;
+  return std::nullopt;
+}
+
+bool FichierPartiel::nom_pris(const ErreurSysteme& erreur) { return erreur.code == EEXIST; }
+

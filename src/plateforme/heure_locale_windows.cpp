@@ -1,0 +1,14 @@
+#ifdef _WIN32
+
+#include "plateforme/heure_locale.h"
+
+#include "plateforme/interne.h"
+
+std::optional<std::tm> temps_local_maintenant() {
+  const std::time_t maintenant = std::time(nullptr);
+  std::tm local{};
+  if (maintenant == static_cast<std::time_t>(-1) || localtime_s(&local, &maintenant) != 0) return std::nullopt;
+  return local;
+}
+
+#endif

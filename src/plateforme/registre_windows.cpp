@@ -1,0 +1,17 @@
+#ifdef _WIN32
+
+#include "plateforme/registre.h"
+
+#include "plateforme/interne.h"
+#include "plateforme/plateforme.h"
+
+// Not written yet for Windows (RegOpenKeyExW in both views, RegEnumKeyExW, RegGetValueW): every read
+// answers "not available".
+FournisseurRegistre registre_systeme() {
+  return FournisseurRegistre{
+      [](std::string_view) -> Resultat<std::vector<std::string>> { return Erreur{texte_non_disponible}; },
+      [](std::string_view, std::string_view) -> Resultat<std::string> { return Erreur{texte_non_disponible}; },
+  };
+}
+
+#endif

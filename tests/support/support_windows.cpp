@@ -1,0 +1,101 @@
+#include "support/support.h"
+
+#include <windows.h>
+
+#include "plateforme/environnement.h"
+#include "socle/utf8.h"
+
+namespace kvt_test {
+
+namespace {
+
+void fixer_variable(const std::string& nom, const std::optional<std::string>& valeur) {
+  const std::u16string n = utf8_vers_utf16(nom);
+  if (!valeur) {
+    SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(n.c_str()), nullptr);
+    return;
+  }
+  const std::u16string v = utf8_vers_utf16(*valeur);
+  SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(n.c_str()), reinterpret_cast<const wchar_t*>(v.c_str()));
+}
+
+std::string path_avec_faux() {
+  const auto p = variable_environnement("PATH");
+  return texte_natif_chemin(dossier_faux()) + ";" + p.value_or("");
+}
+
+}  // namespace
+
+// Mounting a small disk is Linux's: never ready here.
+PetitDisque::PetitDisque(std::filesystem::path d, std::uint64_t) : dossier(std::move(d)) {}
+
+PetitDisque::~PetitDisque() = default;
+
+VariableTemporaire::VariableTemporaire(std::string n, std::optional<std::string> valeur) : nom(std::move(n)) {
+  ancienne = variable_environnement(nom);
+  fixer_variable(nom, valeur);
+}
+
+VariableTemporaire::~VariableTemporaire() { fixer_variable(nom, ancienne); }
+
+FauxProgrammes::FauxProgrammes()
+    : path("PATH", path_avec_faux()),
+      journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
+      programmes(garde_programmes_faux()) {}
+
+bool processus_termine(long pid) {
+  const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (!h) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process any more
+  const bool fini = WaitForSingleObject(h, 60'000) == WAIT_OBJECT_0;
+  CloseHandle(h);
+  return fini;
+}
+
+namespace {
+
+constexpr std::int64_t de_1601_a_1970 = 116444736000000000LL;  // in 100 ns units
+
+std::optional<DateSysteme> date_de(const std::filesystem::path& chemin, bool ecriture) {
+  const HANDLE h = CreateFileW(chemin.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  FILETIME acces{}, derniere{};
+  const BOOL lu = GetFileTime(h, nullptr, &acces, &derniere);
+  CloseHandle(h);
+  if (!lu) return std::nullopt;
+  const FILETIME& ft = ecriture ? derniere : acces;
+  const std::int64_t t =
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) -
+      de_1601_a_1970;
+  std::int64_t secondes = t / 10000000, reste = t % 10000000;
+  if (reste < 0) {
+    reste += 10000000;
+    --secondes;
+  }
+  return DateSysteme{secondes, static_cast<long>(reste * 100)};
+}
+
+FILETIME filetime_de(DateSysteme d) {
+  const auto t = static_cast<std::uint64_t>(d.secondes * 10000000 + d.nanosecondes / 100 + de_1601_a_1970);
+  return FILETIME{static_cast<DWORD>(t & 0xFFFFFFFFu), static_cast<DWORD>(t >> 32)};
+}
+
+}  // namespace
+
+std::optional<DateSysteme> date_ecriture(const std::filesystem::path& chemin) { return date_de(chemin, true); }
+
+std::optional<DateSysteme> date_acces(const std::filesystem::path& chemin) { return date_de(chemin, false); }
+
+bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme> acces, DateSysteme ecriture) {
+  const HANDLE h = CreateFileW(chemin.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const FILETIME e = filetime_de(ecriture);
+  FILETIME a{};
+  if (acces) a = filetime_de(*acces);
+  const BOOL fait = SetFileTime(h, nullptr, acces ? &a : nullptr, &e);
+  CloseHandle(h);
+  return fait != 0;
+}
+
+}  // namespace kvt_test
