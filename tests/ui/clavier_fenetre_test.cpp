@@ -44,6 +44,13 @@ struct Vu {
   bool saisie = false;  // a text field has the keyboard
   bool premiere_trame = false;
   bool fermer = false;
+
+  // Waits until `condition` holds (generous deadline); whether it does.
+  template <typename Condition>
+  bool attendre(Condition condition) {
+    std::unique_lock<std::mutex> l(verrou);
+    return change.wait_for(l, std::chrono::seconds(90), condition);
+  }
 };
 
 // The program's application, with the widgets of each frame noted to read where the focus is.
@@ -96,6 +103,16 @@ struct AppObservee : ApplicationFenetre {
 
 bool xdotool(const std::string& arguments) { return std::system(("xdotool " + arguments).c_str()) == 0; }
 
+// The program's application in a window titled "Essai clavier", until the test's thread has it closed.
+Resultat<void> lancer_observee(Vu& vu) {
+  OptionsFenetre o;
+  o.titre = "Essai clavier";
+  o.id_application = "essai";
+  return lancer_fenetre("Essai", o, [&](ContexteCreation& c) {
+    return std::make_unique<AppObservee>(creer_app_migration(c), vu);
+  });
+}
+
 }  // namespace
 
 // The home page's three cards each have a "Commencer" button; three Tabs typed in a row mark the third. The
@@ -110,10 +127,7 @@ TEST(ClavierFenetre, TroisTabMarquentLeTroisiemeControle) {
   const std::string attendu = "Commencer n° 3";
   std::string obtenu;
   std::thread clavier([&] {
-    const auto attendre = [&](auto condition) {
-      std::unique_lock<std::mutex> l(vu.verrou);
-      return vu.change.wait_for(l, std::chrono::seconds(90), condition);
-    };
+    const auto attendre = [&](auto condition) { return vu.attendre(condition); };
     if (attendre([&] { return vu.premiere_trame; }) &&
         xdotool("search --sync --name '^Essai clavier$' windowfocus --sync") && xdotool("key --delay 40 Tab Tab Tab"))
       attendre([&] { return vu.focus == attendu; });
@@ -121,12 +135,7 @@ TEST(ClavierFenetre, TroisTabMarquentLeTroisiemeControle) {
     obtenu = vu.focus;
     vu.fermer = true;
   });
-  OptionsFenetre o;
-  o.titre = "Essai clavier";
-  o.id_application = "essai";
-  auto r = lancer_fenetre("Essai", o, [&](ContexteCreation& c) {
-    return std::make_unique<AppObservee>(creer_app_migration(c), vu);
-  });
+  auto r = lancer_observee(vu);
   clavier.join();
   ASSERT_TRUE(r.ok()) << r.texte_erreur();
   EXPECT_EQ(obtenu, attendu);
@@ -143,10 +152,7 @@ TEST(ClavierFenetre, TexteTabTexteDansDeuxChamps) {
   Vu vu;
   std::string client, technicien;
   std::thread clavier([&] {
-    const auto attendre = [&](auto condition) {
-      std::unique_lock<std::mutex> l(vu.verrou);
-      return vu.change.wait_for(l, std::chrono::seconds(90), condition);
-    };
+    const auto attendre = [&](auto condition) { return vu.attendre(condition); };
     if (attendre([&] { return vu.champ_client.has_value(); })) {
       ImVec2 centre;
       {
@@ -165,12 +171,7 @@ TEST(ClavierFenetre, TexteTabTexteDansDeuxChamps) {
     technicien = vu.technicien;
     vu.fermer = true;
   });
-  OptionsFenetre o;
-  o.titre = "Essai clavier";
-  o.id_application = "essai";
-  auto r = lancer_fenetre("Essai", o, [&](ContexteCreation& c) {
-    return std::make_unique<AppObservee>(creer_app_migration(c), vu);
-  });
+  auto r = lancer_observee(vu);
   clavier.join();
   ASSERT_TRUE(r.ok()) << r.texte_erreur();
   EXPECT_EQ(client, "ab");
