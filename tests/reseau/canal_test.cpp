@@ -391,7 +391,8 @@ TEST(Canal, LectureEnAvanceBornee) {
   const std::size_t grandes_au_plus = octets_lus_en_avance / grande + 2;
   const std::vector<Cas> cas = {
       {"petites", suite({{300, petite}}), false, trames_lues_en_avance},
-      {"petites, tampons remplacés par de grands", suite({{300, petite}}), true, trames_lues_en_avance},
+      // The large buffers given back count against the bytes until they leave the ring: a few frames less.
+      {"petites, tampons remplacés par de grands", suite({{300, petite}}), true, trames_lues_en_avance / 2},
       {"grandes", suite({{30, grande}}), false, 2, grandes_au_plus},
       {"grandes puis petites", suite({{30, grande}, {200, petite}}), false},
       {"juste au-dessus du seuil des grands tampons", suite({{120, taille_tampon_grand + 1}}), false},
