@@ -26,7 +26,7 @@
 class EcritureRecue {
  public:
   EcritureRecue();
-  ~EcritureRecue();  // writes what was handed over, then stops
+  ~EcritureRecue();  // stops; what terminer() has not waited for may be left unwritten
   EcritureRecue(const EcritureRecue&) = delete;
   EcritureRecue& operator=(const EcritureRecue&) = delete;
 

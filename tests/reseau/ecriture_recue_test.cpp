@@ -165,7 +165,9 @@ TEST(EcritureRecue, PetitsFichiersDansLOrdreRecu) {
   for (int i = 0; i < 200; ++i) {
     if (i == 120 || i == 160) continue;
     EXPECT_EQ(fs::exists(dossier / rel(i)), i < 120) << rel(i);
-    if (i < 120) EXPECT_EQ(lire(dossier / rel(i)), "contenu " + std::to_string(i));
+    if (i < 120) {
+      EXPECT_EQ(lire(dossier / rel(i)), "contenu " + std::to_string(i));
+    }
   }
 }
 
