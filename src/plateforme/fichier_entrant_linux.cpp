@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "plateforme/descripteur_lu_linux.h"
 #include "plateforme/interne.h"
 #include "plateforme/systeme.h"
 #include "socle/utf8.h"
@@ -26,27 +27,6 @@ ErreurSysteme pas_un_fichier(mode_t mode) {
   if (S_ISDIR(mode)) return ErreurSysteme{EISDIR, GenreErreur::EntreeRefusee, erreur_systeme(EISDIR)};
   return ErreurSysteme{EINVAL, GenreErreur::EntreeRefusee, texte_pas_un_fichier};
 }
-
-class FichierEntrant final : public SourceOctets {
- public:
-  explicit FichierEntrant(int fd) : fd_(fd) {}
-  ~FichierEntrant() override { ::close(fd_); }
-  FichierEntrant(const FichierEntrant&) = delete;
-  FichierEntrant& operator=(const FichierEntrant&) = delete;
-
-  LectureBloc lire(std::span<unsigned char> tampon) override {
-    for (;;) {
-      const ssize_t n = ::read(fd_, tampon.data(), tampon.size());
-      if (n >= 0) return LectureBloc{static_cast<std::size_t>(n), std::nullopt};
-      if (errno == EINTR) continue;
-      return LectureBloc{0, erreur_systeme_de(errno)};
-    }
-  }
-  std::optional<PoigneeSysteme> poignee_fichier() const override { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -65,7 +45,7 @@ OuvertureLecture ouvrir_regulier(int dossier, const char* nom) {
     ::close(fd);
     return S_ISREG(st.st_mode) ? erreur_systeme_de(code) : pas_un_fichier(st.st_mode);
   }
-  return std::unique_ptr<SourceOctets>(new FichierEntrant(fd));
+  return std::unique_ptr<SourceOctets>(new DescripteurLu(fd, true));
 }
 
 }  // namespace

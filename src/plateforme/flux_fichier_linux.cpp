@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "plateforme/descripteur_lu_linux.h"
 #include "plateforme/dossier_ouvert.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/interne.h"
@@ -16,44 +17,13 @@ namespace {
 
 // Linux has no sharing modes: no failure there is another program's lock.
 
-class FichierLu final : public SourceOctets {
- public:
-  explicit FichierLu(int fd) : fd_(fd) {}
-  ~FichierLu() override { ::close(fd_); }
-  FichierLu(const FichierLu&) = delete;
-  FichierLu& operator=(const FichierLu&) = delete;
-
-  LectureBloc lire(std::span<unsigned char> tampon) override {
-    for (;;) {
-      const ssize_t n = ::read(fd_, tampon.data(), tampon.size());
-      if (n >= 0) return LectureBloc{static_cast<std::size_t>(n), std::nullopt};
-      if (errno == EINTR) continue;
-      return LectureBloc{0, erreur_systeme_de(errno)};
-    }
-  }
-
-  // Asked only before a copy inside the system: the kind is read then, not at each opening.
-  std::optional<PoigneeSysteme> poignee_fichier() const override {
-    if (!reguliere_) {
-      struct stat st {};
-      reguliere_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-    }
-    if (!*reguliere_) return std::nullopt;
-    return fd_;
-  }
-
- private:
-  int fd_;
-  mutable std::optional<bool> reguliere_;
-};
-
 OuvertureLecture ouvrir_lecture_dans(int dossier, const char* nom) {
   int fd;
   do {
     fd = ::openat(dossier, nom, O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return erreur_systeme_de(errno);
-  return std::unique_ptr<SourceOctets>(new FichierLu(fd));
+  return std::unique_ptr<SourceOctets>(new DescripteurLu(fd));
 }
 
 }  // namespace

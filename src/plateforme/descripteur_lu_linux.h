@@ -1,0 +1,45 @@
+// Bytes read from an open file descriptor, which it closes. Linux side only.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <span>
+
+#include "plateforme/flux_fichier.h"
+
+class DescripteurLu final : public SourceOctets {
+ public:
+  // `ordinaire`: the caller has already seen a regular file behind `fd`.
+  explicit DescripteurLu(int fd, bool ordinaire = false) : fd_(fd) {
+    if (ordinaire) reguliere_ = true;
+  }
+  ~DescripteurLu() override { ::close(fd_); }
+  DescripteurLu(const DescripteurLu&) = delete;
+  DescripteurLu& operator=(const DescripteurLu&) = delete;
+
+  LectureBloc lire(std::span<unsigned char> tampon) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_, tampon.data(), tampon.size());
+      if (n >= 0) return LectureBloc{static_cast<std::size_t>(n), std::nullopt};
+      if (errno == EINTR) continue;
+      return LectureBloc{0, erreur_systeme_de(errno)};
+    }
+  }
+
+  // Asked only before a copy inside the system: the kind is read then, not at each opening.
+  std::optional<PoigneeSysteme> poignee_fichier() const override {
+    if (!reguliere_) {
+      struct stat st {};
+      reguliere_ = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (!*reguliere_) return std::nullopt;
+    return fd_;
+  }
+
+ private:
+  int fd_;
+  mutable std::optional<bool> reguliere_;
+};
