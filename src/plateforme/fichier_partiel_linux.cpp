@@ -51,11 +51,10 @@ void FichierPartiel::supprimer() {
 }
 
 std::optional<ErreurSysteme> FichierPartiel::renommer(double mtime) {
-  if (auto erreur = fichier_.fermer()) return erreur;
   // Dated after the close (a file system that writes cached data at close could move an earlier
   // time) and before the rename, so that a run stopped at any point never leaves a complete file
   // under its final name with the wrong time (it would be copied again).
-  fixer_date_ecriture_dans(dossier_, nom_partiel_, mtime);
+  if (auto erreur = fermer_et_dater(mtime)) return erreur;
   const int d = static_cast<int>(dossier_.poignee());
   if (::renameat(d, nom_partiel_.c_str(), d, nom_.c_str()) != 0) return erreur_systeme_de(errno);
   fini_ = true;
@@ -63,8 +62,7 @@ std::optional<ErreurSysteme> FichierPartiel::renommer(double mtime) {
 }
 
 std::optional<ErreurSysteme> FichierPartiel::renommer_sans_remplacer(double mtime, const NomNatif& nom) {
-  if (auto erreur = fichier_.fermer()) return erreur;
-  fixer_date_ecriture_dans(dossier_, nom_partiel_, mtime);
+  if (auto erreur = fermer_et_dater(mtime)) return erreur;
   const int d = static_cast<int>(dossier_.poignee());
   if (::renameat2(d, nom_partiel_.c_str(), d, nom.c_str(), RENAME_NOREPLACE) != 0) {
     const int code = errno;

@@ -76,18 +76,16 @@ std::optional<ErreurSysteme> deplacer(const std::wstring& partiel, const std::ws
 }  // namespace
 
 std::optional<ErreurSysteme> FichierPartiel::renommer(double mtime) {
-  if (auto erreur = fichier_.fermer()) return erreur;
   // Dated after the close and before the rename, as on Linux: a run stopped at any point never leaves a
   // complete file under its final name with the wrong time.
-  fixer_date_ecriture_dans(dossier_, nom_partiel_, mtime);
+  if (auto erreur = fermer_et_dater(mtime)) return erreur;
   if (auto erreur = deplacer(chemin_systeme(chemin()), chemin_systeme(cible()), true)) return erreur;
   fini_ = true;
   return std::nullopt;
 }
 
 std::optional<ErreurSysteme> FichierPartiel::renommer_sans_remplacer(double mtime, const NomNatif& nom) {
-  if (auto erreur = fichier_.fermer()) return erreur;
-  fixer_date_ecriture_dans(dossier_, nom_partiel_, mtime);
+  if (auto erreur = fermer_et_dater(mtime)) return erreur;
   if (auto erreur = deplacer(chemin_systeme(chemin()), chemin_systeme(dossier_.chemin_de(nom)), false)) return erreur;
   nom_ = nom;
   fini_ = true;
