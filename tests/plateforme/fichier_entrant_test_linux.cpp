@@ -1,67 +1,39 @@
 #include "plateforme/fichier_entrant.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "plateforme/fichier_partiel.h"
+#include "plateforme/fichier_entrant_cas.h"
 #include "plateforme/systeme.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
+using kvt_test::CasEntrant;
 using kvt_test::DossierTemporaire;
 using kvt_test::ecrire_fichier;
 using kvt_test::lire_fichier;
 
 namespace {
 
-constexpr std::uint64_t Gio = 1ull << 30;
-
 // The hostile kinds a folder of outside input may hold under a file's name.
-void fichier_creux(const fs::path& chemin, std::uint64_t taille) {
-  const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(taille)), 0);
-  ::close(fd);
-}
-
-struct Cas {
-  const char* nom;
-  std::function<void(const fs::path&)> preparer;
-  std::optional<std::string> contenu;  // the bytes read, or absent for a refusal
-  std::string erreur;                  // the refusal's text
-};
-
-const std::vector<Cas>& cas_hostiles() {
-  static const std::vector<Cas> cas = {
-      {"fichier ordinaire", [](const fs::path& p) { ecrire_fichier(p, "{\"a\": 1}"); }, "{\"a\": 1}", ""},
-      {"fichier vide", [](const fs::path& p) { ecrire_fichier(p, ""); }, "", ""},
-      {"au plus juste de la limite", [](const fs::path& p) { ecrire_fichier(p, std::string(100, 'x')); },
-       std::string(100, 'x'), ""},
-      {"un octet de trop", [](const fs::path& p) { ecrire_fichier(p, std::string(101, 'x')); }, std::nullopt,
-       "fichier trop grand (101 octets, au plus 100)"},
-      {"lien vers un fichier", [](const fs::path& p) {
-         ecrire_fichier(p.parent_path() / "secret", "mot de passe");
-         fs::create_symlink(p.parent_path() / "secret", p);
-       }, std::nullopt, "lien symbolique refusé"},
-      {"lien vers /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, std::nullopt,
-       "lien symbolique refusé"},
-      {"tube nommé", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, std::nullopt,
-       "pas un fichier ordinaire"},
-      {"dossier", [](const fs::path& p) { fs::create_directory(p); }, std::nullopt, erreur_systeme(EISDIR)},
-      {"fichier creux de 3 Go", [](const fs::path& p) { fichier_creux(p, 3 * Gio); }, std::nullopt,
-       "fichier trop grand (3221225472 octets, au plus 100)"},
-      {"absent", [](const fs::path&) {}, std::nullopt, erreur_systeme(ENOENT)},
-  };
+std::vector<CasEntrant> cas_hostiles() {
+  std::vector<CasEntrant> cas = kvt_test::cas_entrants_communs(erreur_systeme(EISDIR), erreur_systeme(ENOENT));
+  cas.push_back({"lien vers un fichier",
+                 [](const fs::path& p) {
+                   ecrire_fichier(p.parent_path() / "secret", "mot de passe");
+                   fs::create_symlink(p.parent_path() / "secret", p);
+                 },
+                 std::nullopt, "lien symbolique refusé"});
+  cas.push_back({"lien vers /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, std::nullopt,
+                 "lien symbolique refusé"});
+  cas.push_back({"tube nommé", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, std::nullopt,
+                 "pas un fichier ordinaire"});
   return cas;
 }
 
