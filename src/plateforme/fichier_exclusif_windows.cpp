@@ -18,7 +18,8 @@
 namespace {
 
 Erreur echec_ecriture(const std::filesystem::path& chemin, DWORD code) {
-  return Erreur{fmt::format("Écriture impossible ({}) : {}", texte_chemin(chemin), erreur_systeme(static_cast<int>(code)))};
+  return Erreur{
+      fmt::format("Écriture impossible ({}) : {}", texte_chemin(chemin), erreur_systeme(static_cast<int>(code)))};
 }
 
 // The security descriptor that gives the running user alone full access (no inherited entries).

@@ -78,7 +78,8 @@ std::int64_t secondes_unix(std::int64_t unites_1601) {
 }
 
 std::int64_t secondes_de(const FILETIME& ft) {
-  return secondes_unix(static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime));
+  const std::uint64_t unites = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return secondes_unix(static_cast<std::int64_t>(unites));
 }
 
 // Opens the entry `nom` of the folder itself (a reparse point is never followed).
@@ -144,7 +145,8 @@ Resultat<DossierOuvert> dossier_de(Poignee h, fs::path chemin, IssueEntree* issu
   if (!etiquette) return refus(issue, issue_derniere_erreur());
   if (est_lien(etiquette->FileAttributes, etiquette->ReparseTag))
     return refus(issue, {EchecEntree::Lien, ERROR_CANT_RESOLVE_FILENAME});
-  if (!(etiquette->FileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return refus(issue, {EchecEntree::Lien, ERROR_DIRECTORY});
+  if (!(etiquette->FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return refus(issue, {EchecEntree::Lien, ERROR_DIRECTORY});
   if (issue) *issue = {};
   return DossierOuvert(reinterpret_cast<std::intptr_t>(h.lacher()), std::move(chemin));
 }
@@ -218,7 +220,9 @@ std::optional<std::vector<EntreeDossier>> lister_dossier(const DossierOuvert& do
   FILE_INFO_BY_HANDLE_CLASS classe = FileIdBothDirectoryRestartInfo;
   for (;;) {
     if (!GetFileInformationByHandleEx(h, classe, tampon.data(), static_cast<DWORD>(tampon.size()))) {
-      if (GetLastError() == ERROR_NO_MORE_FILES) break;
+      const DWORD code = GetLastError();
+      // A drive's root that holds nothing has not even "." and "..".
+      if (code == ERROR_NO_MORE_FILES || (code == ERROR_FILE_NOT_FOUND && classe != FileIdBothDirectoryInfo)) break;
       return std::nullopt;
     }
     classe = FileIdBothDirectoryInfo;

@@ -35,7 +35,8 @@ struct Evenements {
   }
 };
 
-inline ContexteNettoyage contexte_test(const GardeNettoyage& garde, bool admin = false, EnsembleProcessus en_cours = {}) {
+inline ContexteNettoyage contexte_test(const GardeNettoyage& garde, bool admin = false,
+                                       EnsembleProcessus en_cours = {}) {
   ContexteNettoyage ctx = contexte_systeme();
   ctx.garde = &garde;
   ctx.processus = [en_cours] { return en_cours; };
@@ -46,7 +47,7 @@ inline ContexteNettoyage contexte_test(const GardeNettoyage& garde, bool admin =
 }
 
 inline EmplacementNettoyage cible(const std::filesystem::path& p, std::optional<std::string> motif = std::nullopt,
-                           std::uint64_t age = 0) {
+                                  std::uint64_t age = 0) {
   return EmplacementDossier{p, std::move(motif), age, true};
 }
 
@@ -59,7 +60,8 @@ inline CategorieNettoyage fichiers(const std::string& id, std::vector<Emplacemen
 // Every entry under the folder, links not followed: "path" with "/" after folders and "@" after links.
 inline std::set<std::string> inventaire(const std::filesystem::path& racine) {
   std::set<std::string> r;
-  for (auto it = std::filesystem::recursive_directory_iterator(racine); it != std::filesystem::recursive_directory_iterator(); ++it) {
+  namespace fs = std::filesystem;
+  for (auto it = fs::recursive_directory_iterator(racine); it != fs::recursive_directory_iterator(); ++it) {
     std::string nom = it->path().lexically_relative(racine).generic_string();
     if (it->is_symlink())
       nom += "@";

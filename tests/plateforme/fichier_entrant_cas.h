@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "socle/resultat.h"
 #include "support/support.h"
 
 namespace kvt_test {
@@ -41,6 +42,17 @@ inline std::vector<CasEntrant> cas_entrants_communs(const std::string& texte_dos
        std::nullopt, "fichier trop grand (3221225472 octets, au plus 100)"},
       {"absent", [](const std::filesystem::path&) {}, std::nullopt, texte_absent},
   };
+}
+
+// A whole read against the case: the bytes read, or the refusal's text.
+inline void verifier_lecture(const CasEntrant& c, const Resultat<std::string>& lu) {
+  if (c.contenu) {
+    ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
+    EXPECT_EQ(*lu, *c.contenu);
+  } else {
+    ASSERT_FALSE(lu.ok());
+    EXPECT_EQ(lu.texte_erreur(), c.erreur);
+  }
 }
 
 }  // namespace kvt_test

@@ -49,13 +49,7 @@ TEST(FichierEntrant, LectureEntiereRefuseCeQuiNEstPasUnFichier) {
     auto lu = lire_fichier_entrant(chemin, 100);
     // No more than the limit and what tells the kind of file: the endless and huge files are not read through.
     EXPECT_LT(kvt_test::octets_lus() - lus_avant, 1u << 20);
-    if (c.contenu) {
-      ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
-      EXPECT_EQ(*lu, *c.contenu);
-    } else {
-      ASSERT_FALSE(lu.ok());
-      EXPECT_EQ(lu.texte_erreur(), c.erreur);
-    }
+    kvt_test::verifier_lecture(c, lu);
   }
 }
 

@@ -32,14 +32,7 @@ TEST(FichierEntrantWindows, LectureEntiere) {
     DossierTemporaire d;
     const fs::path chemin = d / "manifest.json";
     c.preparer(chemin);
-    auto lu = lire_fichier_entrant(chemin, 100);
-    if (c.contenu) {
-      ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
-      EXPECT_EQ(*lu, *c.contenu);
-    } else {
-      ASSERT_FALSE(lu.ok());
-      EXPECT_EQ(lu.texte_erreur(), c.erreur);
-    }
+    kvt_test::verifier_lecture(c, lire_fichier_entrant(chemin, 100));
   }
 }
 

@@ -3,18 +3,13 @@
 #include "commun/base64.h"
 #include "secret/code_protection.h"
 #include "secret/scelle.h"
+#include "secret/scelle_cas.h"
 #include "support/support.h"
 
-namespace {
-
-Octets octets(std::string_view texte) { return Octets(texte.begin(), texte.end()); }
-
-std::string texte(const Octets& o) { return std::string(o.begin(), o.end()); }
-
-const std::string code = "ABCD-EF23";
-const std::string secret = "SSID;clé Wi-Fi très secrète";
-
-}  // namespace
+using kvt_test::code;
+using kvt_test::octets;
+using kvt_test::secret;
+using kvt_test::texte;
 
 TEST(Scelle, MatriceDOuverture) {
   auto scelle = sceller(code, octets(secret));

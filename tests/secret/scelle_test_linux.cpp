@@ -4,18 +4,13 @@
 #include <cstdlib>
 
 #include "secret/scelle.h"
+#include "secret/scelle_cas.h"
 #include "support/support.h"
 
-namespace {
-
-Octets octets_de(std::string_view texte) { return Octets(texte.begin(), texte.end()); }
-
-std::string texte_de(const Octets& o) { return std::string(o.begin(), o.end()); }
-
-const std::string code_essai = "ABCD-EF23";
-const std::string secret_essai = "SSID;clé Wi-Fi très secrète";
-
-}  // namespace
+using kvt_test::code;
+using kvt_test::octets;
+using kvt_test::secret;
+using kvt_test::texte;
 
 TEST(Scelle, FormatOuvertParUneAutreImplementation) {
   kvt_test::DossierTemporaire dossier;
@@ -27,18 +22,18 @@ TEST(Scelle, FormatOuvertParUneAutreImplementation) {
     return std::system(commande.c_str());
   };
   // Ours to theirs.
-  auto scelle = sceller(code_essai, octets_de(secret_essai));
+  auto scelle = sceller(code, octets(secret));
   ASSERT_TRUE(scelle.ok());
-  kvt_test::ecrire_fichier(dossier / "a.chiffre", texte_de(*scelle));
+  kvt_test::ecrire_fichier(dossier / "a.chiffre", texte(*scelle));
   ASSERT_EQ(lancer("ouvrir", "abcd-ef23", "a.chiffre", "a.txt"), 0);
-  EXPECT_EQ(kvt_test::lire_fichier(dossier / "a.txt"), secret_essai);
+  EXPECT_EQ(kvt_test::lire_fichier(dossier / "a.txt"), secret);
   // A wrong code fails over there too.
   EXPECT_NE(lancer("ouvrir", "ABCD-EF24", "a.chiffre", "a2.txt"), 0);
   // Theirs to ours.
-  kvt_test::ecrire_fichier(dossier / "b.txt", secret_essai);
-  ASSERT_EQ(lancer("sceller", code_essai, "b.txt", "b.chiffre"), 0);
+  kvt_test::ecrire_fichier(dossier / "b.txt", secret);
+  ASSERT_EQ(lancer("sceller", code, "b.txt", "b.chiffre"), 0);
   std::string leur = kvt_test::lire_fichier(dossier / "b.chiffre");
-  auto ouvert = ouvrir_scelle(" abcd-EF23", octets_de(leur));
+  auto ouvert = ouvrir_scelle(" abcd-EF23", octets(leur));
   ASSERT_TRUE(ouvert.ok()) << ouvert.texte_erreur();
-  EXPECT_EQ(texte_de(*ouvert), secret_essai);
+  EXPECT_EQ(texte(*ouvert), secret);
 }
