@@ -45,11 +45,11 @@ struct FauxProgrammes::GardeProgrammes {
 
 FauxProgrammes::~FauxProgrammes() = default;
 
-// The fakes' folder looked in before the system's own folders.
-std::unique_ptr<FauxProgrammes::GardeProgrammes> garde_programmes_faux() {
-  return std::unique_ptr<FauxProgrammes::GardeProgrammes>(
-      new FauxProgrammes::GardeProgrammes{fixer_dossiers_programmes({dossier_faux()})});
-}
+FauxProgrammes::FauxProgrammes()
+    : path("PATH", path_avec_faux()),
+      journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
+      // The fakes' folder looked in before the system's own folders.
+      programmes(new GardeProgrammes{fixer_dossiers_programmes({dossier_faux()})}) {}
 
 std::filesystem::path FauxProgrammes::fichier_journal() const { return dossier.chemin / "appels.log"; }
 

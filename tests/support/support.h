@@ -147,8 +147,8 @@ void ecrire_fichier(const std::filesystem::path& chemin, const std::string& cont
 // from tests/faux/windows), set by the build.
 std::filesystem::path executable();
 std::filesystem::path dossier_faux();
-// For FauxProgrammes: the fakes' folder looked in first, until the returned object goes.
-std::unique_ptr<FauxProgrammes::GardeProgrammes> garde_programmes_faux();
+// For FauxProgrammes: PATH with the fakes' folder first.
+std::string path_avec_faux();
 // The start of a shell command that runs what follows under a virtual X server of its own (tests may start
 // several at once); `arguments_serveur` go to the server ("-screen 0 1600x1000x24").
 std::string sous_xvfb(const std::string& arguments_serveur = "");
