@@ -56,3 +56,7 @@ std::optional<std::tm> temps_local_maintenant();
 std::optional<std::uint64_t> taille_fichier_ouvert(PoigneeSysteme poignee);
 // fichier_entrant: "fichier trop grand ({} octets, au plus {})".
 std::string texte_trop_grand(std::uint64_t taille, std::uint64_t taille_max);
+
+// sockets: 4 for an IPv4 address written as the system writes it, 6 for an IPv6 one (without brackets),
+// 0 for anything else.
+int famille_adresse_ip(const std::string& ip);

@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "plateforme/interne.h"
 #include "plateforme/systeme.h"
 
 namespace {
@@ -148,39 +149,10 @@ void Socket::fermer() {
   fd_ = poignee_absente;
 }
 
-std::optional<AdresseSocket> lire_adresse_socket(std::string_view texte) {
-  std::string_view ip;
-  std::string_view port;
-  if (!texte.empty() && texte.front() == '[') {
-    auto fin = texte.find("]:");
-    if (fin == std::string_view::npos) return std::nullopt;
-    ip = texte.substr(1, fin - 1);
-    port = texte.substr(fin + 2);
-  } else {
-    auto deux_points = texte.find(':');
-    if (deux_points == std::string_view::npos || texte.find(':', deux_points + 1) != std::string_view::npos)
-      return std::nullopt;
-    ip = texte.substr(0, deux_points);
-    port = texte.substr(deux_points + 1);
-  }
-  if (port.empty() || port.size() > 5) return std::nullopt;
-  std::uint32_t numero = 0;
-  for (char c : port) {
-    if (c < '0' || c > '9') return std::nullopt;
-    numero = numero * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (numero > 65535) return std::nullopt;
-  AdresseSocket adresse{std::string(ip), static_cast<std::uint16_t>(numero)};
-  auto sys = vers_sys(adresse);
-  if (!sys) return std::nullopt;
-  // An IPv6 address must come in brackets and an IPv4 one without.
-  if ((sys->stockage.ss_family == AF_INET6) != (texte.front() == '[')) return std::nullopt;
-  return adresse;
-}
-
-std::string texte_adresse_socket(const AdresseSocket& adresse) {
-  if (adresse.ip.find(':') != std::string::npos) return fmt::format("[{}]:{}", adresse.ip, adresse.port);
-  return fmt::format("{}:{}", adresse.ip, adresse.port);
+int famille_adresse_ip(const std::string& ip) {
+  auto sys = vers_sys({ip, 0});
+  if (!sys) return 0;
+  return sys->stockage.ss_family == AF_INET6 ? 6 : 4;
 }
 
 Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms, const std::atomic<bool>* annulation) {

@@ -16,6 +16,10 @@ using kvt_test::octets;
 
 namespace {
 
+// The system's codes of a deadline passed and of a connection refused.
+constexpr int code_delai_depasse = sous_linux ? ETIMEDOUT : 10060;
+constexpr int code_connexion_refusee = sous_linux ? 111 : 10061;
+
 TEST(Sockets, LectureDAdresse) {
   struct Cas {
     std::string texte;
@@ -101,7 +105,7 @@ TEST(Sockets, EcheanceDUnEchange) {
   ASSERT_TRUE(paire.ok());
   Socket a = std::move(paire->first);
   Socket b = std::move(paire->second);
-  const std::string delai_depasse = erreur_systeme(ETIMEDOUT);
+  const std::string delai_depasse = erreur_systeme(code_delai_depasse);
 
   const auto echeance = std::chrono::steady_clock::now() + 500ms;
   a.fixer_echeance(echeance);
@@ -154,7 +158,7 @@ TEST(Sockets, ConnexionRefusee) {
   }
   auto c = connecter_tcp({"127.0.0.1", libre}, 2000);
   ASSERT_FALSE(c.ok());
-  EXPECT_NE(c.texte_erreur().find("(os error 111)"), std::string::npos) << c.texte_erreur();
+  EXPECT_EQ(c.texte_erreur(), erreur_systeme(code_connexion_refusee));
   EXPECT_FALSE(connecter_tcp({"pas une adresse", 1}, 100).ok());
 }
 
