@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -109,13 +110,13 @@ bool pret_avant_echeance(const Socket& socket, short evenement, bool deja_essaye
 // A call to retry: found nothing to do after all while waiting in the poll.
 bool a_refaire(const Socket& socket, int code) { return attend_hors_appel(socket) && code == WSAEWOULDBLOCK; }
 
-// The event of this thread's sends, made on its first send.
-class EvenementEnvoi {
+// The event of this thread's overlapped sends and receives (one at a time), made on its first use.
+class EvenementFil {
  public:
-  EvenementEnvoi() : h_(::WSACreateEvent()) {}
-  EvenementEnvoi(const EvenementEnvoi&) = delete;
-  EvenementEnvoi& operator=(const EvenementEnvoi&) = delete;
-  ~EvenementEnvoi() {
+  EvenementFil() : h_(::WSACreateEvent()) {}
+  EvenementFil(const EvenementFil&) = delete;
+  EvenementFil& operator=(const EvenementFil&) = delete;
+  ~EvenementFil() {
     if (h_ != WSA_INVALID_EVENT) ::WSACloseEvent(h_);
   }
   WSAEVENT get() const { return h_; }
@@ -124,14 +125,103 @@ class EvenementEnvoi {
   WSAEVENT h_;
 };
 
+WSAEVENT evenement_du_fil() {
+  static thread_local EvenementFil evenement;
+  return evenement.get();
+}
+
+// A connection as "local address|peer address", the same on every handle of it; empty when it has no peer.
+std::string cle_connexion(SOCKET s) {
+  sockaddr_storage locale{};
+  sockaddr_storage pair{};
+  int tl = sizeof locale;
+  int tp = sizeof pair;
+  if (::getsockname(s, reinterpret_cast<sockaddr*>(&locale), &tl) != 0 ||
+      ::getpeername(s, reinterpret_cast<sockaddr*>(&pair), &tp) != 0)
+    return {};
+  std::string cle(reinterpret_cast<const char*>(&locale), static_cast<std::size_t>(tl));
+  cle += '|';
+  cle.append(reinterpret_cast<const char*>(&pair), static_cast<std::size_t>(tp));
+  return cle;
+}
+
+// Winsock's shutdown of the receiving side leaves a receive already waiting on another handle waiting: the
+// connections whose reception was ended are kept here, and a waiting receive looks every pas_annulation_ms.
+// A mark goes with the first handle closed once no receive waits on the connection.
+std::mutex verrou_coupes;
+std::unordered_set<std::string> coupees;
+std::unordered_map<std::string, int> attentes;
+
+bool reception_coupee(const std::string& cle) {
+  std::lock_guard<std::mutex> g(verrou_coupes);
+  return !cle.empty() && coupees.count(cle) != 0;
+}
+
+// One receive on a socket that waits in the system: overlapped, so that it can end when the reception is
+// ended on any handle, and bounded by the socket's receive time-out. The count (0 when the stream ended or
+// the reception was ended), or -1 with the last error set.
+long long recevoir_attendu(SOCKET s, char* donnees, int taille, bool tout) {
+  const WSAEVENT evenement = evenement_du_fil();
+  if (evenement == WSA_INVALID_EVENT) return -1;
+  WSABUF tampon{static_cast<ULONG>(taille), donnees};
+  WSAOVERLAPPED ov{};
+  ov.hEvent = evenement;
+  ::WSAResetEvent(evenement);
+  DWORD recus = 0;
+  DWORD drapeaux = tout ? MSG_WAITALL : 0;
+  if (::WSARecv(s, &tampon, 1, &recus, &drapeaux, &ov, nullptr) == 0) return recus;
+  if (::WSAGetLastError() != WSA_IO_PENDING) return -1;
+  const std::string cle = cle_connexion(s);
+  DWORD delai = 0;
+  int t = sizeof delai;
+  if (::getsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char*>(&delai), &t) != 0) delai = 0;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(delai);
+  {
+    std::lock_guard<std::mutex> g(verrou_coupes);
+    ++attentes[cle];
+  }
+  int arret = 0;  // why the wait stops before the receive ends; -1: the reception was ended
+  for (;;) {
+    const DWORD r = ::WSAWaitForMultipleEvents(1, &evenement, FALSE, pas_annulation_ms, FALSE);
+    if (r == WSA_WAIT_EVENT_0) break;
+    if (r == WSA_WAIT_FAILED) {
+      arret = ::WSAGetLastError();
+      break;
+    }
+    if (reception_coupee(cle)) {
+      arret = -1;
+      break;
+    }
+    if (delai != 0 && std::chrono::steady_clock::now() >= limite) {
+      arret = WSAETIMEDOUT;
+      break;
+    }
+  }
+  {
+    std::lock_guard<std::mutex> g(verrou_coupes);
+    if (--attentes[cle] == 0) attentes.erase(cle);
+  }
+  if (arret != 0) (void)::CancelIoEx(reinterpret_cast<HANDLE>(s), &ov);
+  // The system lets go of the buffer and of the record only once the receive has ended.
+  const BOOL fini = ::WSAGetOverlappedResult(s, &ov, &recus, TRUE, &drapeaux);
+  if (fini && recus > 0) return recus;  // bytes that came before the end are the caller's
+  if (arret == -1) return 0;
+  if (arret != 0) {
+    ::WSASetLastError(arret);
+    return -1;
+  }
+  if (!fini) return -1;
+  return recus;
+}
+
 // One send of the buffers, waited for the socket's own way: the count sent, or -1 with the last error set.
 // The send is overlapped, so that the socket's mode is never changed under another thread's receive, and
 // its wait looks every pas_annulation_ms at the cancel flag, at the deadline and at the connection: a
 // connection reset by the peer ends it even where the system would leave it waiting.
 long long envoyer_une_fois(const Socket& socket, WSABUF* tampons, DWORD n) {
   const SOCKET s = socket_de(socket);
-  static thread_local EvenementEnvoi evenement;
-  if (evenement.get() == WSA_INVALID_EVENT) return -1;
+  const WSAEVENT evenement = evenement_du_fil();
+  if (evenement == WSA_INVALID_EVENT) return -1;
   for (;;) {
     if (socket.annulation() && socket.annulation()->load()) {
       ::WSASetLastError(ERROR_CANCELLED);
@@ -142,7 +232,7 @@ long long envoyer_une_fois(const Socket& socket, WSABUF* tampons, DWORD n) {
       return -1;
     }
     WSAOVERLAPPED ov{};
-    ov.hEvent = evenement.get();
+    ov.hEvent = evenement;
     ::WSAResetEvent(ov.hEvent);
     DWORD envoyes = 0;
     if (::WSASend(s, tampons, n, &envoyes, 0, &ov, nullptr) == 0) {
@@ -279,6 +369,16 @@ void Socket::fermer() {
     {
       std::lock_guard<std::mutex> g(verrou_non_bloquants);
       non_bloquants().erase(s);
+    }
+    bool marques = false;
+    {
+      std::lock_guard<std::mutex> g(verrou_coupes);
+      marques = !coupees.empty();
+    }
+    if (marques) {
+      const std::string cle = cle_connexion(s);
+      std::lock_guard<std::mutex> g(verrou_coupes);
+      if (attentes.count(cle) == 0) coupees.erase(cle);
     }
     ::closesocket(s);
   }
@@ -449,8 +549,10 @@ Resultat<std::size_t> recevoir_disponible(Socket& socket, std::span<unsigned cha
   const int taille = static_cast<int>(std::min<std::size_t>(tampon.size(), 1 << 30));
   for (bool essaye = false;; essaye = true) {
     if (!pret_avant_echeance(socket, POLLRDNORM, essaye)) return erreur_wsa();
-    const int n = ::recv(socket_de(socket), reinterpret_cast<char*>(tampon.data()), taille, 0);
-    if (n == SOCKET_ERROR) {
+    const long long n = attend_hors_appel(socket)
+                            ? ::recv(socket_de(socket), reinterpret_cast<char*>(tampon.data()), taille, 0)
+                            : recevoir_attendu(socket_de(socket), reinterpret_cast<char*>(tampon.data()), taille, false);
+    if (n < 0) {
       const int code = ::WSAGetLastError();
       if (a_refaire(socket, code)) continue;
       return erreur_wsa(code);
@@ -466,11 +568,13 @@ Resultat<void> recevoir_exact(Socket& socket, std::span<unsigned char> tampon) {
   while (fait < tampon.size()) {
     if (!pret_avant_echeance(socket, POLLRDNORM, essaye)) return erreur_wsa();
     const int taille = static_cast<int>(std::min<std::size_t>(tampon.size() - fait, 1 << 30));
-    // A blocking socket takes the whole buffer in one wake-up; one that waits in the poll takes what came.
-    const int drapeaux = attend_hors_appel(socket) || est_non_bloquant(socket_de(socket)) ? 0 : MSG_WAITALL;
-    const int n = ::recv(socket_de(socket), reinterpret_cast<char*>(tampon.data() + fait), taille, drapeaux);
+    // A socket that waits in the system takes the whole buffer in one wake-up; one that waits in the poll
+    // takes what came.
+    char* debut = reinterpret_cast<char*>(tampon.data() + fait);
+    const long long n = attend_hors_appel(socket) ? ::recv(socket_de(socket), debut, taille, 0)
+                                                  : recevoir_attendu(socket_de(socket), debut, taille, true);
     essaye = true;
-    if (n == SOCKET_ERROR) {
+    if (n < 0) {
       const int code = ::WSAGetLastError();
       if (a_refaire(socket, code)) continue;
       return erreur_wsa(code);
@@ -518,7 +622,13 @@ Resultat<Socket> dupliquer_socket(Socket& socket) {
   return resultat;
 }
 
-void couper_reception(Socket& socket) { (void)::shutdown(socket_de(socket), SD_RECEIVE); }
+void couper_reception(Socket& socket) {
+  const std::string cle = cle_connexion(socket_de(socket));
+  (void)::shutdown(socket_de(socket), SD_RECEIVE);
+  if (cle.empty()) return;
+  std::lock_guard<std::mutex> g(verrou_coupes);
+  coupees.insert(cle);
+}
 
 Resultat<std::pair<Socket, Socket>> paire_sockets() {
   // Winsock has no socketpair: a connection over the loopback, checked to come from this side's own socket.

@@ -10,15 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "plateforme/systeme.h"
+#include "reseau/socket_brute.h"
 #include "support/support.h"
 
 using kvt_test::octets;
 
 namespace {
 
-// The system's codes of a deadline passed and of a connection refused.
-constexpr int code_delai_depasse = sous_linux ? ETIMEDOUT : 10060;
-constexpr int code_connexion_refusee = sous_linux ? 111 : 10061;
+using kvt_test::code_connexion_refusee;
+using kvt_test::code_delai_depasse;
 
 TEST(Sockets, LectureDAdresse) {
   struct Cas {
