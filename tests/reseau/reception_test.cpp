@@ -23,6 +23,7 @@
 #include "reseau/socket_brute.h"
 #include "reseau/spake2.h"
 #include "reseau/trame.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 using kvt_test::attendre_que;
@@ -549,7 +550,10 @@ TEST(ReceptionIsolee, PortDejaPris) {
   auto p = std::make_shared<Progression>();
   auto r = demarrer_reception("/nulle-part", p);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.texte_erreur(), "Impossible d'ouvrir le port 47290 : " + erreur_systeme(kvt_test::code_adresse_prise));
+  const std::string prefixe = "Impossible d'ouvrir le port 47290 : ";
+  EXPECT_TRUE(r.texte_erreur() == prefixe + erreur_systeme(kvt_test::code_adresse_prise) ||
+              r.texte_erreur() == prefixe + erreur_systeme(kvt_test::code_adresse_prise_seul))
+      << r.texte_erreur();
 }
 
 TEST(ReceptionIsolee, LArretAttendLesDeuxFils) {
@@ -881,7 +885,7 @@ TEST(ReceptionIsolee, ExportDeMotsDePasseArriveScelleSeulement) {
 
   const fs::path scelle = recepteur.dossier / "secrets/motsdepasse/chrome.csv.chiffre";
   EXPECT_TRUE(fs::exists(scelle));
-  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "fichiers/Téléchargements/facture.pdf"), "PDF");
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / chemin_utf8("fichiers/Téléchargements/facture.pdf")), "PDF");
   for (const auto& e : fs::recursive_directory_iterator(recepteur.dossier)) {
     if (!e.is_regular_file() || e.path() == scelle) continue;
     EXPECT_EQ(kvt_test::lire_fichier(e.path()).find("Tr3s-S3cret!"), std::string::npos) << e.path();

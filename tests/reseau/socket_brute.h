@@ -15,6 +15,8 @@ inline constexpr int code_delai_depasse = sous_linux ? 110 : 10060;
 inline constexpr int code_rien_recu = sous_linux ? 11 : 10060;
 inline constexpr int code_connexion_refusee = sous_linux ? 111 : 10061;
 inline constexpr int code_adresse_prise = sous_linux ? 98 : 10048;
+// Windows: a port its holder keeps for itself alone.
+inline constexpr int code_adresse_prise_seul = sous_linux ? 98 : 10013;
 // A send on a connection the peer has closed.
 inline constexpr int code_connexion_perdue = sous_linux ? 32 : 10054;
 

@@ -68,6 +68,8 @@ TEST(Sockets, ConnexionTcpEnBoucleLocale) {
 
   auto client = connecter_tcp({"127.0.0.1", *port}, 2000);
   ASSERT_TRUE(client.ok()) << client.texte_erreur();
+  EXPECT_TRUE(ecoute_active(*ecouteur));
+  EXPECT_FALSE(ecoute_active(*client));
   ASSERT_TRUE(sans_delai_envoi(*client).ok());
   // The wait ends with the connection, long before its minute has passed.
   const auto debut = std::chrono::steady_clock::now();
