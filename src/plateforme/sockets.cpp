@@ -46,6 +46,16 @@ std::optional<AdresseSocket> lire_adresse_socket(std::string_view texte) {
   return adresse;
 }
 
+void avancer_morceaux(std::span<const std::span<const unsigned char>> morceaux, std::size_t& premier,
+                      std::size_t& deja, std::size_t envoyes) {
+  while (premier < morceaux.size() && envoyes >= morceaux[premier].size() - deja) {
+    envoyes -= morceaux[premier].size() - deja;
+    ++premier;
+    deja = 0;
+  }
+  deja += envoyes;
+}
+
 std::string texte_adresse_socket(const AdresseSocket& adresse) {
   if (adresse.ip.find(':') != std::string::npos) return fmt::format("[{}]:{}", adresse.ip, adresse.port);
   return fmt::format("{}:{}", adresse.ip, adresse.port);

@@ -1,6 +1,5 @@
 #include "plateforme/sockets.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "plateforme/adresse_systeme.h"
 #include "plateforme/interne.h"
 #include "plateforme/systeme.h"
 
@@ -95,43 +95,6 @@ bool a_refaire(const Socket& socket) {
   return errno == EINTR || (attend_hors_appel(socket) && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
-struct AdresseSys {
-  sockaddr_storage stockage{};
-  socklen_t taille = 0;
-  const sockaddr* sa() const { return reinterpret_cast<const sockaddr*>(&stockage); }
-};
-
-std::optional<AdresseSys> vers_sys(const AdresseSocket& adresse) {
-  AdresseSys a;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&a.stockage);
-  if (inet_pton(AF_INET, adresse.ip.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(adresse.port);
-    a.taille = sizeof(sockaddr_in);
-    return a;
-  }
-  a.stockage = {};
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&a.stockage);
-  if (inet_pton(AF_INET6, adresse.ip.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(adresse.port);
-    a.taille = sizeof(sockaddr_in6);
-    return a;
-  }
-  return std::nullopt;
-}
-
-// The IP text of a system address; empty for another family.
-std::string ip_de(const sockaddr_storage& s) {
-  char texte[INET6_ADDRSTRLEN] = {};
-  if (s.ss_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&s)->sin_addr, texte, sizeof texte);
-  } else if (s.ss_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&s)->sin6_addr, texte, sizeof texte);
-  }
-  return texte;
-}
-
 Erreur adresse_invalide(const AdresseSocket& adresse) {
   return Erreur{erreur_systeme(EINVAL) + fmt::format(" [{}]", adresse.ip)};
 }
@@ -192,10 +155,8 @@ Resultat<std::uint16_t> port_local(const Socket& socket) {
   sockaddr_storage s{};
   socklen_t taille = sizeof s;
   if (::getsockname(descr(socket), reinterpret_cast<sockaddr*>(&s), &taille) != 0) return erreur_errno();
-  if (s.ss_family == AF_INET) return static_cast<std::uint16_t>(ntohs(reinterpret_cast<sockaddr_in*>(&s)->sin_port));
-  if (s.ss_family == AF_INET6)
-    return static_cast<std::uint16_t>(ntohs(reinterpret_cast<sockaddr_in6*>(&s)->sin6_port));
-  return Erreur{erreur_systeme(EAFNOSUPPORT)};
+  if (s.ss_family != AF_INET && s.ss_family != AF_INET6) return Erreur{erreur_systeme(EAFNOSUPPORT)};
+  return port_de(s);
 }
 
 Resultat<void> mode_non_bloquant(Socket& socket, bool non_bloquant) {
@@ -304,13 +265,7 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
       if (a_refaire(socket)) continue;
       return erreur_errno();
     }
-    auto reste = static_cast<std::size_t>(envoyes);
-    while (premier < morceaux.size() && reste >= morceaux[premier].size() - deja) {
-      reste -= morceaux[premier].size() - deja;
-      ++premier;
-      deja = 0;
-    }
-    deja += reste;
+    avancer_morceaux(morceaux, premier, deja, static_cast<std::size_t>(envoyes));
   }
   return succes();
 }

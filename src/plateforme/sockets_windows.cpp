@@ -6,7 +6,6 @@
 #include "plateforme/win32.h"
 
 #include <mswsock.h>
-#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "plateforme/adresse_systeme.h"
 #include "plateforme/interne.h"
 #include "plateforme/systeme.h"
 
@@ -287,50 +287,6 @@ long long envoyer_une_fois(const Socket& socket, WSABUF* tampons, DWORD n) {
   }
 }
 
-struct AdresseSys {
-  sockaddr_storage stockage{};
-  int taille = 0;
-  const sockaddr* sa() const { return reinterpret_cast<const sockaddr*>(&stockage); }
-};
-
-std::optional<AdresseSys> vers_sys(const AdresseSocket& adresse) {
-  (void)winsock();
-  AdresseSys a;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&a.stockage);
-  if (::inet_pton(AF_INET, adresse.ip.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(adresse.port);
-    a.taille = sizeof(sockaddr_in);
-    return a;
-  }
-  a.stockage = {};
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&a.stockage);
-  if (::inet_pton(AF_INET6, adresse.ip.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(adresse.port);
-    a.taille = sizeof(sockaddr_in6);
-    return a;
-  }
-  return std::nullopt;
-}
-
-// The IP text of a system address; empty for another family.
-std::string ip_de(const sockaddr_storage& s) {
-  char texte[INET6_ADDRSTRLEN] = {};
-  if (s.ss_family == AF_INET) {
-    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&s)->sin_addr, texte, sizeof texte);
-  } else if (s.ss_family == AF_INET6) {
-    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&s)->sin6_addr, texte, sizeof texte);
-  }
-  return texte;
-}
-
-std::uint16_t port_de(const sockaddr_storage& s) {
-  if (s.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&s)->sin_port);
-  if (s.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&s)->sin6_port);
-  return 0;
-}
-
 Erreur adresse_invalide(const AdresseSocket& adresse) {
   return Erreur{erreur_systeme(WSAEINVAL) + " [" + adresse.ip + "]"};
 }
@@ -358,6 +314,7 @@ std::optional<sockaddr_storage> adresse_locale(SOCKET s) {
 }  // namespace
 
 int famille_adresse_ip(const std::string& ip) {
+  (void)winsock();
   auto sys = vers_sys({ip, 0});
   if (!sys) return 0;
   return sys->stockage.ss_family == AF_INET6 ? 6 : 4;
@@ -534,13 +491,7 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
     if (n == 0) break;
     const long long envoyes = envoyer_une_fois(socket, tampons, n);
     if (envoyes < 0) return erreur_wsa();
-    auto reste = static_cast<std::size_t>(envoyes);
-    while (premier < morceaux.size() && reste >= morceaux[premier].size() - deja) {
-      reste -= morceaux[premier].size() - deja;
-      ++premier;
-      deja = 0;
-    }
-    deja += reste;
+    avancer_morceaux(morceaux, premier, deja, static_cast<std::size_t>(envoyes));
   }
   return succes();
 }
