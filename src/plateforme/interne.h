@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,3 +57,11 @@ std::optional<std::tm> temps_local_maintenant();
 std::optional<std::uint64_t> taille_fichier_ouvert(PoigneeSysteme poignee);
 // fichier_entrant: "fichier trop grand ({} octets, au plus {})".
 std::string texte_trop_grand(std::uint64_t taille, std::uint64_t taille_max);
+
+// sockets: after `envoyes` more bytes of the pieces went, counted from piece `premier` less its first `deja`
+// bytes: the first piece not wholly sent and how many of its bytes went.
+void avancer_morceaux(std::span<const std::span<const unsigned char>> morceaux, std::size_t& premier,
+                      std::size_t& deja, std::size_t envoyes);
+// sockets: 4 for an IPv4 address written as the system writes it, 6 for an IPv6 one (without brackets),
+// 0 for anything else.
+int famille_adresse_ip(const std::string& ip);

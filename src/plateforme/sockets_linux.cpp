@@ -1,6 +1,5 @@
 #include "plateforme/sockets.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,6 +17,8 @@
 
 #include <fmt/format.h>
 
+#include "plateforme/adresse_systeme.h"
+#include "plateforme/interne.h"
 #include "plateforme/systeme.h"
 
 namespace {
@@ -94,43 +95,6 @@ bool a_refaire(const Socket& socket) {
   return errno == EINTR || (attend_hors_appel(socket) && (errno == EAGAIN || errno == EWOULDBLOCK));
 }
 
-struct AdresseSys {
-  sockaddr_storage stockage{};
-  socklen_t taille = 0;
-  const sockaddr* sa() const { return reinterpret_cast<const sockaddr*>(&stockage); }
-};
-
-std::optional<AdresseSys> vers_sys(const AdresseSocket& adresse) {
-  AdresseSys a;
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&a.stockage);
-  if (inet_pton(AF_INET, adresse.ip.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(adresse.port);
-    a.taille = sizeof(sockaddr_in);
-    return a;
-  }
-  a.stockage = {};
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&a.stockage);
-  if (inet_pton(AF_INET6, adresse.ip.c_str(), &v6->sin6_addr) == 1) {
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(adresse.port);
-    a.taille = sizeof(sockaddr_in6);
-    return a;
-  }
-  return std::nullopt;
-}
-
-// The IP text of a system address; empty for another family.
-std::string ip_de(const sockaddr_storage& s) {
-  char texte[INET6_ADDRSTRLEN] = {};
-  if (s.ss_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&s)->sin_addr, texte, sizeof texte);
-  } else if (s.ss_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&s)->sin6_addr, texte, sizeof texte);
-  }
-  return texte;
-}
-
 Erreur adresse_invalide(const AdresseSocket& adresse) {
   return Erreur{erreur_systeme(EINVAL) + fmt::format(" [{}]", adresse.ip)};
 }
@@ -148,39 +112,10 @@ void Socket::fermer() {
   fd_ = poignee_absente;
 }
 
-std::optional<AdresseSocket> lire_adresse_socket(std::string_view texte) {
-  std::string_view ip;
-  std::string_view port;
-  if (!texte.empty() && texte.front() == '[') {
-    auto fin = texte.find("]:");
-    if (fin == std::string_view::npos) return std::nullopt;
-    ip = texte.substr(1, fin - 1);
-    port = texte.substr(fin + 2);
-  } else {
-    auto deux_points = texte.find(':');
-    if (deux_points == std::string_view::npos || texte.find(':', deux_points + 1) != std::string_view::npos)
-      return std::nullopt;
-    ip = texte.substr(0, deux_points);
-    port = texte.substr(deux_points + 1);
-  }
-  if (port.empty() || port.size() > 5) return std::nullopt;
-  std::uint32_t numero = 0;
-  for (char c : port) {
-    if (c < '0' || c > '9') return std::nullopt;
-    numero = numero * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (numero > 65535) return std::nullopt;
-  AdresseSocket adresse{std::string(ip), static_cast<std::uint16_t>(numero)};
-  auto sys = vers_sys(adresse);
-  if (!sys) return std::nullopt;
-  // An IPv6 address must come in brackets and an IPv4 one without.
-  if ((sys->stockage.ss_family == AF_INET6) != (texte.front() == '[')) return std::nullopt;
-  return adresse;
-}
-
-std::string texte_adresse_socket(const AdresseSocket& adresse) {
-  if (adresse.ip.find(':') != std::string::npos) return fmt::format("[{}]:{}", adresse.ip, adresse.port);
-  return fmt::format("{}:{}", adresse.ip, adresse.port);
+int famille_adresse_ip(const std::string& ip) {
+  auto sys = vers_sys({ip, 0});
+  if (!sys) return 0;
+  return sys->stockage.ss_family == AF_INET6 ? 6 : 4;
 }
 
 Resultat<Socket> connecter_tcp(const AdresseSocket& adresse, int delai_ms, const std::atomic<bool>* annulation) {
@@ -220,10 +155,8 @@ Resultat<std::uint16_t> port_local(const Socket& socket) {
   sockaddr_storage s{};
   socklen_t taille = sizeof s;
   if (::getsockname(descr(socket), reinterpret_cast<sockaddr*>(&s), &taille) != 0) return erreur_errno();
-  if (s.ss_family == AF_INET) return static_cast<std::uint16_t>(ntohs(reinterpret_cast<sockaddr_in*>(&s)->sin_port));
-  if (s.ss_family == AF_INET6)
-    return static_cast<std::uint16_t>(ntohs(reinterpret_cast<sockaddr_in6*>(&s)->sin6_port));
-  return Erreur{erreur_systeme(EAFNOSUPPORT)};
+  if (s.ss_family != AF_INET && s.ss_family != AF_INET6) return Erreur{erreur_systeme(EAFNOSUPPORT)};
+  return port_de(s);
 }
 
 Resultat<void> mode_non_bloquant(Socket& socket, bool non_bloquant) {
@@ -332,13 +265,7 @@ Resultat<void> envoyer_tout_plusieurs(Socket& socket, std::span<const std::span<
       if (a_refaire(socket)) continue;
       return erreur_errno();
     }
-    auto reste = static_cast<std::size_t>(envoyes);
-    while (premier < morceaux.size() && reste >= morceaux[premier].size() - deja) {
-      reste -= morceaux[premier].size() - deja;
-      ++premier;
-      deja = 0;
-    }
-    deja += reste;
+    avancer_morceaux(morceaux, premier, deja, static_cast<std::size_t>(envoyes));
   }
   return succes();
 }

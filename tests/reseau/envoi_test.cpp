@@ -1,7 +1,5 @@
 #include "reseau/envoi.h"
 
-#include <sys/socket.h>
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -19,6 +17,8 @@
 
 #include "commun/empreinte.h"
 #include "reseau/espace_isole.h"
+#include "plateforme/systeme.h"
+#include "reseau/socket_brute.h"
 #include "reseau/spake2.h"
 #include "reseau/trame.h"
 #include "support/support.h"
@@ -164,6 +164,7 @@ TEST(EnvoiFichier, MessagesEtIssues) {
 }
 
 TEST(EnvoiFichier, ConnexionPerdue) {
+  const std::string texte_connexion_perdue = "Transfert interrompu : " + erreur_systeme(kvt_test::code_connexion_perdue);
   auto paire = paire_sockets();
   ASSERT_TRUE(paire.ok());
   CanalChiffre ancien = ouvrir_canal(std::move(paire->first), cle_de(8));
@@ -173,11 +174,11 @@ TEST(EnvoiFichier, ConnexionPerdue) {
   auto* echec = std::get_if<ErreurEnvoi>(&issue);
   ASSERT_NE(echec, nullptr);
   EXPECT_EQ(echec->genre, ErreurEnvoi::Genre::Fatale);
-  EXPECT_EQ(echec->texte, "Transfert interrompu : Broken pipe (os error 32)");
+  EXPECT_EQ(echec->texte, texte_connexion_perdue);
   // Bytes built in memory: the same failure text.
   auto r = envoyer_octets_canal(ancien, "manifest.json", std::vector<unsigned char>{'{', '}'});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.texte_erreur(), "Transfert interrompu : Broken pipe (os error 32)");
+  EXPECT_EQ(r.texte_erreur(), texte_connexion_perdue);
 }
 
 TEST(EnvoiFichier, OctetsEnMemoire) {
@@ -299,7 +300,7 @@ TEST(ConnexionNouveauPc, Adresses) {
       {"127.0.0.1:99999", "Adresse invalide : 127.0.0.1:99999"},
       {"127.0.0.1:" + std::to_string(libre),
        "Impossible de joindre le nouveau PC (127.0.0.1:" + std::to_string(libre) +
-           ") : Connection refused (os error 111)"},
+           ") : " + erreur_systeme(kvt_test::code_connexion_refusee)},
   };
   for (const auto& c : cas) {
     auto canal = connecter_nouveau_pc(c.adresse, "123456", 0, reglages_courts());
@@ -408,7 +409,7 @@ void attendre_la_fin(Socket& s, const std::atomic<bool>& lacher) {
   std::vector<unsigned char> tampon(4096);
   while (!lacher.load()) {
     auto lus = recevoir_disponible(s, tampon);
-    if (!lus && lus.texte_erreur().find("(os error 11)") == std::string::npos) return;
+    if (!lus && lus.texte_erreur() != erreur_systeme(kvt_test::code_rien_recu)) return;
   }
 }
 
@@ -531,8 +532,7 @@ TEST(AnnulationEnvoiIsolee, EnvoiBloqueArreteSurAnnuler) {
   KVT_SEULEMENT_ISOLE();
   std::atomic<bool> lacher{false};
   FauxNouveauPc faux([&](Socket& s) {
-    int petit = 4096;
-    ::setsockopt(static_cast<int>(s.poignee()), SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit);
+    kvt_test::fixer_tampon_reception(s, 4096);
     auto canal = appairer_faux(s);
     if (!canal) return;
     while (!lacher.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));  // reads nothing more
@@ -540,8 +540,7 @@ TEST(AnnulationEnvoiIsolee, EnvoiBloqueArreteSurAnnuler) {
   Progression p;
   auto canal = connecter_nouveau_pc(faux.adresse(), "123456", 0, reglages_longs(), &p.annuler);
   ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
-  int petit = 4096;
-  ::setsockopt(static_cast<int>(canal->socket.poignee()), SOL_SOCKET, SO_SNDBUF, &petit, sizeof petit);
+  kvt_test::fixer_tampon_envoi(canal->socket, 4096);
   // Four blocks of 1 MiB go in one batch; the flag goes up as the last one is read, before the batch is
   // sent, so that the send itself is what waits.
   std::atomic<int> lectures{0};

@@ -1,10 +1,5 @@
 #include "reseau/reception.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -23,11 +18,12 @@
 #include "reseau/canal.h"
 #include "reseau/destination_reseau.h"
 #include "reseau/envoi.h"
-#include "reseau/ecouteur_coupe.h"
 #include "reseau/espace_isole.h"
 #include "reseau/messages.h"
+#include "reseau/socket_brute.h"
 #include "reseau/spake2.h"
 #include "reseau/trame.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 using kvt_test::attendre_que;
@@ -468,7 +464,7 @@ struct Relais {
         std::vector<unsigned char> un(1);
         while (recevoir_exact(*serveur, un) && envoyer_tout(client->socket, un)) {
         }
-        ::shutdown(static_cast<int>(client->socket.poignee()), SHUT_RDWR);
+        kvt_test::couper_les_deux_sens(client->socket);
       });
       for (int n = 1;; ++n) {
         auto trame = lire_trame(client->socket);
@@ -476,7 +472,7 @@ struct Relais {
         if (n == trame_alteree && !trame->empty()) (*trame)[trame->size() / 2] ^= 0x01;
         if (!ecrire_trame(*serveur, *trame)) break;
       }
-      ::shutdown(static_cast<int>(serveur->poignee()), SHUT_RDWR);
+      kvt_test::couper_les_deux_sens(*serveur);
       retour.join();
     });
   }
@@ -554,7 +550,10 @@ TEST(ReceptionIsolee, PortDejaPris) {
   auto p = std::make_shared<Progression>();
   auto r = demarrer_reception("/nulle-part", p);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.texte_erreur(), "Impossible d'ouvrir le port 47290 : Address already in use (os error 98)");
+  const std::string prefixe = "Impossible d'ouvrir le port 47290 : ";
+  EXPECT_TRUE(r.texte_erreur() == prefixe + erreur_systeme(kvt_test::code_adresse_prise) ||
+              r.texte_erreur() == prefixe + erreur_systeme(kvt_test::code_adresse_prise_seul))
+      << r.texte_erreur();
 }
 
 TEST(ReceptionIsolee, LArretAttendLesDeuxFils) {
@@ -602,7 +601,7 @@ TEST(ReceptionIsolee, EcouteurMortAvantLAppairage) {
   kvt_test::DossierTemporaire tmp;
   auto r = demarrer_reception(tmp / "jamais", p, reglages_test());
   ASSERT_TRUE(r.ok());
-  ASSERT_TRUE(kvt_test::couper_ecouteur(port_transfert));
+  ASSERT_TRUE(kvt_test::couper_ecoute(port_transfert));
   ASSERT_TRUE(kvt_test::attendre_que([&] { return p->termine.load(); })) << "a dead listener ends the reception";
   const auto issue = p->issue.lire();
   ASSERT_TRUE(issue.has_value());
@@ -630,34 +629,13 @@ bool fermee_par_le_nouveau_pc(Socket& s) {
   std::vector<unsigned char> tampon(4096);
   for (;;) {
     auto lus = recevoir_disponible(s, tampon);
-    if (!lus) return lus.texte_erreur().find("(os error 11)") == std::string::npos;
+    if (!lus) return lus.texte_erreur() != erreur_systeme(kvt_test::code_rien_recu);
   }
 }
 
 // A connection to the transfer port from another loopback address, as another device on the network would
 // open it; absent when it is not accepted within a second (a listen queue full).
-std::optional<Socket> connexion_depuis(const char* source) {
-  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  ::inet_pton(AF_INET, source, &a.sin_addr);
-  if (::bind(static_cast<int>(s.poignee()), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return std::nullopt;
-  sockaddr_in d{};
-  d.sin_family = AF_INET;
-  d.sin_port = htons(port_transfert);
-  ::inet_pton(AF_INET, "127.0.0.1", &d.sin_addr);
-  if (::connect(static_cast<int>(s.poignee()), reinterpret_cast<sockaddr*>(&d), sizeof d) != 0) {
-    if (errno != EINPROGRESS) return std::nullopt;
-    pollfd p{static_cast<int>(s.poignee()), POLLOUT, 0};
-    int erreur = 0;
-    socklen_t taille = sizeof erreur;
-    if (::poll(&p, 1, 1000) != 1 || ::getsockopt(static_cast<int>(s.poignee()), SOL_SOCKET, SO_ERROR, &erreur, &taille) != 0 ||
-        erreur != 0)
-      return std::nullopt;
-  }
-  if (!mode_non_bloquant(s, false)) return std::nullopt;
-  return s;
-}
+std::optional<Socket> connexion_depuis(const char* source) { return kvt_test::connexion_depuis(source, port_transfert); }
 
 // The old PC's side by hand up to the channel, its "bonjour" not yet sent.
 std::vector<AncienALaMain> anciens_en_echange(const std::vector<std::string>& codes) {
@@ -907,7 +885,7 @@ TEST(ReceptionIsolee, ExportDeMotsDePasseArriveScelleSeulement) {
 
   const fs::path scelle = recepteur.dossier / "secrets/motsdepasse/chrome.csv.chiffre";
   EXPECT_TRUE(fs::exists(scelle));
-  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "fichiers/Téléchargements/facture.pdf"), "PDF");
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / chemin_utf8("fichiers/Téléchargements/facture.pdf")), "PDF");
   for (const auto& e : fs::recursive_directory_iterator(recepteur.dossier)) {
     if (!e.is_regular_file() || e.path() == scelle) continue;
     EXPECT_EQ(kvt_test::lire_fichier(e.path()).find("Tr3s-S3cret!"), std::string::npos) << e.path();

@@ -10,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "plateforme/systeme.h"
+#include "reseau/socket_brute.h"
 #include "support/support.h"
 
 using kvt_test::octets;
 
 namespace {
+
+using kvt_test::code_connexion_refusee;
+using kvt_test::code_delai_depasse;
 
 TEST(Sockets, LectureDAdresse) {
   struct Cas {
@@ -64,6 +68,8 @@ TEST(Sockets, ConnexionTcpEnBoucleLocale) {
 
   auto client = connecter_tcp({"127.0.0.1", *port}, 2000);
   ASSERT_TRUE(client.ok()) << client.texte_erreur();
+  EXPECT_TRUE(ecoute_active(*ecouteur));
+  EXPECT_FALSE(ecoute_active(*client));
   ASSERT_TRUE(sans_delai_envoi(*client).ok());
   // The wait ends with the connection, long before its minute has passed.
   const auto debut = std::chrono::steady_clock::now();
@@ -101,7 +107,7 @@ TEST(Sockets, EcheanceDUnEchange) {
   ASSERT_TRUE(paire.ok());
   Socket a = std::move(paire->first);
   Socket b = std::move(paire->second);
-  const std::string delai_depasse = erreur_systeme(ETIMEDOUT);
+  const std::string delai_depasse = erreur_systeme(code_delai_depasse);
 
   const auto echeance = std::chrono::steady_clock::now() + 500ms;
   a.fixer_echeance(echeance);
@@ -154,7 +160,7 @@ TEST(Sockets, ConnexionRefusee) {
   }
   auto c = connecter_tcp({"127.0.0.1", libre}, 2000);
   ASSERT_FALSE(c.ok());
-  EXPECT_NE(c.texte_erreur().find("(os error 111)"), std::string::npos) << c.texte_erreur();
+  EXPECT_EQ(c.texte_erreur(), erreur_systeme(code_connexion_refusee));
   EXPECT_FALSE(connecter_tcp({"pas une adresse", 1}, 100).ok());
 }
 

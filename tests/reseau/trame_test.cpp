@@ -73,7 +73,7 @@ TEST(Trame, DelaiDeReception) {
   ASSERT_TRUE(fixer_delai_reception(paire->second, 50).ok());
   auto lue = lire_trame(paire->second);
   ASSERT_FALSE(lue.ok());
-  EXPECT_NE(lue.texte_erreur().find("(os error 11)"), std::string::npos) << lue.texte_erreur();
+  EXPECT_EQ(lue.texte_erreur(), erreur_systeme(kvt_test::code_rien_recu));
 }
 
 }  // namespace
