@@ -161,7 +161,7 @@ TEST(AutresDossiers, DossiersAppData) {
   };
   for (const auto& c : cas) {
     bool lisible = c.registre_lisible;
-    auto g = fixer_fournisseur_registre({[lisible](std::string_view) -> Resultat<std::vector<std::string>> {
+    auto g = fixer_fournisseur_registre({[lisible](std::string_view, VueRegistre) -> Resultat<std::vector<std::string>> {
                                            if (!lisible) return Erreur{"refusé"};
                                            return std::vector<std::string>{"Ab", "ABC", "abc"};
                                          },

@@ -43,6 +43,11 @@ struct FauxProgrammes::GardeProgrammes {
   GardeFournisseur<DossiersProgrammes> garde;
 };
 
+FauxProgrammes::FauxProgrammes()
+    : path("PATH", path_avec_faux()),
+      journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
+      programmes(garde_programmes_faux()) {}
+
 FauxProgrammes::~FauxProgrammes() = default;
 
 // The fakes' folder looked in before the system's own folders.

@@ -147,7 +147,9 @@ void ecrire_fichier(const std::filesystem::path& chemin, const std::string& cont
 // from tests/faux/windows), set by the build.
 std::filesystem::path executable();
 std::filesystem::path dossier_faux();
-// For FauxProgrammes: the fakes' folder looked in first, until the returned object goes.
+// For FauxProgrammes: PATH with the fakes' folder first; the fakes' folder looked in first by the program
+// lookup, until the returned object goes.
+std::string path_avec_faux();
 std::unique_ptr<FauxProgrammes::GardeProgrammes> garde_programmes_faux();
 // The start of a shell command that runs what follows under a virtual X server of its own (tests may start
 // several at once); `arguments_serveur` go to the server ("-screen 0 1600x1000x24").

@@ -69,15 +69,10 @@ VariableTemporaire::~VariableTemporaire() {
     ::unsetenv(nom.c_str());
 }
 
-static std::string path_avec_faux() {
+std::string path_avec_faux() {
   const char* p = std::getenv("PATH");
   return std::string(KVT_DOSSIER_FAUX) + ":" + (p ? p : "/usr/bin:/bin");
 }
-
-FauxProgrammes::FauxProgrammes()
-    : path("PATH", path_avec_faux()),
-      journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
-      programmes(garde_programmes_faux()) {}
 
 ProgrammeRetenu::ProgrammeRetenu(const std::string& programme)
     : path("PATH", dossier.chemin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")) {

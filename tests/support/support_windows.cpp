@@ -19,12 +19,12 @@ void fixer_variable(const std::string& nom, const std::optional<std::string>& va
   SetEnvironmentVariableW(reinterpret_cast<const wchar_t*>(n.c_str()), reinterpret_cast<const wchar_t*>(v.c_str()));
 }
 
+}  // namespace
+
 std::string path_avec_faux() {
   const auto p = variable_environnement("PATH");
   return texte_natif_chemin(dossier_faux()) + ";" + p.value_or("");
 }
-
-}  // namespace
 
 // Mounting a small disk is Linux's: never ready here.
 PetitDisque::PetitDisque(std::filesystem::path d, std::uint64_t) : dossier(std::move(d)) {}
@@ -37,11 +37,6 @@ VariableTemporaire::VariableTemporaire(std::string n, std::optional<std::string>
 }
 
 VariableTemporaire::~VariableTemporaire() { fixer_variable(nom, ancienne); }
-
-FauxProgrammes::FauxProgrammes()
-    : path("PATH", path_avec_faux()),
-      journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
-      programmes(garde_programmes_faux()) {}
 
 bool processus_termine(long pid) {
   const HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
