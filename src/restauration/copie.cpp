@@ -28,6 +28,7 @@
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/fichier_partiel.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/suppression.h"
 #include "plateforme/systeme.h"
 #include "socle/utf8.h"
 
@@ -591,19 +592,37 @@ std::uint64_t retirer_partiels(ContexteCopie& contexte, const fs::path& dossier)
   IdentiteFichiers identite(identite_ecriture(contexte.garde));
   if (!est_dossier(dossier) && !est_lien(dossier)) return 0;
   if (contexte.garde && lien_refuse(*contexte.garde, dossier)) return 0;  // the copies say why
+  auto haut = DossierOuvert::ouvrir(dossier);
+  if (!std::holds_alternative<DossierOuvert>(haut)) return 0;
   const fs::path extension(extension_partielle);
-  std::vector<fs::path> partiels;
-  std::error_code e;
-  for (fs::recursive_directory_iterator it(dossier, fs::directory_options::skip_permission_denied, e), fin;
-       !e && it != fin; it.increment(e)) {
-    std::error_code e2;
-    if (!it->is_symlink(e2) && it->is_regular_file(e2) && it->path().extension() == extension)
-      partiels.push_back(it->path());
-  }
+  // Depth first through open folder handles, so that no link or junction below the folder is entered;
+  // a folder waiting its turn is only named, its parent kept open.
+  struct AParcourir {
+    std::shared_ptr<const DossierOuvert> parent;
+    std::string nom;
+  };
+  std::vector<AParcourir> pile{{std::make_shared<const DossierOuvert>(std::get<DossierOuvert>(std::move(haut))), ""}};
   std::uint64_t retires = 0;
-  for (const auto& p : partiels) {
-    std::error_code e2;
-    if (fs::remove(p, e2)) ++retires;
+  while (!pile.empty()) {
+    AParcourir courant = std::move(pile.back());
+    pile.pop_back();
+    std::shared_ptr<const DossierOuvert> ouvert = courant.parent;
+    if (!courant.nom.empty()) {
+      auto sous = ouvrir_sous_dossier(*courant.parent, courant.nom);
+      if (!sous) continue;
+      ouvert = std::make_shared<const DossierOuvert>(std::move(*sous));
+    }
+    auto entrees = lister_dossier(*ouvert);
+    if (!entrees) continue;
+    for (const auto& e : *entrees) {
+      if (!e.infos) continue;
+      if (e.infos->type == TypeEntree::Dossier) {
+        pile.push_back({ouvert, e.nom});
+      } else if (e.infos->type == TypeEntree::Fichier && chemin_utf8(e.nom).extension() == extension &&
+                 supprimer_fichier_dans(*ouvert, e.nom).ok()) {
+        ++retires;
+      }
+    }
   }
   return retires;
 }

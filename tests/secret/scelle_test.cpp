@@ -1,22 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "commun/base64.h"
 #include "secret/code_protection.h"
 #include "secret/scelle.h"
+#include "secret/scelle_cas.h"
 #include "support/support.h"
 
-namespace {
-
-Octets octets(std::string_view texte) { return Octets(texte.begin(), texte.end()); }
-
-std::string texte(const Octets& o) { return std::string(o.begin(), o.end()); }
-
-const std::string code = "ABCD-EF23";
-const std::string secret = "SSID;clé Wi-Fi très secrète";
-
-}  // namespace
+using kvt_test::code;
+using kvt_test::octets;
+using kvt_test::secret;
+using kvt_test::texte;
 
 TEST(Scelle, MatriceDOuverture) {
   auto scelle = sceller(code, octets(secret));
@@ -118,32 +111,6 @@ TEST(Scelle, Temoin) {
       {"autre texte scelle", code, en_base64(*autre_clair), false},
   };
   for (const auto& c : cas) EXPECT_EQ(verifier_code(c.code, c.temoin), c.accepte) << c.nom;
-}
-
-TEST(Scelle, FormatOuvertParUneAutreImplementation) {
-  kvt_test::DossierTemporaire dossier;
-  const std::string script = std::string(KVT_DOSSIER_TESTS) + "/secret/scelle_independant.py";
-  auto lancer = [&](const std::string& mode, const std::string& code_tape, const std::string& entree,
-                    const std::string& sortie) {
-    std::string commande = "/usr/bin/python3 '" + script + "' " + mode + " '" + code_tape + "' '" +
-                           (dossier / entree).string() + "' '" + (dossier / sortie).string() + "'";
-    return std::system(commande.c_str());
-  };
-  // Ours to theirs.
-  auto scelle = sceller(code, octets(secret));
-  ASSERT_TRUE(scelle.ok());
-  kvt_test::ecrire_fichier(dossier / "a.chiffre", texte(*scelle));
-  ASSERT_EQ(lancer("ouvrir", "abcd-ef23", "a.chiffre", "a.txt"), 0);
-  EXPECT_EQ(kvt_test::lire_fichier(dossier / "a.txt"), secret);
-  // A wrong code fails over there too.
-  EXPECT_NE(lancer("ouvrir", "ABCD-EF24", "a.chiffre", "a2.txt"), 0);
-  // Theirs to ours.
-  kvt_test::ecrire_fichier(dossier / "b.txt", secret);
-  ASSERT_EQ(lancer("sceller", code, "b.txt", "b.chiffre"), 0);
-  std::string leur = kvt_test::lire_fichier(dossier / "b.chiffre");
-  auto ouvert = ouvrir_scelle(" abcd-EF23", octets(leur));
-  ASSERT_TRUE(ouvert.ok()) << ouvert.texte_erreur();
-  EXPECT_EQ(texte(*ouvert), secret);
 }
 
 TEST(CodeProtection, FormeEtAlphabet) {

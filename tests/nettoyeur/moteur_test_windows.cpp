@@ -1,0 +1,40 @@
+// The cleaning engine with the system's own removal on Windows.
+#include "nettoyeur/moteur.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+
+#include "nettoyeur/moteur_cas.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using namespace kvt_test;
+
+// A read-only file goes through the second try, once its read-only state is cleared; a file another
+// program holds without allowing its deletion counts in use and stays.
+TEST(MoteurWindows, LectureSeuleEtFichierTenu) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "c/lecture_seule.tmp", std::string(10, 'l'));
+  fs::permissions(d / "c/lecture_seule.tmp", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  ecrire_fichier(d / "c/tenu.tmp", std::string(20, 't'));
+  ecrire_fichier(d / "c/sous/libre.tmp", std::string(30, 's'));
+  HANDLE h = CreateFileW((d / "c/tenu.tmp").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  GardeNettoyage garde;
+  Evenements ev;
+  const auto total = executer_nettoyage(ModeNettoyage::Nettoyage, {fichiers("f", {cible(d / "c")})}, ev.rappel(),
+                                        InviteAdministrateur::Permise, contexte_test(garde));
+  CloseHandle(h);
+  EXPECT_EQ(total, 40u);
+  ASSERT_EQ(ev.resultats.size(), 1u);
+  EXPECT_EQ(ev.resultats[0].texte, "Nettoyé — 1 en cours d'utilisation");
+  EXPECT_EQ(ev.resultats[0].elements, 2u);
+  EXPECT_FALSE(fs::exists(d / "c/lecture_seule.tmp"));
+  EXPECT_FALSE(fs::exists(d / "c/sous"));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "c/tenu.tmp"), std::string(20, 't'));
+}
