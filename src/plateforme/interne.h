@@ -44,6 +44,13 @@ std::optional<std::filesystem::path> dossier_connu_systeme(DossierSysteme d);
 struct FournisseurRegistre;
 FournisseurRegistre registre_systeme();
 Resultat<std::vector<unsigned char>> valeur_brute_systeme(std::string_view cle, std::string_view nom);
+// registre (Windows side): a value's type (REG_SZ...) and bytes as the registry holds them.
+enum class VueRegistre : std::uint8_t;
+struct ValeurRegistre {
+  std::uint32_t type = 0;
+  std::vector<unsigned char> octets;
+};
+Resultat<ValeurRegistre> lire_valeur_registre_systeme(std::string_view cle, std::string_view nom, VueRegistre vue);
 
 // volumes: the drives present and the free bytes of a volume, as the system says.
 struct Lecteur;

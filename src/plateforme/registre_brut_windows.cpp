@@ -4,10 +4,12 @@
 
 #include "plateforme/interne.h"
 #include "plateforme/plateforme.h"
+#include "plateforme/registre.h"
 
-// Not written yet for Windows: the read answers "not available".
-Resultat<std::vector<unsigned char>> valeur_brute_systeme(std::string_view, std::string_view) {
-  return Erreur{texte_non_disponible};
+Resultat<std::vector<unsigned char>> valeur_brute_systeme(std::string_view cle, std::string_view nom) {
+  auto v = lire_valeur_registre_systeme(cle, nom, VueRegistre::Bits64);
+  if (!v) return v.erreur();
+  return std::move(v->octets);
 }
 
 #endif

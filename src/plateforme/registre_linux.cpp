@@ -6,7 +6,9 @@
 // No registry on this system.
 FournisseurRegistre registre_systeme() {
   return FournisseurRegistre{
-      [](std::string_view) -> Resultat<std::vector<std::string>> { return Erreur{texte_non_disponible}; },
-      [](std::string_view, std::string_view) -> Resultat<std::string> { return Erreur{texte_non_disponible}; },
+      [](std::string_view, VueRegistre) -> Resultat<std::vector<std::string>> { return Erreur{texte_non_disponible}; },
+      [](std::string_view, std::string_view, VueRegistre) -> Resultat<std::string> {
+        return Erreur{texte_non_disponible};
+      },
   };
 }

@@ -629,8 +629,11 @@ std::uint64_t retirer_partiels(ContexteCopie& contexte, const fs::path& dossier)
 
 std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
   std::error_code e;
-  fs::directory_iterator it(chemin, e);
-  if (e || it == fs::directory_iterator()) return std::nullopt;
+  {
+    // The listing lets go of the folder before the rename: Windows does not rename a folder held open.
+    fs::directory_iterator it(chemin, e);
+    if (e || it == fs::directory_iterator()) return std::nullopt;
+  }
   fs::path source = chemin;
   if (!source.has_filename()) source = source.parent_path();
   const auto maintenant = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());

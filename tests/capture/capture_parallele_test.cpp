@@ -2,8 +2,6 @@
 // the journal are those of a capture made one file at a time, and every guarantee of a copy holds.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -196,12 +194,8 @@ TEST(CaptureParallele, RepriseSansRecopie) {
   premiere.capturer(profil.chemin, std::make_unique<DestinationDossier>(migration.chemin));
   ASSERT_TRUE(premiere.bilan.ok()) << premiere.bilan.texte_erreur();
   auto inodes = [&] {
-    std::map<std::string, ino_t> r;
-    for (auto& e : fs::recursive_directory_iterator(migration / "fichiers")) {
-      struct stat st {};
-      ::stat(e.path().c_str(), &st);
-      r[e.path().string()] = st.st_ino;
-    }
+    std::map<fs::path, std::optional<std::uint64_t>> r;
+    for (auto& e : fs::recursive_directory_iterator(migration / "fichiers")) r[e.path()] = kvt_test::identite_fichier(e.path());
     return r;
   };
   const auto avant = inodes();

@@ -2,15 +2,35 @@
 #pragma once
 
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <variant>
+#include <vector>
 
+#include <blake3.h>
+
+#include "capture/destination.h"
 #include "plateforme/flux_fichier.h"
 
 namespace kvt_test {
+
+constexpr std::size_t Mio = 1024 * 1024;
+
+// The partial files (".kvtpart") left anywhere under the folder.
+inline std::vector<std::filesystem::path> chemins_partiels(const std::filesystem::path& dossier) {
+  std::vector<std::filesystem::path> r;
+  for (auto& e : std::filesystem::recursive_directory_iterator(dossier))
+    if (e.path().extension() == ".kvtpart") r.push_back(e.path());
+  return r;
+}
+
+// The digest of a file sent, or its failure.
+inline const std::string* empreinte(const ResultatEnvoi& r) { return std::get_if<std::string>(&r); }
+inline const ErreurEnvoi* echec(const ResultatEnvoi& r) { return std::get_if<ErreurEnvoi>(&r); }
 
 // Serves `contenu` in reads of at most `max_bloc` bytes; read number `echec_a` (0-based) fails with
 // `erreur`; `apres_lecture` runs after each read that returned bytes.
@@ -44,17 +64,24 @@ inline std::string octets_pseudo_aleatoires(std::size_t n, unsigned graine) {
   return s;
 }
 
-// The digest that the b3sum tool gives for a file.
+// The BLAKE3 digest of a file's bytes, in hexadecimal, computed here apart from the program's own reading.
 inline std::string b3sum(const std::filesystem::path& fichier) {
-  std::string commande = "b3sum --no-names '" + fichier.string() + "'";
-  std::FILE* p = ::popen(commande.c_str(), "r");
-  if (!p) return {};
-  char tampon[128] = {};
-  std::string sortie;
-  while (std::fgets(tampon, sizeof tampon, p)) sortie += tampon;
-  ::pclose(p);
-  while (!sortie.empty() && (sortie.back() == '\n' || sortie.back() == ' ')) sortie.pop_back();
-  return sortie;
+  std::ifstream f(fichier, std::ios::binary);
+  if (!f) return {};
+  blake3_hasher h;
+  blake3_hasher_init(&h);
+  std::vector<char> tampon(1 << 16);
+  while (f.read(tampon.data(), static_cast<std::streamsize>(tampon.size())) || f.gcount() > 0)
+    blake3_hasher_update(&h, tampon.data(), static_cast<std::size_t>(f.gcount()));
+  unsigned char octets[BLAKE3_OUT_LEN];
+  blake3_hasher_finalize(&h, octets, BLAKE3_OUT_LEN);
+  static constexpr char chiffres[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char o : octets) {
+    hex.push_back(chiffres[o >> 4]);
+    hex.push_back(chiffres[o & 15]);
+  }
+  return hex;
 }
 
 }  // namespace kvt_test

@@ -147,8 +147,8 @@ TEST(Reglages, FondEcran) {
       ecrire_fichier(env.profil / "AppData/Roaming/Microsoft/Windows/Themes/TranscodedWallpaper", "transcodé");
     int lectures = 0;
     auto garde = fixer_fournisseur_registre(FournisseurRegistre{
-        [](std::string_view) -> Resultat<std::vector<std::string>> { return Erreur{"non"}; },
-        [&](std::string_view cle, std::string_view nom) -> Resultat<std::string> {
+        [](std::string_view, VueRegistre) -> Resultat<std::vector<std::string>> { return Erreur{"non"}; },
+        [&](std::string_view cle, std::string_view nom, VueRegistre) -> Resultat<std::string> {
           ++lectures;
           EXPECT_EQ(cle, "HKCU\\Control Panel\\Desktop");
           EXPECT_EQ(nom, "WallPaper");
@@ -251,12 +251,12 @@ TEST(Reglages, ComptesOutlook) {
       {p15 + "\\Outlook" + g + "\\00000009|POP3 Server", u"pop.ancien.example"},
   };
   auto garde_cles = fixer_fournisseur_registre(FournisseurRegistre{
-      [&](std::string_view cle) -> Resultat<std::vector<std::string>> {
+      [&](std::string_view cle, VueRegistre) -> Resultat<std::vector<std::string>> {
         auto it = cles.find(std::string(cle));
         if (it == cles.end()) return Erreur{"absente"};
         return it->second;
       },
-      [](std::string_view, std::string_view) -> Resultat<std::string> { return Erreur{"non"}; }});
+      [](std::string_view, std::string_view, VueRegistre) -> Resultat<std::string> { return Erreur{"non"}; }});
   auto garde_valeurs = fixer_lecteur_valeur_brute(
       [&](std::string_view cle, std::string_view nom) -> Resultat<std::vector<unsigned char>> {
         auto it = valeurs.find(std::string(cle) + "|" + std::string(nom));

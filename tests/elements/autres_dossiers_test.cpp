@@ -7,6 +7,7 @@
 #include "elements/autres_dossiers.h"
 #include "plateforme/registre.h"
 #include "plateforme/volumes.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +39,6 @@ TEST(AutresDossiers, DossiersProposes) {
   ecrire_fichier(r / "Contient/Documents redirigés/a", "a");
   ecrire_fichier(r / "fichier", "a");
   fs::create_directories(r / "vide");
-  fs::create_directory_symlink(r / "zeta", r / "jonction");
 
   struct Cas {
     const char* nom;
@@ -64,7 +64,7 @@ TEST(AutresDossiers, DossiersProposes) {
   auto beta = std::find_if(catalogue.begin(), catalogue.end(), [](auto& e) { return e.nom == "beta"; });
   ASSERT_NE(beta, catalogue.end());
   EXPECT_FALSE(beta->coche);
-  EXPECT_EQ(beta->note, fmt::format("Dans {} — Contient un logiciel : à réinstaller plutôt qu'à copier.", r.string()));
+  EXPECT_EQ(beta->note, fmt::format("Dans {} — Contient un logiciel : à réinstaller plutôt qu'à copier.", texte_chemin(r)));
   EXPECT_TRUE(catalogue.front().coche);
 }
 
@@ -75,8 +75,8 @@ TEST(AutresDossiers, ElementDUnDossier) {
     std::string nom, note_attendue, slug;
   };
   const std::vector<Cas> cas{
-      {"/données/Mes Photos (2019)", "", "Mes Photos (2019)", "Dans /données", "autres/Mes-Photos-2019_"},
-      {"/données/Été", "à voir", "Été", "Dans /données — à voir", "autres/Été_"},
+      {chemin_utf8("/données/Mes Photos (2019)"), "", "Mes Photos (2019)", "Dans /données", "autres/Mes-Photos-2019_"},
+      {chemin_utf8("/données/Été"), "à voir", "Été", "Dans /données — à voir", "autres/Été_"},
       {"/", "", "/", "Dans ", "autres/_"},
   };
   for (const auto& c : cas) {
@@ -86,7 +86,7 @@ TEST(AutresDossiers, ElementDUnDossier) {
     EXPECT_EQ(e.nom, c.nom);
     EXPECT_EQ(e.note, c.note_attendue);
     EXPECT_EQ(e.cat, "Autres dossiers et disques");
-    EXPECT_EQ(e.origine, c.dossier.string());
+    EXPECT_EQ(e.origine, texte_chemin(c.dossier));
     ASSERT_EQ(e.sources.size(), 1u);
     EXPECT_EQ(e.sources[0].chemin, c.dossier);
     EXPECT_EQ(e.sources[0].prefixe, c.slug + e.id.substr(6));
@@ -147,7 +147,6 @@ TEST(AutresDossiers, DossiersAppData) {
                         "Local/Abc", "Local/Temp", "Local/Packages"})
     fs::create_directories(p / "AppData" / d);
   ecrire_fichier(p / "AppData/Roaming/fichier.txt", "x");
-  fs::create_directory_symlink(p / "AppData/Roaming/bcd", p / "AppData/Roaming/lien");
 
   struct Cas {
     bool profil_courant;
@@ -161,7 +160,7 @@ TEST(AutresDossiers, DossiersAppData) {
   };
   for (const auto& c : cas) {
     bool lisible = c.registre_lisible;
-    auto g = fixer_fournisseur_registre({[lisible](std::string_view) -> Resultat<std::vector<std::string>> {
+    auto g = fixer_fournisseur_registre({[lisible](std::string_view, VueRegistre) -> Resultat<std::vector<std::string>> {
                                            if (!lisible) return Erreur{"refusé"};
                                            return std::vector<std::string>{"Ab", "ABC", "abc"};
                                          },

@@ -262,7 +262,7 @@ TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
     if (d == DossierSysteme::Documents) return p / "OneDrive/Documents";
     return std::nullopt;
   }});
-  auto g2 = fixer_fournisseur_registre({[](std::string_view cle) -> Resultat<std::vector<std::string>> {
+  auto g2 = fixer_fournisseur_registre({[](std::string_view cle, VueRegistre) -> Resultat<std::vector<std::string>> {
                                           if (cle != "HKCU\\Software") return Erreur{"clé absente"};
                                           return std::vector<std::string>{"Microsoft", "Notepad+", "NOTEPAD++", "Zotero2"};
                                         },

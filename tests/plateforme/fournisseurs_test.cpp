@@ -14,7 +14,7 @@ TEST(Fournisseurs, ReponsesDeCeSystemeEtRemplacement) {
   const auto lecteurs = lecteurs_presents().size();
   const bool registre = sous_cles_registre("HKCU\\Software").ok();
   {
-    auto g1 = fixer_fournisseur_registre({[](std::string_view c) -> Resultat<std::vector<std::string>> {
+    auto g1 = fixer_fournisseur_registre({[](std::string_view c, VueRegistre) -> Resultat<std::vector<std::string>> {
                                             return std::vector<std::string>{std::string(c)};
                                           },
                                           nullptr});

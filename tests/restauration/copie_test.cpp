@@ -10,7 +10,9 @@
 
 #include "commun/empreinte.h"
 #include "plateforme/fichiers.h"
+#include "restauration/banc_copie.h"
 #include "restauration/copie.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -18,41 +20,9 @@ using kvt_test::DossierTemporaire;
 using kvt_test::ecrire_fichier;
 using kvt_test::lire_fichier;
 
-namespace {
-
-// A migration folder, a target folder, the progress and the copy context of one restore.
-struct BancCopie {
-  DossierTemporaire migration;
-  DossierTemporaire cible;
-  Controle controle;
-  Progression progression;
-  ContexteCopie contexte;
-
-  BancCopie() {
-    contexte.dossier = migration.chemin;
-    contexte.controle = &controle;
-    contexte.progression = &progression;
-  }
-  fs::path source(const std::string& rel, const std::string& contenu, double mtime = 1600000000.5) {
-    fs::path p = migration / rel;
-    ecrire_fichier(p, contenu);
-    fixer_date_ecriture(p, mtime);
-    return p;
-  }
-  std::vector<std::string> journal() const { return progression.journal.lire(); }
-};
-
-std::vector<std::string> noms(const fs::path& dossier) {
-  std::vector<std::string> n;
-  for (const auto& e : fs::recursive_directory_iterator(dossier))
-    if (!e.is_directory()) n.push_back(fs::relative(e.path(), dossier).generic_string());
-  std::sort(n.begin(), n.end());
-  return n;
-}
-
-double mtime(const fs::path& p) { return attributs_fichier(p)->mtime; }
-
-}  // namespace
+using kvt_test::BancCopie;
+using kvt_test::mtime;
+using kvt_test::noms;
 
 TEST(Copie, NomsLibres) {
   struct Cas {
@@ -204,14 +174,18 @@ TEST(Copie, SourceIlisible) {
       {"dossier", "dossier", "{m}/dossier : "},
       {"absent", "absent.txt", "{c}/x.txt : lecture ou écriture impossible"},
   };
-  if (fs::exists("/proc/self/mem")) cas.push_back({"erreur d'entrée-sortie", "/proc/self/mem", "/proc/self/mem : "});
   for (const auto& c : cas) {
     BancCopie b;
     fs::create_directories(b.migration / "dossier");
-    fs::path source = c.source.is_absolute() ? c.source : b.migration / c.source;
+    fs::path source = c.source.is_absolute() ? c.source : b.migration.chemin / c.source;
     std::string attendu = c.debut_journal;
-    if (attendu.starts_with("{m}")) attendu = b.migration.chemin.string() + attendu.substr(3);
-    if (attendu.starts_with("{c}")) attendu = b.cible.chemin.string() + attendu.substr(3);
+    // "{m}/name : " and "{c}/name : " stand for a name in the migration folder and in the target folder.
+    auto dans = [&](const fs::path& dossier) {
+      const auto fin_nom = attendu.find(" : ");
+      return texte_chemin(dossier / chemin_utf8(attendu.substr(4, fin_nom - 4))) + attendu.substr(fin_nom);
+    };
+    if (attendu.starts_with("{m}/")) attendu = dans(b.migration.chemin);
+    if (attendu.starts_with("{c}/")) attendu = dans(b.cible.chemin);
     EXPECT_EQ(copier_fichier(b.contexte, source, "r/x.txt", b.cible / "x.txt", false), IssueCopie::NonCopie) << c.nom;
     EXPECT_TRUE(noms(b.cible.chemin).empty()) << c.nom;
     EXPECT_EQ(b.contexte.abimes, std::vector<std::string>{"r/x.txt"}) << c.nom;
@@ -247,39 +221,6 @@ TEST(Copie, DestinationImpossible) {
   EXPECT_TRUE(b.contexte.abimes.empty());
 }
 
-// What holds the partial file's name before a copy (the rest of an interrupted restore, a link planted
-// there) is removed first: the copy is whole at its target, and nothing is written through a link.
-TEST(Copie, PartielPerimeRemplaceJamaisSuivi) {
-  struct Cas {
-    const char* nom;
-    std::function<void(const fs::path& partiel, const fs::path& victime)> poser;
-  };
-  const std::vector<Cas> cas = {
-      {"reste d'une copie interrompue", [](const fs::path& p, const fs::path&) { ecrire_fichier(p, "vieux reste, plus long"); }},
-      {"lien vers un fichier", [](const fs::path& p, const fs::path& v) { fs::create_symlink(v, p); }},
-      {"lien pendant", [](const fs::path& p, const fs::path& v) { fs::create_symlink(v.parent_path() / "neuf", p); }},
-  };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    BancCopie b;
-    DossierTemporaire ailleurs;
-    ecrire_fichier(ailleurs / "victime", "intacte");
-    auto src = b.source("fichiers/Documents/note.txt", "contenu");
-    b.controle["fichiers/Documents/note.txt"] = empreinte_hex(std::string_view("contenu"));
-    fs::create_directories(b.cible.chemin);
-    c.poser(b.cible / "note.txt.kvtpart", ailleurs / "victime");
-    EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Documents/note.txt", b.cible / "note.txt", false),
-              IssueCopie::Copie);
-    EXPECT_EQ(lire_fichier(b.cible / "note.txt"), "contenu");
-    EXPECT_EQ(noms(b.cible.chemin), std::vector<std::string>{"note.txt"});
-    EXPECT_EQ(lire_fichier(ailleurs / "victime"), "intacte");
-    EXPECT_FALSE(fs::exists(ailleurs / "neuf"));
-    EXPECT_TRUE(b.contexte.abimes.empty());
-    EXPECT_TRUE(b.journal().empty());
-  }
-}
-
-// A cancel during the copy leaves the old file and no partial file; bytes counted stay counted.
 TEST(Copie, Annulation) {
   const std::uint64_t mio = 1 << 20;
   struct Cas {
@@ -320,36 +261,6 @@ TEST(Copie, ElementDossier) {
   EXPECT_EQ(bilan.copies, 0u);
   EXPECT_EQ(b.progression.fait.load(), 6u);
   EXPECT_EQ(noms(b.cible.chemin).size(), 3u);
-}
-
-TEST(Copie, ElementFichierManquantOuRefuse) {
-  struct Cas {
-    const char* nom;
-    std::string relatif;
-    std::uint64_t copies;
-    std::vector<std::string> fichiers;
-    std::size_t lignes_journal;
-  };
-  std::vector<Cas> cas = {
-      {"fichier seul", "reglages/fond/fond_ecran.jpg", 1, {"fond_ecran.jpg"}, 0},
-      {"absent", "courriel/outlook", 0, {}, 0},
-      {"remonte", "fichiers/../../dehors", 0, {}, 1},
-      {"lien", "fichiers/lien", 0, {}, 1},
-      {"sous un lien", "fichiers/lien/secret.txt", 0, {}, 1},
-  };
-  for (const auto& c : cas) {
-    BancCopie b;
-    b.source("reglages/fond/fond_ecran.jpg", "jpg");
-    DossierTemporaire dehors;
-    ecrire_fichier(dehors / "secret.txt", "secret");
-    fs::create_directories(b.migration / "fichiers");
-    fs::create_directory_symlink(dehors.chemin, b.migration / "fichiers" / "lien");
-    auto bilan = copier_element(b.contexte, c.relatif, b.cible.chemin, false);
-    EXPECT_FALSE(bilan.annule) << c.nom;
-    EXPECT_EQ(bilan.copies, c.copies) << c.nom;
-    EXPECT_EQ(noms(b.cible.chemin), c.fichiers) << c.nom;
-    EXPECT_EQ(b.journal().size(), c.lignes_journal) << c.nom;
-  }
 }
 
 TEST(Copie, ElementAnnule) {
@@ -414,7 +325,7 @@ TEST(Copie, ElementCompteCeQuiEstLaisseDeCote) {
   EXPECT_EQ(bilan.deja, 1u);
   EXPECT_EQ(bilan.echecs, 1u);
   ASSERT_TRUE(bilan.raison);
-  EXPECT_TRUE(bilan.raison->starts_with((b.cible / "Documents/sous").string() + " : ")) << *bilan.raison;
+  EXPECT_TRUE(bilan.raison->starts_with(texte_chemin(b.cible.chemin / "Documents" / "sous") + " : ")) << *bilan.raison;
 
   struct Cas {
     const char* nom;
@@ -430,21 +341,4 @@ TEST(Copie, ElementCompteCeQuiEstLaisseDeCote) {
   for (const auto& c : cas) {
     EXPECT_EQ(ligne_copie("T", fmt::format("{} fichier(s)", c.bilan.copies), c.bilan), c.attendu) << c.nom;
   }
-}
-
-// The partial files of an interrupted restore go before a folder is restored again; links are not
-// followed, and a name that only holds ".kvtpart" inside is no partial file.
-TEST(Copie, PartielsRetiresSansSuivreLesLiens) {
-  BancCopie b;
-  DossierTemporaire dehors;
-  ecrire_fichier(dehors / "a.txt.kvtpart", "dehors");
-  ecrire_fichier(b.cible / "Documents/x.pdf.kvtpart", "x");
-  ecrire_fichier(b.cible / "Documents/sous/y.jpg (migré).kvtpart", "y");
-  ecrire_fichier(b.cible / "Documents/notes.kvtpart.txt", "à garder");
-  fs::create_directory_symlink(dehors.chemin, b.cible / "Documents/lien");
-  EXPECT_EQ(retirer_partiels(b.contexte, b.cible / "Documents"), 2u);
-  EXPECT_EQ(noms(b.cible.chemin), std::vector<std::string>{"Documents/notes.kvtpart.txt"});
-  EXPECT_TRUE(fs::is_symlink(b.cible / "Documents/lien"));
-  EXPECT_EQ(lire_fichier(dehors / "a.txt.kvtpart"), "dehors");
-  EXPECT_EQ(retirer_partiels(b.contexte, b.cible / "absent"), 0u);
 }

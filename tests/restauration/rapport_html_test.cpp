@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "rapports/page_html.h"
-#include "rapports/rendu_chromium.h"
+#include "restauration/rapport_essai.h"
 #include "restauration/rapport_html.h"
 #include "support/support.h"
 
@@ -20,69 +20,18 @@ std::size_t compter(const std::string& page, std::string_view morceau) {
   return n;
 }
 
-// Puts the package plan in the record, whichever name the record gives the field.
-template <class B>
-void mettre_plan(B& bilan, PlanLinux plan) {
-  if constexpr (requires { bilan.plan; }) {
-    bilan.plan = std::move(plan);
-  } else {
-    bilan.plan_paquets = std::move(plan);
-  }
-}
+}  // namespace
 
-ManElement element(std::string id, std::string nom, std::uint64_t fichiers, std::uint64_t taille) {
-  ManElement e;
-  e.id = std::move(id);
-  e.nom = std::move(nom);
-  e.fichiers = fichiers;
-  e.taille = taille;
-  return e;
-}
+using kvt_test::element;
+using kvt_test::entree;
+using kvt_test::identite_essai;
+using kvt_test::manifeste_essai;
+using kvt_test::manuel;
+using kvt_test::mettre_plan;
+using kvt_test::rapport;
+using kvt_test::resultat;
 
-ResultatLogiciel resultat(std::string nom, std::string id, std::uint8_t statut, std::string detail = "") {
-  ResultatLogiciel r;
-  r.nom = std::move(nom);
-  r.id = std::move(id);
-  r.statut = statut;
-  r.detail = std::move(detail);
-  return r;
-}
-
-LogicielRegistre manuel(std::string nom) {
-  LogicielRegistre l;
-  l.nom = std::move(nom);
-  return l;
-}
-
-EntreePlan entree(std::string windows, std::string libelle, std::string adresse = "", std::string note = "") {
-  EntreePlan e;
-  e.windows = std::move(windows);
-  e.libelle = std::move(libelle);
-  e.adresse = std::move(adresse);
-  e.note = std::move(note);
-  return e;
-}
-
-Manifeste manifeste_essai() {
-  Manifeste m;
-  m.mode = "migration";
-  m.date = "2026-03-04T09:08:07";
-  m.pc = "PC-BUREAU";
-  m.utilisateur = "marie";
-  m.client = "Marie Tremblay";
-  m.tech = "Luc";
-  m.elements = {element("fichiers.documents", "Documents", 12, 1024),
-                element("fichiers.images", "Images", 3, 2048)};
-  return m;
-}
-
-IdentiteRapport identite_essai() { return {"Marie Tremblay", "Luc", "", "/home/marie", "2026-03-05 14:30"}; }
-
-std::string rapport(const BilanRestauration& b, const Manifeste& m, const IdentiteRapport& i = identite_essai(),
-                    const std::vector<LogicielRegistre>& manuels = {},
-                    const std::vector<ResultatLogiciel>& resultats = {}) {
-  return rapport_html(b, m, i, manuels, resultats);
-}
+namespace {
 
 TEST(RapportHtml, BandeSelonMode) {
   VariableTemporaire machine("COMPUTERNAME", "PC-NEUF");
@@ -352,36 +301,6 @@ TEST(RapportHtml, TextesEchappes) {
        {"(&lt;distro&gt;)", "<br>&lt;win&gt;</td>", "<div class=\"err\">&lt;note&gt;</div>", "<b>&lt;lib&gt;</b> — ",
         "<span class=\"err\">&quot;&gt;&lt;script&gt;</span>", ": &lt;a&gt;, &amp;b</p>"})
     EXPECT_TRUE(contient(section, morceau)) << morceau;
-}
-
-TEST(RapportHtml, RenduChromium) {
-  if (!chromium_present()) GTEST_SKIP() << "chromium absent";
-  VariableTemporaire machine("COMPUTERNAME", "PC-NEUF");
-  auto m = manifeste_essai();
-  m.nettoyage = {{"corbeille", 1500000}, {"temp", 250000000}};
-  m.nb_en_ligne = 2;
-  m.en_ligne = {"OneDrive/Rapport.docx", "OneDrive/<photo>.jpg"};
-  m.erreurs = {"AppData/Local/Outlook/verrouillé.ost"};
-  BilanRestauration b;
-  b.faits = {{"Documents", "1 234 fichiers (2,1 Go)"}, {"Wi-Fi", "3 réseaux"}, {"<Réglages>", "\"tous\" & plus"}};
-  b.a_faire = {"Imprimante « HP LaserJet » : pilote à installer.", "Logiciels sans paquet winget (2) : à réinstaller "
-                                                                  "à la main — liste au rapport."};
-  b.abimes = {"Images/vacances.jpg"};
-  b.comptes = {Compte{"Outlook", "Bureau", "marie@exemple.ca", "IMAP", "imap.exemple.ca"}};
-  std::vector<ResultatLogiciel> resultats = {resultat("Mozilla Firefox", "", 0),
-                                             resultat("VLC", "", 1),
-                                             resultat("7-Zip", "", 2, "Code 0x8A150014")};
-  std::vector<LogicielRegistre> manuels = {manuel("Sage 50"), manuel("Logiciel <métier>")};
-  IdentiteRapport i{"Marie \"Tremblay\" & fils", "Luc", "1234", "/home/marie", "2026-03-05 14:30"};
-  EXPECT_TRUE(rendre_chromium(rapport_html(b, m, i, manuels, resultats), "rapport-migration"));
-
-  PlanLinux plan;
-  plan.distribution.nom = "Linux Mint 22";
-  plan.sans_equivalent = {entree("Sage 50", "", "", "Logiciel comptable sans version Linux.")};
-  plan.a_telecharger = {entree("Zoom", "Zoom", "https://zoom.us/download")};
-  plan.non_reconnus = {"Outil A"};
-  mettre_plan(b, plan);
-  EXPECT_TRUE(rendre_chromium(rapport_html(b, m, i, manuels, resultats), "rapport-linux"));
 }
 
 }  // namespace

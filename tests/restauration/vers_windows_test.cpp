@@ -410,7 +410,7 @@ TEST(VersWindows, ManifesteTrafique) {
   EXPECT_TRUE(arbre(dehors.chemin).empty());
   EXPECT_EQ(lire_fichier(banc.profil / "Documents/ok.txt"), "ok");
   // The "autre.b" folder lay under the old profile "/": the same place under the new one.
-  EXPECT_EQ(lire_fichier(banc.profil / fs::relative(dehors.chemin, "/") / "cible/x.txt"), "x");
+  EXPECT_EQ(lire_fichier(banc.profil.chemin / fs::relative(dehors.chemin, "/") / "cible/x.txt"), "x");
   int refus = 0;
   for (const auto& l : bilan->a_faire) refus += l.find("non restauré : dossier de migration invalide") != std::string::npos;
   EXPECT_EQ(refus, 5) << ::testing::PrintToString(bilan->a_faire);

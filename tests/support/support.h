@@ -96,6 +96,9 @@ struct DateSysteme {
   std::int64_t secondes = 0;
   long nanosecondes = 0;
 };
+// The file system's number of the file a path leads to (Linux: its inode; Windows: its file index), the
+// same as long as the file is not replaced; absent when it cannot be read.
+std::optional<std::uint64_t> identite_fichier(const std::filesystem::path& chemin);
 std::optional<DateSysteme> date_ecriture(const std::filesystem::path& chemin);
 std::optional<DateSysteme> date_acces(const std::filesystem::path& chemin);
 // Sets the last-write time, and the last-access time when given; false when the system refuses.

@@ -174,6 +174,12 @@ std::uint64_t octets_lus() {
   throw std::runtime_error("/proc/self/io sans rchar");
 }
 
+std::optional<std::uint64_t> identite_fichier(const std::filesystem::path& chemin) {
+  struct stat st {};
+  if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_ino);
+}
+
 std::optional<DateSysteme> date_ecriture(const std::filesystem::path& chemin) {
   struct stat st {};
   if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;

@@ -77,6 +77,17 @@ FILETIME filetime_de(DateSysteme d) {
 
 }  // namespace
 
+std::optional<std::uint64_t> identite_fichier(const std::filesystem::path& chemin) {
+  const HANDLE h = CreateFileW(chemin.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION infos{};
+  const BOOL lu = GetFileInformationByHandle(h, &infos);
+  CloseHandle(h);
+  if (!lu) return std::nullopt;
+  return (static_cast<std::uint64_t>(infos.nFileIndexHigh) << 32) | infos.nFileIndexLow;
+}
+
 std::optional<DateSysteme> date_ecriture(const std::filesystem::path& chemin) { return date_de(chemin, true); }
 
 std::optional<DateSysteme> date_acces(const std::filesystem::path& chemin) { return date_de(chemin, false); }

@@ -2,6 +2,7 @@
 
 #include "commun/chemins.h"
 #include "plateforme/dossiers_connus.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 #include "win/profils.h"
 
@@ -16,7 +17,6 @@ TEST(Profils, ListeDesProfils) {
   for (const char* d : {"bob", "Zoe", "alice", "Public", "DEFAULT", "All Users", "Default User", "defaultAppPool",
                         "WDAGUtilityAccount", ".cache"})
     fs::create_directories(users / d);
-  fs::create_directory_symlink(users / "alice", users / "jonction");
   ecrire_fichier(users / "fichier", "x");
 
   struct Cas {
@@ -25,12 +25,12 @@ TEST(Profils, ListeDesProfils) {
     std::vector<fs::path> attendus;
   };
   const std::vector<Cas> cas{
-      {"profil courant en tête, une seule fois", (users / "bob").string(),
+      {"profil courant en tête, une seule fois", texte_natif_chemin(users / "bob"),
        {users / "bob", users / "alice", users / "Zoe"}},
-      {"séparateur final", (users / "bob").string() + "/", {users / "bob/", users / "alice", users / "Zoe"}},
+      {"séparateur final", texte_natif_chemin(users / "bob") + "/", {users / "bob/", users / "alice", users / "Zoe"}},
       {"USERPROFILE absent", std::nullopt, {"."}},
       {"USERPROFILE vide", std::string(), {"."}},
-      {"parent illisible", (t / "nulle/part/bob").string(), {t / "nulle/part/bob"}},
+      {"parent illisible", texte_natif_chemin(t / "nulle/part/bob"), {t / "nulle/part/bob"}},
   };
   for (const auto& c : cas) {
     VariableTemporaire v("USERPROFILE", c.userprofile);

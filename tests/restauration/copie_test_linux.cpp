@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "commun/empreinte.h"
+#include "plateforme/fichiers.h"
+#include "restauration/banc_copie.h"
+#include "restauration/copie.h"
+#include "socle/utf8.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::lire_fichier;
+
+using kvt_test::BancCopie;
+using kvt_test::mtime;
+using kvt_test::noms;
+
+// What holds the partial file's name before a copy (the rest of an interrupted restore, a link planted
+// there) is removed first: the copy is whole at its target, and nothing is written through a link.
+TEST(Copie, PartielPerimeRemplaceJamaisSuivi) {
+  struct Cas {
+    const char* nom;
+    std::function<void(const fs::path& partiel, const fs::path& victime)> poser;
+  };
+  const std::vector<Cas> cas = {
+      {"reste d'une copie interrompue", [](const fs::path& p, const fs::path&) { ecrire_fichier(p, "vieux reste, plus long"); }},
+      {"lien vers un fichier", [](const fs::path& p, const fs::path& v) { fs::create_symlink(v, p); }},
+      {"lien pendant", [](const fs::path& p, const fs::path& v) { fs::create_symlink(v.parent_path() / "neuf", p); }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BancCopie b;
+    DossierTemporaire ailleurs;
+    ecrire_fichier(ailleurs / "victime", "intacte");
+    auto src = b.source("fichiers/Documents/note.txt", "contenu");
+    b.controle["fichiers/Documents/note.txt"] = empreinte_hex(std::string_view("contenu"));
+    fs::create_directories(b.cible.chemin);
+    c.poser(b.cible / "note.txt.kvtpart", ailleurs / "victime");
+    EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Documents/note.txt", b.cible / "note.txt", false),
+              IssueCopie::Copie);
+    EXPECT_EQ(lire_fichier(b.cible / "note.txt"), "contenu");
+    EXPECT_EQ(noms(b.cible.chemin), std::vector<std::string>{"note.txt"});
+    EXPECT_EQ(lire_fichier(ailleurs / "victime"), "intacte");
+    EXPECT_FALSE(fs::exists(ailleurs / "neuf"));
+    EXPECT_TRUE(b.contexte.abimes.empty());
+    EXPECT_TRUE(b.journal().empty());
+  }
+}
+
+// A cancel during the copy leaves the old file and no partial file; bytes counted stay counted.
+
+TEST(Copie, ElementFichierManquantOuRefuse) {
+  struct Cas {
+    const char* nom;
+    std::string relatif;
+    std::uint64_t copies;
+    std::vector<std::string> fichiers;
+    std::size_t lignes_journal;
+  };
+  std::vector<Cas> cas = {
+      {"fichier seul", "reglages/fond/fond_ecran.jpg", 1, {"fond_ecran.jpg"}, 0},
+      {"absent", "courriel/outlook", 0, {}, 0},
+      {"remonte", "fichiers/../../dehors", 0, {}, 1},
+      {"lien", "fichiers/lien", 0, {}, 1},
+      {"sous un lien", "fichiers/lien/secret.txt", 0, {}, 1},
+  };
+  for (const auto& c : cas) {
+    BancCopie b;
+    b.source("reglages/fond/fond_ecran.jpg", "jpg");
+    DossierTemporaire dehors;
+    ecrire_fichier(dehors / "secret.txt", "secret");
+    fs::create_directories(b.migration / "fichiers");
+    fs::create_directory_symlink(dehors.chemin, b.migration / "fichiers" / "lien");
+    auto bilan = copier_element(b.contexte, c.relatif, b.cible.chemin, false);
+    EXPECT_FALSE(bilan.annule) << c.nom;
+    EXPECT_EQ(bilan.copies, c.copies) << c.nom;
+    EXPECT_EQ(noms(b.cible.chemin), c.fichiers) << c.nom;
+    EXPECT_EQ(b.journal().size(), c.lignes_journal) << c.nom;
+  }
+}
+
+// The partial files of an interrupted restore go before a folder is restored again; links are not
+// followed, and a name that only holds ".kvtpart" inside is no partial file.
+TEST(Copie, PartielsRetiresSansSuivreLesLiens) {
+  BancCopie b;
+  DossierTemporaire dehors;
+  ecrire_fichier(dehors / "a.txt.kvtpart", "dehors");
+  ecrire_fichier(b.cible / "Documents/x.pdf.kvtpart", "x");
+  ecrire_fichier(b.cible / "Documents/sous/y.jpg (migré).kvtpart", "y");
+  ecrire_fichier(b.cible / "Documents/notes.kvtpart.txt", "à garder");
+  fs::create_directory_symlink(dehors.chemin, b.cible / "Documents/lien");
+  EXPECT_EQ(retirer_partiels(b.contexte, b.cible / "Documents"), 2u);
+  EXPECT_EQ(noms(b.cible.chemin), std::vector<std::string>{"Documents/notes.kvtpart.txt"});
+  EXPECT_TRUE(fs::is_symlink(b.cible / "Documents/lien"));
+  EXPECT_EQ(lire_fichier(dehors / "a.txt.kvtpart"), "dehors");
+  EXPECT_EQ(retirer_partiels(b.contexte, b.cible / "absent"), 0u);
+}
+
+// A source that opens but fails at its first read (an input-output error).
+TEST(Copie, SourceEnErreurDEntreeSortie) {
+  BancCopie b;
+  EXPECT_EQ(copier_fichier(b.contexte, "/proc/self/mem", "r/x.txt", b.cible / "x.txt", false), IssueCopie::NonCopie);
+  EXPECT_TRUE(noms(b.cible.chemin).empty());
+  EXPECT_EQ(b.contexte.abimes, std::vector<std::string>{"r/x.txt"});
+  ASSERT_EQ(b.journal().size(), 1u);
+  EXPECT_TRUE(b.journal()[0].starts_with("/proc/self/mem : ")) << b.journal()[0];
+}
