@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 #include "plateforme/environnement.h"
 #include "socle/utf8.h"
 
@@ -24,6 +26,34 @@ void fixer_variable(const std::string& nom, const std::optional<std::string>& va
 std::string path_avec_faux() {
   const auto p = variable_environnement("PATH");
   return texte_natif_chemin(dossier_faux()) + ";" + p.value_or("");
+}
+
+std::string path_devant(const std::filesystem::path& dossier) {
+  return texte_natif_chemin(dossier) + ";" + variable_environnement("PATH").value_or("");
+}
+
+namespace {
+
+// Where the program looks for PowerShell under a system root.
+const char* const chemin_powershell = "System32/WindowsPowerShell/v1.0/powershell.exe";
+
+}  // namespace
+
+std::optional<std::string> racine_systeme_avec_faux() { return texte_natif_chemin(dossier_faux() / "racine"); }
+
+std::optional<std::string> preparer_programme_retenu(const std::filesystem::path& dossier,
+                                                     const std::string& programme) {
+  std::string nom = programme;
+  if (nom.size() < 4 || _stricmp(nom.c_str() + nom.size() - 4, ".exe") != 0) nom += ".exe";
+  std::filesystem::copy_file(dossier_faux() / chemin_utf8(nom), dossier / chemin_utf8(nom));
+  ecrire_fichier(dossier / "retenu", "");
+  if (_stricmp(nom.c_str(), "powershell.exe") != 0) return std::nullopt;
+  // PowerShell is looked for under SystemRoot first: a held copy there too, its marks in `dossier`.
+  const auto copie = dossier / "racine" / chemin_utf8(chemin_powershell);
+  std::filesystem::create_directories(copie.parent_path());
+  std::filesystem::copy_file(dossier_faux() / chemin_utf8(nom), copie);
+  ecrire_fichier(copie.parent_path() / "retenu", texte_natif_chemin(dossier));
+  return texte_natif_chemin(dossier / "racine");
 }
 
 // Mounting a small disk is Linux's: never ready here.
