@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "restauration/vers_windows.h"
+#include "restauration/vers_windows_essai.h"
+#include "secret/scelle.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+
+// The decrypted site passwords wait in a folder only this user can open.
+TEST(VersWindows, MotsDePasseDansUnDossierPrive) {
+  const std::string csv = "name,url,username,password\r\nbanque,https://b.example,moi,s3cr’et\r\n";
+  kvt_test::Banc banc;
+  for (const char* cle : {"chrome", "firefox"}) {
+    auto scelle = sceller("ABCD-2345", std::span(reinterpret_cast<const unsigned char*>(csv.data()), csv.size()));
+    ASSERT_TRUE(scelle);
+    banc.fichier(fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle), std::string(scelle->begin(), scelle->end()));
+  }
+  banc.manifeste.mots_de_passe = {"chrome", "firefox"};
+  auto bilan = banc.restaurer(false, "ABCD-2345");
+  ASSERT_TRUE(bilan);
+  ASSERT_EQ(bilan->mots_de_passe.size(), 2u);
+  EXPECT_EQ(fs::status(bilan->mots_de_passe[0].chemin.parent_path()).permissions(), fs::perms::owner_all);
+}
