@@ -12,6 +12,7 @@
 
 #include "commun/empreinte.h"
 #include "elements/controle.h"
+#include "plateforme/dossiers_connus.h"
 #include "plateforme/fichiers.h"
 #include "restauration/fichier_reg.h"
 #include "restauration/vers_windows.h"
@@ -31,6 +32,9 @@ struct Banc {
   DossierTemporaire temporaire;
   VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", texte_chemin(sorties.chemin)};
   VariableTemporaire var_tmp{variable_temporaire(), texte_chemin(temporaire.chemin)};
+  // The running user's known folders are the target profile's own: the system's are never written to.
+  GardeFournisseur<FournisseurDossiersConnus> dossiers_connus =
+      fixer_fournisseur_dossiers_connus({[](DossierSysteme) { return std::optional<std::filesystem::path>(); }});
   Manifeste manifeste;
   Controle controle;
   Progression progression;

@@ -229,7 +229,6 @@ TEST(VersWindows, NavigateursMisDeCote) {
 }
 
 TEST(VersWindows, AutresDossiers) {
-  DossierTemporaire lecteur;
   const fs::path profil = "/nouveau";
   const fs::path docs = "/nouveau/Documents";
   struct Cas {
@@ -240,12 +239,11 @@ TEST(VersWindows, AutresDossiers) {
   std::vector<Cas> cas = {
       {"C:\\Users\\ancien\\Projets\\2024", {"autres/Projets"}, profil / "Projets" / "2024"},
       {"c:\\USERS\\ANCIEN\\Projets", {"autres/Projets"}, profil / "Projets"},
-      {"D:\\Photos", {"autres/Photos"}, docs / "Dossiers migrés" / "Photos"},
-      {"E:\\", {"autres/E"}, docs / "Dossiers migrés" / "Lecteur E"},
-      {"\\\\serveur\\partage\\Compta", {"autres/Compta"}, docs / "Dossiers migrés" / "Compta"},
-      {texte_chemin(lecteur.chemin) + "/Photos", {"autres/Photos"}, docs / "Dossiers migrés" / "Photos"},
-      {std::nullopt, {"autres/Vrac"}, docs / "Dossiers migrés" / "Vrac"},
-      {std::nullopt, {}, docs / "Dossiers migrés" / "dossier"},
+      {"D:\\Photos", {"autres/Photos"}, docs / chemin_utf8("Dossiers migrés") / "Photos"},
+      {"E:\\", {"autres/E"}, docs / chemin_utf8("Dossiers migrés") / "Lecteur E"},
+      {"\\\\serveur\\partage\\Compta", {"autres/Compta"}, docs / chemin_utf8("Dossiers migrés") / "Compta"},
+      {std::nullopt, {"autres/Vrac"}, docs / chemin_utf8("Dossiers migrés") / "Vrac"},
+      {std::nullopt, {}, docs / chemin_utf8("Dossiers migrés") / "dossier"},
   };
   for (const auto& c : cas) {
     ManElement e;
@@ -285,7 +283,7 @@ TEST(VersWindows, AutresDossiersJamaisDansUnLieuSysteme) {
     EXPECT_EQ(lieu_systeme_windows(chemin_utf8(c.place), chemin_utf8("C:\\Users\\Bob")), c.systeme) << c.place;
 
   const fs::path profil = "/nouveau";
-  const fs::path migres = profil / "Documents" / "Dossiers migrés";
+  const fs::path migres = profil / "Documents" / chemin_utf8("Dossiers migrés");
   struct Cas {
     std::string origine;
     fs::path attendu;
@@ -311,11 +309,11 @@ TEST(VersWindows, AutresDossiersJamaisDansUnLieuSysteme) {
   auto bilan = banc.restaurer();
   ASSERT_TRUE(bilan);
   EXPECT_EQ(arbre(banc.profil / "AppData"), std::vector<std::string>{});
-  EXPECT_EQ(lire_fichier(banc.profil / "Documents" / "Dossiers migrés" / "Startup" / "x.bat"), "evil.exe");
+  EXPECT_EQ(lire_fichier(banc.profil / "Documents" / chemin_utf8("Dossiers migrés") / "Startup" / "x.bat"), "evil.exe");
   const fs::path place = banc.profil / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup";
   EXPECT_EQ(bilan->journal,
             std::vector<std::string>{texte_sous(place) + " : emplacement système ou de démarrage, dossier copié dans " +
-                                     texte_sous(banc.profil / "Documents" / "Dossiers migrés" / "Startup")});
+                                     texte_sous(banc.profil / "Documents" / chemin_utf8("Dossiers migrés") / "Startup")});
 }
 
 // Outside input: refused entries become follow-ups, nothing is written outside the profile, a registry
@@ -323,7 +321,8 @@ TEST(VersWindows, AutresDossiersJamaisDansUnLieuSysteme) {
 TEST(VersWindows, ManifesteTrafique) {
   DossierTemporaire dehors;
   Banc banc;
-  banc.manifeste.profil = "/";
+  // The old profile is the root of the drive (Linux: "/") that holds `dehors`.
+  banc.manifeste.profil = texte_chemin(dehors.chemin.root_path());
   banc.fichier("fichiers/Documents/ok.txt", "ok");
   banc.element("fichiers.Documents");
   banc.fichier("evil/x.txt", "x");
@@ -342,8 +341,9 @@ TEST(VersWindows, ManifesteTrafique) {
   ASSERT_TRUE(bilan);
   EXPECT_TRUE(arbre(dehors.chemin).empty());
   EXPECT_EQ(lire_fichier(banc.profil / "Documents/ok.txt"), "ok");
-  // The "autre.b" folder lay under the old profile "/": the same place under the new one.
-  EXPECT_EQ(lire_fichier(banc.profil.chemin / fs::relative(dehors.chemin, "/") / "cible/x.txt"), "x");
+  // The "autre.b" folder lay under the old profile, the drive's root: the same place under the new one.
+  EXPECT_EQ(lire_fichier(banc.profil.chemin / fs::relative(dehors.chemin, dehors.chemin.root_path()) / "cible/x.txt"),
+            "x");
   int refus = 0;
   for (const auto& l : bilan->a_faire) refus += l.find("non restauré : dossier de migration invalide") != std::string::npos;
   EXPECT_EQ(refus, 5) << ::testing::PrintToString(bilan->a_faire);
@@ -510,7 +510,7 @@ TEST(VersWindows, FondDEcranCopie) {
                  R"({"winget": [], "registre": [], "manuels": [{"nom": "Vieux logiciel", "version": "1", "editeur": "X", "bruit": false}]})");
   auto bilan = banc.restaurer();
   ASSERT_TRUE(bilan);
-  const fs::path copie = banc.profil / "Pictures" / "Fond d'écran (migration)" / "paysage.jpg";
+  const fs::path copie = banc.profil / "Pictures" / chemin_utf8("Fond d'écran (migration)") / "paysage.jpg";
   EXPECT_EQ(lire_fichier(copie), "image");
   EXPECT_EQ(detail(*bilan, "Fond d'écran"), "copié dans " + texte_sous(copie));
   EXPECT_EQ(bilan->a_faire, std::vector<std::string>{
@@ -544,7 +544,7 @@ TEST(VersWindows, ElementsNonRestaures) {
     if (c.fond_sans_dossier) {
       banc.fichier("reglages/fond/paysage.jpg", "image");
       banc.element("reglages.fond");
-      ecrire_fichier(banc.profil / "Pictures" / "Fond d'écran (migration)", "à moi");
+      ecrire_fichier(banc.profil / "Pictures" / chemin_utf8("Fond d'écran (migration)"), "à moi");
     }
     ecrire_fichier(banc.temporaire / "fichier", "pas un dossier");
     ecrire_fichier(banc.migration / "controle.json", *ecrire_controle(banc.controle));
@@ -715,7 +715,7 @@ TEST(VersWindows, DestinationImpossibleDiteSurLaLigne) {
 
   auto bilan = banc.restaurer();
   ASSERT_TRUE(bilan);
-  const std::string pas_un_dossier = erreur_systeme(ENOTDIR);
+  const std::string pas_un_dossier = erreur_systeme(std::make_error_code(std::errc::not_a_directory));
   struct Attendu {
     std::string titre;
     std::string debut;

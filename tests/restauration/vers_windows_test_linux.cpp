@@ -24,3 +24,14 @@ TEST(VersWindows, MotsDePasseDansUnDossierPrive) {
   ASSERT_EQ(bilan->mots_de_passe.size(), 2u);
   EXPECT_EQ(fs::status(bilan->mots_de_passe[0].chemin.parent_path()).permissions(), fs::perms::owner_all);
 }
+
+// An origin that is no Windows path (a folder of this Linux system) joins the other migrated folders.
+TEST(VersWindows, AutresDossiersHorsDeWindows) {
+  kvt_test::DossierTemporaire lecteur;
+  ManElement e;
+  e.id = "autre.x";
+  e.origine = texte_chemin(lecteur.chemin) + "/Photos";
+  e.prefixes = {"autres/Photos"};
+  EXPECT_EQ(cible_autre_dossier(e, "C:\\Users\\Ancien", "/nouveau", "/nouveau/Documents"),
+            fs::path("/nouveau/Documents") / "Dossiers migrés" / "Photos");
+}
