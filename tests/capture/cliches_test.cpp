@@ -26,14 +26,13 @@ struct EnvCliches {
   DossierTemporaire migration;
   DossierTemporaire appareils;
   VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", sorties.chemin.string()};
-  VariableTemporaire var_temp{"TMPDIR", temp.chemin.string()};
-  VariableTemporaire racine{"SystemRoot", std::nullopt};
+  kvt_test::DossierTemporaireSysteme var_temp{temp.chemin};
 
   EnvCliches() { fs::create_directories(sorties / "powershell"); }
   std::string peripherique(const std::string& nom) const { return (appareils.chemin / nom).string(); }
   // The creation for `volume` ("C") answers `reponse`.
   void repondre(const std::string& volume, const std::string& reponse) {
-    ecrire_fichier(sorties / "powershell" / ("'" + volume + ":\\'.sortie"), reponse);
+    ecrire_fichier(sorties / "powershell" / ("Create('" + volume + ".sortie"), reponse);
   }
   // A file inside the shadow device `nom`, at the Windows path `sans_lecteur` ("\Users\...").
   void fichier_cliche(const std::string& nom, const std::string& sans_lecteur, const std::string& contenu) {

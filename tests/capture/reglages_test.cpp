@@ -34,8 +34,7 @@ struct EnvReglages {
   DossierTemporaire travail;  // the capture's temporary folder
   DossierTemporaire profil;
   VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", sorties.chemin.string()};
-  VariableTemporaire var_temp{"TMPDIR", temp.chemin.string()};
-  VariableTemporaire racine{"SystemRoot", std::nullopt};
+  kvt_test::DossierTemporaireSysteme var_temp{temp.chemin};
   EnvReglages() { fs::create_directories(sorties / "powershell"); }
 };
 
@@ -180,14 +179,14 @@ TEST(Reglages, WifiScelle) {
       {"Wi-Fi-Atelier.xml", "<WLANProfile><keyMaterial>cle-atelier</keyMaterial></WLANProfile>"},
       {"Wi-Fi-Café.xml", "<WLANProfile><keyMaterial>cle-cafe</keyMaterial></WLANProfile>"},
   };
-  for (const auto& [nom, xml] : profils) ecrire_fichier(env.sorties / "wifi" / nom, xml);
+  for (const auto& [nom, xml] : profils) ecrire_fichier(env.sorties / ("wifi/" + nom), xml);
   auto r = capturer_reglages("reglages.wifi", env.travail.chemin, env.profil.chemin, false, "ABCD-EFGH");
   ASSERT_TRUE(r.ok()) << r.texte_erreur();
   ASSERT_EQ(r->fichiers.size(), 3u);
   for (const auto& f : r->fichiers) {
     ASSERT_TRUE(f.rel.starts_with("secrets/wifi/") && f.rel.ends_with(".xml.chiffre")) << f.rel;
     const std::string nom = f.rel.substr(13, f.rel.size() - 13 - 8);
-    EXPECT_EQ(f.chemin, env.travail / "wifi_chiffre" / (nom + ".chiffre"));
+    EXPECT_EQ(f.chemin, env.travail / ("wifi_chiffre/" + nom + ".chiffre"));
     const std::string scelle = lire_fichier(f.chemin);
     auto clair = ouvrir_scelle("ABCD-EFGH", std::span(reinterpret_cast<const unsigned char*>(scelle.data()), scelle.size()));
     ASSERT_TRUE(clair.ok());

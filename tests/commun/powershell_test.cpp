@@ -10,44 +10,11 @@
 
 #include "commun/commandes.h"
 #include "plateforme/environnement.h"
+#include "plateforme/processus.h"
+#include "powershell_essai.h"
 #include "support/support.h"
 
-namespace {
-
-using kvt_test::DossierTemporaire;
-using kvt_test::FauxProgrammes;
-using kvt_test::VariableTemporaire;
-
-const std::string prelude =
-    "\xEF\xBB\xBF"
-    "$ErrorActionPreference='SilentlyContinue'\r\n"
-    "$ProgressPreference='SilentlyContinue'\r\n"
-    "try{[Console]::OutputEncoding=[Text.Encoding]::UTF8}catch{}\r\n";
-
-// Fakes first on PATH, their canned answers in `sorties`, the temporary folder in `temp`, SystemRoot unset.
-struct Environnement {
-  FauxProgrammes faux;
-  DossierTemporaire sorties;
-  DossierTemporaire temp;
-  VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", sorties.chemin.string()};
-  VariableTemporaire var_temp{"TMPDIR", temp.chemin.string()};
-  VariableTemporaire racine{"SystemRoot", std::nullopt};
-};
-
-std::vector<std::string> decouper(const std::string& ligne) {
-  std::vector<std::string> champs;
-  std::size_t debut = 0;
-  for (;;) {
-    auto fin = ligne.find('|', debut);
-    champs.push_back(ligne.substr(debut, fin == std::string::npos ? std::string::npos : fin - debut));
-    if (fin == std::string::npos) return champs;
-    debut = fin + 1;
-  }
-}
-
-bool dossier_vide(const std::filesystem::path& d) { return std::filesystem::is_empty(d); }
-
-}  // namespace
+using namespace powershell_essai;
 
 TEST(Powershell, FichierArgumentsEtTexte) {
   Environnement env;
@@ -85,47 +52,6 @@ TEST(Powershell, CodeEtSortiesDuScript) {
   EXPECT_EQ(r.texte, "Nom,Taille\r\n\"C:\",\"12\"\r\nAccès refusé\r\n");
 }
 
-TEST(Powershell, InterpreteurSelonSystemRoot) {
-  DossierTemporaire racines;
-  // A SystemRoot holding the interpreter at its usual place.
-  auto avec = racines / "avec";
-  auto interpreteur = avec / "System32" / "WindowsPowerShell" / "v1.0" / "powershell.exe";
-  kvt_test::ecrire_fichier(interpreteur, "#!/bin/sh\necho \"vrai $1 $6\"\n");
-  std::filesystem::permissions(interpreteur, std::filesystem::perms::owner_all);
-  // The interpreter's name taken by a folder: not a regular file.
-  auto dossier = racines / "dossier";
-  std::filesystem::create_directories(dossier / "System32" / "WindowsPowerShell" / "v1.0" / "powershell.exe");
-
-  struct Cas {
-    std::optional<std::string> racine;
-    bool vrai;  // the interpreter under SystemRoot runs, else "powershell" from PATH
-  };
-  const std::vector<Cas> cas{
-      {std::nullopt, false},
-      {"", false},
-      {(racines / "vide").string(), false},
-      {dossier.string(), false},
-      {avec.string(), true},
-  };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.racine.value_or("(absente)"));
-    Environnement env;
-    VariableTemporaire racine("SystemRoot", c.racine);
-    auto r = lancer_powershell("exit 0", 60);
-    EXPECT_EQ(r.code, 0);
-    auto appels = env.faux.appels();
-    if (c.vrai) {
-      EXPECT_TRUE(r.texte.starts_with("vrai -NoProfile " + env.temp.chemin.string() + "/kvt_mig_")) << r.texte;
-      EXPECT_TRUE(appels.empty());
-    } else {
-      EXPECT_EQ(r.texte, "sortie powershell\nerreur powershell\n");
-      ASSERT_EQ(appels.size(), 1u);
-      EXPECT_TRUE(appels[0].starts_with("powershell|-NoProfile|")) << appels[0];
-    }
-    EXPECT_TRUE(dossier_vide(env.temp.chemin));
-  }
-}
-
 TEST(Powershell, DelaiDepasse) {
   Environnement env;
   auto r = lancer_powershell("Start-Sleep -Seconds 600\r\n", 1);
@@ -136,7 +62,7 @@ TEST(Powershell, DelaiDepasse) {
 
 TEST(Powershell, FichierImpossibleAEcrire) {
   Environnement env;
-  VariableTemporaire absent("TMPDIR", (env.temp / "absent").string());
+  kvt_test::DossierTemporaireSysteme absent(env.temp / "absent");
   auto r = lancer_powershell("Get-Date", 60);
   EXPECT_EQ(r.code, -1);
   EXPECT_EQ(r.texte, "");
@@ -145,7 +71,10 @@ TEST(Powershell, FichierImpossibleAEcrire) {
 
 TEST(Powershell, InterpreteurIntrouvable) {
   Environnement env;
+  // No interpreter on PATH, under SystemRoot, nor in the folders looked in before PATH.
   VariableTemporaire path("PATH", env.sorties.chemin.string());
+  VariableTemporaire racine("SystemRoot", env.sorties.chemin.string());
+  auto sans_dossiers = fixer_dossiers_programmes({});
   auto r = lancer_powershell("Get-Date", 60);
   EXPECT_EQ(r.code, -1);
   ASSERT_TRUE(r.echec.has_value());
@@ -165,4 +94,24 @@ TEST(Powershell, ScriptsSimultanesSurDesFichiersDistincts) {
   for (const auto& a : env.faux.appels()) fichiers.insert(decouper(a).back());
   EXPECT_EQ(fichiers.size(), resultats.size());
   EXPECT_TRUE(dossier_vide(env.temp.chemin));
+}
+
+TEST(Powershell, PremierAppelRetenuJusquALaLiberation) {
+  Environnement env;
+  kvt_test::ProgrammeRetenu retenu("powershell");
+  SortieCommande premiere;
+  std::thread fil([&] { premiere = lancer_powershell("Write-Output 1", 60); });
+  EXPECT_TRUE(retenu.attendre_appel(std::chrono::seconds(kvt_test::delai_genereux)));
+  // Held before it answers: nothing logged yet.
+  EXPECT_TRUE(env.faux.appels().empty());
+  retenu.liberer();
+  fil.join();
+  EXPECT_EQ(premiere.code, 0);
+  EXPECT_EQ(premiere.texte, "sortie powershell\nerreur powershell\n");
+  // A later call answers at once.
+  const auto seconde = lancer_powershell("Write-Output 2", 60);
+  EXPECT_EQ(seconde.texte, "sortie powershell\nerreur powershell\n");
+  const auto appels = env.faux.appels();
+  ASSERT_EQ(appels.size(), 2u);
+  for (const auto& a : appels) EXPECT_TRUE(a.starts_with("powershell|-NoProfile|")) << a;
 }

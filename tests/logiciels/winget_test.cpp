@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logiciels/winget.h"
@@ -48,16 +49,17 @@ TEST(Winget, Emplacement) {
   kvt_test::ecrire_fichier(d / "local/Microsoft/WindowsApps/winget.exe", "");
   std::string a = (d / "a").string(), b = (d / "b c").string(), local = (d / "local").string();
   std::string vide = (d / "vide").string();
+  const std::string sep(1, kvt_test::separateur_path);
   struct Cas {
     std::optional<std::string> path, localappdata;
     std::optional<fs::path> attendu;
   };
   const Cas cas[] = {
-      {a + ":" + b, std::nullopt, d / "b c/winget.exe"},
-      {"\"" + b + "\":" + a, std::nullopt, d / "b c/winget.exe"},
+      {a + sep + b, std::nullopt, d / "b c/winget.exe"},
+      {"\"" + b + "\"" + sep + a, std::nullopt, d / "b c/winget.exe"},
       {a, local, d / "local/Microsoft/WindowsApps/winget.exe"},
       {std::nullopt, local, d / "local/Microsoft/WindowsApps/winget.exe"},
-      {a + "::" + vide, vide, std::nullopt},
+      {a + sep + sep + vide, vide, std::nullopt},
       {std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : cas) {
@@ -91,6 +93,21 @@ TEST(Winget, TestDeVersion) {
   EXPECT_FALSE(winget_disponible());
 }
 
+TEST(Winget, TestDeVersionRetenuJusquALaLiberation) {
+  Banc banc;
+  banc.ecrire("winget_version.txt", "v1.9.25200\n");
+  kvt_test::ProgrammeRetenu retenu("winget.exe");
+  bool disponible = false;
+  std::thread fil([&] { disponible = winget_disponible(); });
+  EXPECT_TRUE(retenu.attendre_appel(std::chrono::seconds(kvt_test::delai_genereux)));
+  EXPECT_TRUE(banc.faux.appels().empty());
+  retenu.liberer();
+  fil.join();
+  EXPECT_TRUE(disponible);
+  EXPECT_TRUE(winget_disponible());
+  EXPECT_EQ(banc.faux.appels(), (std::vector<std::string>{"winget.exe|--version", "winget.exe|--version"}));
+}
+
 TEST(Winget, DejaUtilisable) {
   Banc banc;
   banc.ecrire("winget_version.txt", "v1.9.25200\n");
@@ -116,8 +133,8 @@ TEST(Winget, UtilisableAuTroisiemeTestApresLEnregistrement) {
 TEST(Winget, UtilisableApresLInstallation) {
   Banc banc;
   banc.ecrire("powershell/Repair-WinGetPackageManager.sortie", "REPARE\n");
-  banc.ecrire("powershell/Repair-WinGetPackageManager.effet",
-              "printf 'v1.9.25200\\n' > \"$KVT_FAUX_SORTIES/winget_version.txt\"\n");
+  // The installation makes winget answer its version test.
+  banc.ecrire("powershell/Repair-WinGetPackageManager.fichiers/winget_version.txt", "v1.9.25200\n");
   EXPECT_EQ(banc.activer(), std::nullopt);
   EXPECT_EQ(banc.textes, (std::vector<std::string>{texte_1, texte_2}));
   EXPECT_EQ(banc.pauses, 10);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "plateforme/processus.h"
 #include "reglages/restaurer_imprimantes.h"
 #include "support/support.h"
 
@@ -16,7 +17,6 @@ struct BancImprimantes {
   kvt_test::DossierTemporaire sorties;
   kvt_test::DossierTemporaire migration;
   kvt_test::VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
-  kvt_test::VariableTemporaire racine{"SystemRoot", std::nullopt};
   Progression progression;
   std::vector<std::string> a_faire;
 
@@ -131,11 +131,15 @@ TEST(RestaurerImprimantes, ValeursQuiNeSontPasDesTextes) {
 TEST(RestaurerImprimantes, SansPowershellTouteImprimanteEstAFaire) {
   BancImprimantes b;
   kvt_test::DossierTemporaire vide;
+  // No PowerShell on PATH, under SystemRoot, nor in the folders looked in before PATH.
   kvt_test::VariableTemporaire path{"PATH", vide.chemin.string()};
+  kvt_test::VariableTemporaire racine{"SystemRoot", vide.chemin.string()};
+  auto sans_dossiers = fixer_dossiers_programmes({});
   b.imprimantes(R"([{"nom": "OK", "type": "connection"}, {"nom": "EXISTE", "ip": "1.2.3.4"}])");
   EXPECT_EQ(b.restaurer(), "0 sur 2 installée(s)");
   EXPECT_EQ(b.a_faire, (std::vector<std::string>{
                            "Imprimante « OK » : ajout impossible, à faire à la main.",
                            "Imprimante « EXISTE » : ajout impossible, à faire à la main.",
                        }));
+  EXPECT_TRUE(b.faux.appels().empty());
 }

@@ -3,47 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "banc_wifi.h"
 #include "reglages/restaurer_wifi.h"
-#include "secret/scelle.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-const std::string code = "ABCD-EFGH";
-
-// Fake netsh first on PATH, a private temporary folder, and a folder of profile files.
-struct Banc {
-  kvt_test::FauxProgrammes faux;
-  kvt_test::DossierTemporaire sorties;
-  kvt_test::DossierTemporaire temp;
-  kvt_test::DossierTemporaire wifi;
-  kvt_test::VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
-  kvt_test::VariableTemporaire tmpdir{"TMPDIR", temp.chemin.string()};
-  Progression progression;
-
-  static std::string profil(const std::string& nom) {
-    return "<?xml version=\"1.0\"?>\r\n<WLANProfile><name>" + nom + "</name><keyMaterial>secret-" + nom +
-           "</keyMaterial></WLANProfile>\r\n";
-  }
-  void scelle(const std::string& fichier, const std::string& clair, const std::string& avec = code) {
-    auto s = sceller(avec, std::span(reinterpret_cast<const unsigned char*>(clair.data()), clair.size()));
-    ASSERT_TRUE(s.ok());
-    kvt_test::ecrire_fichier(wifi / fichier, std::string(s->begin(), s->end()));
-  }
-  std::vector<std::string> appels_netsh() const {
-    std::vector<std::string> r;
-    for (const auto& a : faux.appels())
-      if (a.rfind("netsh|", 0) == 0) r.push_back(a);
-    return r;
-  }
-  std::vector<std::string> journal() const { return progression.journal.lire(); }
-  bool temp_vide() const { return fs::is_empty(temp.chemin); }
-  std::string ajoute(const std::string& nom) const { return kvt_test::lire_fichier(sorties / "netsh_ajoutes" / nom); }
-};
-
-}  // namespace
+using namespace banc_wifi;
 
 TEST(RestaurerWifi, NomAfficheApresLePremierTiret) {
   struct Cas {
@@ -74,13 +40,14 @@ TEST(RestaurerWifi, ProfilsScellesOuvertsEtAjoutesDansLOrdreDesNoms) {
   EXPECT_EQ(b.ajoute("Maison.xml"), Banc::profil("Grange"));
   const auto appels = b.appels_netsh();
   ASSERT_EQ(appels.size(), 3u);
-  const std::string debut = "netsh|wlan|add|profile|filename=" + b.temp.chemin.string() + "/kvt_wifi_";
+  const std::string separateur(1, static_cast<char>(fs::path::preferred_separator));
+  const std::string debut = "netsh|wlan|add|profile|filename=" + (b.temp.chemin / "kvt_wifi_").string();
   for (const auto& a : appels) {
     EXPECT_EQ(a.rfind(debut, 0), 0u) << a;
     EXPECT_TRUE(a.ends_with(".xml|user=all")) << a;
   }
-  EXPECT_TRUE(appels[0].find("/Maison.xml|") != std::string::npos);
-  EXPECT_TRUE(appels[2].find("/Wi-Fi-Maison.xml|") != std::string::npos);
+  EXPECT_TRUE(appels[0].find(separateur + "Maison.xml|") != std::string::npos);
+  EXPECT_TRUE(appels[2].find(separateur + "Wi-Fi-Maison.xml|") != std::string::npos);
   // The temporary folder (with the clear profiles) is gone.
   EXPECT_TRUE(b.temp_vide());
 }
@@ -170,19 +137,4 @@ TEST(RestaurerWifi, DossierVideOuAbsent) {
     EXPECT_TRUE(b.appels_netsh().empty());
     EXPECT_TRUE(b.temp_vide()) << existe;
   }
-}
-
-TEST(RestaurerWifi, UnNomQuiSortiraitDuDossierTemporaireEstRefuse) {
-  Banc b;
-  // Names that a Windows folder cannot hold, but a crafted migration folder copied elsewhere can.
-  kvt_test::ecrire_fichier(b.wifi / "C:evil.xml", Banc::profil("x"));
-  kvt_test::ecrire_fichier(b.wifi / "..\\evil.xml", Banc::profil("y"));
-  kvt_test::ecrire_fichier(b.wifi / "...chiffre", Banc::profil("z"));
-  EXPECT_EQ(restaurer_wifi(b.wifi.chemin, std::nullopt, b.progression), "0 réseau(x) ajouté(s)");
-  EXPECT_TRUE(b.appels_netsh().empty());
-  const auto journal = b.journal();
-  ASSERT_EQ(journal.size(), 3u);
-  for (const auto& l : journal) EXPECT_TRUE(l.find("Chemin relatif refusé") != std::string::npos) << l;
-  EXPECT_TRUE(b.temp_vide());
-  EXPECT_FALSE(fs::exists(b.temp.chemin.parent_path() / "evil.xml"));
 }

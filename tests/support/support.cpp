@@ -48,6 +48,7 @@ FauxProgrammes::~FauxProgrammes() = default;
 FauxProgrammes::FauxProgrammes()
     : path("PATH", path_avec_faux()),
       journal("KVT_FAUX_JOURNAL", texte_natif_chemin(dossier.chemin / "appels.log")),
+      racine("SystemRoot", racine_systeme_avec_faux()),
       // The fakes' folder looked in before the system's own folders.
       programmes(new GardeProgrammes{fixer_dossiers_programmes({dossier_faux()})}) {}
 
@@ -58,6 +59,39 @@ std::vector<std::string> FauxProgrammes::appels() const {
   std::ifstream f(fichier_journal());
   for (std::string l; std::getline(f, l);) lignes.push_back(l);
   return lignes;
+}
+
+ProgrammeRetenu::ProgrammeRetenu(const std::string& programme) : path("PATH", path_devant(dossier.chemin)) {
+  std::vector<std::filesystem::path> dossiers{dossier.chemin};
+  for (auto& d : dossiers_programmes()) dossiers.push_back(std::move(d));
+  programmes.reset(new FauxProgrammes::GardeProgrammes{fixer_dossiers_programmes(std::move(dossiers))});
+  if (auto r = preparer_programme_retenu(dossier.chemin, programme))
+    racine = std::make_unique<VariableTemporaire>("SystemRoot", std::move(r));
+}
+
+DossierTemporaireSysteme::DossierTemporaireSysteme(const std::filesystem::path& dossier)
+    : tmpdir("TMPDIR", texte_natif_chemin(dossier)),
+      tmp("TMP", texte_natif_chemin(dossier)),
+      temp("TEMP", texte_natif_chemin(dossier)) {}
+
+ProgrammeRetenu::~ProgrammeRetenu() = default;
+
+bool ProgrammeRetenu::attendre_appel(std::chrono::seconds delai) const {
+  const auto fin = std::chrono::steady_clock::now() + delai;
+  while (!std::filesystem::exists(dossier / "appele")) {
+    if (std::chrono::steady_clock::now() > fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void ProgrammeRetenu::liberer() const { ecrire_fichier(dossier / "libre", ""); }
+
+std::thread ProgrammeRetenu::lever_a_l_appel(std::atomic<bool>& drapeau) const {
+  return std::thread([this, &drapeau] {
+    if (attendre_appel(std::chrono::seconds(120))) drapeau = true;
+    liberer();
+  });
 }
 
 std::string lire_fichier(const std::filesystem::path& chemin) {

@@ -62,11 +62,13 @@ struct PetitDisque {
 
 // Puts the fakes' folder (dossier_faux()) first on PATH, and before the system's own folders where the
 // program looks for a program (Windows), and sends the fakes' argument log to a file (KVT_FAUX_JOURNAL).
+// SystemRoot leads to the fake PowerShell (Windows: a system root of the fakes; Linux: unset).
 // KVT_FAUX_SORTIES names a folder where a test may leave canned outputs for the fakes.
 struct FauxProgrammes {
   DossierTemporaire dossier;
   VariableTemporaire path;
   VariableTemporaire journal;
+  VariableTemporaire racine;
   struct GardeProgrammes;
   std::unique_ptr<GardeProgrammes> programmes;  // the fakes' folder before the system's
   FauxProgrammes();
@@ -76,14 +78,28 @@ struct FauxProgrammes {
   std::vector<std::string> appels() const;
 };
 
-// Holds the first call of one fake program: a stand-in put first on PATH (after FauxProgrammes) leaves a
-// mark when it is called, waits until the test lets it go, then runs the fake of tests/faux of that name;
-// its later calls run the fake at once. The test learns that a worker has reached that call, acts, and
-// lets the call end.
+// The separator of PATH's folders.
+inline constexpr char separateur_path = std::filesystem::path::preferred_separator == '\\' ? ';' : ':';
+
+// Makes `dossier` the system's temporary folder for the life of the object (TMPDIR on Linux, TMP and TEMP
+// on Windows: all three are set).
+struct DossierTemporaireSysteme {
+  VariableTemporaire tmpdir, tmp, temp;
+  explicit DossierTemporaireSysteme(const std::filesystem::path& dossier);
+};
+
+// Holds the first call of one fake program: a stand-in put first where the program looks for it (its folder
+// first on PATH and before the fakes' folder, after FauxProgrammes) leaves a mark when it is called, waits
+// until the test lets it go, then answers as the fake of that name (Linux: a shell script that runs the fake
+// of tests/faux; Windows: a copy of the fake program, held by the file "retenu" beside it); its later calls
+// answer at once. The test learns that a worker has reached that call, acts, and lets the call end.
 struct ProgrammeRetenu {
   DossierTemporaire dossier;
   VariableTemporaire path;
+  std::unique_ptr<FauxProgrammes::GardeProgrammes> programmes;
+  std::unique_ptr<VariableTemporaire> racine;  // SystemRoot, for PowerShell on Windows
   explicit ProgrammeRetenu(const std::string& programme);
+  ~ProgrammeRetenu();
   // Waits for the first call, at most `delai`; false when none came.
   bool attendre_appel(std::chrono::seconds delai) const;
   // Lets the held call, and every later one, go on.
@@ -92,6 +108,10 @@ struct ProgrammeRetenu {
   // deadline it lets it go anyway); to be joined once the run has ended.
   std::thread lever_a_l_appel(std::atomic<bool>& drapeau) const;
 };
+// For ProgrammeRetenu: PATH with that folder first; the stand-in of that program put in the folder, and the
+// SystemRoot that leads to it when the program looks for it there.
+std::string path_devant(const std::filesystem::path& dossier);
+std::optional<std::string> preparer_programme_retenu(const std::filesystem::path& dossier, const std::string& programme);
 
 // A file time as the system holds it (links followed): whole seconds since 1970 (negative before) and
 // nanoseconds (multiples of 100 on Windows).
@@ -157,8 +177,9 @@ void ecrire_fichier(const std::filesystem::path& chemin, const std::string& cont
 // from tests/faux/windows), set by the build.
 std::filesystem::path executable();
 std::filesystem::path dossier_faux();
-// For FauxProgrammes: PATH with the fakes' folder first.
+// For FauxProgrammes: PATH with the fakes' folder first; the SystemRoot of the fakes (unset on Linux).
 std::string path_avec_faux();
+std::optional<std::string> racine_systeme_avec_faux();
 // The start of a shell command that runs what follows under a virtual X server of its own (tests may start
 // several at once); `arguments_serveur` go to the server ("-screen 0 1600x1000x24").
 std::string sous_xvfb(const std::string& arguments_serveur = "");

@@ -76,9 +76,16 @@ std::string path_avec_faux() {
   return std::string(KVT_DOSSIER_FAUX) + ":" + (p ? p : "/usr/bin:/bin");
 }
 
-ProgrammeRetenu::ProgrammeRetenu(const std::string& programme)
-    : path("PATH", dossier.chemin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")) {
-  const std::string d = citer_shell(dossier.chemin.string());
+std::string path_devant(const std::filesystem::path& dossier) {
+  const char* p = std::getenv("PATH");
+  return dossier.string() + ":" + (p ? p : "/usr/bin:/bin");
+}
+
+std::optional<std::string> racine_systeme_avec_faux() { return std::nullopt; }
+
+std::optional<std::string> preparer_programme_retenu(const std::filesystem::path& dossier,
+                                                     const std::string& programme) {
+  const std::string d = citer_shell(dossier.string());
   const std::string faux = citer_shell((std::filesystem::path(KVT_DOSSIER_FAUX) / programme).string());
   ecrire_fichier(dossier / programme, "#!/bin/sh\n"
                                       "if [ ! -e " + d + "/libre ]; then\n"
@@ -91,24 +98,7 @@ ProgrammeRetenu::ProgrammeRetenu(const std::string& programme)
                                                         std::filesystem::perms::group_exec |
                                                         std::filesystem::perms::others_read |
                                                         std::filesystem::perms::others_exec);
-}
-
-bool ProgrammeRetenu::attendre_appel(std::chrono::seconds delai) const {
-  const auto fin = std::chrono::steady_clock::now() + delai;
-  while (!std::filesystem::exists(dossier / "appele")) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-void ProgrammeRetenu::liberer() const { ecrire_fichier(dossier / "libre", ""); }
-
-std::thread ProgrammeRetenu::lever_a_l_appel(std::atomic<bool>& drapeau) const {
-  return std::thread([this, &drapeau] {
-    if (attendre_appel(std::chrono::seconds(120))) drapeau = true;
-    liberer();
-  });
+  return std::nullopt;
 }
 
 Execution executer_programme(const std::vector<std::string>& arguments, const std::string& prefixe,

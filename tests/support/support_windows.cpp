@@ -31,6 +31,34 @@ std::string path_avec_faux() {
 
 std::string variable_temporaire() { return "TMP"; }
 
+std::string path_devant(const std::filesystem::path& dossier) {
+  return texte_natif_chemin(dossier) + ";" + variable_environnement("PATH").value_or("");
+}
+
+namespace {
+
+// Where the program looks for PowerShell under a system root.
+const char* const chemin_powershell = "System32/WindowsPowerShell/v1.0/powershell.exe";
+
+}  // namespace
+
+std::optional<std::string> racine_systeme_avec_faux() { return texte_natif_chemin(dossier_faux() / "racine"); }
+
+std::optional<std::string> preparer_programme_retenu(const std::filesystem::path& dossier,
+                                                     const std::string& programme) {
+  std::string nom = programme;
+  if (nom.size() < 4 || _stricmp(nom.c_str() + nom.size() - 4, ".exe") != 0) nom += ".exe";
+  std::filesystem::copy_file(dossier_faux() / chemin_utf8(nom), dossier / chemin_utf8(nom));
+  ecrire_fichier(dossier / "retenu", "");
+  if (_stricmp(nom.c_str(), "powershell.exe") != 0) return std::nullopt;
+  // PowerShell is looked for under SystemRoot first: a held copy there too, its marks in `dossier`.
+  const auto copie = dossier / "racine" / chemin_utf8(chemin_powershell);
+  std::filesystem::create_directories(copie.parent_path());
+  std::filesystem::copy_file(dossier_faux() / chemin_utf8(nom), copie);
+  ecrire_fichier(copie.parent_path() / "retenu", texte_natif_chemin(dossier));
+  return texte_natif_chemin(dossier / "racine");
+}
+
 // Mounting a small disk is Linux's: never ready here.
 PetitDisque::PetitDisque(std::filesystem::path d, std::uint64_t) : dossier(std::move(d)) {}
 
