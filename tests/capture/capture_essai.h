@@ -67,8 +67,7 @@ struct EnvCapture {
   DossierTemporaire profil;
   DossierTemporaire migration;
   VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", texte_chemin(sorties.chemin)};
-  VariableTemporaire var_temp{variable_temporaire(), texte_chemin(temp.chemin)};
-  VariableTemporaire racine{"SystemRoot", std::nullopt};
+  DossierTemporaireSysteme var_temp{temp.chemin};
   Temoins temoins;
   Progression p;
 

@@ -21,7 +21,7 @@ inline Element element_documents(const std::filesystem::path& profil) {
 
 struct CaptureDeTest {
   DossierTemporaire temp;
-  VariableTemporaire var_temp{kvt_test::variable_temporaire(), texte_chemin(temp.chemin)};
+  DossierTemporaireSysteme var_temp{temp.chemin};
   Progression p;
   Resultat<BilanCapture> bilan = Erreur{};
 

@@ -257,3 +257,31 @@ TEST(Capture, ExportDeMotsDePasseSeulementScelle) {
       {"chemin du dossier, supprimé", "Downloads/Mots de passe Chrome.csv", true, nullptr},
   });
 }
+
+// Names with accents and emoji, and paths past 260 characters, go to the folder under their own names,
+// with their bytes and their time, and are listed in controle.json as UTF-8 text.
+TEST(Capture, NomsAccentuesEmojiEtCheminsLongs) {
+  EnvCapture env;
+  std::string long_rel;
+  for (int i = 0; i < 6; ++i) long_rel += "dossier-au-nom-plutot-long-numero-" + std::to_string(i) + "-ééé/";
+  const std::vector<std::pair<std::string, std::string>> fichiers{
+      {"Été 🎉/photo ü ñ 日本.txt", "accents"},
+      {long_rel + "fin 🎈.txt", "au bout d'un long chemin"},
+  };
+  for (const auto& [rel, contenu] : fichiers) {
+    ecrire_fichier(env.profil / ("D/" + rel), contenu);
+    fixer_date_modif(env.profil / ("D/" + rel), 1500000000.5);
+  }
+  ASSERT_GT(texte_chemin(env.migration / ("d/" + long_rel)).size(), 300u);
+  auto bilan = env.capturer({element("d", {{env.profil / "D", "d"}})}, options_essai());
+  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+  EXPECT_TRUE(env.journal().empty()) << env.journal().front();
+  auto controle = lire_controle(env.migration.chemin);
+  ASSERT_TRUE(controle);
+  ASSERT_EQ(controle->size(), fichiers.size());
+  for (const auto& [rel, contenu] : fichiers) {
+    EXPECT_EQ(controle->at("d/" + rel), b3sum(env.migration / ("d/" + rel))) << rel;
+    EXPECT_EQ(lire_fichier(env.migration / ("d/" + rel)), contenu) << rel;
+    EXPECT_NEAR(taille_et_date(env.migration / ("d/" + rel))->mtime, 1500000000.5, 1e-6) << rel;
+  }
+}

@@ -65,7 +65,7 @@ TEST(Capture, FichierOuvertLuParCliche) {
     ecrire_fichier(env.profil / "D/autre.txt", "libre");
     const std::string appareil = (env.sorties / "cliche").string();
     ecrire_fichier(fs::path(appareil + windows.substr(2)), "copie du cliché");
-    ecrire_fichier(env.sorties / "powershell/'C:\\'.sortie", "OK|{S1}|" + appareil + "\r\n");
+    ecrire_fichier(env.sorties / "powershell/Create('C.sortie", "OK|{S1}|" + appareil + "\r\n");
     auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
       if (chemin == fs::path(windows)) return ErreurSysteme{32, GenreErreur::FichierVerrouille, "Fichier utilisé (os error 32)"};
       return ouvrir_lecture_systeme(chemin);
@@ -108,7 +108,7 @@ TEST(Capture, ClicheSupprimeMemeEnEchec) {
   ecrire_fichier(env.profil / windows, "x");
   const std::string appareil = (env.sorties / "cliche").string();
   ecrire_fichier(fs::path(appareil + windows.substr(2)), "notes");
-  ecrire_fichier(env.sorties / "powershell/'C:\\'.sortie", "OK|{S2}|" + appareil + "\r\n");
+  ecrire_fichier(env.sorties / "powershell/Create('C.sortie", "OK|{S2}|" + appareil + "\r\n");
   ecrire_fichier(env.profil / "D/z.txt", std::string(1 << 20, 'z'));
   // A full disk: the folder is a file system of 16 KiB.
   fs::create_directories(env.migration / "d");

@@ -37,8 +37,7 @@ TEST(MotsDePasse, Dechiffrement) {
     m.scelle("secrets/motsdepasse/firefox.csv.chiffre", code, "url,username,password\n");
     m.scelle("secrets/motsdepasse/chrome.csv.chiffre", code, "name,url,username,password\n");
     kvt_test::DossierTemporaire tmp;
-    kvt_test::VariableTemporaire var(kvt_test::variable_temporaire(),
-                                     texte_chemin(c.temporaire_utilisable ? tmp.chemin : tmp / "absent/plus/loin"));
+    kvt_test::DossierTemporaireSysteme var(c.temporaire_utilisable ? tmp.chemin : tmp / "absent/plus/loin");
     Progression p;
     auto r = dechiffrer_mots_de_passe(m.dossier.chemin, c.cles, c.code, p);
     EXPECT_EQ(r.fichiers.size(), c.fichiers);

@@ -31,7 +31,7 @@ struct Banc {
   DossierTemporaire sorties;
   DossierTemporaire temporaire;
   VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", texte_chemin(sorties.chemin)};
-  VariableTemporaire var_tmp{variable_temporaire(), texte_chemin(temporaire.chemin)};
+  DossierTemporaireSysteme var_tmp{temporaire.chemin};
   // The running user's known folders are the target profile's own: the system's are never written to.
   GardeFournisseur<FournisseurDossiersConnus> dossiers_connus =
       fixer_fournisseur_dossiers_connus({[](DossierSysteme) { return std::optional<std::filesystem::path>(); }});

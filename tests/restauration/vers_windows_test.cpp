@@ -770,3 +770,26 @@ TEST(VersWindows, PartielsDUneRestaurationInterrompueRetires) {
   EXPECT_EQ(lire_fichier(banc.profil / "AppData/Roaming/Thunderbird/Profiles/x/Mail/Inbox"), "courriels");
   EXPECT_TRUE(bilan->journal.empty());
 }
+
+// Names with accents and emoji, and paths past 260 characters, land under the profile with their own names,
+// their bytes and the capture's time.
+TEST(VersWindows, NomsAccentuesEmojiEtCheminsLongs) {
+  Banc banc;
+  std::string long_rel;
+  for (int i = 0; i < 6; ++i) long_rel += "dossier-au-nom-plutot-long-numero-" + std::to_string(i) + "-ééé/";
+  const std::vector<std::string> fichiers{"Été 🎉/photo ü ñ 日本.txt", long_rel + "fin 🎈.txt"};
+  for (const auto& rel : fichiers) banc.fichier("fichiers/Documents/" + rel, "contenu de " + rel);
+  banc.element("fichiers.Documents");
+  ASSERT_GT(texte_chemin(banc.profil / ("Documents/" + long_rel)).size(), 300u);
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_TRUE(bilan->journal.empty()) << bilan->journal.front();
+  EXPECT_TRUE(bilan->abimes.empty());
+  EXPECT_EQ(detail(*bilan, "Fichiers — Documents"), "2 fichier(s) copié(s) dans " + texte_sous(banc.profil.chemin, "Documents"));
+  for (const auto& rel : fichiers) {
+    const fs::path f = banc.profil / ("Documents/" + rel);
+    EXPECT_EQ(lire_fichier(f), "contenu de " + rel) << rel;
+    ASSERT_TRUE(attributs_fichier(f)) << rel;
+    EXPECT_NEAR(attributs_fichier(f)->mtime, date_capture, 1e-3) << rel;
+  }
+}

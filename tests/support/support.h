@@ -37,9 +37,6 @@ struct DossierTemporaire {
   std::filesystem::path operator/(const std::string& rel) const;
 };
 
-// The environment variable that names the system's temporary folder: TMPDIR (Linux), TMP (Windows).
-std::string variable_temporaire();
-
 // Sets an environment variable for the life of the object, then puts back the earlier value.
 struct VariableTemporaire {
   std::string nom;

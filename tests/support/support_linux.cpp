@@ -69,8 +69,6 @@ VariableTemporaire::~VariableTemporaire() {
     ::unsetenv(nom.c_str());
 }
 
-std::string variable_temporaire() { return "TMPDIR"; }
-
 std::string path_avec_faux() {
   const char* p = std::getenv("PATH");
   return std::string(KVT_DOSSIER_FAUX) + ":" + (p ? p : "/usr/bin:/bin");

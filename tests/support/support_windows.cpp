@@ -29,8 +29,6 @@ std::string path_avec_faux() {
   return texte_natif_chemin(dossier_faux()) + ";" + p.value_or("");
 }
 
-std::string variable_temporaire() { return "TMP"; }
-
 std::string path_devant(const std::filesystem::path& dossier) {
   return texte_natif_chemin(dossier) + ";" + variable_environnement("PATH").value_or("");
 }
