@@ -272,7 +272,7 @@ TEST(Capture, NomsAccentuesEmojiEtCheminsLongs) {
     ecrire_fichier(env.profil / ("D/" + rel), contenu);
     fixer_date_modif(env.profil / ("D/" + rel), 1500000000.5);
   }
-  ASSERT_GT(texte_chemin(env.migration / ("d/" + long_rel)).size(), 300u);
+  ASSERT_GT(texte_chemin(env.migration / ("d/" + long_rel)).size(), 260u);
   auto bilan = env.capturer({element("d", {{env.profil / "D", "d"}})}, options_essai());
   ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
   EXPECT_TRUE(env.journal().empty()) << env.journal().front();

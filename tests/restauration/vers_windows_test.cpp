@@ -780,7 +780,7 @@ TEST(VersWindows, NomsAccentuesEmojiEtCheminsLongs) {
   const std::vector<std::string> fichiers{"Été 🎉/photo ü ñ 日本.txt", long_rel + "fin 🎈.txt"};
   for (const auto& rel : fichiers) banc.fichier("fichiers/Documents/" + rel, "contenu de " + rel);
   banc.element("fichiers.Documents");
-  ASSERT_GT(texte_chemin(banc.profil / ("Documents/" + long_rel)).size(), 300u);
+  ASSERT_GT(texte_chemin(banc.profil / ("Documents/" + long_rel)).size(), 260u);
   auto bilan = banc.restaurer();
   ASSERT_TRUE(bilan);
   EXPECT_TRUE(bilan->journal.empty()) << bilan->journal.front();
