@@ -72,7 +72,3 @@ void avancer_morceaux(std::span<const std::span<const unsigned char>> morceaux, 
 // sockets: 4 for an IPv4 address written as the system writes it, 6 for an IPv6 one (without brackets),
 // 0 for anything else.
 int famille_adresse_ip(const std::string& ip);
-
-// systeme: the system's own code for a C library error number (errno), as erreur_systeme says it; absent when
-// the system has none (Linux: the number itself).
-std::optional<int> code_systeme_de_errno(int numero);

@@ -7,8 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "plateforme/interne.h"
-
 namespace {
 
 // The environment's messages locale with UTF-8 characters, made once; null when the system lacks it.
@@ -42,5 +40,3 @@ std::string erreur_systeme(int code) {
 }
 
 int derniere_erreur_systeme() { return errno; }
-
-std::optional<int> code_systeme_de_errno(int numero) { return numero; }

@@ -2,13 +2,10 @@
 
 #include "plateforme/systeme.h"
 
-#include <cerrno>
-#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "plateforme/interne.h"
 #include "plateforme/win32.h"
 
 namespace {
@@ -46,25 +43,5 @@ std::string erreur_systeme(int code) {
 }
 
 int derniere_erreur_systeme() { return static_cast<int>(GetLastError()); }
-
-std::optional<int> code_systeme_de_errno(int numero) {
-  switch (numero) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_DIRECTORY;
-    case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOSPC: return ERROR_DISK_FULL;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case EBUSY: return ERROR_BUSY;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EXDEV: return ERROR_NOT_SAME_DEVICE;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case EIO: return ERROR_IO_DEVICE;
-    default: return std::nullopt;
-  }
-}
 
 #endif

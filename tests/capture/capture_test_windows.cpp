@@ -62,3 +62,57 @@ TEST(Capture, FichierTenuSansPartageLuParCliche) {
     EXPECT_TRUE(env.temp_vide());
   }
 }
+
+// A shadow copy made for a held file goes even when the destination fails afterwards.
+TEST(Capture, ClicheSupprimeMemeEnEchec) {
+  EnvCapture env;
+  const fs::path notes = env.profil / "notes.snt";
+  ecrire_fichier(notes, "x");
+  const std::string texte = texte_chemin(notes.lexically_normal());
+  const std::string appareil = texte_chemin(env.sorties / "cliche");
+  ecrire_fichier(chemin_utf8(appareil + texte.substr(2)), "notes");
+  ecrire_fichier(env.sorties / ("powershell/Create('" + texte.substr(0, 1) + ".sortie"), "OK|{S2}|" + appareil + "\r\n");
+  ecrire_fichier(env.profil / "D/z.txt", "z");
+  const HANDLE tenu = CreateFileW(notes.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(tenu, INVALID_HANDLE_VALUE);
+  OptionsCapture o = options_essai();
+  o.avec_cliches = true;
+  auto d = env.destination();
+  d->terminer_echoue = true;
+  auto bilan =
+      env.capturer({element("x", {{notes.lexically_normal(), "office/notes.snt"}, {env.profil / "D", "d"}})}, o, std::move(d));
+  CloseHandle(tenu);
+  ASSERT_FALSE(bilan.ok());
+  EXPECT_EQ(bilan.texte_erreur(), "connexion perdue");
+  const std::string scripts = lire_fichier(env.sorties / "powershell_scripts.log");
+  EXPECT_NE(scripts.find(script_suppression_cliche("{S2}")), std::string::npos) << scripts;
+  EXPECT_TRUE(env.temp_vide());
+}
+
+// No byte of the Wi-Fi keys exported in clear is left on disk: the exported files are zero-filled before
+// they go, whatever the capture's outcome.
+TEST(Capture, ClesWifiEffaceesAZero) {
+  for (const bool echec_destination : {false, true}) {
+    SCOPED_TRACE(echec_destination ? "destination en échec" : "capture réussie");
+    EnvCapture env;
+    const std::string cle = "<WLANProfile><keyMaterial>motdepasse-wifi-secret</keyMaterial></WLANProfile>";
+    ecrire_fichier(env.sorties / "wifi/Wi-Fi-Maison.xml", cle);
+    ecrire_fichier(env.sorties / "wifi/Wi-Fi-Atelier.xml", cle + "2");
+    fs::create_directories(env.sorties / "wifi_liens");
+    ecrire_fichier(env.profil / "D/a.txt", "a");
+    Element wifi = nouvel_element("reglages.wifi", std::string(cat_reglages), "Réseaux Wi-Fi");
+    wifi.reglage = true;
+    auto d = env.destination();
+    d->terminer_echoue = echec_destination;
+    auto bilan = env.capturer({wifi, element("d", {{env.profil / "D", "d"}})}, options_essai("ABCD-EFGH"), std::move(d));
+    EXPECT_EQ(bilan.ok(), !echec_destination);
+    const auto liens = kvt_test::contenus(env.sorties / "wifi_liens");
+    ASSERT_EQ(liens.size(), 2u);
+    for (const auto& [lien, octets] : liens) {
+      EXPECT_EQ(octets.find_first_not_of('\0'), std::string::npos) << lien << " : " << octets;
+      EXPECT_FALSE(octets.empty()) << lien;
+    }
+    EXPECT_TRUE(env.temp_vide());
+    EXPECT_TRUE(fs::exists(env.migration / "secrets/wifi/Wi-Fi-Maison.xml.chiffre"));
+  }
+}
