@@ -11,16 +11,20 @@
 
 #include "capture/capture.h"
 #include "capture/destination_dossier.h"
+#include "capture/capture_parallele_essai.h"
 #include "capture/outils_capture.h"
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
 #include "elements/controle.h"
 #include "elements/manifeste.h"
 #include "plateforme/systeme.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
 using kvt_test::b3sum;
+using kvt_test::CaptureDeTest;
+using kvt_test::copies_exactes;
 using kvt_test::DossierTemporaire;
 using kvt_test::ecrire_fichier;
 using kvt_test::lire_fichier;
@@ -59,43 +63,16 @@ void arbre_petits_fichiers(const fs::path& profil, int n) {
   ecrire_fichier(profil / "D/s7/moyen.bin", octets_pseudo_aleatoires(1024 * 1024, 78));
 }
 
-Element element_documents(const fs::path& profil) {
-  Element e = nouvel_element("fichiers.documents", "Fichiers", "Documents");
-  e.sources = {{profil / "D", "fichiers/Documents"}};
-  return e;
-}
-
-struct CaptureDeTest {
-  DossierTemporaire temp;
-  kvt_test::VariableTemporaire var_temp{"TMPDIR", temp.chemin.string()};
-  Progression p;
-  Resultat<BilanCapture> bilan = Erreur{};
-
-  void capturer(const fs::path& profil, std::unique_ptr<DestinationCapture> d) {
-    bilan = executer_capture({element_documents(profil)}, std::move(d), p, profil, false, options_capture_essai(std::nullopt));
-  }
-};
-
 std::vector<fs::path> partiels_laisses(const fs::path& dossier) {
   std::vector<fs::path> r;
   for (auto& e : fs::recursive_directory_iterator(dossier))
-    if (e.path().string().ends_with(".kvtpart")) r.push_back(e.path());
+    if (e.path().extension() == ".kvtpart") r.push_back(e.path());
   return r;
 }
 
 std::string sans_date(std::string manifeste) {
   const auto debut = manifeste.find("\"date\"");
   return manifeste.erase(debut, manifeste.find('\n', debut) - debut);
-}
-
-// Every file under its final name in the migration folder is its source's exact copy.
-void copies_exactes(const fs::path& profil, const fs::path& migration) {
-  const fs::path base = migration / "fichiers/Documents";
-  if (!fs::exists(base)) return;
-  for (auto& e : fs::recursive_directory_iterator(base)) {
-    if (!e.is_regular_file() || e.path().string().ends_with(".kvtpart")) continue;
-    EXPECT_EQ(lire_fichier(e.path()), lire_fichier(profil / "D" / fs::relative(e.path(), base))) << e.path();
-  }
 }
 
 }  // namespace
@@ -113,7 +90,7 @@ TEST(CaptureParallele, CommeUnFichierALaFois) {
       std::lock_guard<std::mutex> g(verrou);
       lecteurs.insert(std::this_thread::get_id());
     }
-    if (illisibles.contains(chemin.filename().string())) return ErreurSysteme{13, GenreErreur::Autre, "refusé (os error 13)"};
+    if (illisibles.contains(texte_chemin(chemin.filename()))) return ErreurSysteme{13, GenreErreur::Autre, "refusé (os error 13)"};
     return ouvrir_lecture_systeme(chemin);
   });
 
@@ -168,24 +145,6 @@ TEST(CaptureParallele, AnnulationAuMilieu) {
   copies_exactes(profil.chemin, migration.chemin);
 }
 
-// The disk fills up while small files go side by side: the destination's failure ends the job, and no
-// file under its final name is wrong.
-TEST(CaptureParallele, DisquePlein) {
-  DossierTemporaire profil, migration;
-  for (int i = 0; i < 300; ++i)
-    ecrire_fichier(profil / "D" / ("f_" + std::to_string(i)), octets_pseudo_aleatoires(8192, static_cast<unsigned>(i)));
-  fs::create_directories(migration / "fichiers");
-  kvt_test::PetitDisque disque(migration / "fichiers", 256 * 1024);
-  ASSERT_TRUE(disque.pret);
-  CaptureDeTest c;
-  c.capturer(profil.chemin, std::make_unique<DestinationDossier>(migration.chemin));
-  ASSERT_FALSE(c.bilan.ok());
-  EXPECT_TRUE(c.bilan.texte_erreur().starts_with("Écriture impossible (fichiers/Documents/f_")) << c.bilan.texte_erreur();
-  EXPECT_TRUE(c.bilan.texte_erreur().ends_with(erreur_systeme(ENOSPC))) << c.bilan.texte_erreur();
-  EXPECT_FALSE(fs::exists(migration / "manifest.json"));
-  copies_exactes(profil.chemin, migration.chemin);
-}
-
 // A second capture into the same folder finds every file there and writes none again.
 TEST(CaptureParallele, RepriseSansRecopie) {
   DossierTemporaire profil, migration;
@@ -206,28 +165,6 @@ TEST(CaptureParallele, RepriseSansRecopie) {
   EXPECT_EQ(inodes(), avant);
   EXPECT_EQ(lire_fichier(migration / "controle.json"), controle);
   EXPECT_EQ(seconde.p.fait.load(), premiere.p.fait.load());
-}
-
-// Two names that differ only by their case cannot both go to a migration folder that Windows will read:
-// with many small files, the second still takes the next free name, as one file at a time would.
-TEST(CaptureParallele, NomsEnConflitCommeUnParUn) {
-  DossierTemporaire profil, migration;
-  for (int i = 0; i < 100; ++i) ecrire_fichier(profil / "D" / ("f_" + std::to_string(i)), "x");
-  ecrire_fichier(profil / "D/Notes.txt", "majuscule");
-  ecrire_fichier(profil / "D/notes.txt", "minuscule");
-  CaptureDeTest c;
-  c.capturer(profil.chemin, std::make_unique<DestinationDossier>(migration.chemin));
-  ASSERT_TRUE(c.bilan.ok()) << c.bilan.texte_erreur();
-  const auto journal = c.p.journal.lire();
-  ASSERT_EQ(journal.size(), 1u);
-  EXPECT_TRUE(journal[0].ends_with("copié sous fichiers/Documents/notes (2).txt") ||
-              journal[0].ends_with("copié sous fichiers/Documents/Notes (2).txt"))
-      << journal[0];
-  std::set<std::string> contenus;
-  for (const char* nom : {"notes.txt", "Notes.txt", "notes (2).txt", "Notes (2).txt"})
-    if (fs::exists(migration / "fichiers/Documents" / nom)) contenus.insert(lire_fichier(migration / "fichiers/Documents" / nom));
-  EXPECT_EQ(contenus, (std::set<std::string>{"majuscule", "minuscule"}));
-  EXPECT_EQ(lire_controle(migration.chemin)->size(), 102u);
 }
 
 namespace {
@@ -299,7 +236,7 @@ TEST(CaptureParallele, FichiersLusDAvanceCommeUnParUn) {
   const std::set<std::string> illisibles{"f_17.dat", "f_171.dat", "f_250.dat"};
   const std::string grandi = octets_pseudo_aleatoires(600 * 1024, 5);
   auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
-    if (illisibles.contains(chemin.filename().string())) return ErreurSysteme{13, GenreErreur::Autre, "refusé (os error 13)"};
+    if (illisibles.contains(texte_chemin(chemin.filename()))) return ErreurSysteme{13, GenreErreur::Autre, "refusé (os error 13)"};
     if (chemin.filename() == "f_42.dat") {
       auto source = std::make_unique<SourceQuiGrandit>();
       source->octets = grandi;

@@ -1,24 +1,23 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-
-#include <blake3.h>
-#include <fmt/format.h>
 
 #include "commun/chemins.h"
 #include "elements/autres_dossiers.h"
 #include "elements/catalogue.h"
+#include "elements/profil_windows_essai.h"
 #include "plateforme/dossiers_connus.h"
 #include "plateforme/registre.h"
 #include "plateforme/volumes.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
 using kvt_test::DossierTemporaire;
 using kvt_test::ecrire_fichier;
+using kvt_test::Environnement;
+using kvt_test::hash_attendu;
+using kvt_test::ProfilWindows;
 using kvt_test::VariableTemporaire;
 
 namespace {
@@ -29,86 +28,6 @@ const std::string note_chromium = "Favoris, historique, extensions. Mots de pass
 const std::string note_appdata = "Réglages du logiciel. Les licences liées au PC (Office, Adobe, antivirus) ne suivent pas.";
 const std::string note_appdata_registre =
     "Dossier et registre du logiciel. Les licences liées au PC (Office, Adobe, antivirus) ne suivent pas.";
-
-// First 10 hex digits of the BLAKE3 digest of the lower-cased (ASCII here) path text.
-std::string hash_attendu(const fs::path& dossier) {
-  std::string texte = dossier.string();
-  for (auto& c : texte) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  blake3_hasher h;
-  blake3_hasher_init(&h);
-  blake3_hasher_update(&h, texte.data(), texte.size());
-  std::array<unsigned char, 5> o{};
-  blake3_hasher_finalize(&h, o.data(), o.size());
-  std::string hex;
-  for (auto b : o) hex += fmt::format("{:02x}", b);
-  return hex;
-}
-
-void fifo(const fs::path& p) {
-  fs::create_directories(p.parent_path());
-  ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
-}
-
-// An old PC's profile with Windows names, plus three drive roots.
-struct ProfilWindows {
-  DossierTemporaire t;
-  fs::path profil = t / "Users/bob";
-  fs::path local = profil / "AppData/Local";
-  fs::path roaming = profil / "AppData/Roaming";
-
-  ProfilWindows() {
-    ecrire_fichier(profil / "Desktop/photo.jpg", "jpeg");
-    ecrire_fichier(profil / "Documents/lettre.odt", "1234567890");
-    ecrire_fichier(profil / "Documents/desktop.ini", "[.ShellClassInfo]");
-    ecrire_fichier(profil / "Documents/Fichiers Outlook/ancien.pst", "ANCIEN!");
-    fs::create_symlink(profil / "Documents/lettre.odt", profil / "Documents/raccourci");
-    fifo(profil / "Documents/tube");
-    fs::create_directories(profil / "Pictures");
-    ecrire_fichier(profil / "Downloads/setup.txt", "s");
-    ecrire_fichier(profil / "OneDrive/Desktop/od1.txt", "od1");
-    ecrire_fichier(profil / "OneDrive/Documents/od2.txt", "od2");
-    ecrire_fichier(profil / "Outils/bin/x.EXE", "MZ");
-    ecrire_fichier(profil / "Mes Projets/plan.txt", "plan");
-    ecrire_fichier(profil / ".config/reglage", "x");
-    fs::create_directories(profil / "Vide");
-    fs::create_directory_symlink(profil / "Mes Projets", profil / "lien_projets");
-    ecrire_fichier(profil / "Links/l.url", "x");
-    ecrire_fichier(profil / "ntuser.dat", "x");
-
-    const fs::path chrome = local / "Google/Chrome/User Data";
-    ecrire_fichier(chrome / "Default/Bookmarks", "signets");
-    ecrire_fichier(chrome / "Default/Cache/data_0", "cache cache");
-    ecrire_fichier(chrome / "Default/Service Worker/CacheStorage/cs", "cs");
-    ecrire_fichier(chrome / "Service Worker/CacheStorage/haut", "exclu");
-    ecrire_fichier(local / "Microsoft/Edge/User Data/Default/History", "h");
-    ecrire_fichier(roaming / "Opera Software/Opera Stable/Bookmarks", "o");
-    ecrire_fichier(roaming / "Mozilla/Firefox/profiles.ini", "[Profile0]");
-    ecrire_fichier(roaming / "Mozilla/Firefox/Profiles/abcd.default-release/prefs.js", "user_pref(\"a\", 1);");
-    ecrire_fichier(roaming / "Mozilla/Firefox/Profiles/abcd.default-release/cache2/entries/e", "exclu");
-
-    ecrire_fichier(local / "Microsoft/Outlook/archive.pst", "PST-DATA");
-    ecrire_fichier(local / "Microsoft/Outlook/bob@exemple.ost", "OST");
-    fifo(local / "Microsoft/Outlook/piege.pst");
-    ecrire_fichier(local / "Microsoft/Outlook/RoamCache/Stream_Autocomplete_0_AB.dat", "ac");
-    ecrire_fichier(local / "Microsoft/Outlook/RoamCache/Stream_Autres_0.dat", "x");
-    ecrire_fichier(roaming / "Microsoft/Signatures/sig.htm", "<p>Bob</p>");
-    ecrire_fichier(local / "Packages/Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe/LocalState/plum.sqlite", "notes");
-    ecrire_fichier(local / "Microsoft/Windows/Fonts/police.ttf", "ttf");
-    ecrire_fichier(roaming / "Microsoft/Windows/Themes/TranscodedWallpaper", "img");
-
-    ecrire_fichier(roaming / "Notepad++/config.xml", "<c/>");
-    ecrire_fichier(roaming / "zotero/prefs.js", "z");
-    ecrire_fichier(roaming / ".cache-x/y", "y");
-    ecrire_fichier(local / "Notepad++/session.xml", "<s/>");
-    ecrire_fichier(local / "Temp/t", "t");
-
-    ecrire_fichier(t / "C/Data/d", "c");
-    ecrire_fichier(t / "D/Photos/p.jpg", "p");
-    ecrire_fichier(t / "D/Windows/x", "x");
-    ecrire_fichier(t / "D/Users/y", "y");
-    ecrire_fichier(t / "E/Stuff/s", "s");
-  }
-};
 
 struct Ligne {
   std::string id;
@@ -142,13 +61,6 @@ void comparer(const std::vector<Element>& catalogue, const std::vector<Ligne>& a
   }
 }
 
-struct Environnement {
-  VariableTemporaire a{"OneDrive", std::nullopt};
-  VariableTemporaire b{"OneDriveConsumer", std::nullopt};
-  VariableTemporaire c{"OneDriveCommercial", std::nullopt};
-  VariableTemporaire d{"SystemDrive", "C:"};
-};
-
 }  // namespace
 
 TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
@@ -156,8 +68,8 @@ TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
   Environnement env;
   const fs::path& p = f.profil;
   const std::string hp = hash_attendu(p / "Mes Projets"), ho = hash_attendu(p / "Outils"),
-                    hd = hash_attendu(f.t / "D/Photos");
-  const std::string dans_profil = "Dans " + p.string() + " — ";
+                    hd = hash_attendu(f.t / "D" / "Photos");
+  const std::string dans_profil = "Dans " + texte_chemin(p) + " — ";
 
   const std::vector<Ligne> communs_nav_a_office{
       {"nav.chrome", cat_navigateurs, "Google Chrome (favoris, historique, extensions)", note_chromium, true,
@@ -216,7 +128,7 @@ TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
       {"fichiers.Téléchargements", cat_fichiers, "Téléchargements", "", true, {"fichiers/Téléchargements"}},
       {"autre." + hp, cat_autres, "Mes Projets", dans_profil + note_autre, true, {"autres/Mes-Projets_" + hp}},
       {"autre." + ho, cat_autres, "Outils", dans_profil + note_logiciel_attendue, false, {"autres/Outils_" + ho}},
-      {"autre." + hd, cat_autres, "Photos", "Dans " + (f.t / "D").string() + " — " + note_autre, true,
+      {"autre." + hd, cat_autres, "Photos", "Dans " + texte_chemin(f.t / "D") + " — " + note_autre, true,
        {"autres/Photos_" + hd}},
   };
   courant.insert(courant.end(), communs_nav_a_office.begin(), communs_nav_a_office.end());
@@ -257,7 +169,7 @@ TEST(Catalogue, ProfilDUnVieuxDisqueEtProfilCourant) {
 
   comparer(catalogue_elements(p, OrigineProfil::AncienDisque), vieux, "vieux disque");
 
-  VariableTemporaire onedrive("OneDrive", (p / "OneDrive").string());
+  VariableTemporaire onedrive("OneDrive", texte_chemin(p / "OneDrive"));
   auto g1 = fixer_fournisseur_dossiers_connus({[&](DossierSysteme d) -> std::optional<fs::path> {
     if (d == DossierSysteme::Documents) return p / "OneDrive/Documents";
     return std::nullopt;
@@ -310,7 +222,7 @@ TEST(Catalogue, MesureDesElements) {
     std::uint64_t fichiers, taille;
   };
   const std::vector<Cas> cas{
-      // lettre.odt and Fichiers Outlook/ancien.pst; desktop.ini, the link and the FIFO count nothing
+      // lettre.odt and Fichiers Outlook/ancien.pst; desktop.ini counts nothing
       {element("fichiers.Documents"), &arret, 2, 10 + 7},
       {element("fichiers.Images"), &arret, 0, 0},
       // Bookmarks and Default/Service Worker/CacheStorage/cs; the caches are left out
@@ -339,9 +251,9 @@ TEST(Catalogue, RacinesOneDrive) {
   fs::create_directories(p / "OneDrive - Entreprise");
   fs::create_directories(t / "ailleurs/OneDrive");
   ecrire_fichier(p / "onedrive.txt", "pas un dossier");
-  VariableTemporaire a("OneDrive", (p / "OneDrive").string());
-  VariableTemporaire b("OneDriveConsumer", (p / "OneDrive/").string());
-  VariableTemporaire c("OneDriveCommercial", (t / "ailleurs/OneDrive").string());
+  VariableTemporaire a("OneDrive", texte_chemin(p / "OneDrive"));
+  VariableTemporaire b("OneDriveConsumer", texte_chemin(p / "OneDrive/"));
+  VariableTemporaire c("OneDriveCommercial", texte_chemin(t / "ailleurs/OneDrive"));
   EXPECT_EQ(racines_onedrive(p), (std::vector<fs::path>{p / "OneDrive", p / "OneDrive - Entreprise"}));
 }
 
@@ -377,10 +289,10 @@ TEST(Catalogue, DeuxOneDriveAvecLeMemeSousDossier) {
     if (e.id.starts_with("fichiers.od."))
       copies.push_back({e.id, e.nom, e.sources.at(0).chemin, e.sources.at(0).prefixe});
   const std::vector<Copie> attendu = {
-      {"fichiers.od.Documents", "Documents (OneDrive)", p / "OneDrive/Documents", "fichiers/Documents"},
-      {"fichiers.od.Bureau", "Bureau (OneDrive)", p / "OneDrive - Contoso/Desktop", "fichiers/Bureau"},
+      {"fichiers.od.Documents", "Documents (OneDrive)", p / "OneDrive" / "Documents", "fichiers/Documents"},
+      {"fichiers.od.Bureau", "Bureau (OneDrive)", p / "OneDrive - Contoso" / "Desktop", "fichiers/Bureau"},
       {"fichiers.od.Documents (OneDrive - Contoso)", "Documents (OneDrive - Contoso)",
-       p / "OneDrive - Contoso/Documents", "fichiers/Documents (OneDrive - Contoso)"},
+       p / "OneDrive - Contoso" / "Documents", "fichiers/Documents (OneDrive - Contoso)"},
   };
   ASSERT_EQ(copies.size(), attendu.size());
   for (std::size_t i = 0; i < attendu.size(); ++i) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -167,22 +165,12 @@ TEST(Manifeste, RefusDuDossierNommes) {
     std::string erreur;
     GenreErreur genre = GenreErreur::Autre;
   };
-  const std::string texte_valide = R"({"elements":[{"id":"fichiers.Documents"}]})";
   const Cas cas[] = {
       {"pas UTF-8", [](const auto& f) { kvt_test::ecrire_fichier(f, "{\n  \"client\":\"Dupr\xe9\"}"); },
        "manifest.json illisible : ce n'est pas du texte UTF-8 (octet invalide à la ligne 2, colonne 17)."},
       {"pas UTF-8 après des lettres accentuées",
        [](const auto& f) { kvt_test::ecrire_fichier(f, "{\"client\":\"Hélène\xe9\"}"); },
        "manifest.json illisible : ce n'est pas du texte UTF-8 (octet invalide à la ligne 1, colonne 18)."},
-      {"tube nommé", [](const auto& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
-       "manifest.json refusé : ce n'est pas un fichier ordinaire (tube, périphérique ou autre).",
-       GenreErreur::EntreeRefusee},
-      {"lien vers un vrai manifeste",
-       [&](const auto& f) {
-         kvt_test::ecrire_fichier(f.parent_path() / "vrai.json", texte_valide);
-         std::filesystem::create_symlink(f.parent_path() / "vrai.json", f);
-       },
-       "manifest.json refusé : c'est un lien symbolique, pas le fichier lui-même.", GenreErreur::EntreeRefusee},
       {"dossier", [](const auto& f) { std::filesystem::create_directory(f); },
        "manifest.json refusé : c'est un dossier, pas un fichier.", GenreErreur::EntreeRefusee},
       {"trop grand",

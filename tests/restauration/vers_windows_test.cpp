@@ -20,6 +20,7 @@
 #include "restauration/vers_windows.h"
 #include "secret/scelle.h"
 #include "socle/utf8.h"
+#include "restauration/vers_windows_essai.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -27,82 +28,14 @@ using kvt_test::DossierTemporaire;
 using kvt_test::ecrire_fichier;
 using kvt_test::lire_fichier;
 using kvt_test::VariableTemporaire;
+using kvt_test::arbre;
+using kvt_test::Banc;
+using kvt_test::date_capture;
+using kvt_test::detail;
+using kvt_test::texte_sous;
+using kvt_test::une_ligne_contient;
+using kvt_test::utf16;
 
-namespace {
-
-constexpr double date_capture = 1600000000.5;
-
-// A migration folder, a target profile, fake reg first on PATH and a private temporary folder.
-struct Banc {
-  kvt_test::FauxProgrammes faux;
-  DossierTemporaire migration;
-  DossierTemporaire profil;
-  DossierTemporaire sorties;
-  DossierTemporaire temporaire;
-  kvt_test::VariableTemporaire var_sorties{"KVT_FAUX_SORTIES", sorties.chemin.string()};
-  kvt_test::VariableTemporaire var_tmp{"TMPDIR", temporaire.chemin.string()};
-  Manifeste manifeste;
-  Controle controle;
-  Progression progression;
-
-  Banc() { manifeste.profil = "C:\\Users\\Ancien"; }
-
-  // A file of the migration folder, recorded in controle.json with its digest.
-  void fichier(const std::string& rel, const std::string& contenu) {
-    ecrire_fichier(migration / rel, contenu);
-    fixer_date_ecriture(migration / rel, date_capture);
-    controle[rel] = empreinte_hex(std::string_view(contenu));
-  }
-  ManElement& element(const std::string& id, std::vector<std::string> prefixes = {}) {
-    ManElement e;
-    e.id = id;
-    e.nom = id;
-    e.prefixes = std::move(prefixes);
-    manifeste.elements.push_back(e);
-    return manifeste.elements.back();
-  }
-  std::vector<std::string> ids() const {
-    std::vector<std::string> i;
-    for (const auto& e : manifeste.elements) i.push_back(e.id);
-    return i;
-  }
-  std::optional<BilanRestauration> restaurer(bool profil_courant = false,
-                                             std::optional<std::string> code = std::nullopt) {
-    ecrire_fichier(migration / "controle.json", *ecrire_controle(controle));
-    return restaurer_vers_windows(migration.chemin, manifeste, ids(), profil.chemin, profil_courant, code,
-                                  progression);
-  }
-  std::vector<std::string> appels(const std::string& programme) const {
-    std::vector<std::string> a;
-    for (auto& l : faux.appels())
-      if (l.starts_with(programme + "|")) a.push_back(l);
-    return a;
-  }
-};
-
-std::string detail(const BilanRestauration& b, const std::string& titre) {
-  for (const auto& f : b.faits)
-    if (f.titre == titre) return f.detail;
-  return "<absent>";
-}
-
-bool une_ligne_contient(const std::vector<std::string>& lignes, const std::string& morceau) {
-  return std::any_of(lignes.begin(), lignes.end(), [&](const std::string& l) { return l.find(morceau) != std::string::npos; });
-}
-
-// Every file under a folder, '/'-separated and sorted.
-std::vector<std::string> arbre(const fs::path& dossier) {
-  std::vector<std::string> n;
-  if (!fs::exists(dossier)) return n;
-  for (const auto& e : fs::recursive_directory_iterator(dossier))
-    if (!e.is_directory()) n.push_back(fs::relative(e.path(), dossier).generic_string());
-  std::sort(n.begin(), n.end());
-  return n;
-}
-
-std::string utf16(const std::string& texte) { return encoder_fichier_reg(texte); }
-
-}  // namespace
 
 TEST(VersWindows, OrdreDesGroupes) {
   std::vector<ManElement> m(5);
@@ -181,7 +114,6 @@ TEST(VersWindows, ChaqueElementASaPlace) {
 
   auto bilan = banc.restaurer();
   ASSERT_TRUE(bilan);
-  const std::string p = banc.profil.chemin.string();
   for (const auto& c : cas) {
     if (c.destination.empty()) continue;
     const fs::path f = banc.profil / c.destination;
@@ -189,7 +121,8 @@ TEST(VersWindows, ChaqueElementASaPlace) {
     ASSERT_TRUE(attributs_fichier(f)) << c.id;
     EXPECT_NEAR(attributs_fichier(f)->mtime, date_capture, 1e-3) << c.id;
     std::string attendu = c.detail;
-    if (auto i = attendu.find("{p}"); i != std::string::npos) attendu.replace(i, 3, p);
+    if (auto i = attendu.find("{p}/"); i != std::string::npos)
+      attendu.replace(i, attendu.size() - i, texte_sous(banc.profil.chemin, attendu.substr(i + 4)));
     EXPECT_EQ(detail(*bilan, c.titre), attendu) << c.id;
   }
   EXPECT_EQ(lire_fichier(banc.profil / "AppData/Roaming/Microsoft/UProof/CUSTOM.DIC"), "mots");
@@ -210,8 +143,8 @@ TEST(VersWindows, ChaqueElementASaPlace) {
       "remplacer le fichier Stream_Autocomplete de %LOCALAPPDATA%\\Microsoft\\Outlook\\RoamCache par celui de "
       "Documents\\Fichiers Outlook\\Saisie semi-automatique, en gardant le nom du nouveau.",
       "Pense-bêtes : ouvrir l'application Pense-bêtes (Sticky Notes) pour vérifier les notes.",
-      "Polices : ouvrir la session de l'utilisateur, puis installer les polices de " + p +
-          "/AppData/Local/Microsoft/Windows/Fonts.",
+      "Polices : ouvrir la session de l'utilisateur, puis installer les polices de " +
+          texte_sous(banc.profil.chemin, "AppData/Local/Microsoft/Windows/Fonts") + ".",
   };
   EXPECT_EQ(bilan->a_faire, attendus);
   // Not the running user's profile: no font is declared.
@@ -228,7 +161,7 @@ TEST(VersWindows, SecondPassageEtNomsLibres) {
 
   auto premier = banc.restaurer();
   ASSERT_TRUE(premier);
-  const std::string docs = banc.profil.chemin.string() + "/Documents";
+  const std::string docs = texte_sous(banc.profil.chemin, "Documents");
   EXPECT_EQ(premier->faits[0].detail, "2 fichier(s) copié(s) dans " + docs);
   auto encore = banc.restaurer();
   ASSERT_TRUE(encore);
@@ -251,7 +184,7 @@ TEST(VersWindows, SecondPassageEtNomsLibres) {
   deux.element("fichiers.od.Documents");
   auto bilan = deux.restaurer();
   ASSERT_TRUE(bilan);
-  EXPECT_EQ(bilan->faits[1].detail, "0 fichier(s) copié(s) dans " + deux.profil.chemin.string() + "/Documents");
+  EXPECT_EQ(bilan->faits[1].detail, "0 fichier(s) copié(s) dans " + texte_sous(deux.profil.chemin, "Documents"));
 }
 
 TEST(VersWindows, FichierAbimeListe) {
@@ -296,7 +229,6 @@ TEST(VersWindows, NavigateursMisDeCote) {
 }
 
 TEST(VersWindows, AutresDossiers) {
-  DossierTemporaire lecteur;
   const fs::path profil = "/nouveau";
   const fs::path docs = "/nouveau/Documents";
   struct Cas {
@@ -307,12 +239,11 @@ TEST(VersWindows, AutresDossiers) {
   std::vector<Cas> cas = {
       {"C:\\Users\\ancien\\Projets\\2024", {"autres/Projets"}, profil / "Projets" / "2024"},
       {"c:\\USERS\\ANCIEN\\Projets", {"autres/Projets"}, profil / "Projets"},
-      {"D:\\Photos", {"autres/Photos"}, docs / "Dossiers migrés" / "Photos"},
-      {"E:\\", {"autres/E"}, docs / "Dossiers migrés" / "Lecteur E"},
-      {"\\\\serveur\\partage\\Compta", {"autres/Compta"}, docs / "Dossiers migrés" / "Compta"},
-      {lecteur.chemin.string() + "/Photos", {"autres/Photos"}, docs / "Dossiers migrés" / "Photos"},
-      {std::nullopt, {"autres/Vrac"}, docs / "Dossiers migrés" / "Vrac"},
-      {std::nullopt, {}, docs / "Dossiers migrés" / "dossier"},
+      {"D:\\Photos", {"autres/Photos"}, docs / chemin_utf8("Dossiers migrés") / "Photos"},
+      {"E:\\", {"autres/E"}, docs / chemin_utf8("Dossiers migrés") / "Lecteur E"},
+      {"\\\\serveur\\partage\\Compta", {"autres/Compta"}, docs / chemin_utf8("Dossiers migrés") / "Compta"},
+      {std::nullopt, {"autres/Vrac"}, docs / chemin_utf8("Dossiers migrés") / "Vrac"},
+      {std::nullopt, {}, docs / chemin_utf8("Dossiers migrés") / "dossier"},
   };
   for (const auto& c : cas) {
     ManElement e;
@@ -352,7 +283,7 @@ TEST(VersWindows, AutresDossiersJamaisDansUnLieuSysteme) {
     EXPECT_EQ(lieu_systeme_windows(chemin_utf8(c.place), chemin_utf8("C:\\Users\\Bob")), c.systeme) << c.place;
 
   const fs::path profil = "/nouveau";
-  const fs::path migres = profil / "Documents" / "Dossiers migrés";
+  const fs::path migres = profil / "Documents" / chemin_utf8("Dossiers migrés");
   struct Cas {
     std::string origine;
     fs::path attendu;
@@ -378,11 +309,11 @@ TEST(VersWindows, AutresDossiersJamaisDansUnLieuSysteme) {
   auto bilan = banc.restaurer();
   ASSERT_TRUE(bilan);
   EXPECT_EQ(arbre(banc.profil / "AppData"), std::vector<std::string>{});
-  EXPECT_EQ(lire_fichier(banc.profil / "Documents" / "Dossiers migrés" / "Startup" / "x.bat"), "evil.exe");
+  EXPECT_EQ(lire_fichier(banc.profil / "Documents" / chemin_utf8("Dossiers migrés") / "Startup" / "x.bat"), "evil.exe");
   const fs::path place = banc.profil / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup";
   EXPECT_EQ(bilan->journal,
-            std::vector<std::string>{place.string() + " : emplacement système ou de démarrage, dossier copié dans " +
-                                     (banc.profil / "Documents" / "Dossiers migrés" / "Startup").string()});
+            std::vector<std::string>{texte_sous(place) + " : emplacement système ou de démarrage, dossier copié dans " +
+                                     texte_sous(banc.profil / "Documents" / chemin_utf8("Dossiers migrés") / "Startup")});
 }
 
 // Outside input: refused entries become follow-ups, nothing is written outside the profile, a registry
@@ -390,14 +321,15 @@ TEST(VersWindows, AutresDossiersJamaisDansUnLieuSysteme) {
 TEST(VersWindows, ManifesteTrafique) {
   DossierTemporaire dehors;
   Banc banc;
-  banc.manifeste.profil = "/";
+  // The old profile is the root of the drive (Linux: "/") that holds `dehors`.
+  banc.manifeste.profil = texte_chemin(dehors.chemin.root_path());
   banc.fichier("fichiers/Documents/ok.txt", "ok");
   banc.element("fichiers.Documents");
   banc.fichier("evil/x.txt", "x");
   banc.element("fichiers.../../dehors", {"fichiers/../evil"});
   banc.element("autre.a", {"../evil"});
   banc.element("appdata.R...", {"appdata/roaming/.."});
-  banc.element("autre.b", {"evil"}).origine = dehors.chemin.string() + "/cible";
+  banc.element("autre.b", {"evil"}).origine = texte_chemin(dehors.chemin) + "/cible";
   banc.element("autre.c", {"evil"}).origine = "relatif\\sans\\lecteur";
   banc.fichier("registre/hklm.reg", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\A]\r\n"
                                     "\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft]\r\n");
@@ -409,8 +341,9 @@ TEST(VersWindows, ManifesteTrafique) {
   ASSERT_TRUE(bilan);
   EXPECT_TRUE(arbre(dehors.chemin).empty());
   EXPECT_EQ(lire_fichier(banc.profil / "Documents/ok.txt"), "ok");
-  // The "autre.b" folder lay under the old profile "/": the same place under the new one.
-  EXPECT_EQ(lire_fichier(banc.profil.chemin / fs::relative(dehors.chemin, "/") / "cible/x.txt"), "x");
+  // The "autre.b" folder lay under the old profile, the drive's root: the same place under the new one.
+  EXPECT_EQ(lire_fichier(banc.profil.chemin / fs::relative(dehors.chemin, dehors.chemin.root_path()) / "cible/x.txt"),
+            "x");
   int refus = 0;
   for (const auto& l : bilan->a_faire) refus += l.find("non restauré : dossier de migration invalide") != std::string::npos;
   EXPECT_EQ(refus, 5) << ::testing::PrintToString(bilan->a_faire);
@@ -443,7 +376,7 @@ TEST(VersWindows, RegistreImporte) {
   ASSERT_EQ(importes.size(), 1u);
   EXPECT_TRUE(importes[0].starts_with("kvt_reg_") && importes[0].ends_with(".reg") && importes[0].size() == 20)
       << importes[0];
-  const std::string nouveau = banc.profil.chemin.string();
+  const std::string nouveau = texte_sous(banc.profil.chemin);
   std::string double_barre;
   for (char c : nouveau) double_barre += c == '\\' ? std::string("\\\\") : std::string(1, c);
   const std::string importe = lire_fichier(banc.sorties / "reg_importes" / importes[0]);
@@ -484,12 +417,12 @@ TEST(VersWindows, PolicesDeclarees) {
   EXPECT_EQ(detail(*bilan, "Polices"), "3 fichier(s), 2 déclarée(s)");
   auto appels = banc.appels("reg");
   std::sort(appels.begin(), appels.end());
-  const std::string polices = (banc.profil / "AppData/Local/Microsoft/Windows/Fonts").string();
+  const std::string polices = texte_sous(banc.profil.chemin, "AppData/Local/Microsoft/Windows/Fonts");
   EXPECT_EQ(appels, (std::vector<std::string>{
                         "reg|add|HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts|/v|Belle (TrueType)|/t|"
-                        "REG_SZ|/d|" + polices + "/Belle.ttf|/f",
+                        "REG_SZ|/d|" + texte_sous(chemin_utf8(polices), "Belle.ttf") + "|/f",
                         "reg|add|HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts|/v|Fine (OpenType)|/t|"
-                        "REG_SZ|/d|" + polices + "/Fine.OTF|/f"}));
+                        "REG_SZ|/d|" + texte_sous(chemin_utf8(polices), "Fine.OTF") + "|/f"}));
   EXPECT_TRUE(bilan->a_faire.empty());
 }
 
@@ -532,9 +465,8 @@ TEST(VersWindows, MotsDePasse) {
     EXPECT_EQ(lire_fichier(bilan->mots_de_passe[0].chemin), csv);
     const fs::path dossier = bilan->mots_de_passe[0].chemin.parent_path();
     EXPECT_EQ(dossier.parent_path(), banc.temporaire.chemin);
-    EXPECT_TRUE(dossier.filename().string().starts_with("Korvanet-mots-de-passe-"));
-    EXPECT_EQ(dossier.filename().string().size(), 29u);
-    EXPECT_EQ(fs::status(dossier).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(texte_chemin(dossier.filename()).starts_with("Korvanet-mots-de-passe-"));
+    EXPECT_EQ(texte_chemin(dossier.filename()).size(), 29u);
   }
 }
 
@@ -578,9 +510,9 @@ TEST(VersWindows, FondDEcranCopie) {
                  R"({"winget": [], "registre": [], "manuels": [{"nom": "Vieux logiciel", "version": "1", "editeur": "X", "bruit": false}]})");
   auto bilan = banc.restaurer();
   ASSERT_TRUE(bilan);
-  const fs::path copie = banc.profil / "Pictures" / "Fond d'écran (migration)" / "paysage.jpg";
+  const fs::path copie = banc.profil / "Pictures" / chemin_utf8("Fond d'écran (migration)") / "paysage.jpg";
   EXPECT_EQ(lire_fichier(copie), "image");
-  EXPECT_EQ(detail(*bilan, "Fond d'écran"), "copié dans " + copie.string());
+  EXPECT_EQ(detail(*bilan, "Fond d'écran"), "copié dans " + texte_sous(copie));
   EXPECT_EQ(bilan->a_faire, std::vector<std::string>{
                                 "Logiciels sans paquet winget (1) : à réinstaller à la main — liste au rapport."});
 }
@@ -612,7 +544,7 @@ TEST(VersWindows, ElementsNonRestaures) {
     if (c.fond_sans_dossier) {
       banc.fichier("reglages/fond/paysage.jpg", "image");
       banc.element("reglages.fond");
-      ecrire_fichier(banc.profil / "Pictures" / "Fond d'écran (migration)", "à moi");
+      ecrire_fichier(banc.profil / "Pictures" / chemin_utf8("Fond d'écran (migration)"), "à moi");
     }
     ecrire_fichier(banc.temporaire / "fichier", "pas un dossier");
     ecrire_fichier(banc.migration / "controle.json", *ecrire_controle(banc.controle));
@@ -783,16 +715,15 @@ TEST(VersWindows, DestinationImpossibleDiteSurLaLigne) {
 
   auto bilan = banc.restaurer();
   ASSERT_TRUE(bilan);
-  const std::string p = banc.profil.chemin.string();
-  const std::string pas_un_dossier = erreur_systeme(ENOTDIR);
+  const std::string pas_un_dossier = erreur_systeme(std::make_error_code(std::errc::not_a_directory));
   struct Attendu {
     std::string titre;
     std::string debut;
   };
   for (const auto& a : std::vector<Attendu>{
-           {"Fichiers — Documents", "non restauré : " + p + "/Documents : "},
-           {"Fond d'écran", "non restauré : Impossible de créer " + p + "/Pictures"},
-           {"Réglages des logiciels — Jeu", "non restauré : " + p + "/AppData/Roaming/Jeu : "},
+           {"Fichiers — Documents", "non restauré : " + texte_sous(banc.profil.chemin, "Documents") + " : "},
+           {"Fond d'écran", "non restauré : Impossible de créer " + texte_sous(banc.profil.chemin, "Pictures")},
+           {"Réglages des logiciels — Jeu", "non restauré : " + texte_sous(banc.profil.chemin, "AppData/Roaming/Jeu") + " : "},
        }) {
     const auto f = std::find_if(bilan->faits.begin(), bilan->faits.end(),
                                 [&](const ElementFait& e) { return e.titre == a.titre; });
@@ -838,4 +769,27 @@ TEST(VersWindows, PartielsDUneRestaurationInterrompueRetires) {
   EXPECT_EQ(lire_fichier(banc.profil / "Documents/rapport.pdf"), "rapport");
   EXPECT_EQ(lire_fichier(banc.profil / "AppData/Roaming/Thunderbird/Profiles/x/Mail/Inbox"), "courriels");
   EXPECT_TRUE(bilan->journal.empty());
+}
+
+// Names with accents and emoji, and paths past 260 characters, land under the profile with their own names,
+// their bytes and the capture's time.
+TEST(VersWindows, NomsAccentuesEmojiEtCheminsLongs) {
+  Banc banc;
+  std::string long_rel;
+  for (int i = 0; i < 6; ++i) long_rel += "dossier-au-nom-plutot-long-numero-" + std::to_string(i) + "-ééé/";
+  const std::vector<std::string> fichiers{"Été 🎉/photo ü ñ 日本.txt", long_rel + "fin 🎈.txt"};
+  for (const auto& rel : fichiers) banc.fichier("fichiers/Documents/" + rel, "contenu de " + rel);
+  banc.element("fichiers.Documents");
+  ASSERT_GT(texte_chemin(banc.profil / ("Documents/" + long_rel)).size(), 260u);
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_TRUE(bilan->journal.empty()) << bilan->journal.front();
+  EXPECT_TRUE(bilan->abimes.empty());
+  EXPECT_EQ(detail(*bilan, "Fichiers — Documents"), "2 fichier(s) copié(s) dans " + texte_sous(banc.profil.chemin, "Documents"));
+  for (const auto& rel : fichiers) {
+    const fs::path f = banc.profil / ("Documents/" + rel);
+    EXPECT_EQ(lire_fichier(f), "contenu de " + rel) << rel;
+    ASSERT_TRUE(attributs_fichier(f)) << rel;
+    EXPECT_NEAR(attributs_fichier(f)->mtime, date_capture, 1e-3) << rel;
+  }
 }

@@ -124,6 +124,10 @@ std::optional<DateSysteme> date_acces(const std::filesystem::path& chemin);
 // Sets the last-write time, and the last-access time when given; false when the system refuses.
 bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme> acces, DateSysteme ecriture);
 
+// Windows only: makes the new folder `jonction` a junction to the folder `cible` (an absolute path), the
+// system's own folder link; false when the system refuses.
+bool creer_jonction(const std::filesystem::path& cible, const std::filesystem::path& jonction);
+
 std::string lire_fichier(const std::filesystem::path& chemin);
 // The bytes of a text.
 std::vector<unsigned char> octets(std::string_view texte);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <vector>
 
 #include "plateforme/environnement.h"
 #include "socle/utf8.h"
@@ -131,6 +132,37 @@ bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme>
   if (acces) a = filetime_de(*acces);
   const BOOL fait = SetFileTime(h, nullptr, acces ? &a : nullptr, &e);
   CloseHandle(h);
+  return fait != 0;
+}
+
+bool creer_jonction(const std::filesystem::path& cible, const std::filesystem::path& jonction) {
+  if (!CreateDirectoryW(jonction.c_str(), nullptr)) return false;
+  const HANDLE h = CreateFileW(jonction.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  // A mount point's data: the target as the system names it ("\??\C:\..."), then as shown, each ended by
+  // a null character.
+  const std::wstring substitut = L"\\??\\" + cible.lexically_normal().make_preferred().wstring();
+  const std::wstring affiche = cible.lexically_normal().make_preferred().wstring();
+  const std::size_t octets_noms = (substitut.size() + 1 + affiche.size() + 1) * sizeof(wchar_t);
+  // The reparse data: tag, length of what follows the 8-byte header, a reserved word; then the names'
+  // offsets and lengths in bytes (substitute, then shown), and the names.
+  std::vector<unsigned char> tampon(8 + 8 + octets_noms);
+  auto ecrire = [&](std::size_t position, auto valeur) { std::memcpy(tampon.data() + position, &valeur, sizeof valeur); };
+  ecrire(0, static_cast<DWORD>(IO_REPARSE_TAG_MOUNT_POINT));
+  ecrire(4, static_cast<WORD>(8 + octets_noms));
+  ecrire(8, static_cast<WORD>(0));
+  ecrire(10, static_cast<WORD>(substitut.size() * sizeof(wchar_t)));
+  ecrire(12, static_cast<WORD>((substitut.size() + 1) * sizeof(wchar_t)));
+  ecrire(14, static_cast<WORD>(affiche.size() * sizeof(wchar_t)));
+  std::memcpy(tampon.data() + 16, substitut.c_str(), (substitut.size() + 1) * sizeof(wchar_t));
+  std::memcpy(tampon.data() + 16 + (substitut.size() + 1) * sizeof(wchar_t), affiche.c_str(),
+              (affiche.size() + 1) * sizeof(wchar_t));
+  DWORD rendu = 0;
+  const BOOL fait = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, tampon.data(), static_cast<DWORD>(tampon.size()), nullptr, 0,
+                                    &rendu, nullptr);
+  CloseHandle(h);
+  if (!fait) RemoveDirectoryW(jonction.c_str());
   return fait != 0;
 }
 

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "capture/capture.h"
+#include "capture/capture_essai.h"
+#include "capture/copie_par_cliche.h"
+#include "capture/destination_dossier.h"
+#include "capture/outils_capture.h"
+#include "commun/chemins.h"
+#include "elements/controle.h"
+#include "elements/manifeste.h"
+#include "plateforme/dossier_prive.h"
+#include "plateforme/systeme.h"
+#include "secret/scelle.h"
+#include "support/support.h"
+#include "vss/cliches.h"
+
+namespace fs = std::filesystem;
+using kvt_test::contenus;
+using kvt_test::DossierTemporaire;
+using kvt_test::ecrire_fichier;
+using kvt_test::element;
+using kvt_test::EnvCapture;
+using kvt_test::lire_fichier;
+using kvt_test::options_essai;
+
+TEST(Capture, DestinationEnEchec) {
+  EnvCapture env;
+  ecrire_fichier(env.profil / "D/a.txt", "a");
+  ecrire_fichier(env.profil / "D/b.txt", std::string(1 << 20, 'b'));
+  // The disk fills up on the second file: the folder is a file system of 16 KiB.
+  fs::create_directories(env.migration / "d");
+  kvt_test::PetitDisque disque(env.migration / "d", 16 * 1024);
+  ASSERT_TRUE(disque.pret);
+  auto bilan = env.capturer({element("d", {{env.profil / "D", "d"}})}, options_essai("ABCD-EFGH"));
+  ASSERT_FALSE(bilan.ok());
+  EXPECT_EQ(bilan.texte_erreur(), "Écriture impossible (d/b.txt) : " + erreur_systeme(ENOSPC));
+  EXPECT_FALSE(fs::exists(env.migration / "manifest.json"));
+  EXPECT_FALSE(fs::exists(env.migration / "controle.json"));
+  EXPECT_EQ(env.temoins.terminer, 0);
+  EXPECT_TRUE(env.temp_vide());
+}
+
+TEST(Capture, FichierOuvertLuParCliche) {
+  // The locked source carries a Windows path: the test works from a folder where such a name is one file.
+  struct Cas {
+    const char* nom;
+    bool avec_cliches;
+    bool copie;
+  };
+  for (const Cas& c : {Cas{"sans cliché", false, false}, Cas{"avec cliché", true, true}}) {
+    SCOPED_TRACE(c.nom);
+    EnvCapture env;
+    const fs::path ici = fs::current_path();
+    fs::current_path(env.profil.chemin);
+    struct Retour {
+      fs::path dossier;
+      ~Retour() { fs::current_path(dossier); }
+    } retour{ici};
+    const std::string windows = "C:\\Users\\Marie\\AppData\\Local\\Microsoft\\Outlook\\boite.pst";
+    ecrire_fichier(env.profil / windows, "ouverte");  // one file whose name holds backslashes
+    ecrire_fichier(env.profil / "D/autre.txt", "libre");
+    const std::string appareil = (env.sorties / "cliche").string();
+    ecrire_fichier(fs::path(appareil + windows.substr(2)), "copie du cliché");
+    ecrire_fichier(env.sorties / "powershell/Create('C.sortie", "OK|{S1}|" + appareil + "\r\n");
+    auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
+      if (chemin == fs::path(windows)) return ErreurSysteme{32, GenreErreur::FichierVerrouille, "Fichier utilisé (os error 32)"};
+      return ouvrir_lecture_systeme(chemin);
+    });
+    OptionsCapture o = options_essai();
+    o.avec_cliches = c.avec_cliches;
+    auto bilan = env.capturer({element("courriel.outlook", {{fs::path(windows), "courriel/outlook/boite.pst"},
+                                                            {env.profil / "D", "d"}})},
+                              o);
+    ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+    EXPECT_EQ(bilan->manifeste.vss, c.avec_cliches);
+    EXPECT_EQ(bilan->nb_cliches, c.copie ? 1u : 0u);
+    auto controle = *lire_controle(env.migration.chemin);
+    EXPECT_EQ(controle.contains("courriel/outlook/boite.pst"), c.copie);
+    EXPECT_TRUE(controle.contains("d/autre.txt"));
+    const std::string scripts = lire_fichier(env.sorties / "powershell_scripts.log");
+    if (c.copie) {
+      EXPECT_EQ(lire_fichier(env.migration / "courriel/outlook/boite.pst"), "copie du cliché");
+      EXPECT_TRUE(env.journal().empty());
+      EXPECT_NE(scripts.find(script_creation_cliche("C:")), std::string::npos);
+      EXPECT_NE(scripts.find(script_suppression_cliche("{S1}")), std::string::npos);
+    } else {
+      EXPECT_EQ(env.journal(), std::vector<std::string>{"courriel/outlook/boite.pst : " +
+                                                        std::string(texte_fichier_ouvert)});
+      EXPECT_TRUE(scripts.empty());
+    }
+    EXPECT_TRUE(env.temp_vide());
+  }
+}
+
+TEST(Capture, ClicheSupprimeMemeEnEchec) {
+  EnvCapture env;
+  const fs::path ici = fs::current_path();
+  fs::current_path(env.profil.chemin);
+  struct Retour {
+    fs::path dossier;
+    ~Retour() { fs::current_path(dossier); }
+  } retour{ici};
+  const std::string windows = "C:\\Users\\Marie\\notes.snt";
+  ecrire_fichier(env.profil / windows, "x");
+  const std::string appareil = (env.sorties / "cliche").string();
+  ecrire_fichier(fs::path(appareil + windows.substr(2)), "notes");
+  ecrire_fichier(env.sorties / "powershell/Create('C.sortie", "OK|{S2}|" + appareil + "\r\n");
+  ecrire_fichier(env.profil / "D/z.txt", std::string(1 << 20, 'z'));
+  // A full disk: the folder is a file system of 16 KiB.
+  fs::create_directories(env.migration / "d");
+  kvt_test::PetitDisque disque(env.migration / "d", 16 * 1024);
+  ASSERT_TRUE(disque.pret);
+  auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
+    if (chemin == fs::path(windows)) return ErreurSysteme{33, GenreErreur::FichierVerrouille, "Verrou (os error 33)"};
+    return ouvrir_lecture_systeme(chemin);
+  });
+  OptionsCapture o = options_essai();
+  o.avec_cliches = true;
+  auto bilan = env.capturer({element("x", {{fs::path(windows), "office/notes.snt"}, {env.profil / "D", "d"}})}, o);
+  ASSERT_FALSE(bilan.ok());
+  EXPECT_TRUE(bilan.texte_erreur().starts_with("Écriture impossible (d/z.txt) : ")) << bilan.texte_erreur();
+  const std::string scripts = lire_fichier(env.sorties / "powershell_scripts.log");
+  EXPECT_NE(scripts.find(script_suppression_cliche("{S2}")), std::string::npos);
+  EXPECT_TRUE(env.temp_vide());
+}
+
+namespace {
+
+unsigned mode_de(const fs::path& chemin) {
+  struct stat s {};
+  EXPECT_EQ(::lstat(chemin.c_str(), &s), 0) << chemin;
+  return s.st_mode & 07777;
+}
+
+std::vector<fs::path> dossiers_capture(const fs::path& temporaire) {
+  std::vector<fs::path> r;
+  for (const auto& e : fs::directory_iterator(temporaire))
+    if (e.path().filename().string().starts_with("kvt_mig_")) r.push_back(e.path());
+  return r;
+}
+
+}  // namespace
+
+// The Wi-Fi keys exported in clear sit in a folder only this user can open, and no byte of them is left on
+// disk: the exported files are zero-filled before they go, whatever the capture's outcome.
+TEST(Capture, ClesWifiDansUnDossierPriveEffaceesAZero) {
+  struct Cas {
+    const char* nom;
+    bool echec_destination;
+  };
+  for (const Cas& c : {Cas{"capture réussie", false}, Cas{"destination en échec", true}}) {
+    SCOPED_TRACE(c.nom);
+    EnvCapture env;
+    const std::string cle = "<WLANProfile><keyMaterial>motdepasse-wifi-secret</keyMaterial></WLANProfile>";
+    ecrire_fichier(env.sorties / "wifi/Wi-Fi-Maison.xml", cle);
+    ecrire_fichier(env.sorties / "wifi/Wi-Fi-Atelier.xml", cle + "2");
+    fs::create_directories(env.sorties / "wifi_liens");
+    ecrire_fichier(env.profil / "D/a.txt", "a");
+    Element wifi = nouvel_element("reglages.wifi", std::string(cat_reglages), "Réseaux Wi-Fi");
+    wifi.reglage = true;
+    std::vector<unsigned> modes;
+    auto d = env.destination();
+    d->pendant = [&](std::string_view) {
+      for (const auto& dossier : dossiers_capture(env.temp.chemin)) modes.push_back(mode_de(dossier));
+    };
+    d->terminer_echoue = c.echec_destination;
+    auto bilan = env.capturer({wifi, element("d", {{env.profil / "D", "d"}})}, options_essai("ABCD-EFGH"),
+                              std::move(d));
+    EXPECT_EQ(bilan.ok(), !c.echec_destination);
+    ASSERT_FALSE(modes.empty());
+    for (unsigned m : modes) EXPECT_EQ(m, 0700u);
+    const auto liens = contenus(env.sorties / "wifi_liens");
+    ASSERT_EQ(liens.size(), 2u);
+    for (const auto& [lien, octets] : liens) {
+      EXPECT_EQ(octets.find_first_not_of('\0'), std::string::npos) << lien << " : " << octets;
+      EXPECT_FALSE(octets.empty()) << lien;
+    }
+    EXPECT_TRUE(env.temp_vide());
+    EXPECT_TRUE(fs::exists(env.migration / "secrets/wifi/Wi-Fi-Maison.xml.chiffre"));
+  }
+}
+
+// A capture's temporary folder left by a run that was killed is erased by the next start (its files
+// zero-filled); one a running capture holds, links and folders that are not this user's private ones stay.
+TEST(Capture, DossiersAbandonnesEffacesAuDemarrage) {
+  kvt_test::DossierTemporaire t;
+  const fs::path temporaire = t / "tmp";
+  fs::create_directories(temporaire);
+  const fs::path abandonne = temporaire / "kvt_mig_0123456789ab";
+  const fs::path tenu = temporaire / "kvt_mig_ffffffffffff";
+  for (const auto& d : {abandonne, tenu}) {
+    ASSERT_TRUE(creer_dossier_prive(d).ok());
+    ecrire_fichier(d / "wifi/Wi-Fi-Maison.xml", "<keyMaterial>cle</keyMaterial>");
+    ecrire_fichier(d / "wifi_chiffre/Wi-Fi-Maison.xml.chiffre", "KVTSEC1");
+  }
+  fs::create_hard_link(abandonne / "wifi/Wi-Fi-Maison.xml", t / "lien-dur.xml");
+  auto verrou = verrouiller_dossier_prive(tenu);
+  ASSERT_TRUE(verrou);
+  const fs::path ouvert = temporaire / "kvt_mig_aaaaaaaaaaaa";  // readable by others: not ours
+  ecrire_fichier(ouvert / "garde.xml", "x");
+  fs::permissions(ouvert, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const fs::path court = temporaire / "kvt_mig_abc";
+  ASSERT_TRUE(creer_dossier_prive(court).ok());
+  ecrire_fichier(court / "garde.xml", "x");
+  const fs::path script = temporaire / "kvt_mig_123_abcdef12.ps1";
+  ecrire_fichier(script, "x");
+  const fs::path cible_lien = t / "ailleurs";
+  ASSERT_TRUE(creer_dossier_prive(cible_lien).ok());
+  ecrire_fichier(cible_lien / "garde.xml", "x");
+  fs::create_directory_symlink(cible_lien, temporaire / "kvt_mig_bbbbbbbbbbbb");
+
+  effacer_dossiers_capture_abandonnes(temporaire);
+  EXPECT_FALSE(fs::exists(abandonne));
+  EXPECT_EQ(lire_fichier(t / "lien-dur.xml"), std::string(30, '\0')) << "zero-filled before it went";
+  EXPECT_TRUE(fs::exists(tenu / "wifi/Wi-Fi-Maison.xml")) << "held by a running capture";
+  EXPECT_TRUE(fs::exists(ouvert / "garde.xml"));
+  EXPECT_TRUE(fs::exists(court / "garde.xml"));
+  EXPECT_TRUE(fs::exists(script));
+  EXPECT_TRUE(fs::exists(cible_lien / "garde.xml"));
+  EXPECT_TRUE(fs::is_symlink(temporaire / "kvt_mig_bbbbbbbbbbbb"));
+
+  verrou.reset();
+  effacer_dossiers_capture_abandonnes(temporaire);
+  EXPECT_FALSE(fs::exists(tenu)) << "once nobody holds it";
+}
+
+// An attached export reached through a link to its folder or to itself travels sealed only all the same.
+TEST(Capture, ExportDeMotsDePasseParUnLienSeulementScelle) {
+  const auto liens = [](const fs::path& profil) {
+    fs::create_directory_symlink(profil / "Downloads", profil / "lien-telechargements");
+    fs::create_symlink(profil / "Downloads/Mots de passe Chrome.csv", profil / "export.csv");
+  };
+  kvt_test::verifier_export_scelle({
+      {"par un lien vers le dossier", "lien-telechargements/Mots de passe Chrome.csv", true, liens},
+      // (erasing never goes through a link: only the link would go)
+      {"par un lien vers le fichier", "export.csv", false, liens},
+  });
+}

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "restauration/vers_windows.h"
+#include "restauration/vers_windows_essai.h"
+#include "secret/scelle.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+
+// The decrypted site passwords wait in a folder only this user can open.
+TEST(VersWindows, MotsDePasseDansUnDossierPrive) {
+  const std::string csv = "name,url,username,password\r\nbanque,https://b.example,moi,s3cr’et\r\n";
+  kvt_test::Banc banc;
+  for (const char* cle : {"chrome", "firefox"}) {
+    auto scelle = sceller("ABCD-2345", std::span(reinterpret_cast<const unsigned char*>(csv.data()), csv.size()));
+    ASSERT_TRUE(scelle);
+    banc.fichier(fmt::format("secrets/motsdepasse/{}.csv.chiffre", cle), std::string(scelle->begin(), scelle->end()));
+  }
+  banc.manifeste.mots_de_passe = {"chrome", "firefox"};
+  auto bilan = banc.restaurer(false, "ABCD-2345");
+  ASSERT_TRUE(bilan);
+  ASSERT_EQ(bilan->mots_de_passe.size(), 2u);
+  EXPECT_EQ(fs::status(bilan->mots_de_passe[0].chemin.parent_path()).permissions(), fs::perms::owner_all);
+}
+
+// An origin that is no Windows path (a folder of this Linux system) joins the other migrated folders.
+TEST(VersWindows, AutresDossiersHorsDeWindows) {
+  kvt_test::DossierTemporaire lecteur;
+  ManElement e;
+  e.id = "autre.x";
+  e.origine = texte_chemin(lecteur.chemin) + "/Photos";
+  e.prefixes = {"autres/Photos"};
+  EXPECT_EQ(cible_autre_dossier(e, "C:\\Users\\Ancien", "/nouveau", "/nouveau/Documents"),
+            fs::path("/nouveau/Documents") / "Dossiers migrés" / "Photos");
+}
