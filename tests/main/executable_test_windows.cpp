@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "elements/catalogue.h"
+#include "elements/element.h"
 #include "plateforme/fichiers.h"
 #include "socle/utf8.h"
 #include "support/support.h"
@@ -31,7 +33,23 @@ bool a_la_ligne(const Execution& e, const std::string& ligne) {
   return std::find(l.begin(), l.end(), ligne) != l.end();
 }
 
+bool ligne_commencant_par(const Execution& e, const std::string& debut) {
+  const auto l = e.lignes();
+  return std::any_of(l.begin(), l.end(), [&](const std::string& x) { return x.starts_with(debut); });
+}
+
+// A path below `p` from UTF-8 text (a narrow literal would be read in the ANSI code page).
+fs::path sous(const fs::path& p, std::string_view rel) { return p / chemin_utf8(rel); }
+
 std::string natif(const fs::path& p) { return texte_natif_chemin(p); }
+
+// A capture of an old disk's profile also takes the folders at the root of its drive: the test's profile must
+// sit on a drive whose root holds only the system's folders (Wine's Z: is this machine's whole tree).
+::testing::AssertionResult seuls_les_elements_du_profil(const fs::path& profil) {
+  for (const auto& e : catalogue_elements(profil, OrigineProfil::AncienDisque))
+    if (e.coche && e.cat == cat_autres) return ::testing::AssertionFailure() << "hors du profil : " << e.nom;
+  return ::testing::AssertionSuccess();
+}
 
 }  // namespace
 
@@ -56,15 +74,14 @@ TEST(ExecutableWindows, CapturePuisRestauration) {
   fichier(ancien / "Desktop/note.txt", "note du bureau");
   fichier(ancien / "Documents/lettre.txt", "Bonjour");
   fichier(ancien / "Documents/Compta/2024.csv", "a;b\r\n1;2\r\n");
+  ASSERT_TRUE(seuls_les_elements_du_profil(ancien));
 
   const fs::path a = t / "migration à tester";
   const Execution capture = kvt_test::executer_programme({"--essai-capture", natif(ancien), natif(a), "ABCD-EFGH"});
   ASSERT_EQ(capture.code, 0) << capture.sortie << capture.erreurs;
   EXPECT_TRUE(a_la_ligne(capture, "Capture terminée : 2 élément(s)")) << capture.sortie;
-  EXPECT_TRUE(capture.lignes().back().ends_with(" — 0 erreur(s)") ||
-              std::any_of(capture.lignes().begin(), capture.lignes().end(),
-                          [](const std::string& l) { return l.ends_with(" — 0 erreur(s)"); }))
-      << capture.sortie;
+  EXPECT_TRUE(ligne_commencant_par(capture, "  [Fichiers] Documents — ")) << capture.sortie;
+  EXPECT_TRUE(a_la_ligne(capture, "  31 o / 31 o — 0 erreur(s)")) << capture.sortie;
   ASSERT_TRUE(fs::exists(a / "manifest.json")) << capture.sortie;
   EXPECT_EQ(lire_fichier(a / "fichiers/Documents/Compta/2024.csv"), "a;b\r\n1;2\r\n");
 
@@ -74,12 +91,16 @@ TEST(ExecutableWindows, CapturePuisRestauration) {
       kvt_test::executer_programme({"--essai-restaurer", natif(a), natif(nouveau), "ABCD-EFGH"});
   ASSERT_EQ(restauration.code, 0) << restauration.sortie << restauration.erreurs;
   EXPECT_TRUE(a_la_ligne(restauration, "  rapport : " + natif(a / "rapport-essai.html"))) << restauration.sortie;
-  EXPECT_TRUE(std::any_of(restauration.lignes().begin(), restauration.lignes().end(), [](const std::string& l) {
-    return l.starts_with("  Fichiers — Documents : 2 fichier(s) copié(s) dans ");
-  })) << restauration.sortie;
+  for (const char* dossier : {"Desktop", "Documents"})
+    EXPECT_TRUE(a_la_ligne(restauration, std::string(dossier) == "Desktop"
+                                             ? "  Fichiers — Bureau : 1 fichier(s) copié(s) dans " + natif(nouveau / dossier)
+                                             : "  Fichiers — Documents : 2 fichier(s) copié(s) dans " +
+                                                   natif(nouveau / dossier)))
+        << restauration.sortie;
+  EXPECT_EQ(restauration.lignes().back(), "  31 o / 31 o — 0 erreur(s)") << restauration.sortie;
   EXPECT_EQ(lire_fichier(nouveau / "Desktop/note.txt"), "note du bureau");
   EXPECT_EQ(lire_fichier(nouveau / "Documents/lettre.txt"), "Lettre du nouveau PC");
-  EXPECT_EQ(lire_fichier(nouveau / "Documents/lettre (migré).txt"), "Bonjour");
+  EXPECT_EQ(lire_fichier(sous(nouveau, "Documents/lettre (migré).txt")), "Bonjour");
   EXPECT_EQ(lire_fichier(nouveau / "Documents/Compta/2024.csv"), "a;b\r\n1;2\r\n");
   ASSERT_TRUE(attributs_fichier(nouveau / "Documents/Compta/2024.csv"));
   EXPECT_NEAR(attributs_fichier(nouveau / "Documents/Compta/2024.csv")->mtime, date_profil, 1e-3);
@@ -91,6 +112,7 @@ TEST(ExecutableWindows, CapturePuisRestauration) {
 TEST(ExecutableWindows, CaptureVersUnDossierImpossible) {
   DossierTemporaire t;
   fichier(t / "profil/Documents/lettre.txt", "Bonjour");
+  ASSERT_TRUE(seuls_les_elements_du_profil(t / "profil"));
   ecrire_fichier(t / "obstacle", "");
   const Execution e =
       kvt_test::executer_programme({"--essai-capture", natif(t / "profil"), natif(t / "obstacle/migration")});

@@ -39,6 +39,15 @@ std::wstring citer_argument(const std::string& argument) {
   return r;
 }
 
+// The program writes its lines in text mode, "\r\n" on Windows: read back as "\n", as on Linux.
+void fins_de_ligne_unix(std::string& texte) {
+  std::string r;
+  r.reserve(texte.size());
+  for (std::size_t i = 0; i < texte.size(); ++i)
+    if (!(texte[i] == '\r' && i + 1 < texte.size() && texte[i + 1] == '\n')) r += texte[i];
+  texte = std::move(r);
+}
+
 // Reads the pipe to its end into `texte`, then closes it.
 void lire_tout(HANDLE lecture, std::string& texte) {
   char tampon[4096];
@@ -100,6 +109,8 @@ Execution executer_programme(const std::vector<std::string>& arguments, const st
   }
   lecteur_sortie.join();
   lecteur_erreurs.join();
+  fins_de_ligne_unix(e.sortie);
+  fins_de_ligne_unix(e.erreurs);
   return e;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-const Couleur bleu = depuis_hex(0x1F6FD1);
+const Couleur azur = depuis_hex(0x1F6FD1);
 
 struct Ecart {
   double relatif = 0;  // sum of |alpha differences| over the sum of librsvg's alpha
@@ -86,8 +86,8 @@ TEST(IconesMasques, CommeLibrsvgAuxTaillesDesEcrans) {
     for (const auto& u : usages)
       for (float ppp : {1.0f, 2.5f, 3.0f}) {
         const std::uint32_t pixels = pixels_icone(u.points, ppp);
-        const ImageRgba masque = rendre_icone_masques(i.nom, bleu, pixels, u.trait);
-        const ImageRgba svg = rendre_svg(document_svg(i.nom, bleu, u.trait), pixels);
+        const ImageRgba masque = rendre_icone_masques(i.nom, azur, pixels, u.trait);
+        const ImageRgba svg = rendre_svg(document_svg(i.nom, azur, u.trait), pixels);
         ASSERT_EQ(masque.largeur, pixels);
         ASSERT_EQ(masque.hauteur, pixels);
         const Ecart e = ecart_alpha(masque, svg);
@@ -123,17 +123,17 @@ TEST(IconesMasques, CasLimites) {
   };
   const Cas cas[] = {{"inconnue", 36, 36}, {"ok", 0, 1}, {"ok", 1025, 1}, {"", 20, 20}};
   for (const auto& c : cas) {
-    const ImageRgba im = rendre_icone_masques(c.nom, bleu, c.pixels, 1.8f);
+    const ImageRgba im = rendre_icone_masques(c.nom, azur, c.pixels, 1.8f);
     ASSERT_EQ(im.largeur, c.cote) << c.nom << " " << c.pixels;
     ASSERT_EQ(im.hauteur, c.cote) << c.nom << " " << c.pixels;
     for (unsigned char o : im.pixels) ASSERT_EQ(o, 0) << c.nom << " " << c.pixels;
   }
   // A stroke width without a mask takes the nearest: 1.9 draws as 1.8, 1.0 as 1.6.
-  EXPECT_EQ(rendre_icone_masques("ok", bleu, 36, 1.9f).pixels, rendre_icone_masques("ok", bleu, 36, 1.8f).pixels);
-  EXPECT_EQ(rendre_icone_masques("ok", bleu, 36, 1.0f).pixels, rendre_icone_masques("ok", bleu, 36, 1.6f).pixels);
-  EXPECT_NE(rendre_icone_masques("ok", bleu, 36, 1.6f).pixels, rendre_icone_masques("ok", bleu, 36, 1.8f).pixels);
+  EXPECT_EQ(rendre_icone_masques("ok", azur, 36, 1.9f).pixels, rendre_icone_masques("ok", azur, 36, 1.8f).pixels);
+  EXPECT_EQ(rendre_icone_masques("ok", azur, 36, 1.0f).pixels, rendre_icone_masques("ok", azur, 36, 1.6f).pixels);
+  EXPECT_NE(rendre_icone_masques("ok", azur, 36, 1.6f).pixels, rendre_icone_masques("ok", azur, 36, 1.8f).pixels);
   // Larger than the masks: still the icon's square, drawn.
-  const ImageRgba grand = rendre_icone_masques("plus", bleu, 400, 1.8f);
+  const ImageRgba grand = rendre_icone_masques("plus", azur, 400, 1.8f);
   ASSERT_EQ(grand.largeur, 400u);
   EXPECT_EQ(grand.pixels[(200 * 400 + 200) * 4 + 3], 255);
 }
