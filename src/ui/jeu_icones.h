@@ -21,6 +21,6 @@ std::string document_icone(std::string_view nom, std::string_view teinte, float 
 // Stroke widths the interface draws its icons with, x 10.
 inline constexpr unsigned traits_icones_x10[] = {16, 17, 18};
 
-// Side in pixels of the coverage masks drawn at build time for the Windows program (12 pixels per unit of
+// Side in pixels of the coverage masks drawn at build time for the Windows program (24 pixels per unit of
 // the grid): every size shown is reduced from them.
-inline constexpr unsigned cote_masque_icone = 288;
+inline constexpr unsigned cote_masque_icone = 576;

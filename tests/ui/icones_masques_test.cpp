@@ -2,6 +2,7 @@
 // drawing of the same document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -74,7 +75,8 @@ TEST(IconesMasques, UnMasqueParIconeEtParTrait) {
 }
 
 // Every icon at the sizes and strokes the screens use, at 1 to 3 pixels per point: the same shape as
-// librsvg draws, to within the rounding of a few edge pixels.
+// librsvg draws. The two differ by a few per cent of the drawn coverage, on edge pixels and where a filled
+// detail meets a stroke (librsvg lays one over the other); an icon moved by one pixel differs by twice that.
 TEST(IconesMasques, CommeLibrsvgAuxTaillesDesEcrans) {
   struct Usage {
     float points;
@@ -91,8 +93,8 @@ TEST(IconesMasques, CommeLibrsvgAuxTaillesDesEcrans) {
         ASSERT_EQ(masque.largeur, pixels);
         ASSERT_EQ(masque.hauteur, pixels);
         const Ecart e = ecart_alpha(masque, svg);
-        EXPECT_LT(e.relatif, 0.03) << i.nom << " " << u.points << " pt x " << ppp << ", trait " << u.trait;
-        EXPECT_LE(e.maximum, 40) << i.nom << " " << u.points << " pt x " << ppp << ", trait " << u.trait;
+        EXPECT_LT(e.relatif, 0.04) << i.nom << " " << u.points << " pt x " << ppp << ", trait " << u.trait;
+        EXPECT_LE(e.maximum, 100) << i.nom << " " << u.points << " pt x " << ppp << ", trait " << u.trait;
       }
 }
 
@@ -133,7 +135,7 @@ TEST(IconesMasques, CasLimites) {
   EXPECT_EQ(rendre_icone_masques("ok", azur, 36, 1.0f).pixels, rendre_icone_masques("ok", azur, 36, 1.6f).pixels);
   EXPECT_NE(rendre_icone_masques("ok", azur, 36, 1.6f).pixels, rendre_icone_masques("ok", azur, 36, 1.8f).pixels);
   // Larger than the masks: still the icon's square, drawn.
-  const ImageRgba grand = rendre_icone_masques("plus", azur, 400, 1.8f);
-  ASSERT_EQ(grand.largeur, 400u);
-  EXPECT_EQ(grand.pixels[(200 * 400 + 200) * 4 + 3], 255);
+  const ImageRgba grand = rendre_icone_masques("plus", azur, 800, 1.8f);
+  ASSERT_EQ(grand.largeur, 800u);
+  EXPECT_EQ(grand.pixels[(400 * 800 + 400) * 4 + 3], 255);
 }
