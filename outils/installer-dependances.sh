@@ -26,6 +26,8 @@ if [ "${1:-}" = windows ]; then
     cmake ninja-build make pkg-config dpkg-dev autoconf automake libtool
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     wine wine64 librust-blake3-dev nlohmann-json3-dev libstb-dev googletest
+    # the icons' masks drawn at build time by this machine's librsvg, and the faces built into the program
+    g++ librsvg2-dev fonts-dejavu-core
   )
 fi
 

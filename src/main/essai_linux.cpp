@@ -14,6 +14,7 @@
 #include "main/essai.h"
 #include "main/essai_modes.h"
 #include "paquets_linux/verification.h"
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "plateforme/heure_locale.h"
 #include "rapports/identite_rapport.h"
@@ -34,17 +35,7 @@ bool restaure_seulement_avec_tout(std::string_view id) {
 void effacer_mots_de_passe(const std::vector<FichierMotsDePasse>& fichiers) {
   std::vector<fs::path> dossiers;
   for (const auto& f : fichiers) {
-    std::error_code e;
-    const auto taille = fs::file_size(f.chemin, e);
-    if (!e) {
-      std::string zeros(static_cast<std::size_t>(taille), '\0');
-      if (FILE* flux = std::fopen(f.chemin.c_str(), "r+b")) {
-        std::fwrite(zeros.data(), 1, zeros.size(), flux);
-        std::fflush(flux);
-        std::fclose(flux);
-      }
-    }
-    fs::remove(f.chemin, e);
+    (void)effacer_fichier_secret(f.chemin);  // what cannot be erased stays
     if (std::find(dossiers.begin(), dossiers.end(), f.chemin.parent_path()) == dossiers.end())
       dossiers.push_back(f.chemin.parent_path());
   }

@@ -39,5 +39,5 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
   std::fflush(stderr);
-  std::quick_exit(0);
+  std::_Exit(0);
 }

@@ -15,6 +15,11 @@
 #include "plateforme/temps_processeur.h"
 #include "ui/lecture_preference.h"
 
+// OpenGL 1.2's, absent from the system's OpenGL 1.1 header on Windows.
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
 namespace {
 
 // Last error text reported by GLFW on this thread.

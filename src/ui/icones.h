@@ -10,15 +10,8 @@
 #include <tuple>
 
 #include "ui/fenetre_app.h"
+#include "ui/jeu_icones.h"
 #include "ui/palette.h"
-
-struct Icone {
-  std::string_view nom;
-  std::string_view corps;  // SVG elements; filled details carry fill="currentColor"
-};
-std::span<const Icone> jeu_icones();
-// The body of the icon; empty for a name that is not in the set.
-std::string_view corps_icone(std::string_view nom);
 
 // "#rrggbb" (alpha not used).
 std::string couleur_svg(Couleur couleur);
@@ -37,9 +30,14 @@ struct CleIcone {
 };
 CleIcone cle_icone(std::string_view nom, Couleur couleur, float points, float pixels_par_point, float trait);
 
-// The document drawn on a transparent square of `pixels` pixels, straight alpha. A document that does not
-// parse gives a transparent square; so does a size no canvas can take (then 1 x 1).
+// The document drawn by librsvg on a transparent square of `pixels` pixels, straight alpha (the Linux
+// program). A document that does not parse gives a transparent square; so does a size no canvas can take
+// (then 1 x 1).
 ImageRgba rendre_svg(std::string_view document, std::uint32_t pixels);
+
+// The icon drawn on a transparent square of `pixels` pixels, straight alpha: by librsvg on Linux, from the
+// masks drawn by librsvg at build time on Windows. A name not in the set gives a transparent square.
+ImageRgba rendre_icone(std::string_view nom, Couleur couleur, std::uint32_t pixels, float trait);
 
 // The textures of the icons; the loader and the scale come from the window.
 struct CacheIcones {

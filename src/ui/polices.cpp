@@ -6,6 +6,7 @@
 
 #include "plateforme/lecture.h"
 #include "plateforme/plateforme.h"
+#include "plateforme/polices_systeme.h"
 
 namespace {
 
@@ -42,7 +43,14 @@ struct FichierPolice {
   void* octets = nullptr;
   int taille = 0;
   bool confie = false;  // a size of the atlas owns the bytes
+  bool integree = false;  // built into the program: never freed
 };
+
+// A built-in face, used where it is (the atlas only reads it).
+FichierPolice police_integree(std::span<const unsigned char> octets) {
+  if (octets.empty() || octets.size() > static_cast<std::size_t>(INT_MAX)) return {};
+  return {const_cast<unsigned char*>(octets.data()), static_cast<int>(octets.size()), true, true};
+}
 
 FichierPolice lire_police(const std::filesystem::path& chemin) {
   auto octets = lire_fichier_entier(chemin);
@@ -54,7 +62,7 @@ FichierPolice lire_police(const std::filesystem::path& chemin) {
 
 // Bytes read but given to no size (a family left out): freed here.
 void liberer_si_orphelin(FichierPolice& f) {
-  if (f.octets && !f.confie) ImGui::MemFree(f.octets);
+  if (f.octets && !f.confie && !f.integree) ImGui::MemFree(f.octets);
   f = {};
 }
 
@@ -70,7 +78,7 @@ ImFont* ajouter(ImFontAtlas& atlas, FichierPolice* fichier, float pixels, const 
   }
   config.FontDataOwnedByAtlas = true;  // taken as it is, without a copy
   ImFont* police = atlas.AddFontFromMemoryTTF(fichier->octets, fichier->taille, pixels, &config, plages_police);
-  atlas.ConfigData.back().FontDataOwnedByAtlas = !fichier->confie;
+  atlas.ConfigData.back().FontDataOwnedByAtlas = !fichier->confie && !fichier->integree;
   fichier->confie = true;
   return police;
 }
@@ -107,7 +115,7 @@ FichiersPolices fichiers_polices() {
     const std::filesystem::path dejavu = "/usr/share/fonts/truetype/dejavu";
     return {dejavu / "DejaVuSans.ttf", dejavu / "DejaVuSans-Bold.ttf", dejavu / "DejaVuSansMono.ttf"};
   }
-  const std::filesystem::path fonts = "C:\\Windows\\Fonts";
+  const std::filesystem::path fonts = dossier_polices_systeme().value_or("C:\\Windows\\Fonts");
   return {fonts / "segoeui.ttf", fonts / "segoeuib.ttf", fonts / "consola.ttf"};
 }
 
@@ -127,7 +135,8 @@ ImFont* Polices::police(Famille famille, float taille) const {
   return io.Fonts->Fonts.empty() ? nullptr : io.Fonts->Fonts[0];
 }
 
-Polices charger_polices(ImFontAtlas& atlas, float echelle, const FichiersPolices& fichiers) {
+Polices charger_polices(ImFontAtlas& atlas, float echelle, const FichiersPolices& fichiers,
+                        const PolicesIntegrees& integrees) {
   if (!(echelle > 0) || !std::isfinite(echelle)) echelle = 1.0f;
   Polices p;
   p.echelle = echelle;
@@ -139,6 +148,15 @@ Polices charger_polices(ImFontAtlas& atlas, float echelle, const FichiersPolices
     liberer_si_orphelin(gras);
   }
   p.polices_systeme = texte.octets != nullptr;
+  if (!p.polices_systeme) {
+    FichierPolice texte_integre = police_integree(integrees.texte);
+    FichierPolice gras_integre = police_integree(integrees.gras);
+    if (texte_integre.octets && gras_integre.octets) {
+      texte = texte_integre;
+      gras = gras_integre;
+    }
+  }
+  if (!mono.octets) mono = police_integree(integrees.mono);
   FichierPolice* source_mono = mono.octets ? &mono : &texte;
   // The body size first: the atlas's first font is the toolkit's default.
   p.texte.emplace_back(14.0f, ajouter(atlas, &texte, 14.0f * echelle, plages));
