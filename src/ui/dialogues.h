@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "plateforme/plateforme.h"
 #include "ui/app_migration.h"
 
 // What one frame of the modal hands back to the update.
@@ -31,8 +32,10 @@ inline constexpr std::string_view description_a_propos =
     "Nettoie l'ancien PC, transfère fichiers, autres dossiers et disques, navigateurs, courriels, Office, "
     "pense-bêtes, réglages Windows et réglages des logiciels, puis réinstalle les logiciels manquants sur le "
     "nouveau PC (winget). Par disque externe ou par le réseau (chiffré). Sert aussi de sauvegarde avant formatage.";
+// The libraries of this system's program (Windows: no OpenSSL; its icons drawn by librsvg at build time).
 inline constexpr std::string_view credits_a_propos =
-    "Dear ImGui · GLFW · OpenGL 3 · librsvg · libsodium · OpenSSL · BLAKE3 · ICU · PCRE2 · fmt · nlohmann/json";
+    sous_linux ? "Dear ImGui · GLFW · OpenGL 3 · librsvg · libsodium · OpenSSL · BLAKE3 · ICU · PCRE2 · fmt · nlohmann/json"
+               : "Dear ImGui · GLFW · OpenGL 3 · librsvg · libsodium · BLAKE3 · ICU · PCRE2 · fmt · nlohmann/json";
 inline constexpr std::string_view texte_erreur_inconnue = "Erreur inconnue.";
 inline constexpr std::string_view titre_arret = "Arrêt en cours…";
 inline constexpr std::string_view message_arret =
