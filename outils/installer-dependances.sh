@@ -6,6 +6,8 @@ set -euo pipefail
 
 paquets=(
   cmake ninja-build g++ pkg-config git
+  # the compiler cache kept across runs (outils/tester.sh)
+  ccache
   libsodium-dev libssl-dev librust-blake3-dev nlohmann-json3-dev libfmt-dev libicu-dev libpcre2-dev
   libimgui-dev libglfw3-dev librsvg2-dev libstb-dev
   googletest libgtest-dev libgmock-dev
@@ -23,7 +25,7 @@ paquets=(
 )
 if [ "${1:-}" = windows ]; then
   paquets=(
-    cmake ninja-build make pkg-config dpkg-dev autoconf automake libtool
+    cmake ninja-build make pkg-config dpkg-dev autoconf automake libtool ccache
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     wine wine64 librust-blake3-dev nlohmann-json3-dev libstb-dev googletest
     # the icons' masks drawn at build time by this machine's librsvg, and the faces built into the program

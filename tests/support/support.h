@@ -20,6 +20,15 @@
 
 namespace kvt_test {
 
+// The folders of this build (tests/, the fakes, the program's executable: empty on Windows), from the one
+// source generated per build (tests/CMakeLists.txt).
+extern const char* const chemin_dossier_tests;
+extern const char* const chemin_dossier_faux;
+extern const char* const chemin_executable;
+#define KVT_DOSSIER_TESTS (::kvt_test::chemin_dossier_tests)
+#define KVT_DOSSIER_FAUX (::kvt_test::chemin_dossier_faux)
+#define KVT_EXECUTABLE (::kvt_test::chemin_executable)
+
 // How long a test waits for the state that proves a worker done before it gives up: only a fault reaches
 // it, so it is generous (two loaded cores under the sanitizers).
 inline constexpr int delai_genereux = 180;
