@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "socle/utf8.h"
@@ -48,11 +49,26 @@ void fins_de_ligne_unix(std::string& texte) {
   texte = std::move(r);
 }
 
-// Reads the pipe to its end into `texte`, then closes it.
-void lire_tout(HANDLE lecture, std::string& texte) {
+// Reads the pipe into `texte` until the program has ended and the pipe is empty, then closes it. Another
+// process may hold the pipe's other end long after the program: under Wine, the desktop process that the
+// first window program of a new session starts inherits its outputs.
+void lire_jusqu_a_la_fin(HANDLE lecture, HANDLE processus, std::string& texte) {
   char tampon[4096];
-  DWORD lus = 0;
-  while (ReadFile(lecture, tampon, sizeof tampon, &lus, nullptr) && lus > 0) texte.append(tampon, lus);
+  for (;;) {
+    DWORD disponibles = 0;
+    if (!PeekNamedPipe(lecture, nullptr, 0, nullptr, &disponibles, nullptr)) break;  // every writer gone
+    if (disponibles > 0) {
+      DWORD lus = 0;
+      if (!ReadFile(lecture, tampon, std::min<DWORD>(disponibles, sizeof tampon), &lus, nullptr)) break;
+      texte.append(tampon, lus);
+      continue;
+    }
+    // Ended (or never started): all it wrote is in the pipe already.
+    if (WaitForSingleObject(processus, 10) != WAIT_TIMEOUT) {
+      if (PeekNamedPipe(lecture, nullptr, 0, nullptr, &disponibles, nullptr) && disponibles > 0) continue;
+      break;
+    }
+  }
   CloseHandle(lecture);
 }
 
@@ -88,27 +104,30 @@ Execution executer_programme(const std::vector<std::string>& arguments, const st
   const std::wstring dossier = courant.empty() ? std::wstring() : courant.wstring();
   const BOOL lance = CreateProcessW(executable().c_str(), ligne.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                     dossier.empty() ? nullptr : dossier.c_str(), &demarrage, &processus);
-  // The child holds its own copies: the pipes end when it does.
+  const DWORD erreur_lancement = lance ? 0 : GetLastError();
+  // The child holds its own copies.
   CloseHandle(sortie_e);
   CloseHandle(erreurs_e);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-  std::thread lecteur_sortie(lire_tout, sortie_l, std::ref(e.sortie));
-  std::thread lecteur_erreurs(lire_tout, erreurs_l, std::ref(e.erreurs));
-  if (lance) {
-    if (WaitForSingleObject(processus.hProcess, delai_genereux * 1000) != WAIT_OBJECT_0) {
-      ADD_FAILURE() << "le programme ne s'est pas arrêté";
-      TerminateProcess(processus.hProcess, 255);
-      WaitForSingleObject(processus.hProcess, INFINITE);
-    }
-    DWORD code = 0;
-    if (GetExitCodeProcess(processus.hProcess, &code)) e.code = static_cast<int>(code);
-    CloseHandle(processus.hThread);
-    CloseHandle(processus.hProcess);
-  } else {
-    ADD_FAILURE() << "le programme n'a pas démarré (erreur " << GetLastError() << ")";
+  if (!lance) {
+    ADD_FAILURE() << "le programme n'a pas démarré (erreur " << erreur_lancement << ")";
+    CloseHandle(sortie_l);
+    CloseHandle(erreurs_l);
+    return e;
+  }
+  std::thread lecteur_sortie(lire_jusqu_a_la_fin, sortie_l, processus.hProcess, std::ref(e.sortie));
+  std::thread lecteur_erreurs(lire_jusqu_a_la_fin, erreurs_l, processus.hProcess, std::ref(e.erreurs));
+  if (WaitForSingleObject(processus.hProcess, delai_genereux * 1000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "le programme ne s'est pas arrêté";
+    TerminateProcess(processus.hProcess, 255);
+    WaitForSingleObject(processus.hProcess, INFINITE);
   }
   lecteur_sortie.join();
   lecteur_erreurs.join();
+  DWORD code = 0;
+  if (GetExitCodeProcess(processus.hProcess, &code)) e.code = static_cast<int>(code);
+  CloseHandle(processus.hThread);
+  CloseHandle(processus.hProcess);
   fins_de_ligne_unix(e.sortie);
   fins_de_ligne_unix(e.erreurs);
   return e;
