@@ -8,17 +8,6 @@
 
 namespace {
 
-// Beyond this side no canvas is made (as with librsvg).
-constexpr std::uint32_t cote_max = 1024;
-
-ImageRgba transparente(std::uint32_t pixels) {
-  if (pixels == 0 || pixels > cote_max) pixels = 1;
-  ImageRgba image;
-  image.largeur = image.hauteur = pixels;
-  image.pixels.assign(std::size_t{pixels} * pixels * 4, 0);
-  return image;
-}
-
 // For each target index, the source indices it covers and their weights (summing to 1).
 struct Poids {
   std::uint32_t premier = 0;
@@ -78,18 +67,18 @@ std::vector<float> reduire_couverture(std::span<const unsigned char> couverture,
 }
 
 ImageRgba rendre_icone_masques(std::string_view nom, Couleur couleur, std::uint32_t pixels, float trait) {
-  if (pixels == 0 || pixels > cote_max) return transparente(pixels);
+  if (pixels == 0 || pixels > cote_max_icone) return icone_transparente(pixels);
   const MasqueIcone* m = masque(nom, trait);
   const std::span<const unsigned char> octets = octets_masques_icones();
-  if (!m || m->debut + m->taille > octets.size()) return transparente(pixels);
+  if (!m || m->debut + m->taille > octets.size()) return icone_transparente(pixels);
   auto png = decoder_png(octets.subspan(m->debut, m->taille));
-  if (!png || png->largeur != cote_masque_icone || png->hauteur != cote_masque_icone) return transparente(pixels);
+  if (!png || png->largeur != cote_masque_icone || png->hauteur != cote_masque_icone) return icone_transparente(pixels);
 
   std::vector<unsigned char> couverture(std::size_t{cote_masque_icone} * cote_masque_icone);
   for (std::size_t i = 0; i < couverture.size(); ++i) couverture[i] = png->pixels[i * 4 + 3];
   const std::vector<float> alpha = reduire_couverture(couverture, cote_masque_icone, pixels);
 
-  ImageRgba image = transparente(pixels);
+  ImageRgba image = icone_transparente(pixels);
   for (std::size_t i = 0; i < alpha.size(); ++i) {
     const auto a = static_cast<unsigned char>(std::clamp(std::lround(alpha[i]), 0L, 255L));
     if (a == 0) continue;

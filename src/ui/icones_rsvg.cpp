@@ -4,33 +4,18 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
-namespace {
-
-// Beyond this side no canvas is made: icons are a few dozen pixels.
-constexpr std::uint32_t cote_max = 1024;
-
-ImageRgba transparente(std::uint32_t pixels) {
-  if (pixels == 0 || pixels > cote_max) pixels = 1;
-  ImageRgba image;
-  image.largeur = image.hauteur = pixels;
-  image.pixels.assign(std::size_t{pixels} * pixels * 4, 0);
-  return image;
-}
-
-}  // namespace
-
 ImageRgba rendre_svg(std::string_view document, std::uint32_t pixels) {
-  if (pixels == 0 || pixels > cote_max) return transparente(pixels);
+  if (pixels == 0 || pixels > cote_max_icone) return icone_transparente(pixels);
   GError* erreur = nullptr;
   RsvgHandle* svg = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(document.data()), document.size(),
                                               &erreur);
   if (!svg) {
     if (erreur) g_error_free(erreur);
-    return transparente(pixels);
+    return icone_transparente(pixels);
   }
   const int cote = static_cast<int>(pixels);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cote, cote);
-  ImageRgba image = transparente(pixels);
+  ImageRgba image = icone_transparente(pixels);
   if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
     cairo_t* cr = cairo_create(surface);
     RsvgRectangle vue{0, 0, double(cote), double(cote)};

@@ -63,3 +63,11 @@ std::optional<std::string> encoder_bmp(const ImageRgba& image) {
     return std::nullopt;
   return sortie;
 }
+
+ImageRgba icone_transparente(std::uint32_t pixels) {
+  if (pixels == 0 || pixels > cote_max_icone) pixels = 1;
+  ImageRgba image;
+  image.largeur = image.hauteur = pixels;
+  image.pixels.assign(std::size_t{pixels} * pixels * 4, 0);
+  return image;
+}

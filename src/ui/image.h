@@ -15,6 +15,11 @@ struct ImageRgba {
   std::vector<unsigned char> pixels;
 };
 
+// Icons: beyond this side no canvas is made (they are a few dozen pixels).
+inline constexpr std::uint32_t cote_max_icone = 1024;
+// A transparent square of `pixels` pixels; 1 x 1 when that is 0 or beyond `cote_max_icone`.
+ImageRgba icone_transparente(std::uint32_t pixels);
+
 // The PNG decoded to 8-bit RGBA; absent when it does not decode.
 std::optional<ImageRgba> decoder_png(std::span<const unsigned char> png);
 
