@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -70,12 +69,6 @@ const TraceWidget* champ_code(const BancEssai& banc) {
         e.min.x < legende->max.x)
       return &e;
   return nullptr;
-}
-
-double secondes_processeur_fil() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 }  // namespace
@@ -252,24 +245,25 @@ TEST(ChoixRestauration, CodeVerifieSansBloquerLaFenetre) {
     banc.cliquer_en(banc.trouver("Choisir quoi restaurer")->centre());
     app.code_restauration.clear();
     banc.trame();
+    // A worker is said to be busy: the window must wait for it, never derive the key in a frame.
+    app.verification_code->avec([](VerificationCode& v) { v.calcul_en_cours = true; });
     banc.cliquer_en(champ_code(banc)->centre());
-    double pire = 0;
-    for (char ch : c.saisie) {
-      const double avant = secondes_processeur_fil();
-      banc.saisir(std::string(1, ch));
-      pire = std::max(pire, secondes_processeur_fil() - avant);
-    }
+    for (char ch : c.saisie) banc.saisir(std::string(1, ch));
     EXPECT_EQ(app.code_restauration, c.saisie);
-    // The answer comes from the worker; until then no icon.
+    banc.trames(3);
+    EXPECT_EQ(image_centrale(banc, "ok"), nullptr) << c.saisie << ": a frame ran the key derivation";
+    EXPECT_EQ(image_centrale(banc, "erreur"), nullptr) << c.saisie << ": a frame ran the key derivation";
+    EXPECT_FALSE(app.verification_code->avec([](const VerificationCode& v) { return v.accepte.has_value(); }));
+    // Once no worker runs, the next frame starts one; its answer shows the icon.
+    app.verification_code->avec([](VerificationCode& v) {
+      v.calcul_en_cours = false;
+      v.code.clear();
+    });
     const bool vu = trames_jusqu_a(banc, [&] {
-      const double avant = secondes_processeur_fil();
-      banc.trame();
-      pire = std::max(pire, secondes_processeur_fil() - avant);
       const TraceWidget* i = image_centrale(banc, c.icone);
       return i && i->couleur == c.couleur;
     });
     EXPECT_TRUE(vu) << c.saisie;
-    EXPECT_LT(pire, 0.016) << c.saisie << ": a frame ran the key derivation";
     EXPECT_EQ(image_centrale(banc, std::string(c.icone) == "ok" ? "erreur" : "ok"), nullptr);
   }
   // A blank field shows no icon.

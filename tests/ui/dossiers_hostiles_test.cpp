@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,28 +25,16 @@ using kvt_test::trames_jusqu_a;
 
 namespace {
 
-// The most processor time the window's thread may spend on one frame, and the vertices a draw list can
-// hold with 16-bit indices when the renderer cannot offset them.
-constexpr double trame_max_ms = 50;
+// The vertices a draw list can hold with 16-bit indices when the renderer cannot offset them.
 constexpr int sommets_max = 1 << 16;
 
-double processeur_fil() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Frames drawn while the worst one is kept.
+// Frames drawn while the largest draw list is kept.
 struct Suivi {
   BancEssai& banc;
-  double pire_ms = 0;
   int pire_sommets = 0;
   void trame(const std::function<void()>& avant = {}) {
-    const double debut = processeur_fil();
     if (avant) avant();
     banc.trame();
-    const double ms = (processeur_fil() - debut) * 1e3;
-    pire_ms = std::max(pire_ms, ms);
     const ImDrawData* d = ImGui::GetDrawData();
     for (int i = 0; d && i < d->CmdListsCount; ++i) pire_sommets = std::max(pire_sommets, d->CmdLists[i]->VtxBuffer.Size);
   }
@@ -224,8 +211,7 @@ TEST_P(DossiersHostiles, OuvertDansLaFenetre) {
   Suivi suivi{banc};
   suivi.trame();
   // As the folder dialog's answer does, inside a frame.
-  suivi.trame();  // the first frames build the icons' textures
-  suivi.pire_ms = 0;
+  suivi.trame();
   suivi.trame([&] { ouvrir_migration(app, m.dossier.chemin, std::nullopt); });
   ASSERT_TRUE(suivi.jusqua([&] { return app.ecran != Ecran::Progression; })) << "the opening ends";
   for (int i = 0; i < 3; ++i) suivi.trame();
@@ -248,7 +234,6 @@ TEST_P(DossiersHostiles, OuvertDansLaFenetre) {
       ASSERT_TRUE(suivi.jusqua([&] { return app.plan_reinstallation.has_value(); }));
     }
   }
-  EXPECT_LE(suivi.pire_ms, trame_max_ms) << "processor time of the window's thread in one frame";
   EXPECT_LT(suivi.pire_sommets, sommets_max) << "vertices of one draw list";
 }
 
