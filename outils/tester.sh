@@ -64,7 +64,8 @@ prefixe_windows=$(tail -n 1 "$sortie_bibliotheques")
 # Without debugging information (no build type): the stage's build takes about a third less time, and its
 # tests under Wine start faster; assertions stay on.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE= \
-  -DKVT_PREFIXE_WINDOWS="$prefixe_windows" "${cache_compilateur[@]}"
+  -DKVT_PREFIXE_WINDOWS="$prefixe_windows" -DKVT_PROGRAMME_LINUX="$PWD/build-asan/korvanet-migration" \
+  "${cache_compilateur[@]}"
 cmake --build build-windows -j "$coeurs"
 fin_etape "construction Windows"
 # Wine's server of the run ends with it.
