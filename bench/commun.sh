@@ -14,10 +14,10 @@ arbre_b() {
   done
 }
 
-# Tree $1 (A or B) made as the profile $travail/profil_$1 (set in $profil), then read once so that the
-# page cache holds it.
+# Tree $1 (A or B) made as the profile profil_$1 of the folder $2 ($travail when not given; the path set in
+# $profil), then read once so that the page cache holds it.
 preparer_profil() {
-  profil="$travail/profil_$1"
+  profil="${2:-$travail}/profil_$1"
   arbre_"${1,,}" "$profil/Documents/arbre"
   find "$profil" -type f -exec cat {} + > /dev/null
 }
