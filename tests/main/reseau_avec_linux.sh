@@ -66,6 +66,17 @@ printf 'tout au fond' >"$profil/Documents/Été 2024/Vacances 🏖️/plus bas/t
 printf 'miaou' >"$profil/Pictures/🐱/chat 😺.txt"
 : >"$profil/Pictures/vide.txt"
 printf '#EXTM3U\n' >"$profil/Music/liste.m3u"
+# Small files, read ahead of their turn by the sender and written side by side by the receiver.
+for i in $(seq 0 59); do
+  mkdir -p "$profil/Documents/Petits/p$((i % 7))"
+  head -c $((i * 37 % 3000)) /dev/urandom >"$profil/Documents/Petits/p$((i % 7))/f$i.txt"
+done
+# Each file its own time, with a fraction of a second, which both sides give back to the files they write.
+i=0
+while IFS= read -r -d '' f; do
+  touch -d "@$((1500000000 + i * 86413)).1234567" "$f"
+  i=$((i + 1))
+done < <(find "$profil" -type f -print0)
 
 # The pairing code once the receiver has printed its first line (it listens from then on).
 attendre_code() {
@@ -205,13 +216,21 @@ for m in manifestes:
 if manifestes[0] != manifestes[1]:
     echecs.append("manifest.json diffère de celui de la capture (hors date et témoin)")
 
-# Every file of the profile, in the reference capture under its known folder's label.
+# Every file of the profile, in the reference capture under its known folder's label, and received with its
+# modification time.
 libelles = {"Desktop": "Bureau", "Documents": "Documents", "Pictures": "Images", "Music": "Musique"}
 for rel in sorted(fichiers(profil)):
     premier, _, reste = rel.partition(os.sep)
-    capture = os.path.join(reference, "fichiers", libelles[premier], reste)
+    dans_migration = os.path.join("fichiers", libelles[premier], reste)
+    capture = os.path.join(reference, dans_migration)
     if not os.path.isfile(capture) or lire(capture) != lire(os.path.join(profil, rel)):
         echecs.append(f"la capture n'a pas {rel} tel quel")
+    source = os.stat(os.path.join(profil, rel)).st_mtime_ns
+    for dossier in (reference, recu):
+        chemin = os.path.join(dossier, dans_migration)
+        if os.path.isfile(chemin) and abs(os.stat(chemin).st_mtime_ns - source) > 1_000_000:
+            echecs.append(f"date de {os.path.relpath(chemin, os.path.dirname(dossier))} : "
+                          f"{os.stat(chemin).st_mtime_ns} ns, {source} ns dans le profil")
 
 for e in echecs:
     print(f"ÉCHEC : {nom} : {e}", file=sys.stderr)
