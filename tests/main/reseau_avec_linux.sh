@@ -80,15 +80,17 @@ done < <(find "$profil" -type f -print0)
 
 # The pairing code once the receiver has printed its first line (it listens from then on).
 attendre_code() {
-  local sortie=$1 pid=$2 limite=$((SECONDS + delai)) ligne
+  local sortie=$1 pid=$2 limite=$((SECONDS + delai)) ligne vivant
   while [ $SECONDS -lt $limite ]; do
+    vivant=0
+    kill -0 "$pid" 2>/dev/null && vivant=1
     if IFS= read -r ligne <"$sortie" 2>/dev/null; then
       ligne=${ligne%$'\r'}
       [[ $ligne =~ ^CODE\ ([0-9]{6})$ ]] || return 1
       echo "${BASH_REMATCH[1]}"
       return 0
     fi
-    kill -0 "$pid" 2>/dev/null || return 1
+    [ $vivant = 1 ] || return 1
     sleep 0.2
   done
   return 1
@@ -146,13 +148,15 @@ transferer() {
   fi
   timeout "$delai" "${envoi[@]/#CODE/$code}" >"$e" 2>"$e.err"
   code_envoi=$?
-  wait "$pid"
-  local code_reception=$?
   local attendu_envoi="Envoi terminé : $elements élément(s), 0 abîmé(s)"
   if [ $code_envoi -ne 0 ] || [ "$(lignes "$e" | tail -n 1)" != "$attendu_envoi" ]; then
     montrer "$e" "$e.err"
     echec "$nom : envoi (code $code_envoi), attendu « $attendu_envoi »"
+    # A receiver still waiting for the end would wait out its whole time.
+    grep -q "^Envoi terminé" "$e" || kill "$pid" 2>/dev/null
   fi
+  wait "$pid"
+  local code_reception=$?
   # Then the summary, without a journal line.
   local attendu_fin="Réception terminée : None — reçu de Some(\"$pc (127.0.0.1)\")"
   if [ $code_reception -ne 0 ] || [ "$(lignes "$r" | sed -n 2p)" != "$attendu_fin" ] ||
@@ -175,10 +179,14 @@ transferer linux-vers-windows "$n_linux" "$(nom_pc "$travail/capture-linux")" \
 # A received folder against its reference capture, and the capture against the profile.
 comparer() {
   python3 - "$@" <<'FIN'
-import hashlib, json, os, subprocess, sys
+import json, os, subprocess, sys
 
 nom, recu, reference, profil = sys.argv[1:5]
 echecs = []
+for chemin in (os.path.join(recu, "controle.json"), os.path.join(recu, "manifest.json")):
+    if not os.path.isfile(chemin):
+        print(f"ÉCHEC : {nom} : pas de {os.path.relpath(chemin, os.path.dirname(recu))}", file=sys.stderr)
+        sys.exit(1)
 
 def fichiers(dossier):
     rels = set()
