@@ -8,14 +8,33 @@ programme_linux=$2
 racine=$3
 tests_main=${4:-}
 
-export KVT_WINEPREFIX=$racine/.cache/wine-croise
+KVT_WINEPREFIX=$(realpath -m -- "$racine/.cache/wine-croise") || exit 1
+export KVT_WINEPREFIX
 export KVT_WINEDEBUG=-all
 unset KVT_TOUT
 temporaire=$(mktemp -d "${TMPDIR:-/tmp}/kvt-croise.XXXXXX") || exit 1
 maison_reelle=${HOME:-}
+profil_unix=""
+# The Wine server stopped; the test's files left neither here nor in the prefix's profile.
 finir() {
   "$racine/outils/wine-essai" --arreter
   rm -rf "$temporaire"
+  if [ -n "$profil_unix" ]; then
+    local nom
+    for nom in Desktop Documents Pictures; do vider_dans_prefixe "$profil_unix/$nom"; done
+    supprimer_dans_prefixe "$profil_unix/AppData/Roaming/Mozilla"
+    supprimer_dans_prefixe "$profil_unix/AppData/Local/Microsoft/Windows/Fonts"
+  fi
+}
+# Deletes a file or folder of the prefix's drive C:, never anything a link of it leads to.
+dans_le_prefixe() {
+  local lieu
+  lieu=$(realpath -m -- "$1") || return 1
+  [ "$lieu" = "$1" ] && [[ $lieu == "$(realpath -m -- "$KVT_WINEPREFIX/drive_c")"/* ]]
+}
+supprimer_dans_prefixe() { if dans_le_prefixe "$1"; then rm -rf -- "$1"; fi; }
+vider_dans_prefixe() {
+  if dans_le_prefixe "$1" && [ -d "$1" ]; then find "$1" -mindepth 1 -maxdepth 1 -exec rm -rf -- {} +; fi
 }
 trap finir EXIT
 # Wine links the profile's Desktop, Documents, Pictures... to the Unix user's own folders: every Wine run
@@ -74,11 +93,16 @@ preparer_profil() {
     echec "profil de Wine introuvable : $profil_unix"
     return 1
   fi
+  if ! dans_le_prefixe "$profil_unix"; then
+    echec "le profil de Wine passe par un lien : $profil_unix"
+    return 1
+  fi
   for nom in Desktop Documents Pictures Music Videos Downloads Temp; do
-    rm -rf "${profil_unix:?}/$nom" # a link is removed, never followed
+    rm -rf -- "${profil_unix:?}/$nom" # a link is removed, never followed
     mkdir "$profil_unix/$nom" || return 1
   done
-  rm -rf "$profil_unix/AppData/Roaming/Mozilla" "$profil_unix/AppData/Local/Microsoft/Windows/Fonts"
+  supprimer_dans_prefixe "$profil_unix/AppData/Roaming/Mozilla"
+  supprimer_dans_prefixe "$profil_unix/AppData/Local/Microsoft/Windows/Fonts"
   for nom in Desktop Documents Pictures Music Videos Downloads; do
     if [ -L "$profil_unix/$nom" ] || [ ! -d "$profil_unix/$nom" ]; then
       echec "$profil_unix/$nom n'est pas un vrai dossier"

@@ -29,9 +29,8 @@ grep -qF "  [Office et pense-bêtes] Polices installées par l'utilisateur — "
   echec "la capture ne prend pas les polices"
 
 preparer_profil || terminer ""
-for valeur in "${!valeurs_polices[@]}"; do
-  wine_essai reg delete "$cle_polices" /v "$valeur" /f >/dev/null 2>&1
-done
+# The key holds only what these tests declared (a new prefix has none).
+wine_essai reg delete "$cle_polices" /f >/dev/null 2>&1
 executer_vers "$temporaire/restauration.txt" wine_essai "$exe" --essai-restaurer "$(chemin_windows "$migration")" "$profil_windows" ||
   echec "la restauration sous Wine finit avec le code $?"
 # The test run's target is never the current profile: the fonts are copied, declared later from the session.
@@ -70,6 +69,7 @@ for valeur in "${!valeurs_polices[@]}"; do
   a_la_ligne "$temporaire/export.txt" "\"$valeur\"=\"$dossier_reg\\\\${valeurs_polices[$valeur]}\"" ||
     echec "la police $valeur n'est pas déclarée sous $cle_polices"
 done
+wine_essai reg delete "$cle_polices" /f >/dev/null 2>&1
 verifier_maison_reelle
 
 terminer "Un profil capturé sous Linux se restaure sous Wine à l'identique, ses polices déclarées"
