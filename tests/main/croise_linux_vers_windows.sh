@@ -43,6 +43,11 @@ for ligne in "  Fichiers — Bureau : 1 fichier(s) copié(s) dans $profil_window
   a_la_ligne "$temporaire/restauration.txt" "$ligne" || echec "ligne absente de la restauration : $ligne"
 done
 bilan_complet "$temporaire/restauration.txt" || echec "le bilan de la restauration n'est pas complet et sans erreur"
+a_la_ligne "$temporaire/restauration.txt" "  rapport : $(chemin_windows "$migration/rapport-essai.html")" ||
+  echec "la restauration ne donne pas le chemin de son rapport"
+for page in rapport-essai.html fiche-essai.html; do
+  [ -s "$migration/$page" ] || echec "la restauration n'a pas écrit $page"
+done
 
 comparer_fichiers_essai "$ancien" "$profil_unix"
 for valeur in "${!valeurs_polices[@]}"; do

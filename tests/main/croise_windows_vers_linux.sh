@@ -26,7 +26,10 @@ fichiers_firefox=(prefs.js places.sqlite bookmarkbackups/bookmarks-2024-01-01.js
 migration=$temporaire/migration
 executer_vers "$temporaire/capture.txt" wine_essai "$exe" --essai-capture "$profil_windows" "$(chemin_windows "$migration")" ||
   echec "la capture sous Wine finit avec le code $?"
-a_la_ligne "$temporaire/capture.txt" "Capture terminée : 8 élément(s)" || echec "la capture ne dit pas « Capture terminée : 8 élément(s) »"
+# Every ticked element of the profile (Wine's own empty folders among them) is in the migration folder.
+elements=$(grep -c '^  \[' "$temporaire/capture.txt")
+a_la_ligne "$temporaire/capture.txt" "Capture terminée : $elements élément(s)" ||
+  echec "la capture ne dit pas « Capture terminée : $elements élément(s) »"
 bilan_complet "$temporaire/capture.txt" || echec "le bilan de la capture n'est pas complet et sans erreur"
 for debut in "  [Fichiers] Bureau — " "  [Fichiers] Documents — " "  [Fichiers] Images — " \
   "  [Navigateurs] Mozilla Firefox (favoris, historique, extensions) — "; do
@@ -55,6 +58,7 @@ for ligne in "  Fichiers — Bureau : 1 fichier(s) copié(s) dans ~/Desktop" \
   "  abîmés : [] ; erreurs : []"; do
   a_la_ligne "$temporaire/restauration.txt" "$ligne" || echec "ligne absente de la restauration : $ligne"
 done
+[ -s "$migration/rapport-linux-essai.html" ] || echec "la restauration n'a pas écrit rapport-linux-essai.html"
 
 comparer_fichiers_essai "$profil_unix" "$maison"
 racine_ff=$maison/.mozilla/firefox
