@@ -23,6 +23,7 @@ finir() {
     local nom
     for nom in Desktop Documents Pictures; do vider_dans_prefixe "$profil_unix/$nom"; done
     supprimer_dans_prefixe "$profil_unix/AppData/Roaming/Mozilla"
+    supprimer_dans_prefixe "$profil_unix/AppData/Local/Google"
     supprimer_dans_prefixe "$profil_unix/AppData/Local/Microsoft/Windows/Fonts"
   fi
 }
@@ -102,6 +103,7 @@ preparer_profil() {
     mkdir "$profil_unix/$nom" || return 1
   done
   supprimer_dans_prefixe "$profil_unix/AppData/Roaming/Mozilla"
+  supprimer_dans_prefixe "$profil_unix/AppData/Local/Google"
   supprimer_dans_prefixe "$profil_unix/AppData/Local/Microsoft/Windows/Fonts"
   for nom in Desktop Documents Pictures Music Videos Downloads; do
     if [ -L "$profil_unix/$nom" ] || [ ! -d "$profil_unix/$nom" ]; then

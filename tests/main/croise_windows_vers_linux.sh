@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A Windows profile (the Wine user's own, on C:) captured into a folder by the Windows program under Wine,
 # then restored by the Linux program into a Linux home: every file is where the Linux restore puts it, byte
-# for byte, both runs say they succeeded, and nothing outside the profile was captured.
+# for byte (a Firefox profile too; Chrome's bookmarks as a page), both runs say they succeeded, and nothing
+# outside the profile was captured.
 #   croise_windows_vers_linux.sh <korvanet-migration.exe> <Linux korvanet-migration> <source tree>
 source "$(dirname "$0")/croise_commun.sh" "$@"
 
@@ -22,6 +23,11 @@ head -c 200000 /dev/urandom >"$firefox/$profil_ff/places.sqlite"
 head -c 5000 /dev/urandom >"$firefox/$profil_ff/bookmarkbackups/bookmarks-2024-01-01.jsonlz4"
 head -c 5000 /dev/urandom >"$firefox/$profil_ff/cache2/entries/0A1B2C3D"
 fichiers_firefox=(prefs.js places.sqlite bookmarkbackups/bookmarks-2024-01-01.jsonlz4)
+# A Chrome profile: on Linux its bookmarks become a page to import.
+chrome="$profil_unix/AppData/Local/Google/Chrome/User Data"
+mkdir -p "$chrome/Default"
+printf '{"roots":{"bookmark_bar":{"children":[{"name":"Impôts","type":"url","url":"https://www.impots.gouv.fr/"}],"name":"Barre de favoris","type":"folder"},"other":{"children":[],"name":"Autres favoris","type":"folder"},"synced":{"children":[],"name":"Favoris sur mobile","type":"folder"}},"version":1}' \
+  >"$chrome/Default/Bookmarks"
 
 migration=$temporaire/migration
 executer_vers "$temporaire/capture.txt" wine_essai "$exe" --essai-capture "$profil_windows" "$(chemin_windows "$migration")" ||
@@ -32,6 +38,7 @@ a_la_ligne "$temporaire/capture.txt" "Capture terminée : $elements élément(s)
   echec "la capture ne dit pas « Capture terminée : $elements élément(s) »"
 bilan_complet "$temporaire/capture.txt" || echec "le bilan de la capture n'est pas complet et sans erreur"
 for debut in "  [Fichiers] Bureau — " "  [Fichiers] Documents — " "  [Fichiers] Images — " \
+  "  [Navigateurs] Google Chrome (favoris, historique, extensions) — " \
   "  [Navigateurs] Mozilla Firefox (favoris, historique, extensions) — "; do
   grep -qF -- "$debut" "$temporaire/capture.txt" || echec "élément absent de la capture : $debut"
 done
@@ -54,6 +61,7 @@ executer_vers "$temporaire/restauration.txt" "$programme_linux" --essai-linux "$
 for ligne in "  Fichiers — Bureau : 1 fichier(s) copié(s) dans ~/Desktop" \
   "  Fichiers — Documents : 6 fichier(s) copié(s) dans ~/Documents" \
   "  Fichiers — Images : 1 fichier(s) copié(s) dans ~/Pictures" \
+  "  Google Chrome : 1 lien(s) favori(s) en HTML dans ~/Migration Windows/Favoris" \
   "  Mozilla Firefox : 6 fichier(s) dans ~/.mozilla/firefox" \
   "  abîmés : [] ; erreurs : []"; do
   a_la_ligne "$temporaire/restauration.txt" "$ligne" || echec "ligne absente de la restauration : $ligne"
@@ -74,6 +82,8 @@ if grep -q '^\[Install' "$racine_ff/profiles.ini" 2>/dev/null ||
   [ "$(grep -cx 'Default=1' "$racine_ff/profiles.ini" 2>/dev/null)" != 1 ]; then
   echec "profiles.ini n'est pas réparé pour Linux"
 fi
+page="$maison/Migration Windows/Favoris/Google Chrome - Default.html"
+grep -qF 'https://www.impots.gouv.fr/' "$page" 2>/dev/null || echec "favoris de Chrome absents de $page"
 verifier_maison_reelle
 
 terminer "Un profil capturé sous Wine se restaure sous Linux à l'identique"
