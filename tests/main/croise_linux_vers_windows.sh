@@ -58,7 +58,7 @@ done
 
 # Restored into the current profile, the fonts are declared.
 KVT_MIGRATION_CROISEE=$(chemin_windows "$migration") executer_vers "$temporaire/polices.txt" \
-  wine_essai "$tests_main" --gtest_filter=CroiseLinuxWindows.* --gtest_color=no ||
+  wine_essai "$tests_main" '--gtest_filter=CroiseLinuxWindows.*' --gtest_color=no ||
   echec "CroiseLinuxWindows finit avec le code $?"
 grep -q '^\[  PASSED  \] 1 test' "$temporaire/polices.txt" || echec "CroiseLinuxWindows n'a pas réussi"
 executer_vers "$temporaire/registre.txt" wine_essai reg query "$cle_polices" || echec "reg query finit avec le code $?"
