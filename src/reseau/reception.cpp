@@ -81,10 +81,9 @@ std::string_view texte_de(std::span<const unsigned char> octets) {
 // One file, from its "fichier" message to its closing message; its bytes go to the writing thread.
 // A failure ends the transfer.
 Resultat<void> recevoir_fichier(Transfert& t, Annonce annonce) {
-  const std::string& rel = annonce.rel;
-  auto cible = chemin_recu(t.dossier, rel);
-  if (!cible) return Erreur{fmt::format("Chemin refusé : {}", rel)};
-  t.progression.detail.ecrire(rel);
+  auto cible = chemin_recu(t.dossier, annonce.rel);
+  if (!cible) return Erreur{fmt::format("Chemin refusé : {}", annonce.rel)};
+  t.progression.detail.ecrire(annonce.rel);
   t.ecriture.ouvrir(std::move(annonce.rel), std::move(*cible), annonce.mtime, annonce.taille);
 
   for (;;) {
