@@ -1,5 +1,6 @@
 #include "capture/capture.h"
 
+#include <mutex>
 #include <set>
 #include <unordered_set>
 #include <system_error>
@@ -143,6 +144,28 @@ struct Capture {
     bool lu = false;  // else it goes the usual way in its turn, where a failure is told
   };
 
+  // Buffers of files read whole and sent, taken again by the next reads: no fresh memory for each
+  // file. Within octets_tampons_lus_max bytes.
+  mutable std::mutex verrou_tampons_lus{};
+  mutable std::vector<std::vector<unsigned char>> tampons_lus{};
+  mutable std::size_t octets_tampons_lus = 0;
+  static constexpr std::size_t octets_tampons_lus_max = 8 * 1024 * 1024;
+
+  std::vector<unsigned char> tampon_lu() const {
+    std::lock_guard<std::mutex> g(verrou_tampons_lus);
+    if (tampons_lus.empty()) return {};
+    std::vector<unsigned char> t = std::move(tampons_lus.back());
+    tampons_lus.pop_back();
+    octets_tampons_lus -= t.capacity();
+    return t;
+  }
+  void rendre_tampon_lu(std::vector<unsigned char> t) const {
+    std::lock_guard<std::mutex> g(verrou_tampons_lus);
+    if (t.capacity() == 0 || octets_tampons_lus + t.capacity() > octets_tampons_lus_max) return;
+    octets_tampons_lus += t.capacity();
+    tampons_lus.push_back(std::move(t));
+  }
+
   // Reads a small file to its end; not read when it fails, is cancelled or has grown past a small file.
   FichierLu lire_entier(const FichierAEnvoyer& f, SourceOuverte& ouverte) const {
     FichierLu lu;
@@ -151,15 +174,22 @@ struct Capture {
     auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture);
     if (!source) return lu;
     // One byte more than announced, so that the end usually comes with the first read.
+    lu.octets = tampon_lu();
     lu.octets.resize(static_cast<std::size_t>(f.taille) + 1);
     std::size_t n = 0;
     for (;;) {
       if (n == lu.octets.size()) {
-        if (n >= seuil_petit_fichier) return FichierLu{};
+        if (n >= seuil_petit_fichier) {
+          rendre_tampon_lu(std::move(lu.octets));
+          return FichierLu{};
+        }
         lu.octets.resize(std::min<std::size_t>(2 * n, seuil_petit_fichier));
       }
       const LectureBloc bloc = (*source)->lire(std::span<unsigned char>(lu.octets).subspan(n));
-      if (bloc.erreur) return FichierLu{};
+      if (bloc.erreur) {
+        rendre_tampon_lu(std::move(lu.octets));
+        return FichierLu{};
+      }
       if (bloc.lus == 0) break;
       n += bloc.lus;
     }
@@ -308,8 +338,9 @@ struct Capture {
         fixer_statut_partage(p, f.rel);
         atelier->attendre(i);
         if (par_lus) {
-          const FichierLu lu = std::move(lus[i]);
+          FichierLu lu = std::move(lus[i]);
           echec = conclure(f, f.rel, lire_et_envoyer(f, f.rel, destination, source_ouverte, &lu), man);
+          rendre_tampon_lu(std::move(lu.octets));
         } else {
           echec = conclure(f, f.rel, std::move(resultats[i]), man);
         }

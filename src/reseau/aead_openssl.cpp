@@ -13,20 +13,52 @@ struct LibererContexte {
 };
 using Contexte = std::unique_ptr<EVP_CIPHER_CTX, LibererContexte>;
 
+struct LibererAlgorithme {
+  void operator()(EVP_CIPHER* a) const { EVP_CIPHER_free(a); }
+};
+
 bool longueur_valide(std::size_t n) { return n <= static_cast<std::size_t>(INT_MAX); }
+
+// The algorithm, looked up once: each lookup takes the providers' locks.
+const EVP_CIPHER* algorithme() {
+  static const std::unique_ptr<EVP_CIPHER, LibererAlgorithme> a(EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr));
+  return a.get();
+}
+
+// One context per thread and direction, set up once with the algorithm and given the key and nonce
+// of each frame: a small frame then costs little more than its bytes. It holds the last frame's key
+// until the thread ends or liberer_aead_du_fil; the channel holds the same key as long anyway.
+struct Contextes {
+  Contexte chiffrement;
+  Contexte dechiffrement;
+};
+thread_local Contextes contextes;
+
+EVP_CIPHER_CTX* contexte(Contexte& c, int chiffrer) {
+  if (c) return c.get();
+  const EVP_CIPHER* a = algorithme();
+  if (!a) return nullptr;
+  Contexte nouveau(EVP_CIPHER_CTX_new());
+  if (!nouveau || EVP_CipherInit_ex(nouveau.get(), a, nullptr, nullptr, nullptr, chiffrer) != 1) return nullptr;
+  c = std::move(nouveau);
+  return c.get();
+}
 
 }  // namespace
 
 bool chiffrer_aead(unsigned char* sortie, const unsigned char* clair, std::size_t n, const NonceAead& nonce,
                    const unsigned char* cle) {
   if (!longueur_valide(n)) return false;
-  Contexte c(EVP_CIPHER_CTX_new());
+  EVP_CIPHER_CTX* c = contexte(contextes.chiffrement, 1);
   int lus = 0;
   int fin = 0;
-  return c && EVP_EncryptInit_ex(c.get(), EVP_chacha20_poly1305(), nullptr, cle, nonce.data()) == 1 &&
-         (n == 0 || EVP_EncryptUpdate(c.get(), sortie, &lus, clair, static_cast<int>(n)) == 1) &&
-         EVP_EncryptFinal_ex(c.get(), sortie + lus, &fin) == 1 &&
-         EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_AEAD_GET_TAG, static_cast<int>(taille_tag_aead), sortie + n) == 1;
+  const bool reussi =
+      c && EVP_EncryptInit_ex(c, nullptr, nullptr, cle, nonce.data()) == 1 &&
+      (n == 0 || EVP_EncryptUpdate(c, sortie, &lus, clair, static_cast<int>(n)) == 1) &&
+      EVP_EncryptFinal_ex(c, sortie + lus, &fin) == 1 &&
+      EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_GET_TAG, static_cast<int>(taille_tag_aead), sortie + n) == 1;
+  if (!reussi) contextes.chiffrement.reset();  // a context in an unknown state is not used again
+  return reussi;
 }
 
 bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::size_t n, const NonceAead& nonce,
@@ -36,13 +68,20 @@ bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::s
   // OpenSSL takes the expected tag through a non-const pointer; it only reads it.
   unsigned char tag[taille_tag_aead];
   for (std::size_t i = 0; i < taille_tag_aead; ++i) tag[i] = chiffre[m + i];
-  Contexte c(EVP_CIPHER_CTX_new());
+  EVP_CIPHER_CTX* c = contexte(contextes.dechiffrement, 0);
   int lus = 0;
   int fin = 0;
-  return c && EVP_DecryptInit_ex(c.get(), EVP_chacha20_poly1305(), nullptr, cle, nonce.data()) == 1 &&
-         EVP_CIPHER_CTX_ctrl(c.get(), EVP_CTRL_AEAD_SET_TAG, static_cast<int>(taille_tag_aead), tag) == 1 &&
-         (m == 0 || EVP_DecryptUpdate(c.get(), sortie, &lus, chiffre, static_cast<int>(m)) == 1) &&
-         EVP_DecryptFinal_ex(c.get(), sortie + lus, &fin) == 1;
+  const bool reussi =
+      c && EVP_DecryptInit_ex(c, nullptr, nullptr, cle, nonce.data()) == 1 &&
+      EVP_CIPHER_CTX_ctrl(c, EVP_CTRL_AEAD_SET_TAG, static_cast<int>(taille_tag_aead), tag) == 1 &&
+      (m == 0 || EVP_DecryptUpdate(c, sortie, &lus, chiffre, static_cast<int>(m)) == 1) &&
+      EVP_DecryptFinal_ex(c, sortie + lus, &fin) == 1;
+  if (!reussi) contextes.dechiffrement.reset();
+  return reussi;
 }
 
-void liberer_aead_du_fil() { OPENSSL_thread_stop(); }
+void liberer_aead_du_fil() {
+  contextes.chiffrement.reset();
+  contextes.dechiffrement.reset();
+  OPENSSL_thread_stop();
+}
