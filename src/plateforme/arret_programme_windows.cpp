@@ -43,16 +43,23 @@ LRESULT CALLBACK procedure_fin_session(HWND fenetre, UINT message, WPARAM w, LPA
   }
 }
 
+constexpr const wchar_t* classe_fin_session = L"KorvanetMigrationFinSession";
+
+// Registered by the caller's thread before any other starts: the first registration loads the window system's
+// driver, and under Wine two threads doing their first one side by side can hang each other.
+bool enregistrer_classe_fin_session() {
+  WNDCLASSW classe{};
+  classe.lpfnWndProc = procedure_fin_session;
+  classe.hInstance = GetModuleHandleW(nullptr);
+  classe.lpszClassName = classe_fin_session;
+  return RegisterClassW(&classe) != 0;
+}
+
 // A hidden top-level window of its own thread: the system tells every top-level window that the session ends
 // (a message-only window would not be told).
 void ecouter_fin_session() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSW classe{};
-  classe.lpfnWndProc = procedure_fin_session;
-  classe.hInstance = instance;
-  classe.lpszClassName = L"KorvanetMigrationFinSession";
-  if (!RegisterClassW(&classe)) return;
-  HWND fenetre = CreateWindowExW(WS_EX_TOOLWINDOW, classe.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+  HWND fenetre = CreateWindowExW(WS_EX_TOOLWINDOW, classe_fin_session, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                  instance, nullptr);
   if (!fenetre) return;
   MSG message;
@@ -66,6 +73,7 @@ void ecouter_fin_session() {
 
 Resultat<void> installer_garde_arret() {
   if (!SetConsoleCtrlHandler(controle_console, TRUE)) return Erreur{texte_derniere_erreur()};
+  if (!enregistrer_classe_fin_session()) return Erreur{texte_derniere_erreur()};
   try {
     std::thread(ecouter_fin_session).detach();
   } catch (const std::system_error& e) {

@@ -12,12 +12,18 @@ resultats=$(mktemp -d)
 trap 'rm -rf "$resultats"' EXIT
 
 "$racine/tests/support/xvfb-essai" -s "-screen 0 1600x1000x24" sh -c '
+  # The prefix made and its server started first: the deadline is for the window alone.
+  "$1" cmd /c exit >"$3/prefixe" 2>&1
   "$1" "$2" >"$3/sortie" 2>&1 &
   p=$!
   if timeout 180 xdotool search --sync --onlyvisible --name "^Korvanet Migration\$" >/dev/null 2>&1; then
     echo >"$3/vue"
   fi
   if kill -0 $p 2>/dev/null; then echo >"$3/vivant"; fi
+  if [ ! -f "$3/vue" ]; then
+    for w in $(xdotool search --name . 2>/dev/null); do echo "fenêtre $w : $(xdotool getwindowname "$w")"; done
+    ps -eo pid,etime,args | grep -i -e wine -e "\.exe" | grep -v grep
+  fi >"$3/etat" 2>&1
   "$1" --arreter
   wait $p 2>/dev/null
   exit 0' sh "$racine/outils/wine-essai" "$exe" "$resultats"
@@ -32,7 +38,7 @@ if [ ! -f "$resultats/vivant" ]; then
   echecs=1
 fi
 if [ "$echecs" -ne 0 ]; then
-  cat "$resultats/sortie" >&2
+  cat "$resultats/prefixe" "$resultats/sortie" "$resultats/etat" >&2
   exit 1
 fi
 echo "La fenêtre du programme Windows s'ouvre sous Wine"
