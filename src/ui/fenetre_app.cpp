@@ -301,11 +301,12 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   file_touches() = {};
   glfwSetErrorCallback(noter_erreur_glfw);
   Coquille c;
-  // The system's light or dark preference, asked on a worker once the window exists and at each return of
-  // the focus; released before the window system.
+  // The system's light or dark preference, asked on a worker at start and at each return of the focus;
+  // released before the window system.
   LecturePreference preference([] { return lire_preference_systeme(); }, [] { glfwPostEmptyEvent(); });
   c.glfw = glfwInit() == GLFW_TRUE;
   if (!c.glfw) return echec("le système de fenêtres ne répond pas");
+  preference.demander();
 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
@@ -333,8 +334,6 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   }
   glfwMakeContextCurrent(c.fenetre);
   glfwSwapInterval(1);
-  // Not before: under Wine, the worker's wake-up racing the window system's first window can hang both.
-  preference.demander();
 
   installer_rappels(c.fenetre);
 
