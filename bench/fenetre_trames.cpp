@@ -77,10 +77,15 @@ int main() {
   fmt::print("{} trames {}, processeur de la mise à jour et des listes de dessin : médiane {:.3f} ms, "
              "99e centile {:.3f} ms, maximum {:.3f} ms\n",
              processeur.size(), nom_ecran(), centile(processeur, 0.5), centile(processeur, 0.99), centile(processeur, 1.0));
+  // Windows counts a thread's processor time by scheduler ticks (10 to 16 ms): there only the mean over the
+  // frames tells the time of one.
+  double somme = 0;
+  for (double t : processeur) somme += t;
+  fmt::print("  processeur moyen par trame : {:.3f} ms\n", somme / static_cast<double>(processeur.size()));
   fmt::print("  même partie en temps écoulé : médiane {:.3f} ms, 99e centile {:.3f} ms\n", centile(interface, 0.5),
              centile(interface, 0.99));
   fmt::print("  rendu OpenGL et échange des tampons (pilote) : médiane {:.3f} ms, 99e centile {:.3f} ms\n",
              centile(rendu, 0.5), centile(rendu, 0.99));
   std::fflush(stdout);
-  std::quick_exit(0);
+  std::_Exit(0);  // outputs flushed; no destructors of the window's workers
 }

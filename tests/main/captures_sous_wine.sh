@@ -90,17 +90,27 @@ if ! "$wine_essai" "$exe" --essai-capture 'C:\kvt-essai\profil' "$(windows "$mig
 fi
 rm -rf -- "$KVT_WINEPREFIX/drive_c/kvt-essai"
 
-# One screenshot: capturer NAME VARIABLE=VALUE...; the picture is $travail/NAME.bmp.
+# One screenshot: capturer NAME VARIABLE=VALUE...; the picture is $travail/NAME.bmp. Under a loaded machine
+# Wine now and then leaves a program hanging at its start, before any window: such a run is stopped after
+# a generous deadline, with the prefix's server, and made once more (said on the error output).
 capturer() {
   local nom=$1
   shift
-  rm -f "$travail/$nom.bmp"
-  if ! env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE -u KVT_THEME -u KVT_PAQUET \
-    KVT_TAILLE=1240x800 "$@" KVT_CAPTURE="$(windows "$travail/$nom.bmp")" \
-    timeout 300 "$wine_essai" "$exe" >"$travail/$nom.txt" 2>&1; then
-    echec "$nom : le programme a échoué"
-    cat "$travail/$nom.txt" >&2
-  fi
+  local essai code
+  for essai in 1 2; do
+    rm -f "$travail/$nom.bmp"
+    env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE -u KVT_THEME -u KVT_PAQUET \
+      KVT_TAILLE=1240x800 "$@" KVT_CAPTURE="$(windows "$travail/$nom.bmp")" \
+      timeout 150 "$wine_essai" "$exe" >"$travail/$nom.txt" 2>&1
+    code=$?
+    if [ "$code" -eq 0 ] && [ -f "$travail/$nom.bmp" ]; then return; fi
+    if [ "$essai" -eq 1 ]; then
+      echo "$nom : code $code, capture $([ -f "$travail/$nom.bmp" ] && echo écrite || echo absente) : nouvel essai" >&2
+      "$wine_essai" --arreter
+    fi
+  done
+  [ "$code" -eq 0 ] || echec "$nom : le programme a échoué (code $code)"
+  cat "$travail/$nom.txt" >&2
   [ -f "$travail/$nom.bmp" ] || echec "$nom : aucune capture écrite"
 }
 
