@@ -90,9 +90,10 @@ if ! "$wine_essai" "$exe" --essai-capture 'C:\kvt-essai\profil' "$(windows "$mig
 fi
 rm -rf -- "$KVT_WINEPREFIX/drive_c/kvt-essai"
 
-# One screenshot: capturer NAME VARIABLE=VALUE...; the picture is $travail/NAME.bmp. Under a loaded machine
-# Wine now and then leaves a program hanging at its start, before any window: such a run is stopped after
-# a generous deadline, with the prefix's server, and made once more (said on the error output).
+# One screenshot: capturer NAME VARIABLE=VALUE...; the picture is $travail/NAME.bmp. Wine 8 now and then
+# leaves a program hanging at its start, in its first window-class registration (win32u waits for ever on
+# its display driver's one-time set-up, before any window): such a run is stopped after a generous deadline,
+# with the prefix's server, and made once more (said on the error output).
 capturer() {
   local nom=$1
   shift
