@@ -93,23 +93,23 @@ rm -rf -- "$KVT_WINEPREFIX/drive_c/kvt-essai"
 # One screenshot: capturer NAME VARIABLE=VALUE...; the picture is $travail/NAME.bmp. Wine 8 now and then
 # leaves a program hanging at its start, in its first window-class registration (win32u waits for ever on
 # its display driver's one-time set-up, before any window): such a run is stopped after a generous deadline,
-# with the prefix's server, and made once more (said on the error output).
+# with the prefix's server, and made again, three times at most (said on the error output). A run that
+# ends, whatever its code, is never made again.
 capturer() {
   local nom=$1
   shift
   local essai code
-  for essai in 1 2; do
+  for essai in 1 2 3; do
     rm -f "$travail/$nom.bmp"
     env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE -u KVT_THEME -u KVT_PAQUET \
       KVT_TAILLE=1240x800 "$@" KVT_CAPTURE="$(windows "$travail/$nom.bmp")" \
-      timeout 150 "$wine_essai" "$exe" >"$travail/$nom.txt" 2>&1
+      timeout 90 "$wine_essai" "$exe" >"$travail/$nom.txt" 2>&1
     code=$?
-    if [ "$code" -eq 0 ] && [ -f "$travail/$nom.bmp" ]; then return; fi
-    if [ "$essai" -eq 1 ]; then
-      echo "$nom : code $code, capture $([ -f "$travail/$nom.bmp" ] && echo écrite || echo absente) : nouvel essai" >&2
-      "$wine_essai" --arreter
-    fi
+    if [ "$code" -ne 124 ] || [ -f "$travail/$nom.bmp" ]; then break; fi
+    echo "$nom : toujours en cours après 90 s, sans capture (essai $essai)" >&2
+    "$wine_essai" --arreter
   done
+  if [ "$code" -eq 0 ] && [ -f "$travail/$nom.bmp" ]; then return; fi
   [ "$code" -eq 0 ] || echec "$nom : le programme a échoué (code $code)"
   cat "$travail/$nom.txt" >&2
   [ -f "$travail/$nom.bmp" ] || echec "$nom : aucune capture écrite"
