@@ -1,7 +1,8 @@
-// The home screen drawn in a real window for 300 frames in a row (bench/fenetre.sh runs it under a virtual
-// X server). Prints the time from the start of the process to the end of the first frame and, over the
-// frames, the processor time of the update with the building of the draw lists (median, 99th percentile,
-// maximum); the OpenGL drawing and the buffer swap are timed apart.
+// The home screen, or the start page that KVT_CAPTURE_PAGE names, drawn in a real window for 300 frames in a
+// row (bench/fenetre.sh runs it under a virtual X server, bench/fenetre_wine.sh its Windows build under Wine).
+// Prints the time from the start of the process to the end of the first frame and, over the frames, the
+// processor time of the update with the building of the draw lists (median, 99th percentile, maximum); the
+// OpenGL drawing and the buffer swap are timed apart.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "main/fenetre.h"
 #include "plateforme/environnement.h"
 #include "ui/application.h"
+#include "ui/mode_capture.h"
 
 namespace {
 
@@ -32,6 +34,19 @@ struct Entrainee final : ApplicationFenetre {
     trame.fermer = trame.numero + 1 >= trames_chauffe + trames_mesurees;
   }
 };
+
+// The screen drawn: the home, or the start page that KVT_CAPTURE_PAGE names.
+const char* nom_ecran() {
+  switch (page_depart(variable_kvt("KVT_CAPTURE_PAGE"))) {
+    case PageDepart::Elements: return "du choix des éléments";
+    case PageDepart::Destination: return "de la destination";
+    case PageDepart::Nettoyage: return "du nettoyage";
+    case PageDepart::Attente: return "de l'attente";
+    case PageDepart::Restaurer: return "du choix de la restauration";
+    case PageDepart::Accueil: break;
+  }
+  return "de l'accueil";
+}
 
 }  // namespace
 
@@ -59,13 +74,18 @@ int main() {
     return 1;
   }
   fmt::print("démarrage jusqu'à la fin de la première trame : {:.0f} ms\n", *premiere_trame * 1e3);
-  fmt::print("{} trames de l'accueil, processeur de la mise à jour et des listes de dessin : médiane {:.3f} ms, "
+  fmt::print("{} trames {}, processeur de la mise à jour et des listes de dessin : médiane {:.3f} ms, "
              "99e centile {:.3f} ms, maximum {:.3f} ms\n",
-             processeur.size(), centile(processeur, 0.5), centile(processeur, 0.99), centile(processeur, 1.0));
+             processeur.size(), nom_ecran(), centile(processeur, 0.5), centile(processeur, 0.99), centile(processeur, 1.0));
+  // Windows counts a thread's processor time by scheduler ticks (10 to 16 ms): there only the mean over the
+  // frames tells the time of one.
+  double somme = 0;
+  for (double t : processeur) somme += t;
+  fmt::print("  processeur moyen par trame : {:.3f} ms\n", somme / static_cast<double>(processeur.size()));
   fmt::print("  même partie en temps écoulé : médiane {:.3f} ms, 99e centile {:.3f} ms\n", centile(interface, 0.5),
              centile(interface, 0.99));
   fmt::print("  rendu OpenGL et échange des tampons (pilote) : médiane {:.3f} ms, 99e centile {:.3f} ms\n",
              centile(rendu, 0.5), centile(rendu, 0.99));
   std::fflush(stdout);
-  std::quick_exit(0);
+  std::_Exit(0);  // outputs flushed; no destructors of the window's workers
 }
