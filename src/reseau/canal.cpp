@@ -483,14 +483,18 @@ Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json)
       canal, GenreTrame::Message, {reinterpret_cast<const unsigned char*>(json.data()), json.size()});
 }
 
-Resultat<nlohmann::json> message_recu(const Resultat<TrameRecue>& trame) {
+namespace {
+
+Resultat<nlohmann::json> message_de(const Resultat<TrameRecue>& trame) {
   if (!trame) return trame.erreur();
   if (trame->genre != static_cast<std::uint8_t>(GenreTrame::Message)) return Erreur{texte_message_inattendu};
   return lire_json<nlohmann::json>(
       std::string_view(reinterpret_cast<const char*>(trame->donnees.data()), trame->donnees.size()));
 }
 
-Resultat<nlohmann::json> recevoir_message(CanalChiffre& canal) { return message_recu(recevoir_trame_chiffree(canal)); }
+}  // namespace
+
+Resultat<nlohmann::json> recevoir_message(CanalChiffre& canal) { return message_de(recevoir_trame_chiffree(canal)); }
 
 Resultat<nlohmann::json> ouvrir_message(CanalChiffre& canal, std::span<const unsigned char> charge) {
   TrameLue& lue = canal.derniere;
@@ -498,6 +502,6 @@ Resultat<nlohmann::json> ouvrir_message(CanalChiffre& canal, std::span<const uns
   std::copy(charge.begin(), charge.end(), lue.chiffre.begin());
   lue.taille = charge.size();
   dechiffrer(lue, canal.compteur_reception, canal.cle_reception);
-  return message_recu(servir(canal, lue));
+  return message_de(servir(canal, lue));
 }
 

@@ -155,7 +155,5 @@ Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json)
 // The JSON value of the next frame: "message inattendu" for another kind, the JSON reader's text when
 // the data is not JSON.
 Resultat<nlohmann::json> recevoir_message(CanalChiffre& canal);
-// The same for a frame already received (or its failure).
-Resultat<nlohmann::json> message_recu(const Resultat<TrameRecue>& trame);
 // The same for a frame whose payload was read apart from the channel (a reader that does not wait).
 Resultat<nlohmann::json> ouvrir_message(CanalChiffre& canal, std::span<const unsigned char> charge);

@@ -123,7 +123,7 @@ constexpr std::uint64_t taille_en_chaine = trames_en_parallele * taille_donnees_
 constexpr std::size_t zones_en_chaine = 4 * trames_en_parallele;
 
 template <class T> Resultat<ZoneTrame> mettre_message(CanalChiffre& canal, std::size_t rang, const T& message) {
-  auto texte = texte_message(message);
+  auto texte = ecrire_json_compact(message);
   if (!texte) return texte.erreur();
   const auto zone = zone_donnees(canal, rang);
   if (texte->size() > zone.size()) return Erreur{texte_chiffrement};

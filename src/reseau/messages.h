@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "commun/json.h"
@@ -81,15 +80,6 @@ template <class V> void champs(V& v, MessageRecu& m) {
   v("abimes", m.abimes);
   v("t", m.t);
 }
-
-// The compact text of these two messages, the same bytes as ecrire_json_compact, written without a
-// tree: one of each goes with every file.
-Resultat<std::string> texte_message(const MessageFichier& m);
-Resultat<std::string> texte_message(const MessageFinFichier& m);
-// The message, when the text is in the exact form those writers give (keys in order, no space, no
-// escape); absent for any other text, which the general reader then reads.
-std::optional<MessageFichier> lire_fichier_compact(std::string_view texte);
-std::optional<MessageFinFichier> lire_fin_fichier_compact(std::string_view texte);
 
 // A message record as compact JSON text (keys in byte order), sent as a frame of kind 0.
 template <class T> Resultat<void> envoyer_message(CanalChiffre& canal, const T& message) {

@@ -58,33 +58,19 @@ struct Transfert {
   EcritureRecue& ecriture;
 };
 
-// What a "fichier" message says; a missing or mistyped field reads as empty or zero.
-struct Annonce {
-  std::string rel;
-  double mtime = 0;
-  std::uint64_t taille = 0;
-};
-
-Annonce annonce_de(const nlohmann::json& message) {
-  Annonce a;
-  a.rel = texte_ou(message, "rel", "");
-  if (auto it = message.find("mtime"); it != message.end() && it->is_number()) a.mtime = it->get<double>();
-  if (auto it = message.find("taille"); it != message.end() && it->is_number_unsigned())
-    a.taille = it->get<std::uint64_t>();
-  return a;
-}
-
-std::string_view texte_de(std::span<const unsigned char> octets) {
-  return {reinterpret_cast<const char*>(octets.data()), octets.size()};
-}
-
 // One file, from its "fichier" message to its closing message; its bytes go to the writing thread.
 // A failure ends the transfer.
-Resultat<void> recevoir_fichier(Transfert& t, Annonce annonce) {
-  auto cible = chemin_recu(t.dossier, annonce.rel);
-  if (!cible) return Erreur{fmt::format("Chemin refusé : {}", annonce.rel)};
-  t.progression.detail.ecrire(annonce.rel);
-  t.ecriture.ouvrir(std::move(annonce.rel), std::move(*cible), annonce.mtime, annonce.taille);
+Resultat<void> recevoir_fichier(Transfert& t, const nlohmann::json& annonce) {
+  const std::string rel = texte_ou(annonce, "rel", "");
+  double mtime = 0;
+  if (auto it = annonce.find("mtime"); it != annonce.end() && it->is_number()) mtime = it->get<double>();
+
+  auto cible = chemin_recu(t.dossier, rel);
+  if (!cible) return Erreur{fmt::format("Chemin refusé : {}", rel)};
+  t.progression.detail.ecrire(rel);
+  std::uint64_t taille = 0;
+  if (auto it = annonce.find("taille"); it != annonce.end() && it->is_number_unsigned()) taille = it->get<std::uint64_t>();
+  t.ecriture.ouvrir(rel, std::move(*cible), mtime, taille);
 
   for (;;) {
     auto trame = recevoir_trame_chiffree(t.canal);
@@ -93,12 +79,9 @@ Resultat<void> recevoir_fichier(Transfert& t, Annonce annonce) {
       return Erreur{fmt::format("Transfert interrompu : {}", trame.texte_erreur())};
     }
     if (trame->genre != static_cast<std::uint8_t>(GenreTrame::Donnees)) {
-      if (auto fin = lire_fin_fichier_compact(texte_de(trame->donnees))) {
-        t.ecriture.fermer(fin->complet, std::move(fin->hash));
-        return succes();
-      }
       nlohmann::json cloture;
-      auto lu = lire_json<nlohmann::json>(texte_de(trame->donnees));
+      auto lu = lire_json<nlohmann::json>(
+          std::string_view(reinterpret_cast<const char*>(trame->donnees.data()), trame->donnees.size()));
       if (lu) cloture = std::move(*lu);
       const bool complet = cloture.is_object() && cloture.contains("complet") && cloture["complet"] == true;
       t.ecriture.fermer(complet, texte_ou(cloture, "hash", ""));
@@ -119,20 +102,11 @@ Resultat<void> recevoir_transfert(Transfert& t) {
   for (;;) {
     // A pause in what arrives: the small files held are written meanwhile.
     if (!trame_prete(t.canal)) t.ecriture.transmettre_petits();
-    auto trame = recevoir_trame_chiffree(t.canal);
-    if (!trame) return Erreur{fmt::format("Transfert interrompu : {}", trame.texte_erreur())};
-    // The announcement of a file, as the old PC writes it, is read without building a tree.
-    if (trame->genre == static_cast<std::uint8_t>(GenreTrame::Message))
-      if (auto m = lire_fichier_compact(texte_de(trame->donnees))) {
-        if (auto r = recevoir_fichier(t, Annonce{std::move(m->rel), m->mtime.value_or(0), m->taille}); !r) return r;
-        if (auto r = t.ecriture.echec(); !r) return r;
-        continue;
-      }
-    auto message = message_recu(trame);
+    auto message = recevoir_message(t.canal);
     if (!message) return Erreur{fmt::format("Transfert interrompu : {}", message.texte_erreur())};
     const std::string genre = texte_ou(*message, "t", "");
     if (genre == "fichier") {
-      if (auto r = recevoir_fichier(t, annonce_de(*message)); !r) return r;
+      if (auto r = recevoir_fichier(t, *message); !r) return r;
       if (auto r = t.ecriture.echec(); !r) return r;
     } else if (genre == "fin") {
       if (auto r = t.ecriture.terminer(); !r) return r;
