@@ -26,13 +26,15 @@ const KNOWNFOLDERID& identifiant(DossierSysteme d) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> dossier_connu_systeme(DossierSysteme d) {
+std::optional<std::filesystem::path> chemin_dossier_connu(const GUID& identifiant) {
   PWSTR chemin = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(identifiant(d), KF_FLAG_DEFAULT, nullptr, &chemin);
+  const HRESULT hr = SHGetKnownFolderPath(identifiant, KF_FLAG_DEFAULT, nullptr, &chemin);
   std::optional<std::filesystem::path> r;
   if (SUCCEEDED(hr) && chemin) r = std::filesystem::path(std::wstring(chemin));
   CoTaskMemFree(chemin);
   return r;
 }
+
+std::optional<std::filesystem::path> dossier_connu_systeme(DossierSysteme d) { return chemin_dossier_connu(identifiant(d)); }
 
 #endif

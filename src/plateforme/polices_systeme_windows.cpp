@@ -5,16 +5,10 @@
 #include "plateforme/win32.h"
 
 #include <knownfolders.h>
-#include <shlobj.h>
-
-#include <string>
 
 std::optional<std::filesystem::path> dossier_polices_systeme() {
-  PWSTR chemin = nullptr;
-  const HRESULT hr = SHGetKnownFolderPath(FOLDERID_Fonts, KF_FLAG_DEFAULT, nullptr, &chemin);
-  std::optional<std::filesystem::path> r;
-  if (SUCCEEDED(hr) && chemin && *chemin) r = std::filesystem::path(std::wstring(chemin));
-  CoTaskMemFree(chemin);
+  auto r = chemin_dossier_connu(FOLDERID_Fonts);
+  if (r && r->empty()) return std::nullopt;
   return r;
 }
 

@@ -53,6 +53,9 @@ inline double secondes_de_filetime(const FILETIME& ft) {
   return secondes_date_fichier(t / 10000000, (t % 10000000) * 100);
 }
 
+// The path of a known folder (a FOLDERID_ value) as the system gives it.
+std::optional<std::filesystem::path> chemin_dossier_connu(const GUID& identifiant);
+
 // What a folder's entry says of itself (attributes, reparse tag, size, last write), as the layer's record.
 AttributsFichier attributs_windows(DWORD attributs, DWORD etiquette, std::uint64_t taille, const FILETIME& ecriture);
 
