@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "plateforme/apparence_systeme.h"
+#include "plateforme/modules_systeme.h"
 #include "plateforme/temps_processeur.h"
 #include "ui/lecture_preference.h"
 
@@ -306,6 +307,8 @@ Resultat<void> lancer_fenetre(std::string_view nom_application, const OptionsFen
   LecturePreference preference([] { return lire_preference_systeme(); }, [] { glfwPostEmptyEvent(); });
   c.glfw = glfwInit() == GLFW_TRUE;
   if (!c.glfw) return echec("le système de fenêtres ne répond pas");
+  // The window system frees the game-controller modules it loaded when it stops: they stay.
+  garder_modules_manettes();
   preference.demander();
 
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

@@ -1,0 +1,7 @@
+#ifndef _WIN32
+
+#include "plateforme/modules_systeme.h"
+
+void garder_modules_manettes() {}
+
+#endif
