@@ -423,7 +423,8 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
                        std::shared_ptr<Partage<std::string>> code_courant, std::shared_ptr<Expediteur> expediteur,
                        ProgressionPartagee progression, std::shared_ptr<std::atomic<std::uint32_t>> codes_faux,
                        std::shared_ptr<std::atomic<std::uint32_t>> ecartees,
-                       std::shared_ptr<ConnexionEnCours> connexion, ReglagesReception reglages) {
+                       std::shared_ptr<ConnexionEnCours> connexion, std::shared_ptr<ReveilBalise> reveil_balise,
+                       ReglagesReception reglages) {
   Partages partages{*arret, *code_courant, *codes_faux, *ecartees, *connexion, *progression};
   auto appaire = attendre_expediteur(ecouteur, partages, reglages);
   if (!appaire) return;
@@ -436,6 +437,7 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
   std::uint64_t total = 0;
   if (auto it = bonjour.find("total"); it != bonjour.end() && it->is_number_unsigned()) total = it->get<std::uint64_t>();
   expediteur->ecrire(fmt::format("{} ({})", texte_ou(bonjour, "pc", "?"), ip));
+  reveil_balise->lever();  // paired: no more beacons
   progression->total.store(total);
 
   std::optional<std::string> issue;
@@ -498,15 +500,18 @@ Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, Progressio
   r.fils = std::make_unique<FilsReception>();
   r.fils->arret = r.arret;
   r.fils->connexion = std::make_shared<ConnexionEnCours>();
-  if (reglages.avec_balise) r.fils->balise = std::thread(balise_decouverte, r.arret, r.expediteur, reglages.balise);
+  r.fils->reveil_balise = std::make_shared<ReveilBalise>();
+  if (reglages.avec_balise)
+    r.fils->balise = std::thread(balise_decouverte, r.arret, r.expediteur, reglages.balise, r.fils->reveil_balise);
   r.fils->reception = std::thread(reception_directe, dossier, r.arret, std::move(*ecouteur), r.code_courant,
                                   r.expediteur, std::move(progression), r.codes_faux, r.connexions_ecartees,
-                                  r.fils->connexion, reglages);
+                                  r.fils->connexion, r.fils->reveil_balise, reglages);
   return r;
 }
 
 FilsReception::~FilsReception() {
   if (arret) arret->store(true);
+  if (reveil_balise) reveil_balise->lever();
   if (connexion) connexion->avec([](std::optional<Socket>& c) {
       if (c) couper_reception(*c);
     });
