@@ -463,8 +463,10 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
 void delai_reception_transfert(Socket& socket, int delai_ms) { (void)fixer_delai_reception(socket, delai_ms); }
 
 std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view rel) {
-  fs::path chemin = dossier;
-  bool un_composant = false;
+  // The components kept, joined by '/', then made a path once: a path grown component by component
+  // parses itself again at each one.
+  std::string relatif;
+  relatif.reserve(rel.size());
   std::size_t debut = 0;
   while (debut <= rel.size()) {
     std::size_t fin = rel.find_first_of("\\/", debut);
@@ -474,11 +476,13 @@ std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view re
     if (composant.empty() || composant == ".") continue;
     if (defaut_composant(composant, {.vide_ou_point = true, .texte_libre = true}) != DefautComposant::Aucun)
       return std::nullopt;
-    chemin /= chemin_utf8(composant);
-    un_composant = true;
+    if (!relatif.empty()) relatif += '/';
+    relatif += composant;
   }
-  if (!un_composant) return std::nullopt;
-  return chemin;
+  if (relatif.empty()) return std::nullopt;
+  fs::path chemin = chemin_utf8(relatif);
+  chemin.make_preferred();  // Windows' own separator, as the components appended one by one had
+  return dossier / chemin;
 }
 
 Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, ProgressionPartagee progression,
