@@ -3,8 +3,8 @@
 # "--essai-envoyer" to "--essai-recevoir" over 127.0.0.1 against "--essai-capture" of the same tree into
 # a folder, on two trees made here (A = 4 files of 512 MiB, B = 20,000 files of 8 KiB in 200 folders).
 # Prints the times of each round and, over the rounds, the best of each and the ratio (time until the
-# receiver has finished / time of the folder capture), and the peak memory of each side. Never fails on
-# the figures.
+# receiver has finished / time of the folder capture), each side's own times (elapsed, user, system, taken
+# from its fastest round) and the peak memory of each side. Never fails on the figures.
 # Usage (as root): bench/reseau.sh [executable] [work folder]
 set -euo pipefail
 if [ -z "${KVT_BENCH_ISOLE:-}" ]; then
@@ -33,19 +33,19 @@ capture() {
   rm -rf "$travail/capture_$nom"
 }
 
-# One transfer over loopback, until the receiver has finished: sets t_net and writes mem_envoyer and
-# mem_recevoir.
+# One transfer over loopback, until the receiver has finished: sets t_net and writes temps_envoyer and
+# temps_recevoir (elapsed, user and system seconds, peak kilobytes).
 transfert() {
   sync
   local fifo="$travail/recepteur" recepteur code debut
   rm -f "$fifo"
   mkfifo "$fifo"
-  /usr/bin/time -f "%M" -o "$travail/mem_recevoir" "$exe" --essai-recevoir "$travail/recu_$nom" > "$fifo" 2>&1 &
+  /usr/bin/time -f "%e %U %S %M" -o "$travail/temps_recevoir" "$exe" --essai-recevoir "$travail/recu_$nom" > "$fifo" 2>&1 &
   recepteur=$!
   exec 3< "$fifo"
   read -r _ code <&3
   debut=$(maintenant)
-  /usr/bin/time -f "%M" -o "$travail/mem_envoyer" "$exe" --essai-envoyer "$profil" 127.0.0.1 "$code" \
+  /usr/bin/time -f "%e %U %S %M" -o "$travail/temps_envoyer" "$exe" --essai-envoyer "$profil" 127.0.0.1 "$code" \
     > "$travail/sortie_envoi" 2>&1 || true
   grep -q "Envoi terminé" "$travail/sortie_envoi" || kill "$recepteur" 2> /dev/null || true
   cat <&3 > "$travail/sortie_reception"
@@ -59,21 +59,28 @@ transfert() {
 
 for nom in ${KVT_BENCH_ARBRES:-A B}; do
   preparer_profil "$nom"
-  t_caps=() t_nets=() m_envs=() m_recs=()
+  t_caps=() t_nets=() m_envs=() m_recs=() cotes=()
   for essai in $(seq 1 "$essais"); do
     capture
     transfert
     t_caps+=("$t_cap")
     t_nets+=("$t_net")
-    m_envs+=("$(tail -1 "$travail/mem_envoyer")")
-    m_recs+=("$(tail -1 "$travail/mem_recevoir")")
-    printf '  %s, tour %s : capture dossier %.2f s ; transfert %.2f s (rapport %s)\n' "$nom" "$essai" "$t_cap" "$t_net" \
-      "$(rapport "$t_net" "$t_cap")"
+    read -r e_env u_env s_env m_env < <(tail -1 "$travail/temps_envoyer")
+    read -r e_rec u_rec s_rec m_rec < <(tail -1 "$travail/temps_recevoir")
+    m_envs+=("$m_env")
+    m_recs+=("$m_rec")
+    cote=$(printf 'envoi %.2f s (utilisateur %.2f, système %.2f) ; réception %.2f s (utilisateur %.2f, système %.2f)' \
+      "$e_env" "$u_env" "$s_env" "$e_rec" "$u_rec" "$s_rec")
+    cotes+=("$t_net $cote")
+    printf '  %s, tour %s : capture dossier %.2f s ; transfert %.2f s (rapport %s) ; %s\n' "$nom" "$essai" "$t_cap" "$t_net" \
+      "$(rapport "$t_net" "$t_cap")" "$cote"
   done
   t_cap=$(meilleur "${t_caps[@]}")
   t_net=$(meilleur "${t_nets[@]}")
   printf 'Arbre %s : capture dossier %.2f s ; transfert %.2f s (rapport %s) ; mémoire max envoi %s Mio, réception %s Mio\n' \
     "$nom" "$t_cap" "$t_net" "$(rapport "$t_net" "$t_cap")" "$(( $(plus_grand "${m_envs[@]}") / 1024 ))" \
     "$(( $(plus_grand "${m_recs[@]}") / 1024 ))"
+  # each side's times in the fastest transfer
+  printf '  (transfert le plus rapide : %s)\n' "$(printf '%s\n' "${cotes[@]}" | sort -g | head -1 | cut -d' ' -f2-)"
   rm -rf "$profil"
 done

@@ -1,5 +1,6 @@
 #include "capture/capture.h"
 
+#include <future>
 #include <mutex>
 #include <set>
 #include <unordered_set>
@@ -459,13 +460,19 @@ struct Capture {
     manifeste.nettoyage = options.octets_liberes;
     manifeste.vss = options.avec_cliches;
 
-    if (options.code_protection) {
-      auto temoin = sceller_temoin(*options.code_protection);
-      if (!temoin) return temoin.erreur();
-      manifeste.temoin = std::move(*temoin);
-    }
+    // The witness's key derivation is slow on purpose: it runs beside the elements (its thread is
+    // waited for on every way out), and its outcome is taken for the manifest.
+    std::future<Resultat<std::string>> temoin;
+    if (options.code_protection)
+      temoin = std::async(std::launch::async | std::launch::deferred,
+                          [code = *options.code_protection] { return sceller_temoin(code); });
     for (const auto& e : elements)
       if (auto echec = capturer_element(e)) return Erreur{std::move(*echec)};
+    if (temoin.valid()) {
+      auto scelle = temoin.get();
+      if (!scelle) return scelle.erreur();
+      manifeste.temoin = std::move(*scelle);
+    }
 
     auto exports_scelles = mots_de_passe();
     if (!exports_scelles) return exports_scelles.erreur();

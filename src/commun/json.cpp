@@ -458,21 +458,23 @@ void Lecteur::sauter_valeur() {
   } while (profondeur > 0);
 }
 
-nlohmann::ordered_json Lecteur::valeur_libre() {
+namespace {
+
+template <class J> J construire_valeur(Lecteur& l) {
   // Built with an explicit stack: a deeply nested value cannot exhaust the call stack.
   struct Ouvert {
-    nlohmann::ordered_json valeur;
+    J valeur;
     std::string cle;  // key waiting for its value (objects)
   };
   std::vector<Ouvert> pile;
-  std::optional<nlohmann::ordered_json> resultat;
+  std::optional<J> resultat;
   while (!resultat) {
-    Jeton j = prendre();
+    Jeton j = l.prendre();
     // A value and, in an object, its member's key; a text its heap bytes.
-    compter(sizeof(nlohmann::ordered_json) + octets_texte(j.texte.size()) +
-                (j.genre == Genre::Cle ? sizeof(std::pair<const std::string, nlohmann::ordered_json>) : 0),
-            j);
-    nlohmann::ordered_json v;
+    l.compter(sizeof(J) + octets_texte(j.texte.size()) +
+                  (j.genre == Genre::Cle ? sizeof(std::pair<const std::string, J>) : 0),
+              j);
+    J v;
     switch (j.genre) {
       case Genre::Nul: v = nullptr; break;
       case Genre::Booleen: v = j.booleen; break;
@@ -480,15 +482,15 @@ nlohmann::ordered_json Lecteur::valeur_libre() {
       case Genre::NonSigne: v = j.non_signe; break;
       case Genre::Flottant: v = j.flottant; break;
       case Genre::Texte: v = std::move(j.texte); break;
-      case Genre::DebutObjet: pile.push_back({nlohmann::ordered_json::object(), {}}); continue;
-      case Genre::DebutTableau: pile.push_back({nlohmann::ordered_json::array(), {}}); continue;
+      case Genre::DebutObjet: pile.push_back({J::object(), {}}); continue;
+      case Genre::DebutTableau: pile.push_back({J::array(), {}}); continue;
       case Genre::Cle: pile.back().cle = std::move(j.texte); continue;
       case Genre::FinObjet:
       case Genre::FinTableau:
         v = std::move(pile.back().valeur);
         pile.pop_back();
         break;
-      case Genre::FinTexte: faute("fin du texte au milieu d'une valeur", j);
+      case Genre::FinTexte: l.faute("fin du texte au milieu d'une valeur", j);
     }
     if (pile.empty()) {
       resultat = std::move(v);
@@ -500,6 +502,12 @@ nlohmann::ordered_json Lecteur::valeur_libre() {
   }
   return std::move(*resultat);
 }
+
+}  // namespace
+
+nlohmann::ordered_json Lecteur::valeur_libre() { return construire_valeur<nlohmann::ordered_json>(*this); }
+
+nlohmann::json Lecteur::valeur_libre_triee() { return construire_valeur<nlohmann::json>(*this); }
 
 void Lecteur::faute(std::string description, const Jeton& jeton) const {
   throw Faute{std::move(description), jeton.fin};

@@ -137,8 +137,10 @@ class Lecteur {
   Jeton prendre();
   // Skips one whole value (a nested object or array included).
   void sauter_valeur();
-  // Builds any value from the events (a repeated key keeps its last value).
+  // Builds any value from the events (a repeated key keeps its last value), keys in the text's order or
+  // sorted (json): each built directly, never copied from the other kind.
   nlohmann::ordered_json valeur_libre();
+  nlohmann::json valeur_libre_triee();
   // Counts bytes of records built; a fault at `jeton` past the limit.
   void compter(std::uint64_t octets, const Jeton& jeton);
   [[noreturn]] void faute(std::string description, const Jeton& jeton) const;
@@ -326,7 +328,7 @@ template <class T> void lire_valeur(Lecteur& l, T& valeur) {
   if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
     valeur = l.valeur_libre();
   } else if constexpr (std::is_same_v<T, nlohmann::json>) {
-    valeur = nlohmann::json(l.valeur_libre());
+    valeur = l.valeur_libre_triee();
   } else if constexpr (std::is_same_v<T, std::string>) {
     Jeton j = l.prendre();
     if (j.genre != Genre::Texte) l.type_invalide(j, "un texte");

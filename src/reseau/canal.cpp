@@ -114,6 +114,15 @@ std::uint32_t longueur_lue(const unsigned char* entete) {
          std::uint32_t{entete[3]};
 }
 
+// The read buffer holds the next frame whole.
+bool trame_entiere(const EntreeTampon& e) {
+  if (e.fin - e.debut < 4) return false;
+  return e.fin - e.debut - 4 >= longueur_lue(e.octets.data() + e.debut);
+}
+
+// Small frames decrypted by the reading thread that wake a waiting caller at once.
+constexpr std::size_t trames_par_reveil = 16;
+
 // Takes from the socket what has arrived until the read buffer holds at least `voulu` bytes (and at
 // most `plafond`).
 Resultat<void> remplir_entree(Socket& socket, EntreeTampon& e, std::size_t voulu, std::size_t plafond = taille_entree) {
@@ -266,6 +275,7 @@ struct LectureContinue {
   std::optional<Erreur> erreur;  // what came after the last frame read
   bool arret = false;
   bool lecteur_attend = false;  // the reader waits for room in the ring
+  bool appelant_attend = false;  // the caller waits for its next frame
 
   // Slots of the ring the reader may fill: the frame last given to the caller stays as it is until
   // the caller asks for the next one.
@@ -315,10 +325,18 @@ struct LectureContinue {
     lue.octets_tampons = lue.chiffre.capacity() + lue.clair.capacity();
   }
 
+  // The caller's frame is ready: it is woken (lock held). Small frames decrypted here wake it a batch at
+  // a time, and whenever this thread may stop (for room, or for the network): waking it for each frame
+  // would cost more than the frame.
+  void prevenir_appelant() {
+    if (appelant_attend && nb_lues > nb_servies && dechiffrees[nb_servies % lues.size()]) pret.notify_one();
+  }
+
   void lire() {
     std::unique_lock<std::mutex> l(verrou);
     for (;;) {
       if (!peut_lire() && !arret) {
+        prevenir_appelant();
         lecteur_attend = true;
         place.wait(l, [&] { return arret || reveil_lecteur(); });
         lecteur_attend = false;
@@ -327,6 +345,8 @@ struct LectureContinue {
       const std::uint64_t rang = nb_lues;
       TrameLue& lue = lues[rang % lues.size()];
       dechiffrees[rang % lues.size()] = 0;
+      // The next frame is not whole in the read buffer: the socket may keep this thread waiting.
+      if (!trame_entiere(entree)) prevenir_appelant();
       l.unlock();
       auto taille = lire_trame_tamponnee(socket, entree, lue.chiffre,
                                          [&](std::size_t longueur) { preparer(lue, longueur); });
@@ -348,7 +368,7 @@ struct LectureContinue {
         if (nb_prises + 1 == nb_lues) {
           nb_prises = nb_lues;
           dechiffrees[rang % lues.size()] = 1;
-          if (rang == nb_servies) pret.notify_one();
+          if (nb_lues - nb_servies >= trames_par_reveil) prevenir_appelant();
           continue;
         }
       }
@@ -412,10 +432,12 @@ void demarrer_continu(CanalChiffre& canal) {
 Resultat<TrameRecue> recevoir_en_continu(CanalChiffre& canal) {
   LectureContinue& c = *canal.continu;
   std::unique_lock<std::mutex> l(c.verrou);
+  c.appelant_attend = true;
   c.pret.wait(l, [&] {
     return (c.nb_lues > c.nb_servies && c.dechiffrees[c.nb_servies % c.lues.size()]) ||
            (c.erreur && c.nb_lues == c.nb_servies);
   });
+  c.appelant_attend = false;
   if (c.nb_lues == c.nb_servies) return *c.erreur;
   std::vector<std::vector<unsigned char>> a_liberer;
   if (c.nb_servies > 0) c.liberer(c.lues[(c.nb_servies - 1) % c.lues.size()], a_liberer);

@@ -26,15 +26,22 @@ template <class V> void champs(V& v, MessageBalise& m) {
 
 constexpr std::size_t taille_datagramme_max = 2048;
 
-// Sleeps the given time in short steps, waking early when `arret` goes up.
-void attendre(const std::atomic<bool>& arret, int duree_ms) {
+// Sleeps the given time in short steps, waking early when `arret` goes up, at once when `reveil` does.
+// False when woken by `reveil`.
+bool attendre(const std::atomic<bool>& arret, int duree_ms, ReveilBalise* reveil) {
   const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(duree_ms);
   while (!arret.load()) {
     const auto maintenant = std::chrono::steady_clock::now();
-    if (maintenant >= fin) return;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(fin - maintenant,
-                                                                               std::chrono::milliseconds(100)));
+    if (maintenant >= fin) return true;
+    const auto pas = std::min<std::chrono::steady_clock::duration>(fin - maintenant, std::chrono::milliseconds(100));
+    if (!reveil) {
+      std::this_thread::sleep_for(pas);
+      continue;
+    }
+    std::unique_lock<std::mutex> l(reveil->verrou);
+    if (reveil->signal.wait_for(l, pas, [&] { return reveil->leve; })) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -57,8 +64,16 @@ std::optional<std::string> lire_balise(std::span<const unsigned char> datagramme
   return nom->get<std::string>();
 }
 
+void ReveilBalise::lever() {
+  {
+    std::lock_guard<std::mutex> g(verrou);
+    leve = true;
+  }
+  signal.notify_all();
+}
+
 void balise_decouverte(std::shared_ptr<std::atomic<bool>> arret, std::shared_ptr<Expediteur> expediteur,
-                       ReglagesBalise reglages) {
+                       ReglagesBalise reglages, std::shared_ptr<ReveilBalise> reveil) {
   auto socket = ouvrir_udp({"0.0.0.0", 0});
   if (!socket) return;
   (void)autoriser_diffusion(*socket);
@@ -67,7 +82,7 @@ void balise_decouverte(std::shared_ptr<std::atomic<bool>> arret, std::shared_ptr
   while (!arret->load()) {
     if (expediteur->avec([](const std::optional<std::string>& e) { return e.has_value(); })) break;
     (void)envoyer_datagramme(*socket, reglages.destination, octets);
-    attendre(*arret, reglages.periode_ms);
+    if (!attendre(*arret, reglages.periode_ms, reveil.get())) break;
   }
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,10 +43,19 @@ std::string datagramme_balise(std::string_view nom, std::uint16_t port);
 // The name a datagram announces ("?" when it has none), or absent when it is not a beacon of this program.
 std::optional<std::string> lire_balise(std::span<const unsigned char> datagramme);
 
-// Body of the beacon thread: sends the datagram at once and then every period until `arret` is raised
-// or `expediteur` holds a sender. Every failure is silent.
+// Ends the beacon thread's wait between two datagrams at once (its stop has come, or a sender has
+// paired); without it the thread sees `arret` within 100 ms.
+struct ReveilBalise {
+  std::mutex verrou;
+  std::condition_variable signal;
+  bool leve = false;
+  void lever();
+};
+
+// Body of the beacon thread: sends the datagram at once and then every period until `arret` is raised,
+// `expediteur` holds a sender or `reveil` is raised. Every failure is silent.
 void balise_decouverte(std::shared_ptr<std::atomic<bool>> arret, std::shared_ptr<Expediteur> expediteur,
-                       ReglagesBalise reglages = {});
+                       ReglagesBalise reglages = {}, std::shared_ptr<ReveilBalise> reveil = nullptr);
 
 // Listens on an open socket for the given time; one entry per address, in order of first arrival.
 std::vector<PcDecouvert> ecouter_balises(Socket& socket, int duree_ms);

@@ -423,7 +423,8 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
                        std::shared_ptr<Partage<std::string>> code_courant, std::shared_ptr<Expediteur> expediteur,
                        ProgressionPartagee progression, std::shared_ptr<std::atomic<std::uint32_t>> codes_faux,
                        std::shared_ptr<std::atomic<std::uint32_t>> ecartees,
-                       std::shared_ptr<ConnexionEnCours> connexion, ReglagesReception reglages) {
+                       std::shared_ptr<ConnexionEnCours> connexion, std::shared_ptr<ReveilBalise> reveil_balise,
+                       ReglagesReception reglages) {
   Partages partages{*arret, *code_courant, *codes_faux, *ecartees, *connexion, *progression};
   auto appaire = attendre_expediteur(ecouteur, partages, reglages);
   if (!appaire) return;
@@ -436,6 +437,7 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
   std::uint64_t total = 0;
   if (auto it = bonjour.find("total"); it != bonjour.end() && it->is_number_unsigned()) total = it->get<std::uint64_t>();
   expediteur->ecrire(fmt::format("{} ({})", texte_ou(bonjour, "pc", "?"), ip));
+  reveil_balise->lever();  // paired: no more beacons
   progression->total.store(total);
 
   std::optional<std::string> issue;
@@ -461,8 +463,10 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
 void delai_reception_transfert(Socket& socket, int delai_ms) { (void)fixer_delai_reception(socket, delai_ms); }
 
 std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view rel) {
-  fs::path chemin = dossier;
-  bool un_composant = false;
+  // The components kept, joined by '/', then made a path once: a path grown component by component
+  // parses itself again at each one.
+  std::string relatif;
+  relatif.reserve(rel.size());
   std::size_t debut = 0;
   while (debut <= rel.size()) {
     std::size_t fin = rel.find_first_of("\\/", debut);
@@ -472,11 +476,13 @@ std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view re
     if (composant.empty() || composant == ".") continue;
     if (defaut_composant(composant, {.vide_ou_point = true, .texte_libre = true}) != DefautComposant::Aucun)
       return std::nullopt;
-    chemin /= chemin_utf8(composant);
-    un_composant = true;
+    if (!relatif.empty()) relatif += '/';
+    relatif += composant;
   }
-  if (!un_composant) return std::nullopt;
-  return chemin;
+  if (relatif.empty()) return std::nullopt;
+  fs::path chemin = chemin_utf8(relatif);
+  chemin.make_preferred();  // Windows' own separator, as the components appended one by one had
+  return dossier / chemin;
 }
 
 Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, ProgressionPartagee progression,
@@ -498,15 +504,18 @@ Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, Progressio
   r.fils = std::make_unique<FilsReception>();
   r.fils->arret = r.arret;
   r.fils->connexion = std::make_shared<ConnexionEnCours>();
-  if (reglages.avec_balise) r.fils->balise = std::thread(balise_decouverte, r.arret, r.expediteur, reglages.balise);
+  r.fils->reveil_balise = std::make_shared<ReveilBalise>();
+  if (reglages.avec_balise)
+    r.fils->balise = std::thread(balise_decouverte, r.arret, r.expediteur, reglages.balise, r.fils->reveil_balise);
   r.fils->reception = std::thread(reception_directe, dossier, r.arret, std::move(*ecouteur), r.code_courant,
                                   r.expediteur, std::move(progression), r.codes_faux, r.connexions_ecartees,
-                                  r.fils->connexion, reglages);
+                                  r.fils->connexion, r.fils->reveil_balise, reglages);
   return r;
 }
 
 FilsReception::~FilsReception() {
   if (arret) arret->store(true);
+  if (reveil_balise) reveil_balise->lever();
   if (connexion) connexion->avec([](std::optional<Socket>& c) {
       if (c) couper_reception(*c);
     });

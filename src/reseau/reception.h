@@ -42,6 +42,7 @@ using ConnexionEnCours = Partage<std::optional<Socket>>;
 struct FilsReception {
   std::shared_ptr<std::atomic<bool>> arret;
   std::shared_ptr<ConnexionEnCours> connexion;
+  std::shared_ptr<ReveilBalise> reveil_balise;  // the beacon ends at once, not at its next look
   std::thread balise;
   std::thread reception;
   FilsReception() = default;

@@ -1,6 +1,7 @@
 #include "reseau/canal.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -438,6 +439,44 @@ TEST(Canal, LectureEnAvanceBornee) {
     EXPECT_LE(e.octets_reserve, octets_lus_en_avance / 2);
     EXPECT_GE(plus_de_trames, c.trames_au_moins);
     EXPECT_LE(plus_de_trames, c.trames_au_plus);
+  }
+}
+
+// Frames sent in bursts, the sender waiting before each burst until every frame before it is received:
+// the reading thread hands each frame over without waiting for more, whatever the sizes before it.
+TEST(Canal, RafalesServiesSansAttendreLaSuite) {
+  struct Cas {
+    std::string nom;
+    std::vector<std::vector<std::size_t>> rafales;
+  };
+  std::vector<std::vector<std::size_t>> une_a_une(20, {petite});
+  const std::vector<Cas> cas = {
+      {"petites une à une", une_a_une},
+      {"rafales de petites, puis une seule", {std::vector<std::size_t>(40, petite), {petite},
+                                               std::vector<std::size_t>(17, petite), {petite}, {64}}},
+      {"grandes et petites", {{grande}, {petite}, {grande, petite}, {petite, grande}, {petite}}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto b = bouts_en_continu(9);
+    std::atomic<std::size_t> recues{0};
+    std::thread envoi([&] {
+      std::size_t k = 0;
+      for (const auto& rafale : c.rafales) {
+        EXPECT_TRUE(kvt_test::attendre_que([&] { return recues.load() == k; })) << "trame " << k;
+        for (std::size_t taille : rafale)
+          EXPECT_TRUE(envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, trame_numerotee(k++, taille)).ok());
+      }
+    });
+    std::size_t total = 0;
+    for (const auto& rafale : c.rafales) total += rafale.size();
+    for (std::size_t k = 0; k < total; ++k) {
+      auto recue = recevoir_trame_chiffree(b.nouveau);
+      ASSERT_TRUE(recue.ok()) << k << " : " << recue.texte_erreur();
+      EXPECT_EQ(numero_de(recue->donnees), k);
+      recues.store(k + 1);
+    }
+    envoi.join();
   }
 }
 

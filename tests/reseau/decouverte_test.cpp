@@ -128,6 +128,31 @@ TEST(DecouverteIsolee, ArretDeLaBalise) {
   balise.join();
 }
 
+// Woken, the beacon ends without waiting for its next datagram, its stop flag left down.
+TEST(DecouverteIsolee, ReveilArreteLaBaliseSansAttendre) {
+  KVT_SEULEMENT_ISOLE();
+  auto arret = std::make_shared<std::atomic<bool>>(false);
+  auto expediteur = std::make_shared<Expediteur>();
+  auto reveil = std::make_shared<ReveilBalise>();
+  auto ecoute = ouvrir_udp({"0.0.0.0", port_decouverte});
+  ASSERT_TRUE(ecoute.ok());
+  ASSERT_TRUE(fixer_delai_reception(*ecoute, 5000).ok());
+  ReglagesBalise reglages;
+  reglages.periode_ms = 3'600'000;  // the next datagram in an hour
+  std::atomic<bool> finie{false};
+  std::thread balise([=, &finie] {
+    balise_decouverte(arret, expediteur, reglages, reveil);
+    finie.store(true);
+  });
+  auto d = recevoir_datagramme(*ecoute, 2048);
+  EXPECT_TRUE(d.ok()) << d.texte_erreur();
+  reveil->lever();
+  EXPECT_TRUE(kvt_test::attendre_que([&] { return finie.load(); }));
+  if (!finie.load()) arret->store(true);  // not woken: ends at its next look at the flag
+  balise.join();
+  EXPECT_FALSE(arret->load());
+}
+
 TEST(DecouverteIsolee, PortDejaPrisListeVide) {
   KVT_SEULEMENT_ISOLE();
   auto occupe = ouvrir_udp({"0.0.0.0", port_decouverte});
