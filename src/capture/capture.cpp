@@ -18,6 +18,7 @@
 #include "commun/json.h"
 #include "commun/machine.h"
 #include "commun/octets_secrets.h"
+#include "commun/reserve_tampons.h"
 #include "commun/texte.h"
 #include "elements/controle.h"
 #include "elements/liste_fichiers.h"
@@ -148,23 +149,15 @@ struct Capture {
   // Buffers of files read whole and sent, taken again by the next reads: no fresh memory for each
   // file. Within octets_tampons_lus_max bytes.
   mutable std::mutex verrou_tampons_lus{};
-  mutable std::vector<std::vector<unsigned char>> tampons_lus{};
-  mutable std::size_t octets_tampons_lus = 0;
-  static constexpr std::size_t octets_tampons_lus_max = 8 * 1024 * 1024;
+  mutable ReserveTampons tampons_lus{8 * 1024 * 1024};
 
   std::vector<unsigned char> tampon_lu() const {
     std::lock_guard<std::mutex> g(verrou_tampons_lus);
-    if (tampons_lus.empty()) return {};
-    std::vector<unsigned char> t = std::move(tampons_lus.back());
-    tampons_lus.pop_back();
-    octets_tampons_lus -= t.capacity();
-    return t;
+    return tampons_lus.prendre();
   }
   void rendre_tampon_lu(std::vector<unsigned char> t) const {
     std::lock_guard<std::mutex> g(verrou_tampons_lus);
-    if (t.capacity() == 0 || octets_tampons_lus + t.capacity() > octets_tampons_lus_max) return;
-    octets_tampons_lus += t.capacity();
-    tampons_lus.push_back(std::move(t));
+    (void)tampons_lus.garder(t);
   }
 
   // Reads a small file to its end; not read when it fails, is cancelled or has grown past a small file.

@@ -35,6 +35,8 @@ std::optional<std::filesystem::path> chemin_dossier_connu(const GUID& identifian
   return r;
 }
 
-std::optional<std::filesystem::path> dossier_connu_systeme(DossierSysteme d) { return chemin_dossier_connu(identifiant(d)); }
+std::optional<std::filesystem::path> dossier_connu_systeme(DossierSysteme d) {
+  return chemin_dossier_connu(identifiant(d));
+}
 
 #endif

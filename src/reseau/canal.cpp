@@ -12,6 +12,7 @@
 
 #include "commun/empreinte.h"
 #include "commun/json.h"
+#include "commun/reserve_tampons.h"
 #include "reseau/aead.h"
 #include "reseau/trame.h"
 
@@ -270,8 +271,7 @@ struct LectureContinue {
   std::uint64_t nb_servies = 0;
   std::size_t octets_tenus = 0;  // the charges of the frames held, the one last given to the caller included
   // Large buffers of frames used, for the large frames to come.
-  std::vector<std::vector<unsigned char>> reserve;
-  std::size_t octets_reserve = 0;
+  ReserveTampons reserve{octets_lus_en_avance / 2};
   std::optional<Erreur> erreur;  // what came after the last frame read
   bool arret = false;
   bool lecteur_attend = false;  // the reader waits for room in the ring
@@ -296,11 +296,7 @@ struct LectureContinue {
       std::vector<unsigned char> pris;
       {
         std::lock_guard<std::mutex> g(verrou);
-        if (!reserve.empty()) {
-          pris = std::move(reserve.back());
-          reserve.pop_back();
-          octets_reserve -= pris.capacity();
-        }
+        pris = reserve.prendre();
       }
       // A fresh one is made as large as any frame, so that it serves them all.
       if (pris.size() < longueur) pris.resize(std::max(longueur, taille_trame_max));
@@ -315,12 +311,7 @@ struct LectureContinue {
     lue.charge = 0;
     for (auto* tampon : {&lue.chiffre, &lue.clair}) {
       if (tampon->capacity() < taille_tampon_grand) continue;
-      if (octets_reserve + tampon->capacity() <= octets_lus_en_avance / 2) {
-        octets_reserve += tampon->capacity();
-        reserve.push_back(std::exchange(*tampon, {}));
-      } else {
-        a_liberer.push_back(std::exchange(*tampon, {}));
-      }
+      if (!reserve.garder(*tampon)) a_liberer.push_back(std::exchange(*tampon, {}));
     }
     lue.octets_tampons = lue.chiffre.capacity() + lue.clair.capacity();
   }
@@ -479,7 +470,7 @@ EtatLectureContinue etat_lecture_continue(CanalChiffre& canal) {
   EtatLectureContinue etat;
   etat.trames = static_cast<std::size_t>(c.nb_lues - (c.nb_servies > 0 ? c.nb_servies - 1 : 0));
   etat.octets = c.octets_tenus;
-  etat.octets_reserve = c.octets_reserve;
+  etat.octets_reserve = c.reserve.octets();
   for (const auto& lue : c.lues) etat.octets_anneau += lue.octets_tampons;
   etat.attend_place = c.lecteur_attend;
   return etat;

@@ -33,8 +33,6 @@ constexpr std::size_t petits_par_lot = 16;
 constexpr std::size_t octets_par_lot = 256 * 1024;
 // Free buffers taken at once for the receiving thread.
 constexpr std::size_t libres_par_prise = 8;
-// Bytes of buffers kept for reuse.
-constexpr std::size_t octets_libres_max = 16 * 1024 * 1024;
 // Files announced this small are held whole and written side by side; one that grows past the
 // second size goes on as a large one.
 constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
@@ -255,11 +253,7 @@ void EcritureRecue::interrompre() {
 std::vector<unsigned char> EcritureRecue::tampon_libre() {
   if (libres_pris_.empty()) {
     std::lock_guard<std::mutex> g(verrou_);
-    for (std::size_t i = 0; i < libres_par_prise && !libres_.empty(); ++i) {
-      octets_libres_ -= libres_.back().capacity();
-      libres_pris_.push_back(std::move(libres_.back()));
-      libres_.pop_back();
-    }
+    for (std::size_t i = 0; i < libres_par_prise && !libres_.vide(); ++i) libres_pris_.push_back(libres_.prendre());
   }
   if (libres_pris_.empty()) return {};
   auto t = std::move(libres_pris_.back());
@@ -298,9 +292,7 @@ std::vector<std::string> EcritureRecue::abimes() {
 }
 
 void EcritureRecue::garder_libre(std::vector<unsigned char> tampon) {
-  if (tampon.capacity() == 0 || octets_libres_ + tampon.capacity() > octets_libres_max) return;
-  octets_libres_ += tampon.capacity();
-  libres_.push_back(std::move(tampon));
+  (void)libres_.garder(tampon);
 }
 
 void EcritureRecue::retirer_faits() {

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "commun/reserve_tampons.h"
 #include "plateforme/dossier_ouvert.h"
 #include "plateforme/fichier_partiel.h"
 #include "socle/resultat.h"
@@ -147,8 +148,7 @@ class EcritureRecue {
   std::uint64_t deposes_ = 0;
   std::uint64_t faits_ = 0;    // by the writing thread
   std::uint64_t haches_ = 0;   // by the hashing thread
-  std::vector<std::vector<unsigned char>> libres_;
-  std::size_t octets_libres_ = 0;  // their capacity
+  ReserveTampons libres_{16 * 1024 * 1024};  // buffers of written bytes, for the next ones
   std::optional<std::string> echec_;
   std::uint64_t numero_echec_ = 0;  // the rank of the file that failed
   std::vector<std::string> abimes_;
