@@ -26,8 +26,7 @@ export KVT_WINEPREFIX="${KVT_WINEPREFIX_BANC:-$racine/.cache/wine-banc}" KVT_WIN
 wine_essai="$racine/outils/wine-essai"
 trap 'rm -rf "$travail"; rm -f "$KVT_WINEPREFIX/dosdevices/x:"; "$wine_essai" --arreter' EXIT
 
-# A path of this machine as Wine's Z: shows it.
-chemin_z() { printf 'Z:%s' "${1//\//\\}"; }
+source "$racine/tests/support/prefixe_wine.sh"  # chemin_z
 
 # seconds of a command (dirty pages of the run before are flushed first, so that no run pays for another's
 # writes); its outputs in $travail/sortie

@@ -25,18 +25,8 @@ wine_essai=$1
 windows=$2
 linux=$3
 travail=$4
-"$wine_essai" cmd /c exit 0 >/dev/null 2>&1
-if ! grep -q '^"z:"="network"' "$KVT_WINEPREFIX/system.reg"; then
-  "$wine_essai" reg add 'HKLM\Software\Wine\Drives' /v z: /d network /f >/dev/null 2>&1
-  "$wine_essai" --arreter
-fi
-utilisateur=$KVT_WINEPREFIX/drive_c/users/$(id -un)
-for dossier in "$utilisateur"/*; do
-  if [ -L "$dossier" ]; then
-    rm -f -- "$dossier"
-    mkdir -- "$dossier"
-  fi
-done
+source "$5/tests/support/prefixe_wine.sh"
+preparer_prefixe_wine
 # The same profile for both systems: documents, pictures, the desktop, a few application-data folders.
 remplir() {
   local p=$1
@@ -64,4 +54,4 @@ if [ -n "$linux" ]; then
 fi
 SCRIPT
 "$racine/tests/support/xvfb-essai" -s "-screen 0 1600x1000x24" \
-  bash "$travail/mesurer.sh" "$wine_essai" "$windows" "$linux" "$travail"
+  bash "$travail/mesurer.sh" "$wine_essai" "$windows" "$linux" "$travail" "$racine"

@@ -24,14 +24,13 @@ travail=$(mktemp -d "${TMPDIR:-/tmp}/captures-wine.XXXXXX")
 export HOME=$travail/maison
 mkdir -p "$HOME"
 wine_essai=$racine/outils/wine-essai
+source "$racine/tests/support/prefixe_wine.sh"
 fin() {
   "$wine_essai" --arreter
   rm -rf "$travail"
 }
 trap fin EXIT
 
-# A path of this machine as Wine names it (drive Z: is the root).
-windows() { printf 'Z:%s' "${1//\//\\}"; }
 
 echecs=0
 echec() {
@@ -39,22 +38,8 @@ echec() {
   echecs=1
 }
 
-# The prefix, made on first use; its user's folders real ones.
-"$wine_essai" cmd /c exit 0 >/dev/null 2>&1 || { echo "ÉCHEC : préfixe Wine $KVT_WINEPREFIX inutilisable" >&2; exit 1; }
-utilisateur=$KVT_WINEPREFIX/drive_c/users/$(id -un)
-[ -d "$utilisateur" ] || { echo "ÉCHEC : profil Wine absent ($utilisateur)" >&2; exit 1; }
-# Wine's drive Z: is this machine's whole file system: a network drive, which no element choice goes through
-# (read when the server starts).
-if ! grep -q '^"z:"="network"' "$KVT_WINEPREFIX/system.reg"; then
-  "$wine_essai" reg add 'HKLM\Software\Wine\Drives' /v z: /d network /f >/dev/null 2>&1
-  "$wine_essai" --arreter
-fi
-for dossier in "$utilisateur"/*; do
-  if [ -L "$dossier" ]; then
-    rm -f -- "$dossier"
-    mkdir -- "$dossier"
-  fi
-done
+# The prefix, made on first use; its user's folders real ones, its drive Z: a network drive.
+preparer_prefixe_wine || exit 1
 # The profile's files, the same at each run.
 for dossier in Documents Pictures Desktop Videos Music Downloads; do
   rm -rf -- "${utilisateur:?}/$dossier"
@@ -83,7 +68,7 @@ head -c 5000 /dev/zero >"$profil/Pictures/photo.jpg"
 printf '{"roots": {"bookmark_bar": {"children": [{"type": "url", "name": "Banque", "url": "https://banque.example"}]}}}' \
   >"$profil/AppData/Local/Google/Chrome/User Data/Default/Bookmarks"
 migration=$travail/Migration_VIEUX-PC_Marie
-if ! "$wine_essai" "$exe" --essai-capture 'C:\kvt-essai\profil' "$(windows "$migration")" ABCD-EFGH \
+if ! "$wine_essai" "$exe" --essai-capture 'C:\kvt-essai\profil' "$(chemin_z "$migration")" ABCD-EFGH \
   >"$travail/essai-capture.txt" 2>&1 || [ ! -f "$migration/manifest.json" ]; then
   echec "--essai-capture n'a pas fait le dossier de migration"
   cat "$travail/essai-capture.txt" >&2
@@ -98,7 +83,7 @@ capturer() {
   local code
   rm -f "$travail/$nom.bmp"
   env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE -u KVT_THEME -u KVT_PAQUET \
-    KVT_TAILLE=1240x800 "$@" KVT_CAPTURE="$(windows "$travail/$nom.bmp")" \
+    KVT_TAILLE=1240x800 "$@" KVT_CAPTURE="$(chemin_z "$travail/$nom.bmp")" \
     timeout 240 "$wine_essai" "$exe" >"$travail/$nom.txt" 2>&1
   code=$?
   if [ "$code" -eq 0 ] && [ -f "$travail/$nom.bmp" ]; then return; fi
@@ -117,7 +102,7 @@ for theme in clair sombre; do
   capturer "elements-$theme" KVT_THEME=$theme KVT_CAPTURE_PAGE=elements
   capturer "destination-$theme" KVT_THEME=$theme KVT_CAPTURE_PAGE=destination
   capturer "choix-restauration-$theme" KVT_THEME=$theme KVT_CAPTURE_PAGE=restaurer \
-    KVT_PAQUET="$(windows "$migration")"
+    KVT_PAQUET="$(chemin_z "$migration")"
 done
 # The automatic theme: no KVT_THEME, no interface.json, the registry's preference.
 "$wine_essai" reg add "$cle" /v AppsUseLightTheme /t REG_DWORD /d 0 /f >/dev/null 2>&1

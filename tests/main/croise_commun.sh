@@ -52,8 +52,7 @@ echec() {
 
 wine_essai() { "$racine/outils/wine-essai" "$@"; }
 
-# A folder of this machine as the Windows program names it (Wine's drive Z: is the whole tree).
-chemin_windows() { printf 'Z:%s' "${1//\//\\}"; }
+source "$racine/tests/support/prefixe_wine.sh"  # chemin_z
 
 # Runs a command, its outputs (carriage returns dropped) into the file $1; the command's exit code.
 executer_vers() {

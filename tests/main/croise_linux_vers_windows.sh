@@ -31,7 +31,7 @@ grep -qF "  [Office et pense-bêtes] Polices installées par l'utilisateur — "
 preparer_profil || terminer ""
 # The key holds only what these tests declared (a new prefix has none).
 wine_essai reg delete "$cle_polices" /f >/dev/null 2>&1
-executer_vers "$temporaire/restauration.txt" wine_essai "$exe" --essai-restaurer "$(chemin_windows "$migration")" "$profil_windows" ||
+executer_vers "$temporaire/restauration.txt" wine_essai "$exe" --essai-restaurer "$(chemin_z "$migration")" "$profil_windows" ||
   echec "la restauration sous Wine finit avec le code $?"
 # The test run's target is never the current profile: the fonts are copied, declared later from the session.
 for ligne in "  Fichiers — Bureau : 1 fichier(s) copié(s) dans $profil_windows\\Desktop" \
@@ -43,7 +43,7 @@ for ligne in "  Fichiers — Bureau : 1 fichier(s) copié(s) dans $profil_window
   a_la_ligne "$temporaire/restauration.txt" "$ligne" || echec "ligne absente de la restauration : $ligne"
 done
 bilan_complet "$temporaire/restauration.txt" || echec "le bilan de la restauration n'est pas complet et sans erreur"
-a_la_ligne "$temporaire/restauration.txt" "  rapport : $(chemin_windows "$migration/rapport-essai.html")" ||
+a_la_ligne "$temporaire/restauration.txt" "  rapport : $(chemin_z "$migration/rapport-essai.html")" ||
   echec "la restauration ne donne pas le chemin de son rapport"
 for page in rapport-essai.html fiche-essai.html; do
   [ -s "$migration/$page" ] || echec "la restauration n'a pas écrit $page"
@@ -57,7 +57,7 @@ for valeur in "${!valeurs_polices[@]}"; do
 done
 
 # Restored into the current profile, the fonts are declared.
-KVT_MIGRATION_CROISEE=$(chemin_windows "$migration") executer_vers "$temporaire/polices.txt" \
+KVT_MIGRATION_CROISEE=$(chemin_z "$migration") executer_vers "$temporaire/polices.txt" \
   wine_essai "$tests_main" '--gtest_filter=CroiseLinuxWindows.*' --gtest_color=no ||
   echec "CroiseLinuxWindows finit avec le code $?"
 grep -q '^\[  PASSED  \] 1 test' "$temporaire/polices.txt" || echec "CroiseLinuxWindows n'a pas réussi"
@@ -66,7 +66,7 @@ a_la_ligne "$temporaire/registre.txt" \
   "    DejaVuSans (TrueType)    REG_SZ    $profil_windows\\AppData\\Local\\Microsoft\\Windows\\Fonts\\DejaVuSans.ttf" ||
   echec "reg query ne montre pas DejaVuSans (TrueType)"
 # The console's code page is not UTF-8: the accented name is read from an export (UTF-16).
-wine_essai reg export "$cle_polices" "$(chemin_windows "$temporaire/polices.reg")" /y >/dev/null 2>&1 ||
+wine_essai reg export "$cle_polices" "$(chemin_z "$temporaire/polices.reg")" /y >/dev/null 2>&1 ||
   echec "reg export finit avec le code $?"
 iconv -f UTF-16 -t UTF-8 "$temporaire/polices.reg" 2>/dev/null | tr -d '\r' >"$temporaire/export.txt"
 dossier_reg=${profil_windows//\\/\\\\}\\\\AppData\\\\Local\\\\Microsoft\\\\Windows\\\\Fonts

@@ -30,7 +30,7 @@ printf '{"roots":{"bookmark_bar":{"children":[{"name":"Impôts","type":"url","ur
   >"$chrome/Default/Bookmarks"
 
 migration=$temporaire/migration
-executer_vers "$temporaire/capture.txt" wine_essai "$exe" --essai-capture "$profil_windows" "$(chemin_windows "$migration")" ||
+executer_vers "$temporaire/capture.txt" wine_essai "$exe" --essai-capture "$profil_windows" "$(chemin_z "$migration")" ||
   echec "la capture sous Wine finit avec le code $?"
 # Every ticked element of the profile (Wine's own empty folders among them) is in the migration folder.
 elements=$(grep -c '^  \[' "$temporaire/capture.txt")
