@@ -34,8 +34,10 @@ struct LecturePreference {
     PreferenceSysteme valeur = PreferenceSysteme::Aucune;
     std::uint64_t lectures = 0;
     bool en_cours = false;
-    bool relire = false;
+    bool relire = false;  // one more read asked after the one under way (the end of the object takes it back)
   };
+  // The shared state, which outlives the object while its worker runs.
+  std::shared_ptr<const Etat> etat() const { return etat_; }
 
  private:
   std::function<PreferenceSysteme()> lire_;

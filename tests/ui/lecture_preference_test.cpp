@@ -98,7 +98,19 @@ TEST(LecturePreference, FinPendantUneLecture) {
     p.demander();
     ASSERT_TRUE(lecteur.attendre_entrees(1));
     p.demander();  // asked again, then the window closes
-    lacheur = std::thread([&] { lecteur.lacher(); });
+    const auto etat = p.etat();
+    const auto relire = [etat] {
+      std::lock_guard<std::mutex> l(etat->verrou);
+      return etat->relire;
+    };
+    ASSERT_TRUE(relire());
+    // The read under way ends once the closing has taken the second request back (while the first read
+    // is held, nothing else takes it).
+    lacheur = std::thread([&lecteur, relire] {
+      const auto fin = std::chrono::steady_clock::now() + 60s;
+      while (relire() && std::chrono::steady_clock::now() < fin) std::this_thread::yield();
+      lecteur.lacher();
+    });
   }
   lacheur.join();
   std::lock_guard<std::mutex> l(lecteur.m);
