@@ -245,7 +245,8 @@ TEST(EcritureRecue, FichiersApresUnePauseEcritsSansAttendreLaFin) {
     e.ouvrir(rel, dossier / rel, 1'600'000'000.0, 100'000'000);
     ecrire(e, contenu, 4);
     e.fermer(true, empreinte_hex(contenu));
-    ASSERT_TRUE(kvt_test::attendre_que([&] { return fs::exists(dossier / rel); }));
+    // Once it can be opened: on Windows the rename's own handle may still hold the new name a moment.
+    ASSERT_TRUE(kvt_test::attendre_que([&] { return std::ifstream(dossier / rel, std::ios::binary).is_open(); }));
     EXPECT_EQ(lire(dossier / rel), contenu);
   }
   ASSERT_TRUE(e.terminer().ok());
