@@ -238,7 +238,10 @@ TEST(CapturesRestaurationIsolee, AttenteClairEtSombre) {
 // A migration of 50,000 elements whose first names hold line breaks, direction overrides, invisible
 // characters and a megabyte, shown by an OpenGL 3.1 driver (no vertex offsets: 16-bit indices per draw
 // list): the program draws the restore choice and exits normally, light and dark, "Restaurer" in place.
-TEST(CapturesRestauration, NomsHostilesSurOpenGl31) {
+// One test per theme, run side by side: each run is long.
+class CapturesNomsHostiles : public testing::TestWithParam<const char*> {};
+
+TEST_P(CapturesNomsHostiles, SurOpenGl31) {
   kvt_test::EnvironnementRestauration env;
   kvt_test::MigrationEssai m;
   m.manifeste.client = std::string(1 << 20, 'K');
@@ -258,16 +261,18 @@ TEST(CapturesRestauration, NomsHostilesSurOpenGl31) {
     e.taille = std::uint64_t(i) * 4096;
   }
   m.ecrire();
-  for (const char* theme : {"clair", "sombre"}) {
-    const fs::path png = capturer(env.d.chemin, std::string("noms-hostiles-") + theme,
-                                  std::string("MESA_GL_VERSION_OVERRIDE=3.1 KVT_THEME=") + theme +
-                                      " KVT_CAPTURE_PAGE=restaurer KVT_PAQUET=" +
-                                      kvt_test::citer_shell(m.dossier.chemin.string()));
-    const Image im = lire_image(png);
-    ASSERT_EQ(im.largeur, 1240) << theme;
-    const Palette& p = std::string(theme) == "clair" ? palette_claire() : palette_sombre();
-    comparer(im.a(125, 420), p[FondProfond], std::string("barre latérale ") + theme);
-    comparer(im.a(1180, 160), p[FondCarte], std::string("bande d'identité ") + theme);
-    comparer(im.a(287, 712), p[Accent], std::string("bouton Restaurer ") + theme);
-  }
+  const std::string theme = GetParam();
+  const fs::path png = capturer(env.d.chemin, "noms-hostiles-" + theme,
+                                "MESA_GL_VERSION_OVERRIDE=3.1 KVT_THEME=" + theme +
+                                    " KVT_CAPTURE_PAGE=restaurer KVT_PAQUET=" +
+                                    kvt_test::citer_shell(m.dossier.chemin.string()));
+  const Image im = lire_image(png);
+  ASSERT_EQ(im.largeur, 1240);
+  const Palette& p = theme == "clair" ? palette_claire() : palette_sombre();
+  comparer(im.a(125, 420), p[FondProfond], "barre latérale " + theme);
+  comparer(im.a(1180, 160), p[FondCarte], "bande d'identité " + theme);
+  comparer(im.a(287, 712), p[Accent], "bouton Restaurer " + theme);
 }
+
+INSTANTIATE_TEST_SUITE_P(Theme, CapturesNomsHostiles, testing::Values("clair", "sombre"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

@@ -77,26 +77,32 @@ TEST(IconesMasques, UnMasqueParIconeEtParTrait) {
 // Every icon at the sizes and strokes the screens use, at 1 to 3 pixels per point: the same shape as
 // librsvg draws. The two differ by a few per cent of the drawn coverage, on edge pixels and where a filled
 // detail meets a stroke (librsvg lays one over the other); an icon moved by one pixel differs by twice that.
-TEST(IconesMasques, CommeLibrsvgAuxTaillesDesEcrans) {
+// One test per number of pixels per point (tenths), run side by side: together they are long.
+class IconesMasquesEchelle : public testing::TestWithParam<int> {};
+
+TEST_P(IconesMasquesEchelle, CommeLibrsvgAuxTaillesDesEcrans) {
   struct Usage {
     float points;
     float trait;
   };
   const Usage usages[] = {{16, 1.8f}, {18, 1.8f}, {18, 1.7f}, {22, 1.7f}, {34, 1.7f}, {34, 1.8f}, {36, 1.6f},
                           {44, 1.6f}};
+  const float ppp = static_cast<float>(GetParam()) / 10;
   for (const auto& i : jeu_icones())
-    for (const auto& u : usages)
-      for (float ppp : {1.0f, 2.5f, 3.0f}) {
-        const std::uint32_t pixels = pixels_icone(u.points, ppp);
-        const ImageRgba masque = rendre_icone_masques(i.nom, azur, pixels, u.trait);
-        const ImageRgba svg = rendre_svg(document_svg(i.nom, azur, u.trait), pixels);
-        ASSERT_EQ(masque.largeur, pixels);
-        ASSERT_EQ(masque.hauteur, pixels);
-        const Ecart e = ecart_alpha(masque, svg);
-        EXPECT_LT(e.relatif, 0.04) << i.nom << " " << u.points << " pt x " << ppp << ", trait " << u.trait;
-        EXPECT_LE(e.maximum, 100) << i.nom << " " << u.points << " pt x " << ppp << ", trait " << u.trait;
-      }
+    for (const auto& u : usages) {
+      const std::uint32_t pixels = pixels_icone(u.points, ppp);
+      const ImageRgba masque = rendre_icone_masques(i.nom, azur, pixels, u.trait);
+      const ImageRgba svg = rendre_svg(document_svg(i.nom, azur, u.trait), pixels);
+      ASSERT_EQ(masque.largeur, pixels);
+      ASSERT_EQ(masque.hauteur, pixels);
+      const Ecart e = ecart_alpha(masque, svg);
+      EXPECT_LT(e.relatif, 0.04) << i.nom << " " << u.points << " pt x " << ppp << ", trait " << u.trait;
+      EXPECT_LE(e.maximum, 100) << i.nom << " " << u.points << " pt x " << ppp << ", trait " << u.trait;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(IconesMasques, IconesMasquesEchelle, testing::Values(10, 25, 30),
+                         [](const testing::TestParamInfo<int>& info) { return "x" + std::to_string(info.param); });
 
 TEST(IconesMasques, CouleurEtTransparence) {
   const ImageRgba im = rendre_icone_masques("info", Couleur{0xAB, 0x01, 0xFF, 0x10}, 36, 1.8f);
