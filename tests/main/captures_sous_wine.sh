@@ -76,16 +76,29 @@ fi
 rm -rf -- "$KVT_WINEPREFIX/drive_c/kvt-essai"
 
 # One screenshot: capturer NAME VARIABLE=VALUE...; the picture is $travail/NAME.bmp. A run still going after a
-# generous deadline is stopped with the prefix's server.
+# generous deadline is stopped with the prefix's server. Wine starts its desktop process when a program first
+# needs one and waits for it only so long: on a loaded machine the program may find no window system (GLFW's
+# "Failed to create helper window"), or be ended by Wine's server with the desktop (137, no crash report), and
+# the desktop may stay unready for the next ones; the prefix's server and desktop are then stopped and the
+# program run once more.
 capturer() {
   local nom=$1
   shift
-  local code
-  rm -f "$travail/$nom.bmp"
-  env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE -u KVT_THEME -u KVT_PAQUET \
-    KVT_TAILLE=1240x800 "$@" KVT_CAPTURE="$(chemin_z "$travail/$nom.bmp")" \
-    timeout 240 "$wine_essai" "$exe" >"$travail/$nom.txt" 2>&1
-  code=$?
+  local code essai
+  for essai in 1 2; do
+    rm -f "$travail/$nom.bmp"
+    env -u KVT_CAPTURE_PAGE -u KVT_AUTO -u KVT_CAPTURE_APROPOS -u KVT_CAPTURE_IMAGE -u KVT_THEME -u KVT_PAQUET \
+      KVT_TAILLE=1240x800 "$@" KVT_CAPTURE="$(chemin_z "$travail/$nom.bmp")" \
+      timeout 240 "$wine_essai" "$exe" >"$travail/$nom.txt" 2>&1
+    code=$?
+    if [ "$essai" -eq 1 ] && { { [ "$code" -ne 0 ] && grep -q "Failed to create helper window" "$travail/$nom.txt"; } ||
+      { [ "$code" -eq 137 ] && ! grep -q "Unhandled" "$travail/$nom.txt"; }; }; then
+      echo "$nom : pas de bureau Wine, nouvel essai" >&2
+      "$wine_essai" --arreter
+      continue
+    fi
+    break
+  done
   if [ "$code" -eq 0 ] && [ -f "$travail/$nom.bmp" ]; then return; fi
   if [ "$code" -eq 124 ]; then
     echec "$nom : toujours en cours après 240 s"
