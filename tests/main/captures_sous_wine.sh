@@ -31,7 +31,6 @@ fin() {
 }
 trap fin EXIT
 
-
 echecs=0
 echec() {
   echo "ÉCHEC : $*" >&2
@@ -81,6 +80,15 @@ rm -rf -- "$KVT_WINEPREFIX/drive_c/kvt-essai"
 # "Failed to create helper window"), or be ended by Wine's server with the desktop (137, no crash report), and
 # the desktop may stay unready for the next ones; the prefix's server and desktop are then stopped and the
 # program run once more.
+# True when the run failed for want of Wine's desktop (code, output file).
+sans_bureau_wine() {
+  local code=$1 sortie=$2
+  if [ "$code" -eq 137 ]; then
+    ! grep -q "Unhandled" "$sortie"
+  else
+    [ "$code" -ne 0 ] && grep -q "Failed to create helper window" "$sortie"
+  fi
+}
 capturer() {
   local nom=$1
   shift
@@ -91,8 +99,7 @@ capturer() {
       KVT_TAILLE=1240x800 "$@" KVT_CAPTURE="$(chemin_z "$travail/$nom.bmp")" \
       timeout 240 "$wine_essai" "$exe" >"$travail/$nom.txt" 2>&1
     code=$?
-    if [ "$essai" -eq 1 ] && { { [ "$code" -ne 0 ] && grep -q "Failed to create helper window" "$travail/$nom.txt"; } ||
-      { [ "$code" -eq 137 ] && ! grep -q "Unhandled" "$travail/$nom.txt"; }; }; then
+    if [ "$essai" -eq 1 ] && sans_bureau_wine "$code" "$travail/$nom.txt"; then
       echo "$nom : pas de bureau Wine, nouvel essai" >&2
       "$wine_essai" --arreter
       continue

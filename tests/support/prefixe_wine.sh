@@ -3,11 +3,10 @@
 # A path of this machine as the Windows program names it (Wine's drive Z: is the whole tree).
 chemin_z() { printf 'Z:%s' "${1//\//\\}"; }
 
-# preparer_prefixe_wine makes the prefix
-# ($KVT_WINEPREFIX) on first use through outils/wine-essai ($wine_essai), makes its drive Z: (this machine's
-# whole file system) a network drive, which no element choice goes through, and makes real folders of its
-# user's folders that Wine links to the Unix home. Sets $utilisateur, the Wine user's profile folder; fails
-# with a message when the prefix does not answer.
+# Makes the prefix ($KVT_WINEPREFIX) on first use through outils/wine-essai ($wine_essai), makes its drive Z:
+# (this machine's whole file system) a network drive, which no element choice goes through, and makes real
+# folders of its user's folders that Wine links to the Unix home. Sets $utilisateur, the Wine user's profile
+# folder; fails with a message when the prefix does not answer.
 preparer_prefixe_wine() {
   if ! "$wine_essai" cmd /c exit 0 >/dev/null 2>&1; then
     echo "ÉCHEC : préfixe Wine $KVT_WINEPREFIX inutilisable" >&2
