@@ -39,6 +39,7 @@ void Atelier::lancer(std::size_t n, Travail travail, std::size_t avance) {
     lots_faits_.assign(lots_, 0);
     lots_avance_ = avance == 0 ? 0 : std::max<std::size_t>(1, avance / taille_lot_);
     lot_attendu_ = 0;
+    lot_reveil_ = 0;
     exception_ = nullptr;
     arret_ = false;
   }
@@ -50,9 +51,22 @@ void Atelier::attendre(std::size_t i) {
   const std::size_t lot = i / taille_lot_;
   if (lots_avance_ != 0 && lot > lot_attendu_) {
     lot_attendu_ = lot;
-    a_faire_.notify_all();
+    // Threads held back by the advance are woken once half of it is free again, or at once when
+    // the batch waited for is not handed out yet: waking them for each batch costs the caller more
+    // than the batch.
+    if (fils_en_attente_ > 0 && prochain_ < lots_ &&
+        (prochain_ <= lot || lot >= lot_reveil_ + std::max<std::size_t>(1, lots_avance_ / 2))) {
+      lot_reveil_ = lot;
+      l.unlock();
+      a_faire_.notify_all();
+      l.lock();
+    }
   }
-  fait_.wait(l, [&] { return lots_faits_[lot] != 0; });
+  if (lots_faits_[lot] == 0) {
+    appelant_attend_ = true;
+    fait_.wait(l, [&] { return lots_faits_[lot] != 0; });
+    appelant_attend_ = false;
+  }
   if (exception_) std::rethrow_exception(exception_);
 }
 
@@ -60,15 +74,19 @@ void Atelier::arreter() {
   std::unique_lock<std::mutex> l(verrou_);
   arret_ = true;
   prochain_ = lots_;
+  appelant_attend_ = true;
   fait_.wait(l, [&] { return en_cours_ == 0; });
+  appelant_attend_ = false;
 }
 
 void Atelier::travailler(std::size_t fil) {
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
+    ++fils_en_attente_;
     a_faire_.wait(l, [&] {
       return fin_ || (prochain_ < lots_ && (lots_avance_ == 0 || prochain_ <= lot_attendu_ + lots_avance_));
     });
+    --fils_en_attente_;
     if (fin_) return;
     const std::size_t lot = prochain_++;
     ++en_cours_;
@@ -89,7 +107,7 @@ void Atelier::travailler(std::size_t fil) {
     if (exception && !exception_) exception_ = exception;
     lots_faits_[lot] = 1;
     --en_cours_;
-    fait_.notify_all();
+    if (appelant_attend_) fait_.notify_all();
   }
 }
 

@@ -47,6 +47,9 @@ class Atelier {
   std::size_t en_cours_ = 0; // batches handed out and not done
   std::size_t lots_avance_ = 0;  // batches that may be begun past the one waited for; 0: any
   std::size_t lot_attendu_ = 0;  // the batch of the last item waited for
+  std::size_t lot_reveil_ = 0;   // lot_attendu_ when the threads held back were last woken
+  std::size_t fils_en_attente_ = 0;  // threads waiting for a batch (or the end)
+  bool appelant_attend_ = false;     // the caller waits for a batch done (or for the threads to stop)
   std::vector<std::uint8_t> lots_faits_;
   std::exception_ptr exception_;
   std::atomic<bool> arret_{false};  // the list in hand is stopped (read by the threads between items)

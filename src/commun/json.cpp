@@ -287,6 +287,13 @@ Resultat<std::string> json_compact(const nlohmann::json& valeur) { return ecrire
 
 namespace json_detail {
 
+SortieCompacte::SortieCompacte()
+    : serialiseur_(nlohmann::detail::output_adapter<char>(texte), ' ', nlohmann::detail::error_handler_t::strict) {
+  texte.reserve(256);
+}
+
+Erreur erreur_ecriture(const nlohmann::json::exception& e) { return Erreur{sans_prefixe_nlohmann(e.what())}; }
+
 std::vector<char>& FluxJetons::bloc_courant() {
   const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
   if ((taille_ >> bits_bloc) == blocs_.size()) {
@@ -542,3 +549,60 @@ std::string decrire(const Jeton& j) {
 }
 
 }  // namespace json_detail
+
+namespace {
+
+// SAX handler that keeps the top-level members asked for; false at the first fault (its text is made
+// by lire_json, which meets the same one).
+struct LecteurMembres {
+  std::span<const std::string_view> cles;
+  std::vector<nlohmann::json>& valeurs;
+  std::size_t profondeur = 0;
+  bool racine_objet = false;
+  nlohmann::json* cible = nullptr;  // the member whose value comes next
+
+  bool poser(nlohmann::json valeur) {
+    if (profondeur == 1 && cible) *cible = std::move(valeur);
+    if (profondeur == 1) cible = nullptr;
+    return true;
+  }
+  bool null() { return poser(nullptr); }
+  bool boolean(bool b) { return poser(b); }
+  bool number_integer(std::int64_t v) { return poser(v); }
+  bool number_unsigned(std::uint64_t v) { return poser(v); }
+  bool number_float(double v, const std::string&) { return poser(v); }
+  bool string(std::string& s) { return poser(std::move(s)); }
+  bool binary(nlohmann::json::binary_t&) { return false; }
+  bool ouvrir(nlohmann::json vide) {
+    if (profondeur == 0) racine_objet = vide.is_object();
+    poser(std::move(vide));
+    return ++profondeur <= json_profondeur_max;
+  }
+  bool start_object(std::size_t) { return ouvrir(nlohmann::json::object()); }
+  bool start_array(std::size_t) { return ouvrir(nlohmann::json::array()); }
+  bool end_object() { return --profondeur, true; }
+  bool end_array() { return --profondeur, true; }
+  bool key(std::string& k) {
+    if (profondeur != 1 || !racine_objet) return true;
+    cible = nullptr;
+    for (std::size_t i = 0; i < cles.size(); ++i)
+      if (cles[i] == k) cible = &valeurs[i];
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) { return false; }
+};
+
+}  // namespace
+
+Resultat<std::vector<nlohmann::json>> lire_membres(std::string_view texte, std::span<const std::string_view> cles) {
+  std::vector<nlohmann::json> valeurs(cles.size());
+  LecteurMembres l{cles, valeurs};
+  if (!nlohmann::json::sax_parse(texte.data(), texte.data() + texte.size(), &l)) {
+    auto lu = lire_json<nlohmann::json>(texte);
+    if (!lu) return lu.erreur();
+    // Not expected: the same parser accepted it the second time.
+    return Erreur{"lecture JSON impossible"};
+  }
+  if (!l.racine_objet) std::fill(valeurs.begin(), valeurs.end(), nullptr);
+  return valeurs;
+}

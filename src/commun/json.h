@@ -37,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -60,6 +61,13 @@ Resultat<std::string> json_compact(const nlohmann::json& valeur);
 std::string texte_erreur_json(std::string_view texte, const nlohmann::json::parse_error& erreur);
 // The French description alone of any fault nlohmann reports ("erreur de syntaxe dans une valeur : …").
 std::string description_erreur_json(const nlohmann::json::exception& erreur);
+
+// The members of a JSON object under the keys asked for, in the order of `cles`, each as a free value
+// (a missing one null; an object or an array keeps only its kind, empty; a repeated key its last value),
+// the other members skipped, a text that is not an object giving them all null: for short messages
+// read by the thousand, without building the whole value. A text that is not JSON fails with
+// lire_json's own text.
+Resultat<std::vector<nlohmann::json>> lire_membres(std::string_view texte, std::span<const std::string_view> cles);
 
 // How a reading may be limited and followed.
 struct OptionsLectureJson {
@@ -239,6 +247,94 @@ template <class J, class T> J vers_json(const T& valeur) {
   }
 }
 
+// Compact text written straight from the values, every key and scalar through nlohmann's own writer:
+// the bytes of dump() of the tree, without building it. Throws nlohmann's exceptions (invalid UTF-8).
+class SortieCompacte {
+ public:
+  SortieCompacte();
+  SortieCompacte(const SortieCompacte&) = delete;
+  SortieCompacte& operator=(const SortieCompacte&) = delete;
+  void caractere(char c) { texte.push_back(c); }
+  void valeur(const nlohmann::json& v) { serialiseur_.dump(v, false, false, 0); }
+  std::string texte;
+
+ private:
+  nlohmann::detail::serializer<nlohmann::json> serialiseur_;  // writes into texte
+};
+
+// Whether a record declares its keys in ascending byte order, each once: it is then written as it is
+// visited; otherwise through the tree, which sorts them.
+struct ClesEnOrdre {
+  std::string_view derniere;
+  bool premiere = true;
+  bool en_ordre = true;
+  void enregistrement(std::string_view) {}
+  template <class M> void operator()(std::string_view cle, const M&) {
+    if (!premiere && !(derniere < cle)) en_ordre = false;
+    premiere = false;
+    derniere = cle;
+  }
+};
+
+template <class T> void ecrire_compact(SortieCompacte& s, const T& valeur);
+
+struct EcrivainCompact {
+  SortieCompacte& s;
+  bool premier = true;
+  void enregistrement(std::string_view) {}
+  template <class M> void operator()(std::string_view cle, const M& membre) {
+    if (!premier) s.caractere(',');
+    premier = false;
+    s.valeur(nlohmann::json(cle));
+    s.caractere(':');
+    ecrire_compact(s, membre);
+  }
+};
+
+template <class T> void ecrire_compact(SortieCompacte& s, const T& valeur) {
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_arithmetic_v<T>) {
+    s.valeur(nlohmann::json(valeur));
+  } else if constexpr (est_optional<T>::value) {
+    if (valeur)
+      ecrire_compact(s, *valeur);
+    else
+      s.valeur(nlohmann::json(nullptr));
+  } else if constexpr (est_vector<T>::value) {
+    s.caractere('[');
+    bool premier = true;
+    for (const auto& v : valeur) {
+      if (!premier) s.caractere(',');
+      premier = false;
+      ecrire_compact(s, v);
+    }
+    s.caractere(']');
+  } else if constexpr (est_pair<T>::value) {
+    s.caractere('[');
+    ecrire_compact(s, valeur.first);
+    s.caractere(',');
+    ecrire_compact(s, valeur.second);
+    s.caractere(']');
+  } else if constexpr (Enregistrement<T>) {
+    // Visiting never changes the record: the visitors take each member as const.
+    ClesEnOrdre ordre;
+    champs(ordre, const_cast<T&>(valeur));
+    if (!ordre.en_ordre) {
+      s.valeur(vers_json<nlohmann::json>(valeur));
+      return;
+    }
+    s.caractere('{');
+    EcrivainCompact ecrivain{s};
+    champs(ecrivain, const_cast<T&>(valeur));
+    s.caractere('}');
+  } else {
+    // Tables and free values: through the tree.
+    s.valeur(vers_json<nlohmann::json>(valeur));
+  }
+}
+
+// The failure of a writing that nlohmann refused.
+Erreur erreur_ecriture(const nlohmann::json::exception& e);
+
 template <class T> void lire_valeur(Lecteur& l, T& valeur);
 
 // Reads the value of the key it is looking for into the member that bears that key.
@@ -412,7 +508,13 @@ template <class T> Resultat<std::string> ecrire_json(const T& valeur) { return j
 
 // One-line text, object keys in ascending byte order.
 template <class T> Resultat<std::string> ecrire_json_compact(const T& valeur) {
-  return json_compact(json_detail::vers_json<nlohmann::json>(valeur));
+  json_detail::SortieCompacte sortie;
+  try {
+    json_detail::ecrire_compact(sortie, valeur);
+  } catch (const nlohmann::json::exception& e) {
+    return json_detail::erreur_ecriture(e);
+  }
+  return std::move(sortie.texte);
 }
 
 // Strict reading of one value of type T (see the rules at the top); the error text is the fault's

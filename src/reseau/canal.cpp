@@ -498,16 +498,27 @@ Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json)
 
 namespace {
 
-Resultat<nlohmann::json> message_de(const Resultat<TrameRecue>& trame) {
+Resultat<std::string_view> texte_message(const Resultat<TrameRecue>& trame) {
   if (!trame) return trame.erreur();
   if (trame->genre != static_cast<std::uint8_t>(GenreTrame::Message)) return Erreur{texte_message_inattendu};
-  return lire_json<nlohmann::json>(
-      std::string_view(reinterpret_cast<const char*>(trame->donnees.data()), trame->donnees.size()));
+  return std::string_view(reinterpret_cast<const char*>(trame->donnees.data()), trame->donnees.size());
+}
+
+Resultat<nlohmann::json> message_de(const Resultat<TrameRecue>& trame) {
+  auto texte = texte_message(trame);
+  if (!texte) return texte.erreur();
+  return lire_json<nlohmann::json>(*texte);
 }
 
 }  // namespace
 
 Resultat<nlohmann::json> recevoir_message(CanalChiffre& canal) { return message_de(recevoir_trame_chiffree(canal)); }
+
+Resultat<std::vector<nlohmann::json>> recevoir_membres(CanalChiffre& canal, std::span<const std::string_view> cles) {
+  auto texte = texte_message(recevoir_trame_chiffree(canal));
+  if (!texte) return texte.erreur();
+  return lire_membres(*texte, cles);
+}
 
 Resultat<nlohmann::json> ouvrir_message(CanalChiffre& canal, std::span<const unsigned char> charge) {
   TrameLue& lue = canal.derniere;

@@ -155,5 +155,8 @@ Resultat<void> envoyer_texte_message(CanalChiffre& canal, std::string_view json)
 // The JSON value of the next frame: "message inattendu" for another kind, the JSON reader's text when
 // the data is not JSON.
 Resultat<nlohmann::json> recevoir_message(CanalChiffre& canal);
-// The same for a frame whose payload was read apart from the channel (a reader that does not wait).
+// The same, keeping only the members under `cles` (see lire_membres): for the many messages of a transfer.
+Resultat<std::vector<nlohmann::json>> recevoir_membres(CanalChiffre& canal, std::span<const std::string_view> cles);
+// The same as recevoir_message for a frame whose payload was read apart from the channel (a reader that
+// does not wait).
 Resultat<nlohmann::json> ouvrir_message(CanalChiffre& canal, std::span<const unsigned char> charge);

@@ -32,11 +32,13 @@ constexpr int regards_avant_sommeil = 5;
 constexpr std::size_t petits_par_lot = 16;
 constexpr std::size_t octets_par_lot = 256 * 1024;
 // Free buffers taken at once for the receiving thread.
-constexpr std::size_t libres_par_prise = 8;
+constexpr std::size_t libres_par_prise = 64;
 // Files announced this small are held whole and written side by side; one that grows past the
 // second size goes on as a large one.
 constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
 constexpr std::size_t taille_petit_max = 1024 * 1024;
+// Small files a thread for small files takes at once, at most.
+constexpr std::size_t petits_par_prise = 4;
 // Small files written and waiting for their turn (each holds its partial file open), at most.
 constexpr std::size_t petits_ecrits_max = 64;
 
@@ -252,7 +254,7 @@ void EcritureRecue::interrompre() {
 
 std::vector<unsigned char> EcritureRecue::tampon_libre() {
   if (libres_pris_.empty()) {
-    std::lock_guard<std::mutex> g(verrou_);
+    std::lock_guard<std::mutex> g(verrou_libres_);
     for (std::size_t i = 0; i < libres_par_prise && !libres_.vide(); ++i) libres_pris_.push_back(libres_.prendre());
   }
   if (libres_pris_.empty()) return {};
@@ -292,6 +294,7 @@ std::vector<std::string> EcritureRecue::abimes() {
 }
 
 void EcritureRecue::garder_libre(std::vector<unsigned char> tampon) {
+  std::lock_guard<std::mutex> g(verrou_libres_);
   (void)libres_.garder(tampon);
 }
 
@@ -370,10 +373,70 @@ template <class Pret> void EcritureRecue::attendre_valides(std::unique_lock<std:
   --attentes_valides_;
 }
 
+// Writes, closes and hashes one small file, side by side with the other threads (lock not held);
+// `dossier` is the thread's folder in hand, open for the files that follow in it.
+void EcritureRecue::ecrire_petit(PetitEcrit& e, bool en_echec, DossierOuvert& dossier, fs::path& chemin_dossier) {
+  const Petit& p = e.p;
+  if (!en_echec) {
+    const fs::path parent = p.cible.parent_path();
+    if (!dossier.valide() || parent.native() != chemin_dossier.native()) {
+      dossier = DossierOuvert();
+      auto ouverture = preparer_dossier(parent);
+      if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture))
+        e.erreur = erreur->texte;
+      else
+        dossier = std::move(std::get<DossierOuvert>(ouverture)), chemin_dossier = parent;
+    }
+    if (!e.erreur) {
+      auto creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
+      if (std::holds_alternative<ErreurSysteme>(creation)) {
+        // The folder may have gone since it was opened: once more after making it again.
+        dossier = DossierOuvert();
+        auto ouverture = preparer_dossier(parent);
+        if (auto* d = std::get_if<DossierOuvert>(&ouverture)) {
+          dossier = std::move(*d);
+          creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
+        }
+      }
+      if (auto* erreur = std::get_if<ErreurSysteme>(&creation))
+        e.erreur = fmt::format("{} : {}", p.rel, erreur->texte);
+      else
+        e.partiel.emplace(std::move(std::get<FichierPartiel>(creation)));
+    }
+    if (e.partiel) {
+      HacheurBlake3 hacheur;
+      for (const auto& m : p.morceaux) {
+        const std::span<const unsigned char> octets(m.tampon.data() + m.debut, m.taille);
+        hacheur.ajouter(octets);
+        if (auto erreur = e.partiel->ecrire(octets)) {
+          e.partiel->laisser();
+          e.abime = true;
+          e.erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, erreur->texte);
+          break;
+        }
+      }
+      e.calculee = hacheur.empreinte_hex();
+      // Data that did not reach the disk must not be taken as intact. An intact file is dated here,
+      // side by side with the others: only its rename waits for its turn.
+      if (!e.erreur && !p.interrompu) {
+        const bool intact = p.complet && p.empreinte == e.calculee;
+        if (auto erreur = intact ? e.partiel->fermer_et_dater(p.mtime) : e.partiel->fermer()) {
+          e.partiel->laisser();
+          e.abime = true;
+          e.erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, erreur->texte);
+        } else {
+          e.date = intact;
+        }
+      }
+    }
+  }
+}
+
 void EcritureRecue::ecrire_petits() {
-  // This thread's folder in hand, open for the files that follow in it.
   fs::path chemin_dossier;
   DossierOuvert dossier;
+  std::vector<PetitEcrit> pris;
+  std::vector<char> en_echec;
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
     // Every small file handed over wakes the threads.
@@ -386,115 +449,89 @@ void EcritureRecue::ecrire_petits() {
       --attentes_place_;
       continue;
     }
-    PetitEcrit e;
-    e.p = std::move(petits_.front());
-    petits_.pop_front();
-    const Petit& p = e.p;
-    attendre_valides(l, [&] { return arret_ || valides_ >= p.attendre_avant; });
-    const bool en_echec = echec_avant(p.numero) || arret_;
-    l.unlock();
-
-    // Written, closed and hashed side by side with the other small files.
-    if (!en_echec) {
-      const fs::path parent = p.cible.parent_path();
-      if (!dossier.valide() || parent.native() != chemin_dossier.native()) {
-        dossier = DossierOuvert();
-        auto ouverture = preparer_dossier(parent);
-        if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture))
-          e.erreur = erreur->texte;
-        else
-          dossier = std::move(std::get<DossierOuvert>(ouverture)), chemin_dossier = parent;
-      }
-      if (!e.erreur) {
-        auto creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
-        if (std::holds_alternative<ErreurSysteme>(creation)) {
-          // The folder may have gone since it was opened: once more after making it again.
-          dossier = DossierOuvert();
-          auto ouverture = preparer_dossier(parent);
-          if (auto* d = std::get_if<DossierOuvert>(&ouverture)) {
-            dossier = std::move(*d);
-            creation = FichierPartiel::creer_dans(dossier, p.cible.filename().native());
-          }
-        }
-        if (auto* erreur = std::get_if<ErreurSysteme>(&creation))
-          e.erreur = fmt::format("{} : {}", p.rel, erreur->texte);
-        else
-          e.partiel.emplace(std::move(std::get<FichierPartiel>(creation)));
-      }
-      if (e.partiel) {
-        HacheurBlake3 hacheur;
-        for (const auto& m : p.morceaux) {
-          const std::span<const unsigned char> octets(m.tampon.data() + m.debut, m.taille);
-          hacheur.ajouter(octets);
-          if (auto erreur = e.partiel->ecrire(octets)) {
-            e.partiel->laisser();
-            e.abime = true;
-            e.erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, erreur->texte);
-            break;
-          }
-        }
-        e.calculee = hacheur.empreinte_hex();
-        // Data that did not reach the disk must not be taken as intact. An intact file is dated here,
-        // side by side with the others: only its rename waits for its turn.
-        if (!e.erreur && !p.interrompu) {
-          const bool intact = p.complet && p.empreinte == e.calculee;
-          if (auto erreur = intact ? e.partiel->fermer_et_dater(p.mtime) : e.partiel->fermer()) {
-            e.partiel->laisser();
-            e.abime = true;
-            e.erreur = fmt::format("Écriture impossible ({}) : {}", p.rel, erreur->texte);
-          } else {
-            e.date = intact;
-          }
-        }
-      }
+    // A few files at a time, each thread its share of those waiting: the lock is taken once for them.
+    const std::size_t part = std::clamp<std::size_t>(petits_.size() / fils_petits_.size(), 1, petits_par_prise);
+    const std::size_t n = std::min(part, std::max<std::size_t>(1, petits_ecrits_max - petits_ecrits_.size()));
+    pris.clear();
+    en_echec.clear();
+    while (pris.size() < n && !petits_.empty()) {
+      // A file that waits for another of the same name comes first in a take of its own.
+      if (!pris.empty() && valides_ < petits_.front().attendre_avant) break;
+      pris.emplace_back().p = std::move(petits_.front());
+      petits_.pop_front();
     }
-
-    // Its turn to take its name may have come; if not, the thread whose file comes just before
-    // gives it its name.
+    const Petit& premier = pris.front().p;
+    attendre_valides(l, [&] { return arret_ || valides_ >= premier.attendre_avant; });
+    for (const auto& e : pris) en_echec.push_back(echec_avant(e.p.numero) || arret_);
+    l.unlock();
+    for (std::size_t i = 0; i < pris.size(); ++i) ecrire_petit(pris[i], en_echec[i], dossier, chemin_dossier);
+    // Their turn to take their names may have come; if not, the thread whose file comes just before
+    // gives them their names.
     l.lock();
-    const std::uint64_t numero = p.numero;
-    petits_ecrits_.emplace(numero, std::move(e));
+    for (auto& e : pris) {
+      const std::uint64_t numero = e.p.numero;
+      petits_ecrits_.emplace(numero, std::move(e));
+    }
     conclure_petits(l);
   }
 }
 
 void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
   const std::uint64_t avant = valides_;
-  for (auto it = petits_ecrits_.find(valides_); it != petits_ecrits_.end(); it = petits_ecrits_.find(valides_)) {
-    PetitEcrit e = std::move(it->second);
-    petits_ecrits_.erase(it);
-    Petit& p = e.p;
-    const bool abandon = echec_avant(p.numero) || arret_;
-    l.unlock();
-    bool intact = false;
-    if (abandon) {
+  // The files whose turn has come, one after the other, renamed together while the lock is let go.
+  std::vector<PetitEcrit> suite;
+  std::vector<char> abandons;
+  for (;;) {
+    for (auto it = petits_ecrits_.find(valides_); it != petits_ecrits_.end();
+         it = petits_ecrits_.find(valides_ + suite.size())) {
+      suite.push_back(std::move(it->second));
+      petits_ecrits_.erase(it);
       // A failure before it: nothing more is written, its partial file goes.
-      e.erreur.reset();
-      e.abime = false;
-    } else if (!e.erreur && e.partiel) {
-      if (p.interrompu) {
-        e.partiel->laisser();
-        e.abime = true;
-      } else if (!p.complet || p.empreinte != e.calculee) {
-        e.abime = true;
-      } else if (auto erreur = e.partiel->renommer(e.date ? 0 : p.mtime)) {
-        e.partiel->laisser();
-        e.erreur = fmt::format("{} : {}", p.rel, erreur->texte);
-      } else {
-        intact = true;
-      }
+      abandons.push_back(echec_avant(suite.back().p.numero) || arret_);
     }
-    e.partiel.reset();
+    if (suite.empty()) break;
+    l.unlock();
+    std::vector<char> intacts(suite.size(), 0);
+    bool echec_ici = false;  // a file of this run failed: those after it are given up as well
+    for (std::size_t i = 0; i < suite.size(); ++i) {
+      PetitEcrit& e = suite[i];
+      Petit& p = e.p;
+      if (abandons[i] || echec_ici) {
+        abandons[i] = 1;
+        e.erreur.reset();
+        e.abime = false;
+      } else if (!e.erreur && e.partiel) {
+        if (p.interrompu) {
+          e.partiel->laisser();
+          e.abime = true;
+        } else if (!p.complet || p.empreinte != e.calculee) {
+          e.abime = true;
+        } else if (auto erreur = e.partiel->renommer(e.date ? 0 : p.mtime)) {
+          e.partiel->laisser();
+          e.erreur = fmt::format("{} : {}", p.rel, erreur->texte);
+        } else {
+          intacts[i] = 1;
+        }
+      }
+      if (e.erreur) echec_ici = true;
+      e.partiel.reset();
+    }
     l.lock();
-    if (e.erreur) noter_echec(std::move(*e.erreur), p.numero);
-    if (e.abime) ajouter_une_fois(abimes_, p.rel);
-    // Sent again intact (a retry through a shadow copy): no longer damaged.
-    if (intact) std::erase(abimes_, p.rel);
-    if (auto c = cibles_en_cours_.find(p.cible.native()); c != cibles_en_cours_.end() && c->second == p.numero)
-      cibles_en_cours_.erase(c);
-    octets_en_file_ -= p.octets;
-    for (auto& m : p.morceaux) garder_libre(std::move(m.tampon));
-    ++valides_;
+    for (std::size_t i = 0; i < suite.size(); ++i) {
+      PetitEcrit& e = suite[i];
+      Petit& p = e.p;
+      if (e.erreur) noter_echec(std::move(*e.erreur), p.numero);
+      if (e.abime) ajouter_une_fois(abimes_, p.rel);
+      // Sent again intact (a retry through a shadow copy): no longer damaged.
+      if (intacts[i]) std::erase(abimes_, p.rel);
+      if (auto c = cibles_en_cours_.find(p.cible.native()); c != cibles_en_cours_.end() && c->second == p.numero)
+        cibles_en_cours_.erase(c);
+      octets_en_file_ -= p.octets;
+      for (auto& m : p.morceaux) garder_libre(std::move(m.tampon));
+      ++valides_;
+    }
+    suite.clear();
+    abandons.clear();
   }
   if (valides_ == avant) return;
   if (attentes_valides_) valides_cv_.notify_all();

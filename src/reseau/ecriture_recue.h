@@ -112,6 +112,7 @@ class EcritureRecue {
   // A file received before this one failed: this one is given up (lock held).
   bool echec_avant(std::uint64_t numero) const;
   void ecrire_petits();
+  void ecrire_petit(PetitEcrit& e, bool en_echec, DossierOuvert& dossier, std::filesystem::path& chemin_dossier);
   // Waits on valides_cv_ until `pret` holds (lock held).
   template <class Pret> void attendre_valides(std::unique_lock<std::mutex>& l, Pret pret);
   // The small files written whose turn has come take their names or are given up, in order, on the
@@ -126,7 +127,7 @@ class EcritureRecue {
                         bool& endormi);
   void executer_ordres();
   void hacher_ordres();
-  // Keeps a buffer for reuse, within a number of bytes (lock held).
+  // Keeps a buffer for reuse, within a number of bytes.
   void garder_libre(std::vector<unsigned char> tampon);
   // Drops the orders that both threads are done with.
   void retirer_faits();
@@ -148,7 +149,10 @@ class EcritureRecue {
   std::uint64_t deposes_ = 0;
   std::uint64_t faits_ = 0;    // by the writing thread
   std::uint64_t haches_ = 0;   // by the hashing thread
-  ReserveTampons libres_{16 * 1024 * 1024};  // buffers of written bytes, for the next ones
+  // Buffers of written bytes, for the next ones, behind a lock of their own: the receiving thread takes
+  // them without waiting for the writing threads.
+  std::mutex verrou_libres_;
+  ReserveTampons libres_{16 * 1024 * 1024};
   std::optional<std::string> echec_;
   std::uint64_t numero_echec_ = 0;  // the rank of the file that failed
   std::vector<std::string> abimes_;

@@ -1,6 +1,7 @@
 #include "reseau/reception.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -58,19 +59,36 @@ struct Transfert {
   EcritureRecue& ecriture;
 };
 
+// What the reception uses of the sender's messages; a value of another type than expected counts as
+// missing.
+struct MessageTransfert {
+  bool complet = false;
+  std::string hash;
+  double mtime = 0;
+  std::string rel;
+  std::string t;
+  std::uint64_t taille = 0;
+};
+constexpr std::array<std::string_view, 6> cles_message = {"complet", "hash", "mtime", "rel", "t", "taille"};
+
+MessageTransfert message_transfert(std::vector<nlohmann::json> v) {
+  MessageTransfert m;
+  m.complet = v[0].is_boolean() && v[0].get<bool>();
+  if (v[1].is_string()) m.hash = std::move(v[1].get_ref<std::string&>());
+  if (v[2].is_number()) m.mtime = v[2].get<double>();
+  if (v[3].is_string()) m.rel = std::move(v[3].get_ref<std::string&>());
+  if (v[4].is_string()) m.t = std::move(v[4].get_ref<std::string&>());
+  if (v[5].is_number_unsigned()) m.taille = v[5].get<std::uint64_t>();
+  return m;
+}
+
 // One file, from its "fichier" message to its closing message; its bytes go to the writing thread.
 // A failure ends the transfer.
-Resultat<void> recevoir_fichier(Transfert& t, const nlohmann::json& annonce) {
-  const std::string rel = texte_ou(annonce, "rel", "");
-  double mtime = 0;
-  if (auto it = annonce.find("mtime"); it != annonce.end() && it->is_number()) mtime = it->get<double>();
-
-  auto cible = chemin_recu(t.dossier, rel);
-  if (!cible) return Erreur{fmt::format("Chemin refusé : {}", rel)};
-  t.progression.detail.ecrire(rel);
-  std::uint64_t taille = 0;
-  if (auto it = annonce.find("taille"); it != annonce.end() && it->is_number_unsigned()) taille = it->get<std::uint64_t>();
-  t.ecriture.ouvrir(rel, std::move(*cible), mtime, taille);
+Resultat<void> recevoir_fichier(Transfert& t, MessageTransfert& annonce) {
+  auto cible = chemin_recu(t.dossier, annonce.rel);
+  if (!cible) return Erreur{fmt::format("Chemin refusé : {}", annonce.rel)};
+  t.progression.detail.ecrire(annonce.rel);
+  t.ecriture.ouvrir(std::move(annonce.rel), std::move(*cible), annonce.mtime, annonce.taille);
 
   for (;;) {
     auto trame = recevoir_trame_chiffree(t.canal);
@@ -79,12 +97,13 @@ Resultat<void> recevoir_fichier(Transfert& t, const nlohmann::json& annonce) {
       return Erreur{fmt::format("Transfert interrompu : {}", trame.texte_erreur())};
     }
     if (trame->genre != static_cast<std::uint8_t>(GenreTrame::Donnees)) {
-      nlohmann::json cloture;
-      auto lu = lire_json<nlohmann::json>(
-          std::string_view(reinterpret_cast<const char*>(trame->donnees.data()), trame->donnees.size()));
-      if (lu) cloture = std::move(*lu);
-      const bool complet = cloture.is_object() && cloture.contains("complet") && cloture["complet"] == true;
-      t.ecriture.fermer(complet, texte_ou(cloture, "hash", ""));
+      // A closing message that cannot be read leaves the file incomplete.
+      MessageTransfert cloture;
+      if (auto lu = lire_membres(
+              std::string_view(reinterpret_cast<const char*>(trame->donnees.data()), trame->donnees.size()),
+              cles_message))
+        cloture = message_transfert(std::move(*lu));
+      t.ecriture.fermer(cloture.complet, std::move(cloture.hash));
       return succes();
     }
     const std::size_t n = trame->donnees.size();
@@ -102,13 +121,13 @@ Resultat<void> recevoir_transfert(Transfert& t) {
   for (;;) {
     // A pause in what arrives: the small files held are written meanwhile.
     if (!trame_prete(t.canal)) t.ecriture.transmettre_petits();
-    auto message = recevoir_message(t.canal);
-    if (!message) return Erreur{fmt::format("Transfert interrompu : {}", message.texte_erreur())};
-    const std::string genre = texte_ou(*message, "t", "");
-    if (genre == "fichier") {
-      if (auto r = recevoir_fichier(t, *message); !r) return r;
+    auto lu = recevoir_membres(t.canal, cles_message);
+    if (!lu) return Erreur{fmt::format("Transfert interrompu : {}", lu.texte_erreur())};
+    MessageTransfert message = message_transfert(std::move(*lu));
+    if (message.t == "fichier") {
+      if (auto r = recevoir_fichier(t, message); !r) return r;
       if (auto r = t.ecriture.echec(); !r) return r;
-    } else if (genre == "fin") {
+    } else if (message.t == "fin") {
       if (auto r = t.ecriture.terminer(); !r) return r;
       if (auto r = envoyer_message(t.canal, MessageRecu{t.ecriture.abimes(), "recu"}); !r)
         return Erreur{fmt::format("Transfert interrompu : {}", r.texte_erreur())};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 #include "commun/json.h"
 
@@ -65,7 +66,75 @@ Boite boite_pleine() {
   return b;
 }
 
+// Keys declared in byte order: written as visited, without the tree.
+struct Ordonne {
+  std::vector<Piece> a_pieces;
+  bool b_vrai = false;
+  std::optional<double> c_date;
+  std::map<std::string, int> d_table;
+  nlohmann::ordered_json e_libre;
+  std::string f_texte;
+  std::pair<std::string, std::int64_t> g_paire;
+  std::uint64_t h_taille = 0;
+  std::optional<Boite> i_boite;
+};
+
+template <class V> void champs(V& v, Ordonne& o) {
+  v.enregistrement("Ordonne");
+  v("a_pieces", o.a_pieces);
+  v("b_vrai", o.b_vrai);
+  v("c_date", o.c_date);
+  v("d_table", o.d_table);
+  v("e_libre", o.e_libre);
+  v("f_texte", o.f_texte);
+  v("g_paire", o.g_paire);
+  v("h_taille", o.h_taille);
+  v("i_boite", o.i_boite);
+}
+
+// The same key twice: the tree keeps the last value.
+struct Doublon {
+  int x = 1;
+  int y = 2;
+};
+
+template <class V> void champs(V& v, Doublon& d) {
+  v.enregistrement("Doublon");
+  v("x", d.x);
+  v("x", d.y);
+}
+
 }  // namespace
+
+TEST(Json, EcritureCompacteCommeLArbre) {
+  std::vector<Ordonne> cas(6);
+  cas[1].a_pieces = {{"a", 1}, {"\"\\\x01\t/é😀", 255}};
+  cas[1].b_vrai = true;
+  cas[1].c_date = 1734262512.1234567;
+  cas[1].d_table = {{"é", 1}, {"Z", -2}};
+  cas[1].e_libre = nlohmann::ordered_json::parse(R"({"z":[1.5,null],"a":{"y":1,"b":"c"}})");
+  cas[1].f_texte = "Documents/Été \"2026\"/\u007f";
+  cas[1].g_paire = {"HKCU\\Software", std::numeric_limits<std::int64_t>::min()};
+  cas[1].h_taille = std::numeric_limits<std::uint64_t>::max();
+  cas[2].c_date = -0.0;
+  cas[3].c_date = 1e300;
+  cas[4].c_date = 5e-324;
+  cas[5].i_boite = boite_pleine();
+  for (const auto& o : cas) {
+    auto arbre = json_compact(json_detail::vers_json<nlohmann::json>(o));
+    ASSERT_TRUE(arbre.ok());
+    EXPECT_EQ(*ecrire_json_compact(o), *arbre);
+  }
+  EXPECT_EQ(*ecrire_json_compact(Doublon{}), R"({"x":2})");
+  EXPECT_EQ(*ecrire_json_compact(std::vector<Piece>{{"p", 1}}), R"([{"nom":"p","taille":1}])");
+  // Invalid UTF-8 is refused, with the tree's own text.
+  Ordonne invalide;
+  invalide.a_pieces = {{"\xc3", 1}};
+  auto refuse = ecrire_json_compact(invalide);
+  ASSERT_FALSE(refuse.ok());
+  EXPECT_EQ(refuse.texte_erreur(), json_compact(json_detail::vers_json<nlohmann::json>(invalide)).texte_erreur());
+  EXPECT_NE(refuse.texte_erreur().find("UTF-8"), std::string::npos);
+}
 
 TEST(Json, EcritureJolieDansLOrdreDeDeclaration) {
   Boite b;
@@ -370,5 +439,42 @@ TEST(Json, LectureSuivieAnnuleeEtBornee) {
     ASSERT_FALSE(r.ok()) << c.nom;
     EXPECT_EQ(r.texte_erreur().rfind("trop de valeurs pour la taille du fichier à la ligne 1, colonne ", 0), 0u)
         << c.nom << " : " << r.texte_erreur();
+  }
+}
+
+TEST(Json, MembresDemandesSansLArbre) {
+  const std::vector<std::string_view> cles = {"t", "rel", "taille", "complet"};
+  struct Cas {
+    std::string texte;
+    std::vector<nlohmann::json> attendu;
+  };
+  const std::vector<Cas> cas = {
+      {R"({"mtime":1.5,"rel":"a/é.txt","t":"fichier","taille":8192})",
+       {"fichier", "a/é.txt", 8192u, nullptr}},
+      // nested values keep their kind only; other keys, nested or not, are skipped; the last of a
+      // repeated key wins
+      {R"( {"t":{"t":"x","rel":"y"},"rel":[1,{"taille":2}],"autre":{"t":1},"complet":true,"complet":false} )",
+       {nlohmann::json::object(), nlohmann::json::array(), nullptr, false}},
+      {R"({"taille":-3,"rel":null,"t":2.5})", {2.5, nullptr, -3, nullptr}},
+      // not an object: nothing found
+      {R"(["t","fichier"])", {nullptr, nullptr, nullptr, nullptr}},
+      {R"("t")", {nullptr, nullptr, nullptr, nullptr}},
+      {"{}", {nullptr, nullptr, nullptr, nullptr}},
+  };
+  for (const auto& c : cas) {
+    auto lu = lire_membres(c.texte, cles);
+    ASSERT_TRUE(lu.ok()) << c.texte << " : " << lu.texte_erreur();
+    EXPECT_EQ(*lu, c.attendu) << c.texte;
+    for (std::size_t i = 0; i < cles.size(); ++i)
+      EXPECT_EQ((*lu)[i].type(), c.attendu[i].type()) << c.texte << " " << cles[i];
+  }
+  // Texts that are not JSON, or nested too deep, fail as lire_json does.
+  const std::vector<std::string> fautifs = {
+      "", R"({"t":"fichier")", R"({"t":"fichier"} x)", "{\"t\":\"\xff\"}", std::string(200, '[') + std::string(200, ']'),
+      R"({"t":1e999})"};
+  for (const auto& texte : fautifs) {
+    auto lu = lire_membres(texte, cles);
+    ASSERT_FALSE(lu.ok()) << texte;
+    EXPECT_EQ(lu.texte_erreur(), lire_json<nlohmann::json>(texte).texte_erreur()) << texte;
   }
 }
