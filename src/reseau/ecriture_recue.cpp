@@ -328,6 +328,7 @@ EcritureRecue::Ordre* EcritureRecue::attendre_ordre(std::unique_lock<std::mutex>
 
 void EcritureRecue::executer_ordres() {
   EnCours fichier;
+  std::vector<PetitEcrit> finis;  // small files done here, freed once the lock is let go
   std::unique_lock<std::mutex> l(verrou_);
   while (Ordre* suivant = attendre_ordre(l, ecriture_, faits_, ecriture_endormie_)) {
     Ordre& ordre = *suivant;
@@ -349,6 +350,7 @@ void EcritureRecue::executer_ordres() {
     if (fin) attendre_valides(l, [&] { return arret_ || valides_ == numero_en_cours_; });
     const bool en_echec = echec_.has_value();
     l.unlock();
+    finis.clear();
     std::optional<std::string> erreur;
     if (!en_echec) erreur = executer(ordre, fichier);
     l.lock();
@@ -360,7 +362,7 @@ void EcritureRecue::executer_ordres() {
         cibles_en_cours_.erase(it);
       ++valides_;
       if (attentes_valides_) valides_cv_.notify_all();
-      conclure_petits(l);
+      conclure_petits(l, finis);
     }
     retirer_faits();
   }
@@ -436,6 +438,7 @@ void EcritureRecue::ecrire_petits() {
   fs::path chemin_dossier;
   DossierOuvert dossier;
   std::vector<PetitEcrit> pris;
+  std::vector<PetitEcrit> finis;  // freed once the lock is let go
   std::vector<char> en_echec;
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
@@ -464,6 +467,7 @@ void EcritureRecue::ecrire_petits() {
     attendre_valides(l, [&] { return arret_ || valides_ >= premier.attendre_avant; });
     for (const auto& e : pris) en_echec.push_back(echec_avant(e.p.numero) || arret_);
     l.unlock();
+    finis.clear();
     for (std::size_t i = 0; i < pris.size(); ++i) ecrire_petit(pris[i], en_echec[i], dossier, chemin_dossier);
     // Their turn to take their names may have come; if not, the thread whose file comes just before
     // gives them their names.
@@ -472,11 +476,11 @@ void EcritureRecue::ecrire_petits() {
       const std::uint64_t numero = e.p.numero;
       petits_ecrits_.emplace(numero, std::move(e));
     }
-    conclure_petits(l);
+    conclure_petits(l, finis);
   }
 }
 
-void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
+void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l, std::vector<PetitEcrit>& finis) {
   const std::uint64_t avant = valides_;
   // The files whose turn has come, one after the other, renamed together while the lock is let go.
   std::vector<PetitEcrit> suite;
@@ -529,6 +533,7 @@ void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
       octets_en_file_ -= p.octets;
       for (auto& m : p.morceaux) garder_libre(std::move(m.tampon));
       ++valides_;
+      finis.push_back(std::move(e));
     }
     suite.clear();
     abandons.clear();

@@ -116,8 +116,9 @@ class EcritureRecue {
   // Waits on valides_cv_ until `pret` holds (lock held).
   template <class Pret> void attendre_valides(std::unique_lock<std::mutex>& l, Pret pret);
   // The small files written whose turn has come take their names or are given up, in order, on the
-  // calling thread (lock held; let go while each is renamed).
-  void conclure_petits(std::unique_lock<std::mutex>& l);
+  // calling thread (lock held; let go while they are renamed). They end in `finis`, for the caller to
+  // free without the lock.
+  void conclure_petits(std::unique_lock<std::mutex>& l, std::vector<PetitEcrit>& finis);
 
   void deposer(Ordre ordre);
   // The next order for a thread that has done `faits` of them, once there is one; absent once
