@@ -17,6 +17,7 @@ source "$(dirname "$(readlink -f "$0")")/commun.sh"
 # seconds and peak kilobytes of a command
 # (dirty pages of the run before are flushed first, so that no run pays for another's writes)
 mesurer() {
+  rechauffer_profil
   sync
   /usr/bin/time -f "%e %M" -o "$travail/mesure" "$@" > "$travail/sortie" 2>&1 || true
   cat "$travail/mesure" | tail -1

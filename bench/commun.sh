@@ -19,6 +19,12 @@ arbre_b() {
 preparer_profil() {
   profil="${2:-$travail}/profil_$1"
   arbre_"${1,,}" "$profil/Documents/arbre"
+  rechauffer_profil
+}
+
+# Reads the profile again, before each timed run: the system may have let its cached pages go since the
+# run before (a run that reads the disk measures the disk).
+rechauffer_profil() {
   find "$profil" -type f -exec cat {} + > /dev/null
 }
 

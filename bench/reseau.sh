@@ -23,6 +23,7 @@ maintenant() { date +%s.%N; }
 
 # One capture into a folder: sets t_cap (seconds).
 capture() {
+  rechauffer_profil
   sync
   local debut
   debut=$(maintenant)
@@ -36,6 +37,7 @@ capture() {
 # One transfer over loopback, until the receiver has finished: sets t_net and writes temps_envoyer and
 # temps_recevoir (elapsed, user and system seconds, peak kilobytes).
 transfert() {
+  rechauffer_profil
   sync
   local fifo="$travail/recepteur" recepteur code debut
   rm -f "$fifo"

@@ -20,6 +20,10 @@ bool chiffrer_aead(unsigned char* sortie, const unsigned char* clair, std::size_
 bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::size_t n, const NonceAead& nonce,
                      const unsigned char* cle);
 
+// Loads the implementation, so that the first frame does not wait for it (OpenSSL reads its
+// configuration and loads its providers the first time it is asked for the algorithm).
+void preparer_aead();
+
 // Frees what the implementation keeps for the calling thread (OpenSSL does), which it would otherwise
 // free only when the thread ends: for a thread whose end the process may not wait for.
 void liberer_aead_du_fil();

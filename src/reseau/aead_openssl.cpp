@@ -80,6 +80,8 @@ bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::s
   return reussi;
 }
 
+void preparer_aead() { (void)algorithme(); }
+
 void liberer_aead_du_fil() {
   contextes.chiffrement.reset();
   contextes.dechiffrement.reset();

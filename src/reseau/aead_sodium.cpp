@@ -29,5 +29,7 @@ bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::s
                                                             nonce.data(), cle) == 0;
 }
 
+void preparer_aead() { (void)sodium_pret_aead(); }
+
 // libsodium keeps nothing per thread.
 void liberer_aead_du_fil() {}

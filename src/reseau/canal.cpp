@@ -52,11 +52,11 @@ namespace {
 
 constexpr std::size_t taille_trame_construite = 4 + 1 + taille_donnees_max + taille_tag_trame;
 
-std::vector<unsigned char>& tampon_envoi(CanalChiffre& canal, std::size_t rang) {
+unsigned char* tampon_envoi(CanalChiffre& canal, std::size_t rang) {
   if (canal.tampons_envoi.size() <= rang) canal.tampons_envoi.resize(rang + 1);
   auto& tampon = canal.tampons_envoi[rang];
-  if (tampon.size() < taille_trame_construite) tampon.resize(taille_trame_construite);
-  return tampon;
+  if (!tampon) tampon = std::make_unique_for_overwrite<unsigned char[]>(taille_trame_construite);
+  return tampon.get();
 }
 
 // Below this many bytes in all, starting threads costs more than it saves.
@@ -176,15 +176,15 @@ Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std:
 }  // namespace
 
 std::span<unsigned char> zone_donnees(CanalChiffre& canal, std::size_t rang) {
-  return {tampon_envoi(canal, rang).data() + 5, taille_donnees_max};
+  return {tampon_envoi(canal, rang) + 5, taille_donnees_max};
 }
 
 bool chiffrer_zone(CanalChiffre& canal, const ZoneTrame& zone, std::uint64_t compteur) {
   if (zone.rang >= canal.tampons_envoi.size() || zone.taille > taille_donnees_max) return false;
   auto& tampon = canal.tampons_envoi[zone.rang];
-  if (tampon.size() < taille_trame_construite) return false;
+  if (!tampon) return false;
   // The list of buffers is only read here; the zone's bytes are this caller's.
-  return chiffrer_tampon(tampon.data(), zone.genre, zone.taille, compteur, canal.cle_envoi);
+  return chiffrer_tampon(tampon.get(), zone.genre, zone.taille, compteur, canal.cle_envoi);
 }
 
 void differer_envoi(CanalChiffre& canal) { canal.envoi_differe = true; }
@@ -201,7 +201,7 @@ Resultat<void> envoyer_zones_chiffrees(CanalChiffre& canal, std::span<const Zone
   morceaux.reserve(zones.size() + 1);
   std::size_t octets = 0;
   for (const auto& z : zones) {
-    morceaux.emplace_back(canal.tampons_envoi[z.rang].data(), 4 + 1 + z.taille + taille_tag_trame);
+    morceaux.emplace_back(canal.tampons_envoi[z.rang].get(), 4 + 1 + z.taille + taille_tag_trame);
     octets += morceaux.back().size();
   }
   canal.compteur_envoi += zones.size();

@@ -76,9 +76,10 @@ struct CanalChiffre {
   CleSecrete cle_reception;
   std::uint64_t compteur_envoi = 0;
   std::uint64_t compteur_reception = 0;
-  // Working buffers kept from one frame to the next; they only grow: frames being built (length, kind
-  // byte, data, tag), and the frame last received.
-  std::vector<std::vector<unsigned char>> tampons_envoi;
+  // Working buffers kept from one frame to the next: frames being built (length, kind byte, data, tag),
+  // each as large as the largest frame and never cleared (only the pages a frame writes are ever
+  // touched: a short message costs one), and the frame last received.
+  std::vector<std::unique_ptr<unsigned char[]>> tampons_envoi;
   TrameLue derniere;
   // Bytes taken from the socket ahead of the frames they belong to (small frames come many at a time).
   EntreeTampon entree;

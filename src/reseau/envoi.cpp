@@ -18,6 +18,7 @@
 #include "commun/empreinte.h"
 #include "commun/machine.h"
 #include "plateforme/sockets.h"
+#include "reseau/aead.h"
 #include "reseau/messages.h"
 #include "reseau/spake2.h"
 #include "reseau/trame.h"
@@ -47,6 +48,12 @@ Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::strin
   auto cible = lire_adresse_socket(complete);
   if (!cible) return Erreur{fmt::format("Adresse invalide : {}", adresse)};
 
+  // The encryption is made ready while the connection is made and the keys exchanged.
+  std::thread preparation(preparer_aead);
+  struct Rejoindre {
+    std::thread& fil;
+    ~Rejoindre() { fil.join(); }
+  } rejoindre{preparation};
   auto socket = connecter_tcp(*cible, reglages.delai_connexion_ms, annulation);
   if (!socket) {
     if (annulee(socket.erreur())) return erreur_annulee();

@@ -445,6 +445,8 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
                        std::shared_ptr<ConnexionEnCours> connexion, std::shared_ptr<ReveilBalise> reveil_balise,
                        ReglagesReception reglages) {
   Partages partages{*arret, *code_courant, *codes_faux, *ecartees, *connexion, *progression};
+  // Ready before a sender comes, rather than on its first frame.
+  preparer_aead();
   auto appaire = attendre_expediteur(ecouteur, partages, reglages);
   if (!appaire) return;
   std::optional<CanalChiffre> canal = std::move(appaire->canal);
