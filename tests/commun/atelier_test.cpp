@@ -115,3 +115,44 @@ TEST(Atelier, AvanceBornee) {
     for (std::size_t i = 0; i < c.n; ++i) ASSERT_EQ(fois[i].load(), 1) << i;
   }
 }
+
+// A caller that first waits for few items, far apart, then for each of them in turn: the threads held
+// back by the advance are woken each time and every item is done, never far ahead of the furthest one
+// waited for.
+TEST(Atelier, AvanceAvecAttentesEspacees) {
+  struct Cas {
+    std::size_t fils;
+    std::size_t n;
+    std::size_t avance;
+    std::size_t pas;  // items between two waits
+  };
+  const Cas cas[] = {{4, 5000, 64, 97}, {3, 2000, 1, 250}, {2, 3000, 128, 1000}, {4, 600, 32, 599}};
+  constexpr std::size_t lot_max = 16;
+  for (const auto& c : cas) {
+    SCOPED_TRACE(testing::Message() << c.fils << " fil(s), " << c.n << " élément(s), avance " << c.avance
+                                    << ", une attente tous les " << c.pas);
+    Atelier atelier(c.fils);
+    std::atomic<std::size_t> attendu{0};
+    std::atomic<std::size_t> trop_loin{0};
+    std::vector<std::atomic<int>> fois(c.n);
+    atelier.lancer(
+        c.n,
+        [&](std::size_t i, std::size_t) {
+          if (i > attendu.load() + c.avance + 2 * lot_max) trop_loin += 1;
+          fois[i] += 1;
+        },
+        c.avance);
+    for (std::size_t i = 0; i < c.n; i += c.pas) {
+      attendu = i;
+      atelier.attendre(i);
+    }
+    // A stop cuts the items under way short: every one is waited for first.
+    for (std::size_t i = 0; i < c.n; ++i) {
+      if (i > attendu.load()) attendu = i;
+      atelier.attendre(i);
+    }
+    atelier.arreter();
+    EXPECT_EQ(trop_loin.load(), 0u);
+    for (std::size_t i = 0; i < c.n; ++i) ASSERT_EQ(fois[i].load(), 1) << i;
+  }
+}
