@@ -163,7 +163,7 @@ template <class J> Resultat<std::string> ecrire(const J& valeur, int retrait) {
   try {
     return valeur.dump(retrait);
   } catch (const nlohmann::json::exception& e) {
-    return Erreur{sans_prefixe_nlohmann(e.what())};
+    return json_detail::erreur_ecriture(e);
   }
 }
 

@@ -501,7 +501,6 @@ void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l, std::vector
       PetitEcrit& e = suite[i];
       Petit& p = e.p;
       if (abandons[i] || echec_ici) {
-        abandons[i] = 1;
         e.erreur.reset();
         e.abime = false;
       } else if (!e.erreur && e.partiel) {

@@ -49,11 +49,7 @@ Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::strin
   if (!cible) return Erreur{fmt::format("Adresse invalide : {}", adresse)};
 
   // The encryption is made ready while the connection is made and the keys exchanged.
-  std::thread preparation(preparer_aead);
-  struct Rejoindre {
-    std::thread& fil;
-    ~Rejoindre() { fil.join(); }
-  } rejoindre{preparation};
+  std::jthread preparation(preparer_aead);
   auto socket = connecter_tcp(*cible, reglages.delai_connexion_ms, annulation);
   if (!socket) {
     if (annulee(socket.erreur())) return erreur_annulee();

@@ -84,49 +84,18 @@ TEST(Atelier, ArretPuisNouvelleListe) {
 }
 
 // With a bound on the items begun ahead, no item starts further than that (give or take whole
-// batches) past the one the caller waits for, whatever the list and threads; every item is still done.
+// batches) past the furthest one the caller waits for, whatever the list and threads, and every item is
+// still done: whether the caller waits for each item in turn, or first for a few far apart (the threads
+// held back must be woken each time).
 TEST(Atelier, AvanceBornee) {
   struct Cas {
     std::size_t fils;
     std::size_t n;
     std::size_t avance;
+    std::size_t pas;  // items between two waits of the first pass
   };
-  const Cas cas[] = {{2, 1000, 32}, {4, 5000, 64}, {3, 40, 1}, {4, 3000, 1}};
-  constexpr std::size_t lot_max = 16;
-  for (const auto& c : cas) {
-    SCOPED_TRACE(testing::Message() << c.fils << " fil(s), " << c.n << " élément(s), avance " << c.avance);
-    Atelier atelier(c.fils);
-    std::atomic<std::size_t> attendu{0};
-    std::atomic<std::size_t> trop_loin{0};
-    std::vector<std::atomic<int>> fois(c.n);
-    atelier.lancer(
-        c.n,
-        [&](std::size_t i, std::size_t) {
-          if (i > attendu.load() + c.avance + 2 * lot_max) trop_loin += 1;
-          fois[i] += 1;
-        },
-        c.avance);
-    for (std::size_t i = 0; i < c.n; ++i) {
-      attendu = i;
-      atelier.attendre(i);
-    }
-    atelier.arreter();
-    EXPECT_EQ(trop_loin.load(), 0u);
-    for (std::size_t i = 0; i < c.n; ++i) ASSERT_EQ(fois[i].load(), 1) << i;
-  }
-}
-
-// A caller that first waits for few items, far apart, then for each of them in turn: the threads held
-// back by the advance are woken each time and every item is done, never far ahead of the furthest one
-// waited for.
-TEST(Atelier, AvanceAvecAttentesEspacees) {
-  struct Cas {
-    std::size_t fils;
-    std::size_t n;
-    std::size_t avance;
-    std::size_t pas;  // items between two waits
-  };
-  const Cas cas[] = {{4, 5000, 64, 97}, {3, 2000, 1, 250}, {2, 3000, 128, 1000}, {4, 600, 32, 599}};
+  const Cas cas[] = {{2, 1000, 32, 1},   {4, 5000, 64, 1},    {3, 40, 1, 1},        {4, 3000, 1, 1},
+                     {4, 5000, 64, 97},  {3, 2000, 1, 250},   {2, 3000, 128, 1000}, {4, 600, 32, 599}};
   constexpr std::size_t lot_max = 16;
   for (const auto& c : cas) {
     SCOPED_TRACE(testing::Message() << c.fils << " fil(s), " << c.n << " élément(s), avance " << c.avance
