@@ -53,12 +53,13 @@ void Atelier::attendre(std::size_t i) {
     lot_attendu_ = lot;
     // Threads held back by the advance are woken once half of it is free again, or at once when
     // the batch waited for is not handed out yet: waking them for each batch costs the caller more
-    // than the batch.
+    // than the batch. One is woken here and wakes the next: a broadcast holds the caller until every
+    // thread it woke has left its wait.
     if (fils_en_attente_ > 0 && prochain_ < lots_ &&
         (prochain_ <= lot || lot >= lot_reveil_ + std::max<std::size_t>(1, lots_avance_ / 2))) {
       lot_reveil_ = lot;
       l.unlock();
-      a_faire_.notify_all();
+      a_faire_.notify_one();
       l.lock();
     }
   }
@@ -79,20 +80,25 @@ void Atelier::arreter() {
   appelant_attend_ = false;
 }
 
+bool Atelier::lot_a_prendre() const {
+  return prochain_ < lots_ && (lots_avance_ == 0 || prochain_ <= lot_attendu_ + lots_avance_);
+}
+
 void Atelier::travailler(std::size_t fil) {
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
     ++fils_en_attente_;
-    a_faire_.wait(l, [&] {
-      return fin_ || (prochain_ < lots_ && (lots_avance_ == 0 || prochain_ <= lot_attendu_ + lots_avance_));
-    });
+    a_faire_.wait(l, [&] { return fin_ || lot_a_prendre(); });
     --fils_en_attente_;
     if (fin_) return;
     const std::size_t lot = prochain_++;
     ++en_cours_;
     const std::size_t debut = lot * taille_lot_;
     const std::size_t fin = std::min(debut + taille_lot_, nombre_);
+    // Another batch for a thread that waits: this one wakes it.
+    const bool reveiller = fils_en_attente_ > 0 && lot_a_prendre();
     l.unlock();
+    if (reveiller) a_faire_.notify_one();
     std::exception_ptr exception;
     try {
       for (std::size_t i = debut; i < fin; ++i) {
@@ -107,7 +113,7 @@ void Atelier::travailler(std::size_t fil) {
     if (exception && !exception_) exception_ = exception;
     lots_faits_[lot] = 1;
     --en_cours_;
-    if (appelant_attend_) fait_.notify_all();
+    if (appelant_attend_) fait_.notify_one();  // the caller, the only one waiting
   }
 }
 

@@ -35,6 +35,8 @@ class Atelier {
 
  private:
   void travailler(std::size_t fil);
+  // A batch may be handed out now (lock held).
+  bool lot_a_prendre() const;
 
   std::mutex verrou_;
   std::condition_variable a_faire_;  // the threads: a list, or the end

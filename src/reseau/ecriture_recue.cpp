@@ -20,6 +20,9 @@ namespace {
 
 // Bytes of data handed over and not yet written, beyond which the receiving thread waits.
 constexpr std::size_t octets_en_file_max = 32 * 1024 * 1024;
+// Small files handed over and not yet named, at most: their buffers come back for the next ones
+// instead of fresh memory.
+constexpr std::uint64_t petits_en_file_max = 1024;
 // Files up to this size are hashed by the writing thread itself.
 constexpr std::uint64_t taille_hachage_ici = 1024 * 1024;
 // Orders that wake the threads: any large one, else one in so many.
@@ -33,6 +36,8 @@ constexpr std::size_t petits_par_lot = 16;
 constexpr std::size_t octets_par_lot = 256 * 1024;
 // Free buffers taken at once for the receiving thread.
 constexpr std::size_t libres_par_prise = 64;
+// Buffers of small files done kept by the receiving thread for the next ones, in bytes at most.
+constexpr std::size_t octets_rendus_max = 16 * 1024 * 1024;
 // Files announced this small are held whole and written side by side; one that grows past the
 // second size goes on as a large one.
 constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
@@ -80,13 +85,16 @@ EcritureRecue::~EcritureRecue() {
   for (auto& f : fils_petits_) f.join();
 }
 
-void EcritureRecue::attendre_place(std::unique_lock<std::mutex>& l) {
-  if (octets_en_file_ >= octets_en_file_max && !echec_) {
+void EcritureRecue::attendre_place(std::unique_lock<std::mutex>& l, bool petits) {
+  const auto plein = [&] {
+    return !echec_ && (octets_en_file_ >= octets_en_file_max || (petits && fermes_ - valides_ >= petits_en_file_max));
+  };
+  if (plein()) {
     attente_depot_ = true;
     ecriture_.notify_one();
     hachage_.notify_one();
     petits_cv_.notify_all();
-    depot_.wait(l, [&] { return octets_en_file_ < octets_en_file_max || echec_; });
+    depot_.wait(l, [&] { return !plein(); });
     attente_depot_ = false;
   }
 }
@@ -111,7 +119,7 @@ void EcritureRecue::deposer(Ordre ordre) {
   bool reveiller = false;
   {
     std::unique_lock<std::mutex> l(verrou_);
-    attendre_place(l);
+    attendre_place(l, false);
     // Small orders wake the threads a few at a time; they look for work on their own meanwhile.
     reveiller = ordre.taille >= octets_reveil || deposes_ % ordres_par_reveil == 0 || ecriture_endormie_ ||
                 hachage_endormi_;
@@ -203,20 +211,35 @@ void EcritureRecue::soumettre_petit() {
 }
 
 void EcritureRecue::transmettre_petits() {
-  if (lot_.empty()) return;
+  if (lot_.empty() && !rendus_prets_.load(std::memory_order_relaxed)) return;
+  bool reveiller = false;
   {
     std::unique_lock<std::mutex> l(verrou_);
-    attendre_place(l);
+    if (!lot_.empty()) attendre_place(l, true);
     for (auto& p : lot_) {
       numeroter(p.cible, p.numero, p.attendre_avant);
       ++fermes_;
       octets_en_file_ += p.octets;
       petits_.push_back(std::move(p));
     }
+    reveiller = !lot_.empty() && attentes_petits_ > 0;
+    std::swap(rendus_, rendus_pris_);
+    rendus_prets_.store(false, std::memory_order_relaxed);
   }
   lot_.clear();
   octets_lot_ = 0;
-  petits_cv_.notify_all();
+  // One thread is woken; it wakes the next if there is more (a broadcast would hold this thread until
+  // each one woken has left its wait).
+  if (reveiller) petits_cv_.notify_one();
+  // The small files done: their buffers serve the next ones, the rest is freed here, by the thread
+  // that allocated most of it.
+  for (auto& e : rendus_pris_)
+    for (auto& m : e.p.morceaux)
+      if (m.tampon.capacity() > 0 && octets_libres_pris_ + m.tampon.capacity() <= octets_rendus_max) {
+        octets_libres_pris_ += m.tampon.capacity();
+        libres_pris_.push_back(std::move(m.tampon));
+      }
+  rendus_pris_.clear();
 }
 
 void EcritureRecue::fermer(bool complet, std::string empreinte) {
@@ -260,6 +283,7 @@ std::vector<unsigned char> EcritureRecue::tampon_libre() {
   if (libres_pris_.empty()) return {};
   auto t = std::move(libres_pris_.back());
   libres_pris_.pop_back();
+  octets_libres_pris_ -= std::min(octets_libres_pris_, t.capacity());
   return t;
 }
 
@@ -328,7 +352,6 @@ EcritureRecue::Ordre* EcritureRecue::attendre_ordre(std::unique_lock<std::mutex>
 
 void EcritureRecue::executer_ordres() {
   EnCours fichier;
-  std::vector<PetitEcrit> finis;  // small files done here, freed once the lock is let go
   std::unique_lock<std::mutex> l(verrou_);
   while (Ordre* suivant = attendre_ordre(l, ecriture_, faits_, ecriture_endormie_)) {
     Ordre& ordre = *suivant;
@@ -350,7 +373,6 @@ void EcritureRecue::executer_ordres() {
     if (fin) attendre_valides(l, [&] { return arret_ || valides_ == numero_en_cours_; });
     const bool en_echec = echec_.has_value();
     l.unlock();
-    finis.clear();
     std::optional<std::string> erreur;
     if (!en_echec) erreur = executer(ordre, fichier);
     l.lock();
@@ -362,7 +384,7 @@ void EcritureRecue::executer_ordres() {
         cibles_en_cours_.erase(it);
       ++valides_;
       if (attentes_valides_) valides_cv_.notify_all();
-      conclure_petits(l, finis);
+      conclure_petits(l);
     }
     retirer_faits();
   }
@@ -438,12 +460,12 @@ void EcritureRecue::ecrire_petits() {
   fs::path chemin_dossier;
   DossierOuvert dossier;
   std::vector<PetitEcrit> pris;
-  std::vector<PetitEcrit> finis;  // freed once the lock is let go
   std::vector<char> en_echec;
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
-    // Every small file handed over wakes the threads.
+    ++attentes_petits_;
     petits_cv_.wait(l, [&] { return arret_ || !petits_.empty(); });
+    --attentes_petits_;
     if (petits_.empty()) return;
     if (petits_ecrits_.size() >= petits_ecrits_max && !arret_) {
       // Enough written ahead: the files before them are under way on the other threads.
@@ -463,11 +485,13 @@ void EcritureRecue::ecrire_petits() {
       pris.emplace_back().p = std::move(petits_.front());
       petits_.pop_front();
     }
+    // Files left for a thread that waits: this one wakes it.
+    const bool reveiller = !petits_.empty() && attentes_petits_ > 0;
     const Petit& premier = pris.front().p;
     attendre_valides(l, [&] { return arret_ || valides_ >= premier.attendre_avant; });
     for (const auto& e : pris) en_echec.push_back(echec_avant(e.p.numero) || arret_);
     l.unlock();
-    finis.clear();
+    if (reveiller) petits_cv_.notify_one();
     for (std::size_t i = 0; i < pris.size(); ++i) ecrire_petit(pris[i], en_echec[i], dossier, chemin_dossier);
     // Their turn to take their names may have come; if not, the thread whose file comes just before
     // gives them their names.
@@ -476,11 +500,11 @@ void EcritureRecue::ecrire_petits() {
       const std::uint64_t numero = e.p.numero;
       petits_ecrits_.emplace(numero, std::move(e));
     }
-    conclure_petits(l, finis);
+    conclure_petits(l);
   }
 }
 
-void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l, std::vector<PetitEcrit>& finis) {
+void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
   const std::uint64_t avant = valides_;
   // The files whose turn has come, one after the other, renamed together while the lock is let go.
   std::vector<PetitEcrit> suite;
@@ -530,10 +554,10 @@ void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l, std::vector
       if (auto c = cibles_en_cours_.find(p.cible.native()); c != cibles_en_cours_.end() && c->second == p.numero)
         cibles_en_cours_.erase(c);
       octets_en_file_ -= p.octets;
-      for (auto& m : p.morceaux) garder_libre(std::move(m.tampon));
       ++valides_;
-      finis.push_back(std::move(e));
+      rendus_.push_back(std::move(e));
     }
+    rendus_prets_.store(true, std::memory_order_relaxed);
     suite.clear();
     abandons.clear();
   }

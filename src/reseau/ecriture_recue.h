@@ -101,8 +101,8 @@ class EcritureRecue {
   };
   // This file's rank, and the rank after which it may start (a file of the same name before it); lock held.
   void numeroter(const std::filesystem::path& cible, std::uint64_t& numero, std::uint64_t& attendre_avant);
-  // Waits while too many bytes are queued (`l` holds the lock).
-  void attendre_place(std::unique_lock<std::mutex>& l);
+  // Waits while too many bytes are queued, or for `petits` too many small files (`l` holds the lock).
+  void attendre_place(std::unique_lock<std::mutex>& l, bool petits);
   // The small file in hand grew too large: it goes through the orders, as a large one.
   void basculer_petit();
   // The small file in hand is received: it joins those held, handed over once they are enough.
@@ -116,9 +116,8 @@ class EcritureRecue {
   // Waits on valides_cv_ until `pret` holds (lock held).
   template <class Pret> void attendre_valides(std::unique_lock<std::mutex>& l, Pret pret);
   // The small files written whose turn has come take their names or are given up, in order, on the
-  // calling thread (lock held; let go while they are renamed). They end in `finis`, for the caller to
-  // free without the lock.
-  void conclure_petits(std::unique_lock<std::mutex>& l, std::vector<PetitEcrit>& finis);
+  // calling thread (lock held; let go while they are renamed). They end in `rendus_`.
+  void conclure_petits(std::unique_lock<std::mutex>& l);
 
   void deposer(Ordre ordre);
   // The next order for a thread that has done `faits` of them, once there is one; absent once
@@ -167,6 +166,13 @@ class EcritureRecue {
   std::vector<Petit> lot_;
   std::size_t octets_lot_ = 0;
   std::vector<std::vector<unsigned char>> libres_pris_;  // free buffers taken for the receiving thread
+  std::size_t octets_libres_pris_ = 0;  // their capacity, the buffers of small files done among them
+  // Small files done, handed back to the receiving thread: it keeps their buffers and frees the rest (a
+  // block freed on another thread than its own waits for that thread's heap).
+  std::vector<PetitEcrit> rendus_;
+  std::atomic<bool> rendus_prets_{false};
+  std::vector<PetitEcrit> rendus_pris_;  // the receiving thread's
+  std::size_t attentes_petits_ = 0;  // threads waiting for small files
   std::atomic<bool> en_echec_{false};  // echec_ is set
   std::deque<Petit> petits_;    // small files waiting for a thread
   std::condition_variable petits_cv_;

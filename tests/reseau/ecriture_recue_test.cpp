@@ -200,6 +200,33 @@ TEST(EcritureRecue, PetitsFichiersRenvoyesSousLeMemeNom) {
     EXPECT_FALSE(f.path().string().ends_with(".kvtpart")) << f.path();
 }
 
+// Many more small files than may wait to be written at once: each one is written whole, and the
+// buffers of the files done come back for the next ones instead of fresh memory for each.
+TEST(EcritureRecue, TamponsDesPetitsFichiersReutilises) {
+  kvt_test::DossierTemporaire dossier;
+  constexpr int n = 3000;
+  const auto rel = [](int i) { return "d" + std::to_string(i / 100) + "/f" + std::to_string(i) + ".bin"; };
+  const auto contenu = [](int i) { return std::string(4096, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+  int neufs = 0;
+  {
+    EcritureRecue e;
+    for (int i = 0; i < n; ++i) {
+      const std::string c = contenu(i);
+      e.ouvrir(rel(i), dossier / rel(i), 0, c.size());
+      std::vector<unsigned char> tampon = e.tampon_libre();
+      if (tampon.capacity() == 0) ++neufs;
+      tampon.assign(1, 0x01);
+      tampon.insert(tampon.end(), c.begin(), c.end());
+      e.ecrire(std::move(tampon), 1, c.size());
+      e.fermer(true, empreinte_hex(c));
+    }
+    ASSERT_TRUE(e.terminer().ok());
+    EXPECT_TRUE(e.abimes().empty());
+  }
+  EXPECT_LE(neufs, n / 2);
+  for (int i = 0; i < n; ++i) ASSERT_EQ(lire(dossier / rel(i)), contenu(i)) << rel(i);
+}
+
 // Small files handed over are written, named and dated without waiting for the end; those still held
 // when the end is asked for are written too.
 TEST(EcritureRecue, PetitsFichiersTransmisSansAttendreLaFin) {
