@@ -63,8 +63,9 @@ for nom in ${KVT_BENCH_ARBRES:-A B}; do
   preparer_profil "$nom"
   t_caps=() t_nets=() m_envs=() m_recs=() cotes=()
   for essai in $(seq 1 "$essais"); do
-    capture
-    transfert
+    for tour in $(ordre_alterne "$essai"); do
+      if [ "$tour" = 1 ]; then capture; else transfert; fi
+    done
     t_caps+=("$t_cap")
     t_nets+=("$t_net")
     read -r e_env u_env s_env m_env < <(tail -1 "$travail/temps_envoyer")

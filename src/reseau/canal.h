@@ -36,7 +36,7 @@ inline constexpr std::size_t trames_en_parallele = 4;
 // What the channel's own reading thread may hold ahead of the caller: at most this many frames, and a
 // new frame is read only while the buffers of those held take fewer bytes than the second figure (many
 // small frames, few large ones).
-inline constexpr std::size_t trames_lues_en_avance = 64;
+inline constexpr std::size_t trames_lues_en_avance = 128;
 inline constexpr std::size_t octets_lus_en_avance = 16 << 20;
 // Buffers at least this large are kept apart from the ring once their frame is used (the next large
 // frame takes them), within octets_lus_en_avance / 2 bytes; smaller ones stay in their place.

@@ -44,8 +44,9 @@ constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
 constexpr std::size_t taille_petit_max = 1024 * 1024;
 // Small files a thread for small files takes at once, at most.
 constexpr std::size_t petits_par_prise = 4;
-// Small files written and waiting for their turn (each holds its partial file open), at most.
-constexpr std::size_t petits_ecrits_max = 64;
+// Small files written (and closed) and waiting for their turn to take their names, at most: a file
+// slow to write holds the other threads back only once this many wait behind it.
+constexpr std::size_t petits_ecrits_max = 512;
 
 void ajouter_une_fois(std::vector<std::string>& liste, const std::string& rel) {
   if (std::find(liste.begin(), liste.end(), rel) == liste.end()) liste.push_back(rel);

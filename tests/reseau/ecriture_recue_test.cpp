@@ -181,7 +181,8 @@ TEST(EcritureRecue, PetitsFichiersRenvoyesSousLeMemeNom) {
   const auto rel = [](int i) { return "d" + std::to_string(i % 7) + "/f" + std::to_string(i % 40) + ".txt"; };
   const auto contenu = [](int i) { return i == 333 ? std::string(2'000'000, 'L') : "contenu " + std::to_string(i); };
   const auto date = [](int i) { return 1'600'000'000.0 + i; };
-  for (int i = 0; i < 600; ++i) {
+  constexpr int n = 1500;
+  for (int i = 0; i < n; ++i) {
     const std::string c = contenu(i);
     e.ouvrir(rel(i), dossier / rel(i), date(i), c.size());
     ecrire(e, c, i == 333 ? 300'000 : 5);
@@ -189,7 +190,7 @@ TEST(EcritureRecue, PetitsFichiersRenvoyesSousLeMemeNom) {
   }
   ASSERT_TRUE(e.terminer().ok());
   EXPECT_TRUE(e.abimes().empty());  // damaged at 250, sent again intact at 530 (names come back every 280)
-  for (int i = 320; i < 600; ++i) {
+  for (int i = n - 280; i < n; ++i) {
     EXPECT_EQ(lire(dossier / rel(i)), contenu(i)) << rel(i);
     // The time of its last sending.
     auto attributs = attributs_fichier(dossier / rel(i));
