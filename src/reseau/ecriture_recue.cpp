@@ -279,12 +279,15 @@ void EcritureRecue::interrompre() {
 std::vector<unsigned char> EcritureRecue::tampon_libre() {
   if (libres_pris_.empty()) {
     std::lock_guard<std::mutex> g(verrou_libres_);
-    for (std::size_t i = 0; i < libres_par_prise && !libres_.vide(); ++i) libres_pris_.push_back(libres_.prendre());
+    for (std::size_t i = 0; i < libres_par_prise && !libres_.vide(); ++i) {
+      libres_pris_.push_back(libres_.prendre());
+      octets_libres_pris_ += libres_pris_.back().capacity();
+    }
   }
   if (libres_pris_.empty()) return {};
   auto t = std::move(libres_pris_.back());
   libres_pris_.pop_back();
-  octets_libres_pris_ -= std::min(octets_libres_pris_, t.capacity());
+  octets_libres_pris_ -= t.capacity();
   return t;
 }
 

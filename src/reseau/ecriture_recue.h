@@ -166,7 +166,7 @@ class EcritureRecue {
   std::vector<Petit> lot_;
   std::size_t octets_lot_ = 0;
   std::vector<std::vector<unsigned char>> libres_pris_;  // free buffers taken for the receiving thread
-  std::size_t octets_libres_pris_ = 0;  // their capacity, the buffers of small files done among them
+  std::size_t octets_libres_pris_ = 0;  // their capacity
   // Small files done, handed back to the receiving thread: it keeps their buffers and frees the rest (a
   // block freed on another thread than its own waits for that thread's heap).
   std::vector<PetitEcrit> rendus_;
