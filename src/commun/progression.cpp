@@ -1,5 +1,7 @@
 #include "commun/progression.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 void fixer_texte_partage(Progression& p, std::string texte) { p.etape.ecrire(std::move(texte)); }
@@ -21,9 +23,10 @@ void terminer_progression(Progression& p, std::optional<std::string> echec) {
   if (p.termine.load()) return;
   p.issue.ecrire(std::move(echec));
   p.termine.store(true, std::memory_order_seq_cst);
-  p.termine.notify_all();
 }
 
 void attendre_fin(const Progression& p) {
-  while (!p.termine.load()) p.termine.wait(false);
+  // Looked at every few milliseconds rather than waited on: the atomic wait of the Windows build's
+  // standard library (GCC 12.2) can miss its wake-up and wait for ever.
+  while (!p.termine.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
