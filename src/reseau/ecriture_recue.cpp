@@ -36,8 +36,8 @@ constexpr std::size_t petits_par_lot = 16;
 constexpr std::size_t octets_par_lot = 256 * 1024;
 // Free buffers taken at once for the receiving thread.
 constexpr std::size_t libres_par_prise = 64;
-// Buffers of small files done kept by the receiving thread for the next ones, in bytes at most.
-constexpr std::size_t octets_rendus_max = 16 * 1024 * 1024;
+// Free buffers kept by the receiving thread (those of the small files done among them), in bytes at most.
+constexpr std::size_t octets_libres_pris_max = 16 * 1024 * 1024;
 // Files announced this small are held whole and written side by side; one that grows past the
 // second size goes on as a large one.
 constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
@@ -65,7 +65,9 @@ struct EcritureRecue::EnCours {
 };
 
 EcritureRecue::EcritureRecue()
-    : fil_([this] { executer_ordres(); }), fil_hachage_([this] { hacher_ordres(); }) {
+    : libres_pris_(octets_libres_pris_max),
+      fil_([this] { executer_ordres(); }),
+      fil_hachage_([this] { hacher_ordres(); }) {
   const std::size_t nb = fils_petits_fichiers();
   for (std::size_t i = 0; i < nb; ++i) fils_petits_.emplace_back([this] { ecrire_petits(); });
 }
@@ -235,11 +237,7 @@ void EcritureRecue::transmettre_petits() {
   // The small files done: their buffers serve the next ones, the rest is freed here, by the thread
   // that allocated most of it.
   for (auto& e : rendus_pris_)
-    for (auto& m : e.p.morceaux)
-      if (m.tampon.capacity() > 0 && octets_libres_pris_ + m.tampon.capacity() <= octets_rendus_max) {
-        octets_libres_pris_ += m.tampon.capacity();
-        libres_pris_.push_back(std::move(m.tampon));
-      }
+    for (auto& m : e.p.morceaux) (void)libres_pris_.garder(m.tampon);
   rendus_pris_.clear();
 }
 
@@ -277,18 +275,17 @@ void EcritureRecue::interrompre() {
 }
 
 std::vector<unsigned char> EcritureRecue::tampon_libre() {
-  if (libres_pris_.empty()) {
+  if (libres_pris_.vide()) {
     std::lock_guard<std::mutex> g(verrou_libres_);
     for (std::size_t i = 0; i < libres_par_prise && !libres_.vide(); ++i) {
-      libres_pris_.push_back(libres_.prendre());
-      octets_libres_pris_ += libres_pris_.back().capacity();
+      auto t = libres_.prendre();
+      if (!libres_pris_.garder(t)) {
+        (void)libres_.garder(t);  // it was there a moment ago: it fits again
+        break;
+      }
     }
   }
-  if (libres_pris_.empty()) return {};
-  auto t = std::move(libres_pris_.back());
-  libres_pris_.pop_back();
-  octets_libres_pris_ -= t.capacity();
-  return t;
+  return libres_pris_.prendre();
 }
 
 Resultat<void> EcritureRecue::terminer() {

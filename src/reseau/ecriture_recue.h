@@ -42,7 +42,7 @@ class EcritureRecue {
   // A buffer given back by an earlier write, or an empty one.
   std::vector<unsigned char> tampon_libre();
   // Small files are handed over to the threads that write them a few at a time; this hands over those
-  // held now (for a pause in what arrives). terminer does it too.
+  // held now (for a pause in what arrives) and takes back the buffers of those done. terminer does it too.
   void transmettre_petits();
 
   // Waits until everything handed over is done. The first failure, if any; after one, nothing more is
@@ -165,8 +165,7 @@ class EcritureRecue {
   // Small files received and not yet handed over (numbered then), and their bytes; the receiving thread's.
   std::vector<Petit> lot_;
   std::size_t octets_lot_ = 0;
-  std::vector<std::vector<unsigned char>> libres_pris_;  // free buffers taken for the receiving thread
-  std::size_t octets_libres_pris_ = 0;  // their capacity
+  ReserveTampons libres_pris_;  // free buffers kept for the receiving thread
   // Small files done, handed back to the receiving thread: it keeps their buffers and frees the rest (a
   // block freed on another thread than its own waits for that thread's heap).
   std::vector<PetitEcrit> rendus_;
