@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -189,38 +191,180 @@ bool chiffrer_zone(CanalChiffre& canal, const ZoneTrame& zone, std::uint64_t com
 
 void differer_envoi(CanalChiffre& canal) { canal.envoi_differe = true; }
 
-Resultat<void> vider_envoi(CanalChiffre& canal) {
-  if (canal.sortie.empty()) return succes();
-  auto r = envoyer_tout(canal.socket, canal.sortie);
+struct EnvoiContinu {
+  std::atomic<bool> arreter{false};  // cuts a send under way
+  Socket socket;  // a second handle, whose cancel flag is `arreter`
+  CleSecrete cle;
+  const std::atomic<bool>* annulation = nullptr;  // the caller's, looked at while it waits here
+  std::mutex verrou;
+  std::condition_variable signal;
+  // Handed over by the caller, its frames in clear among them; the caller's again once sent.
+  std::vector<unsigned char> octets;
+  std::vector<TrameEnClair> trames;
+  bool plein = false;
+  bool arret = false;
+  std::optional<Erreur> erreur;  // the first failure; nothing is sent after it
+  std::thread fil;  // last: started once the fields above exist
+
+  void envoyer() {
+    std::unique_lock<std::mutex> l(verrou);
+    for (;;) {
+      signal.wait(l, [&] { return arret || plein; });
+      if (arret) return;
+      const bool deja_en_echec = erreur.has_value();
+      l.unlock();
+      std::optional<Erreur> echec;
+      if (!deja_en_echec) {
+        bool reussi = true;
+        for (const auto& t : trames)
+          reussi = chiffrer_tampon(octets.data() + t.debut, t.genre, t.taille, t.compteur, cle) && reussi;
+        if (!reussi)
+          echec = Erreur{texte_chiffrement};
+        else if (auto r = envoyer_tout(socket, octets); !r)
+          echec = r.erreur();
+      }
+      // Nothing of it is sent again: what was in clear goes.
+      if (echec || deja_en_echec) sodium_memzero(octets.data(), octets.size());
+      l.lock();
+      octets.clear();
+      trames.clear();
+      if (echec && !erreur) erreur = std::move(*echec);
+      plein = false;
+      signal.notify_all();
+    }
+  }
+
+  // Until what was handed over is sent: the first failure, if any. A cancel raised meanwhile cuts the send.
+  Resultat<void> attendre() {
+    std::unique_lock<std::mutex> l(verrou);
+    while (plein) {
+      if (annulation && annulation->load()) arreter.store(true);
+      signal.wait_for(l, std::chrono::milliseconds(pas_annulation_ms));
+    }
+    if (erreur) return *erreur;
+    return succes();
+  }
+
+  ~EnvoiContinu() {
+    {
+      std::lock_guard<std::mutex> g(verrou);
+      arret = true;
+    }
+    arreter.store(true);
+    signal.notify_all();
+    if (fil.joinable()) fil.join();
+    sodium_memzero(octets.data(), octets.size());
+  }
+};
+
+void ArretEnvoiContinu::operator()(EnvoiContinu* envoi) const { delete envoi; }
+
+namespace {
+
+// The frames in clear of the deferred output encrypted and sent from this thread.
+Resultat<void> envoyer_sortie_ici(CanalChiffre& canal) {
+  bool reussi = true;
+  for (const auto& t : canal.en_clair)
+    reussi = chiffrer_tampon(canal.sortie.data() + t.debut, t.genre, t.taille, t.compteur, canal.cle_envoi) && reussi;
+  canal.en_clair.clear();
+  Resultat<void> r = reussi ? envoyer_tout(canal.socket, canal.sortie) : Resultat<void>(Erreur{texte_chiffrement});
+  if (!r) sodium_memzero(canal.sortie.data(), canal.sortie.size());
   canal.sortie.clear();
   return r;
+}
+
+// The deferred output goes to the sending thread (started the first time), once it has sent the last
+// one; its buffer comes back empty for the next frames.
+Resultat<void> remettre_sortie(CanalChiffre& canal) {
+  if (canal.sortie.empty()) return succes();
+  if (!canal.envoi) {
+    auto copie = dupliquer_socket(canal.socket);
+    if (!copie) return envoyer_sortie_ici(canal);  // the sends stay on this thread
+    std::unique_ptr<EnvoiContinu, ArretEnvoiContinu> e(new EnvoiContinu);
+    e->socket = std::move(*copie);
+    e->socket.fixer_annulation(&e->arreter);
+    e->cle.octets = canal.cle_envoi.octets;
+    e->annulation = canal.socket.annulation();
+    EnvoiContinu* brut = e.get();
+    e->fil = std::thread([brut] { brut->envoyer(); });
+    canal.envoi = std::move(e);
+  }
+  EnvoiContinu& e = *canal.envoi;
+  if (auto r = e.attendre(); !r) {
+    sodium_memzero(canal.sortie.data(), canal.sortie.size());
+    canal.sortie.clear();
+    canal.en_clair.clear();
+    return r;
+  }
+  {
+    std::lock_guard<std::mutex> g(e.verrou);
+    std::swap(e.octets, canal.sortie);
+    std::swap(e.trames, canal.en_clair);
+    e.plein = true;
+  }
+  e.signal.notify_all();
+  return succes();
+}
+
+// Room in the deferred output for `octets` more bytes of frames (the output handed over when full): false
+// when they are to be sent at once instead (output not deferred, or frames too large).
+Resultat<bool> place_differee(CanalChiffre& canal, std::size_t octets) {
+  if (!canal.envoi_differe || octets >= taille_sortie_differee) return false;
+  if (canal.sortie.size() + octets >= taille_sortie_differee)
+    if (auto r = remettre_sortie(canal); !r) return r.erreur();
+  if (canal.sortie.capacity() < taille_sortie_differee) canal.sortie.reserve(taille_sortie_differee);
+  return true;
+}
+
+std::size_t octets_trame(const ZoneTrame& z) { return 4 + 1 + z.taille + taille_tag_trame; }
+
+}  // namespace
+
+Resultat<void> vider_envoi(CanalChiffre& canal) {
+  if (auto r = remettre_sortie(canal); !r) return r;
+  if (canal.envoi) return canal.envoi->attendre();
+  return succes();
 }
 
 Resultat<void> envoyer_zones_chiffrees(CanalChiffre& canal, std::span<const ZoneTrame> zones) {
   std::vector<std::span<const unsigned char>> morceaux;
-  morceaux.reserve(zones.size() + 1);
+  morceaux.reserve(zones.size());
   std::size_t octets = 0;
   for (const auto& z : zones) {
-    morceaux.emplace_back(canal.tampons_envoi[z.rang].get(), 4 + 1 + z.taille + taille_tag_trame);
+    morceaux.emplace_back(canal.tampons_envoi[z.rang].get(), octets_trame(z));
     octets += morceaux.back().size();
   }
   canal.compteur_envoi += zones.size();
-  if (canal.envoi_differe && canal.sortie.size() + octets < taille_sortie_differee) {
+  auto differe = place_differee(canal, octets);
+  if (!differe) return differe.erreur();
+  if (*differe) {
     for (const auto& m : morceaux) canal.sortie.insert(canal.sortie.end(), m.begin(), m.end());
     return succes();
   }
-  // What waits goes first, in the same call.
-  if (!canal.sortie.empty()) morceaux.insert(morceaux.begin(), std::span<const unsigned char>(canal.sortie));
-  auto r = envoyer_tout_plusieurs(canal.socket, morceaux);
-  canal.sortie.clear();
-  return r;
+  // What waits goes first.
+  if (auto r = vider_envoi(canal); !r) return r;
+  return envoyer_tout_plusieurs(canal.socket, morceaux);
 }
 
 Resultat<void> envoyer_zones(CanalChiffre& canal, std::span<const ZoneTrame> zones) {
   std::size_t octets = 0;
+  std::size_t octets_trames = 0;
   for (const auto& z : zones) {
     (void)tampon_envoi(canal, z.rang);
     octets += z.taille;
+    octets_trames += octets_trame(z);
+  }
+  // Deferred: in clear, each under its counter, encrypted by the sending thread.
+  auto differe = place_differee(canal, octets_trames);
+  if (!differe) return differe.erreur();
+  if (*differe) {
+    for (const auto& z : zones) {
+      const std::size_t debut = canal.sortie.size();
+      canal.sortie.resize(debut + octets_trame(z));
+      if (z.taille) std::memcpy(canal.sortie.data() + debut + 5, canal.tampons_envoi[z.rang].get() + 5, z.taille);
+      canal.en_clair.push_back({debut, z.genre, z.taille, canal.compteur_envoi++});
+    }
+    return succes();
   }
   std::vector<char> reussi(zones.size(), 0);
   cote_a_cote(zones.size(), octets,

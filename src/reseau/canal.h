@@ -60,6 +60,20 @@ struct ArretLectureContinue {
   void operator()(LectureContinue* lecture) const;
 };
 
+// A frame of the deferred output still in clear: its place there, and the counter it is encrypted under.
+struct TrameEnClair {
+  std::size_t debut = 0;
+  GenreTrame genre = GenreTrame::Donnees;
+  std::size_t taille = 0;  // bytes of data
+  std::uint64_t compteur = 0;
+};
+
+// The deferred output encrypted and sent by a thread of its own (see differer_envoi).
+struct EnvoiContinu;
+struct ArretEnvoiContinu {
+  void operator()(EnvoiContinu* envoi) const;
+};
+
 // Bytes taken from a socket and not yet used: octets[debut, fin).
 struct EntreeTampon {
   std::vector<unsigned char> octets;
@@ -84,9 +98,11 @@ struct CanalChiffre {
   // Bytes taken from the socket ahead of the frames they belong to (small frames come many at a time).
   EntreeTampon entree;
   bool en_continu = false;
-  // Small frames kept to be sent together (see differer_envoi).
+  // Small frames kept to be sent together (see differer_envoi), some of them still in clear.
   bool envoi_differe = false;
   std::vector<unsigned char> sortie;
+  std::vector<TrameEnClair> en_clair;
+  std::unique_ptr<EnvoiContinu, ArretEnvoiContinu> envoi;
   // Last: stopped before the socket closes.
   std::unique_ptr<LectureContinue, ArretLectureContinue> continu;
 };
@@ -123,11 +139,13 @@ struct TrameRecue {
 // A frame that fails to authenticate gives texte_trame_non_authentifiee, of kind CodeIncorrect (another code or
 // altered data), and leaves the counter as it was.
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal);
-// For a long stream of small frames (the files of a capture): from now on, frames wait in the channel
-// until 256 KiB are ready, a large frame goes, the channel receives, or vider_envoi is called; many
-// small files then take one system call. Frames still waiting when the channel goes are not sent.
+// For a long stream of small frames (the files of a capture): from now on, small frames wait in the
+// channel, in clear, until 256 KiB are ready, a large frame goes, the channel receives, or vider_envoi is
+// called; then a thread of the channel encrypts and sends them while the caller builds the next ones.
+// Many small files then take one system call. A failure of that thread comes back from the next send
+// that waits for it. Frames still waiting when the channel goes are not sent.
 void differer_envoi(CanalChiffre& canal);
-// Sends the frames that wait.
+// Sends the frames that wait, and waits until they are sent.
 Resultat<void> vider_envoi(CanalChiffre& canal);
 // For a long stream of frames on a socket whose receive time-out is set (the transfer after
 // pairing): from the next receive on, a thread takes the frames from the socket as they arrive and

@@ -340,6 +340,87 @@ TEST(Canal, EnvoiDiffere) {
   EXPECT_EQ((*trois)["n"], 3);
 }
 
+// Many small frames of all sizes, far more than the deferred output holds, with large ones among them:
+// the sending thread sends each batch while the next is built, and every frame arrives once, in order,
+// intact, under the next counter.
+TEST(Canal, EnvoiDiffereParLeFilDEnvoi) {
+  auto cle = cle_de(9);
+  auto b = deux_bouts(cle, cle);
+  differer_envoi(b.ancien);
+  constexpr std::size_t n = 3000;
+  const auto trame = [](std::size_t k) {
+    std::vector<unsigned char> t(k % 500 == 499 ? 300'000 : 1 + (k * 37) % 9000);
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<unsigned char>(k + i);
+    return t;
+  };
+  std::atomic<std::size_t> recues{0};
+  std::thread nouveau_pc([&] {
+    for (std::size_t k = 0; k < n; ++k) {
+      auto r = recevoir_trame_chiffree(b.nouveau);
+      ASSERT_TRUE(r.ok()) << k << " : " << r.texte_erreur();
+      ASSERT_EQ(copie(r->donnees), trame(k)) << k;
+      recues.store(k + 1);
+    }
+  });
+  for (std::size_t k = 0; k < n; ++k) ASSERT_TRUE(envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, trame(k)).ok()) << k;
+  ASSERT_TRUE(vider_envoi(b.ancien).ok());
+  nouveau_pc.join();
+  EXPECT_EQ(recues.load(), n);
+  EXPECT_EQ(b.ancien.compteur_envoi, n);
+  EXPECT_EQ(b.nouveau.compteur_reception, n);
+}
+
+// The new PC goes away: a send of the sending thread fails, and that failure comes back from a later
+// send or from the flush, never as a success; nothing is taken as sent after it.
+TEST(Canal, EchecDuFilDEnvoiRendu) {
+  auto cle = cle_de(9);
+  auto b = deux_bouts(cle, cle);
+  differer_envoi(b.ancien);
+  b.nouveau.socket.fermer();
+  const std::vector<unsigned char> petite(4000, 0x5a);
+  bool echec_vu = false;
+  for (int i = 0; i < 2000 && !echec_vu; ++i) echec_vu = !envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, petite).ok();
+  const auto fin = vider_envoi(b.ancien);
+  EXPECT_FALSE(fin.ok());
+  EXPECT_FALSE(fin.texte_erreur().empty());
+  EXPECT_FALSE(envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, petite).ok() && vider_envoi(b.ancien).ok());
+}
+
+// The new PC reads nothing: the sending thread ends up waiting on the full socket, and the caller on it;
+// the cancel flag of the old PC's socket ends both waits as a cancel, and the channel then goes without
+// hanging.
+TEST(Canal, EnvoiDiffereArreteSurAnnuler) {
+  auto cle = cle_de(9);
+  auto b = deux_bouts(cle, cle);
+  std::atomic<bool> annuler{false};
+  b.ancien.socket.fixer_annulation(&annuler);
+  differer_envoi(b.ancien);
+  std::atomic<bool> fini{false};
+  std::atomic<int> envois{0};
+  Resultat<void> issue = succes();
+  std::thread ancien_pc([&] {
+    const std::vector<unsigned char> petite(8000, 0x33);
+    // Far more than the socket holds: the sending thread ends up waiting, then this one waits for it.
+    for (int i = 0; i < 100'000 && issue.ok(); ++i) {
+      issue = envoyer_trame_chiffree(b.ancien, GenreTrame::Donnees, petite);
+      envois.store(i + 1);
+    }
+    if (issue.ok()) issue = vider_envoi(b.ancien);
+    fini.store(true);
+  });
+  // A few frames in: those that follow cannot all go, so that the sending thread, then this one, wait.
+  EXPECT_TRUE(kvt_test::attendre_que([&] { return envois.load() >= 10 || fini.load(); }));
+  EXPECT_FALSE(fini.load());
+  annuler.store(true);
+  const bool arrete = kvt_test::attendre_que([&] { return fini.load(); });
+  b.nouveau.socket.fermer();  // whatever still waits fails
+  ancien_pc.join();
+  EXPECT_TRUE(arrete) << "the wait went on after the cancel";
+  ASSERT_FALSE(issue.ok());
+  EXPECT_EQ(issue.genre_erreur(), GenreErreur::Annulee);
+  b.ancien = CanalChiffre{};
+}
+
 }  // namespace
 
 namespace {
