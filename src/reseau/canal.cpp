@@ -191,6 +191,21 @@ bool chiffrer_zone(CanalChiffre& canal, const ZoneTrame& zone, std::uint64_t com
 
 void differer_envoi(CanalChiffre& canal) { canal.envoi_differe = true; }
 
+namespace {
+
+// Encrypts in place the frames of `octets` still in clear; on failure nothing of it may go, and all of
+// it is zeroed.
+bool chiffrer_en_clair(std::vector<unsigned char>& octets, const std::vector<TrameEnClair>& trames,
+                       const CleSecrete& cle) {
+  bool reussi = true;
+  for (const auto& t : trames)
+    reussi = chiffrer_tampon(octets.data() + t.debut, t.genre, t.taille, t.compteur, cle) && reussi;
+  if (!reussi) sodium_memzero(octets.data(), octets.size());
+  return reussi;
+}
+
+}  // namespace
+
 struct EnvoiContinu {
   std::atomic<bool> arreter{false};  // cuts a send under way
   Socket socket;  // a second handle, whose cancel flag is `arreter`
@@ -215,10 +230,7 @@ struct EnvoiContinu {
       l.unlock();
       std::optional<Erreur> echec;
       if (!deja_en_echec) {
-        bool reussi = true;
-        for (const auto& t : trames)
-          reussi = chiffrer_tampon(octets.data() + t.debut, t.genre, t.taille, t.compteur, cle) && reussi;
-        if (!reussi)
+        if (!chiffrer_en_clair(octets, trames, cle))
           echec = Erreur{texte_chiffrement};
         else if (auto r = envoyer_tout(socket, octets); !r)
           echec = r.erreur();
@@ -263,9 +275,7 @@ namespace {
 
 // The frames in clear of the deferred output encrypted and sent from this thread.
 Resultat<void> envoyer_sortie_ici(CanalChiffre& canal) {
-  bool reussi = true;
-  for (const auto& t : canal.en_clair)
-    reussi = chiffrer_tampon(canal.sortie.data() + t.debut, t.genre, t.taille, t.compteur, canal.cle_envoi) && reussi;
+  const bool reussi = chiffrer_en_clair(canal.sortie, canal.en_clair, canal.cle_envoi);
   canal.en_clair.clear();
   Resultat<void> r = reussi ? envoyer_tout(canal.socket, canal.sortie) : Resultat<void>(Erreur{texte_chiffrement});
   if (!r) sodium_memzero(canal.sortie.data(), canal.sortie.size());
