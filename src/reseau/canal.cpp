@@ -193,15 +193,18 @@ void differer_envoi(CanalChiffre& canal) { canal.envoi_differe = true; }
 
 namespace {
 
-// Encrypts in place the frames of `octets` still in clear; on failure nothing of it may go, and all of
-// it is zeroed.
-bool chiffrer_en_clair(std::vector<unsigned char>& octets, const std::vector<TrameEnClair>& trames,
-                       const CleSecrete& cle) {
+// Encrypts in place the frames of `octets` still in clear, then sends it all. When one fails to encrypt,
+// nothing goes and all of it is zeroed.
+Resultat<void> chiffrer_et_envoyer(Socket& socket, std::vector<unsigned char>& octets,
+                                   const std::vector<TrameEnClair>& trames, const CleSecrete& cle) {
   bool reussi = true;
   for (const auto& t : trames)
     reussi = chiffrer_tampon(octets.data() + t.debut, t.genre, t.taille, t.compteur, cle) && reussi;
-  if (!reussi) sodium_memzero(octets.data(), octets.size());
-  return reussi;
+  if (!reussi) {
+    sodium_memzero(octets.data(), octets.size());
+    return Erreur{texte_chiffrement};
+  }
+  return envoyer_tout(socket, octets);
 }
 
 }  // namespace
@@ -218,7 +221,7 @@ struct EnvoiContinu {
   std::vector<TrameEnClair> trames;
   bool plein = false;
   bool arret = false;
-  std::optional<Erreur> erreur;  // the first failure; nothing is sent after it
+  std::optional<Erreur> erreur;  // the failure; nothing is handed over after it
   std::thread fil;  // last: started once the fields above exist
 
   void envoyer() {
@@ -226,21 +229,13 @@ struct EnvoiContinu {
     for (;;) {
       signal.wait(l, [&] { return arret || plein; });
       if (arret) return;
-      const bool deja_en_echec = erreur.has_value();
+      // Handed over only while no failure is known (see attendre).
       l.unlock();
-      std::optional<Erreur> echec;
-      if (!deja_en_echec) {
-        if (!chiffrer_en_clair(octets, trames, cle))
-          echec = Erreur{texte_chiffrement};
-        else if (auto r = envoyer_tout(socket, octets); !r)
-          echec = r.erreur();
-      }
-      // Nothing of it is sent again: what was in clear goes.
-      if (echec || deja_en_echec) sodium_memzero(octets.data(), octets.size());
+      auto r = chiffrer_et_envoyer(socket, octets, trames, cle);
       l.lock();
       octets.clear();
       trames.clear();
-      if (echec && !erreur) erreur = std::move(*echec);
+      if (!r) erreur = r.erreur();
       plein = false;
       signal.notify_all();
     }
@@ -275,10 +270,8 @@ namespace {
 
 // The frames in clear of the deferred output encrypted and sent from this thread.
 Resultat<void> envoyer_sortie_ici(CanalChiffre& canal) {
-  const bool reussi = chiffrer_en_clair(canal.sortie, canal.en_clair, canal.cle_envoi);
+  auto r = chiffrer_et_envoyer(canal.socket, canal.sortie, canal.en_clair, canal.cle_envoi);
   canal.en_clair.clear();
-  Resultat<void> r = reussi ? envoyer_tout(canal.socket, canal.sortie) : Resultat<void>(Erreur{texte_chiffrement});
-  if (!r) sodium_memzero(canal.sortie.data(), canal.sortie.size());
   canal.sortie.clear();
   return r;
 }
@@ -369,9 +362,12 @@ Resultat<void> envoyer_zones(CanalChiffre& canal, std::span<const ZoneTrame> zon
   if (!differe) return differe.erreur();
   if (*differe) {
     for (const auto& z : zones) {
+      // Its data copied once; its length, kind byte and tag are written when it is encrypted.
       const std::size_t debut = canal.sortie.size();
+      const unsigned char* donnees = canal.tampons_envoi[z.rang].get() + 5;
+      canal.sortie.resize(debut + 5);
+      canal.sortie.insert(canal.sortie.end(), donnees, donnees + z.taille);
       canal.sortie.resize(debut + octets_trame(z));
-      if (z.taille) std::memcpy(canal.sortie.data() + debut + 5, canal.tampons_envoi[z.rang].get() + 5, z.taille);
       canal.en_clair.push_back({debut, z.genre, z.taille, canal.compteur_envoi++});
     }
     return succes();
