@@ -25,7 +25,7 @@ mesurer() {
 
 for nom in ${KVT_BENCH_ARBRES:-A B}; do
   preparer_profil "$nom"
-  t_cps=() t_caps=() t_rsyncs=() m_caps=()
+  t_cps=() t_caps=() t_rsyncs=() m_caps=() rapports=()
   for essai in $(seq 1 "$essais"); do
     rm -rf "$travail/capture_$nom"
     for tour in $(ordre_alterne "$essai"); do
@@ -45,7 +45,8 @@ for nom in ${KVT_BENCH_ARBRES:-A B}; do
         m_caps+=("$m")
       fi
     done
-    echo "  arbre $nom, essai $essai : cp -a ${t_cps[-1]} s ; capture ${t_caps[-1]} s"
+    rapports+=("$(rapport "${t_caps[-1]}" "${t_cps[-1]}")")
+    echo "  arbre $nom, essai $essai : cp -a ${t_cps[-1]} s ; capture ${t_caps[-1]} s (rapport ${rapports[-1]})"
   done
   t_cp=$(meilleur "${t_cps[@]}")
   t_cap=$(meilleur "${t_caps[@]}")
@@ -59,5 +60,7 @@ for nom in ${KVT_BENCH_ARBRES:-A B}; do
   printf 'Arbre %s : cp -a %s s ; rsync -a %s s ; capture %s s (rapport %s sur cp, %s sur rsync, mémoire max %s Mio) ; ' \
     "$nom" "$t_cp" "$t_rsync" "$t_cap" "$(rapport "$t_cap" "$t_cp")" "$(rapport "$t_cap" "$t_rsync")" "$((m_cap / 1024))"
   printf 'seconde capture %s s (mémoire max %s Mio), fichiers réécrits : %s\n' "$t_cap2" "$((m_cap2 / 1024))" "$reecrits"
+  # the two runs of each round side by side: steadier than the two best runs, which may come from different rounds
+  printf '  (rapport médian des essais sur cp : %s)\n' "$(mediane "${rapports[@]}")"
   rm -rf "$profil" "$travail/capture_$nom"
 done

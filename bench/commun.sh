@@ -36,6 +36,7 @@ essais="${KVT_BENCH_ESSAIS:-3}"
 ordre_alterne() { if [ $(( $1 % 2 )) = 1 ]; then echo "1 2"; else echo "2 1"; fi; }
 meilleur() { printf '%s\n' "$@" | sort -g | head -1; }
 plus_grand() { printf '%s\n' "$@" | sort -g | tail -1; }
+mediane() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 # a / b with two decimals, "-" when either is missing or b is zero
 rapport() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'

@@ -61,7 +61,7 @@ transfert() {
 
 for nom in ${KVT_BENCH_ARBRES:-A B}; do
   preparer_profil "$nom"
-  t_caps=() t_nets=() m_envs=() m_recs=() cotes=()
+  t_caps=() t_nets=() m_envs=() m_recs=() cotes=() rapports=()
   for essai in $(seq 1 "$essais"); do
     for tour in $(ordre_alterne "$essai"); do
       if [ "$tour" = 1 ]; then capture; else transfert; fi
@@ -75,6 +75,7 @@ for nom in ${KVT_BENCH_ARBRES:-A B}; do
     cote=$(printf 'envoi %.2f s (utilisateur %.2f, système %.2f) ; réception %.2f s (utilisateur %.2f, système %.2f)' \
       "$e_env" "$u_env" "$s_env" "$e_rec" "$u_rec" "$s_rec")
     cotes+=("$t_net $cote")
+    rapports+=("$(rapport "$t_net" "$t_cap")")
     printf '  %s, tour %s : capture dossier %.2f s ; transfert %.2f s (rapport %s) ; %s\n' "$nom" "$essai" "$t_cap" "$t_net" \
       "$(rapport "$t_net" "$t_cap")" "$cote"
   done
@@ -83,6 +84,8 @@ for nom in ${KVT_BENCH_ARBRES:-A B}; do
   printf 'Arbre %s : capture dossier %.2f s ; transfert %.2f s (rapport %s) ; mémoire max envoi %s Mio, réception %s Mio\n' \
     "$nom" "$t_cap" "$t_net" "$(rapport "$t_net" "$t_cap")" "$(( $(plus_grand "${m_envs[@]}") / 1024 ))" \
     "$(( $(plus_grand "${m_recs[@]}") / 1024 ))"
+  # the two runs of each round side by side: steadier than the two best runs, which may come from different rounds
+  printf '  (rapport médian des tours : %s)\n' "$(mediane "${rapports[@]}")"
   # each side's times in the fastest transfer
   printf '  (transfert le plus rapide : %s)\n' "$(printf '%s\n' "${cotes[@]}" | sort -g | head -1 | cut -d' ' -f2-)"
   rm -rf "$profil"

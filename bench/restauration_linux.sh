@@ -16,8 +16,11 @@ source "$racine/bench/commun.sh"
 
 environnement_restauration
 
-# seconds and peak kilobytes of a command (dirty pages of the run before are flushed first)
+# seconds and peak kilobytes of a command (the profile and the migration folder read again, as the system may
+# have let their cached pages go since the run before; dirty pages of the run before flushed first)
 mesurer() {
+  rechauffer_profil
+  find "$travail/migration_$nom" -type f -exec cat {} + > /dev/null
   sync
   /usr/bin/time -f "%e %M" -o "$travail/mesure" "$@" > "$travail/sortie" 2>&1 || true
   tail -1 "$travail/mesure"
@@ -27,7 +30,7 @@ for nom in ${KVT_BENCH_ARBRES:-A B}; do
   preparer_profil "$nom"
   "$exe" --essai-capture "$profil" "$travail/migration_$nom" > /dev/null
   find "$travail/migration_$nom" -type f -exec cat {} + > /dev/null
-  t_cps=() t_res=() m_res=()
+  t_cps=() t_res=() m_res=() rapports=()
   for essai in $(seq 1 "$essais"); do
     rm -rf "$travail/cp_$nom" "$travail/maison_$nom"
     mkdir -p "$travail/maison_$nom"
@@ -43,11 +46,14 @@ for nom in ${KVT_BENCH_ARBRES:-A B}; do
         m_res+=("$m")
       fi
     done
-    echo "  arbre $nom, essai $essai : cp -a ${t_cps[-1]} s ; --essai-linux ${t_res[-1]} s"
+    rapports+=("$(rapport "${t_res[-1]}" "${t_cps[-1]}")")
+    echo "  arbre $nom, essai $essai : cp -a ${t_cps[-1]} s ; --essai-linux ${t_res[-1]} s (rapport ${rapports[-1]})"
   done
   t_cp=$(meilleur "${t_cps[@]}")
   t_re=$(meilleur "${t_res[@]}")
   printf 'Arbre %s : cp -a %s s ; restauration Linux %s s (rapport %s, mémoire max %s Mio)\n' "$nom" "$t_cp" \
     "$t_re" "$(rapport "$t_re" "$t_cp")" "$(( $(plus_grand "${m_res[@]}") / 1024 ))"
+  # the two runs of each round side by side: steadier than the two best runs, which may come from different rounds
+  printf '  (rapport médian des essais : %s)\n' "$(mediane "${rapports[@]}")"
   rm -rf "$profil" "$travail/migration_$nom" "$travail/cp_$nom" "$travail/maison_$nom"
 done
