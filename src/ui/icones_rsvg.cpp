@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "plateforme/bibliotheque_partagee.h"
 #include "ui/icones.h"
