@@ -26,7 +26,7 @@ void terminer_progression(Progression& p, std::optional<std::string> echec) {
 }
 
 void attendre_fin(const Progression& p) {
-  // Looked at every few milliseconds rather than waited on: the atomic wait of the Windows build's
-  // standard library (GCC 12.2) can miss its wake-up and wait for ever.
-  while (!p.termine.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // Looked at every millisecond rather than waited on: the atomic wait of the Windows build's standard
+  // library (GCC 12.2) can miss its wake-up and wait for ever.
+  while (!p.termine.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
