@@ -295,6 +295,13 @@ struct Capture {
     return true;
   }
 
+  static std::vector<std::uint32_t> dossiers_de(const std::vector<FichierAEnvoyer>& lot) {
+    std::vector<std::uint32_t> dossiers;
+    dossiers.reserve(lot.size());
+    for (const auto& f : lot) dossiers.push_back(f.dossier);
+    return dossiers;
+  }
+
   std::optional<std::string> envoyer_en_parallele(const std::vector<FichierAEnvoyer>& lot, ManElement& man) {
     const bool par_lus = voies.empty();
     std::vector<ResultatEnvoi> resultats(par_lus ? 0 : lot.size());
@@ -315,8 +322,9 @@ struct Capture {
           }
           resultats[i] = lire_et_envoyer(f, f.rel, *voies[fil], sources_voies[fil]);
         },
-        // Files read ahead wait in memory for their turn: not too many.
-        par_lus ? fichiers_lus_en_avance : 0);
+        // Files read ahead wait in memory for their turn: not too many. Files written here go
+        // folder by folder, each thread in a folder of its own.
+        par_lus ? fichiers_lus_en_avance : 0, par_lus ? std::vector<std::uint32_t>{} : dossiers_de(lot));
     // Every way out stops the threads before the results go.
     struct Arret {
       Atelier& atelier;

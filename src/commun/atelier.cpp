@@ -7,6 +7,8 @@ namespace {
 // Items per batch at most: few enough that the threads stay busy to the end of a list, enough that
 // handing them out costs little beside a file's copy.
 constexpr std::size_t lot_max = 16;
+// Batches a thread looks ahead for one of a group that no other thread has in hand.
+constexpr std::size_t lots_regardes_max = 64;
 
 }  // namespace
 
@@ -25,11 +27,12 @@ Atelier::~Atelier() {
   for (auto& f : fils_) f.join();
 }
 
-void Atelier::lancer(std::size_t n, Travail travail, std::size_t avance) {
+void Atelier::lancer(std::size_t n, Travail travail, std::size_t avance, std::vector<std::uint32_t> groupes) {
   arreter();
   {
     std::lock_guard<std::mutex> g(verrou_);
     travail_ = std::move(travail);
+    groupes_ = groupes.size() == n ? std::move(groupes) : std::vector<std::uint32_t>{};
     nombre_ = n;
     // Small lists in small batches, so that every thread has its share.
     taille_lot_ = std::clamp<std::size_t>(n / (4 * std::max<std::size_t>(fils_.size(), 1)), 1, lot_max);
@@ -37,6 +40,8 @@ void Atelier::lancer(std::size_t n, Travail travail, std::size_t avance) {
     prochain_ = 0;
     en_cours_ = 0;
     lots_faits_.assign(lots_, 0);
+    lots_pris_.assign(lots_, 0);
+    groupes_en_cours_.clear();
     lots_avance_ = avance == 0 ? 0 : std::max<std::size_t>(1, avance / taille_lot_);
     lot_attendu_ = 0;
     lot_reveil_ = 0;
@@ -56,7 +61,7 @@ void Atelier::attendre(std::size_t i) {
     // than the batch. One is woken here and wakes the next: a broadcast holds the caller until every
     // thread it woke has left its wait.
     if (fils_en_attente_ > 0 && prochain_ < lots_ &&
-        (prochain_ <= lot || lot >= lot_reveil_ + std::max<std::size_t>(1, lots_avance_ / 2))) {
+        (!lots_pris_[lot] || lot >= lot_reveil_ + std::max<std::size_t>(1, lots_avance_ / 2))) {
       lot_reveil_ = lot;
       l.unlock();
       a_faire_.notify_one();
@@ -84,6 +89,18 @@ bool Atelier::lot_a_prendre() const {
   return prochain_ < lots_ && (lots_avance_ == 0 || prochain_ <= lot_attendu_ + lots_avance_);
 }
 
+std::size_t Atelier::choisir_lot() const {
+  if (groupes_.empty() || groupes_en_cours_.empty()) return prochain_;
+  std::size_t fin = std::min(lots_, prochain_ + lots_regardes_max);
+  if (lots_avance_ != 0) fin = std::min(fin, lot_attendu_ + lots_avance_ + 1);
+  for (std::size_t lot = prochain_; lot < fin; ++lot) {
+    if (lots_pris_[lot]) continue;
+    const std::uint32_t groupe = groupes_[lot * taille_lot_];
+    if (std::find(groupes_en_cours_.begin(), groupes_en_cours_.end(), groupe) == groupes_en_cours_.end()) return lot;
+  }
+  return prochain_;
+}
+
 void Atelier::travailler(std::size_t fil) {
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
@@ -91,7 +108,11 @@ void Atelier::travailler(std::size_t fil) {
     a_faire_.wait(l, [&] { return fin_ || lot_a_prendre(); });
     --fils_en_attente_;
     if (fin_) return;
-    const std::size_t lot = prochain_++;
+    const std::size_t lot = choisir_lot();
+    lots_pris_[lot] = 1;
+    while (prochain_ < lots_ && lots_pris_[prochain_]) ++prochain_;
+    const bool groupe = !groupes_.empty();
+    if (groupe) groupes_en_cours_.push_back(groupes_[lot * taille_lot_]);
     ++en_cours_;
     const std::size_t debut = lot * taille_lot_;
     const std::size_t fin = std::min(debut + taille_lot_, nombre_);
@@ -112,6 +133,8 @@ void Atelier::travailler(std::size_t fil) {
     l.lock();
     if (exception && !exception_) exception_ = exception;
     lots_faits_[lot] = 1;
+    if (groupe)
+      groupes_en_cours_.erase(std::find(groupes_en_cours_.begin(), groupes_en_cours_.end(), groupes_[debut]));
     --en_cours_;
     if (appelant_attend_) fait_.notify_one();  // the caller, the only one waiting
   }

@@ -26,8 +26,10 @@ class Atelier {
   // Starts on items [0, n), handed out in small batches in their order. The list before must be done
   // or stopped. With `avance` above 0, no item is begun more than about `avance` items (whole batches,
   // at least one) past the last one waited for: what the items hold until the caller takes it stays
-  // bounded.
-  void lancer(std::size_t n, Travail travail, std::size_t avance = 0);
+  // bounded. `groupes`, when given, holds each item's group (its folder): a thread then takes, a little
+  // ahead if need be, a batch of a group that no other thread has in hand (files written into one
+  // folder by several threads wait for each other on the folder's lock).
+  void lancer(std::size_t n, Travail travail, std::size_t avance = 0, std::vector<std::uint32_t> groupes = {});
   // Waits until item i is done; an exception it threw comes out here.
   void attendre(std::size_t i);
   // No item is begun any more; waits for the ones under way. Items left are never done.
@@ -37,6 +39,8 @@ class Atelier {
   void travailler(std::size_t fil);
   // A batch may be handed out now (lock held).
   bool lot_a_prendre() const;
+  // The batch to hand out now, once lot_a_prendre (lock held).
+  std::size_t choisir_lot() const;
 
   std::mutex verrou_;
   std::condition_variable a_faire_;  // the threads: a list, or the end
@@ -45,7 +49,10 @@ class Atelier {
   std::size_t nombre_ = 0;   // items of the list
   std::size_t taille_lot_ = 1;
   std::size_t lots_ = 0;     // batches of the list
-  std::size_t prochain_ = 0; // next batch to hand out
+  std::size_t prochain_ = 0; // first batch not handed out
+  std::vector<std::uint32_t> groupes_;        // of the items; empty: none
+  std::vector<std::uint8_t> lots_pris_;       // handed out
+  std::vector<std::uint32_t> groupes_en_cours_;  // of the batches handed out and not done
   std::size_t en_cours_ = 0; // batches handed out and not done
   std::size_t lots_avance_ = 0;  // batches that may be begun past the one waited for; 0: any
   std::size_t lot_attendu_ = 0;  // the batch of the last item waited for

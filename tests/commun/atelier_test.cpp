@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "commun/atelier.h"
@@ -93,14 +96,18 @@ TEST(Atelier, AvanceBornee) {
     std::size_t n;
     std::size_t avance;
     std::size_t pas;  // items between two waits of the first pass
+    std::size_t groupe = 0;  // items per group (a folder), 0: no groups
   };
-  const Cas cas[] = {{2, 1000, 32, 1},   {4, 5000, 64, 1},    {3, 40, 1, 1},        {4, 3000, 1, 1},
-                     {4, 5000, 64, 97},  {3, 2000, 1, 250},   {2, 3000, 128, 1000}, {4, 600, 32, 599}};
+  const Cas cas[] = {{2, 1000, 32, 1},     {4, 5000, 64, 1},       {3, 40, 1, 1},        {4, 3000, 1, 1},
+                     {4, 5000, 64, 97},    {3, 2000, 1, 250},      {2, 3000, 128, 1000}, {4, 600, 32, 599},
+                     {4, 5000, 64, 1, 100}, {3, 2000, 1, 250, 7},  {4, 600, 32, 599, 600}};
   constexpr std::size_t lot_max = 16;
   for (const auto& c : cas) {
     SCOPED_TRACE(testing::Message() << c.fils << " fil(s), " << c.n << " élément(s), avance " << c.avance
-                                    << ", une attente tous les " << c.pas);
+                                    << ", une attente tous les " << c.pas << ", groupes de " << c.groupe);
     Atelier atelier(c.fils);
+    std::vector<std::uint32_t> groupes;
+    for (std::size_t i = 0; c.groupe && i < c.n; ++i) groupes.push_back(static_cast<std::uint32_t>(i / c.groupe));
     std::atomic<std::size_t> attendu{0};
     std::atomic<std::size_t> trop_loin{0};
     std::vector<std::atomic<int>> fois(c.n);
@@ -110,7 +117,7 @@ TEST(Atelier, AvanceBornee) {
           if (i > attendu.load() + c.avance + 2 * lot_max) trop_loin += 1;
           fois[i] += 1;
         },
-        c.avance);
+        c.avance, groupes);
     for (std::size_t i = 0; i < c.n; i += c.pas) {
       attendu = i;
       atelier.attendre(i);
@@ -123,5 +130,55 @@ TEST(Atelier, AvanceBornee) {
     atelier.arreter();
     EXPECT_EQ(trop_loin.load(), 0u);
     for (std::size_t i = 0; i < c.n; ++i) ASSERT_EQ(fois[i].load(), 1) << i;
+  }
+}
+
+// With groups (folders), a thread takes a batch of a group that no other thread has in hand while there
+// is one within reach: two threads, the first held in the first item of group 0 until the second has
+// done every item of the other groups; no other item of group 0 starts before that. Results come in
+// the list's order.
+TEST(Atelier, GroupesSepares) {
+  struct Cas {
+    std::size_t groupe0;  // items of group 0, first in the list
+    std::size_t autres;   // groups after it
+    std::size_t par_groupe;
+  };
+  const Cas cas[] = {{48, 20, 16}, {32, 5, 40}, {16, 1, 16}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(testing::Message() << c.groupe0 << " + " << c.autres << " x " << c.par_groupe);
+    const std::size_t n = c.groupe0 + c.autres * c.par_groupe;
+    const std::size_t total_autres = n - c.groupe0;
+    std::vector<std::uint32_t> groupes(n, 0);
+    for (std::size_t i = c.groupe0; i < n; ++i) groupes[i] = static_cast<std::uint32_t>(1 + (i - c.groupe0) / c.par_groupe);
+    std::atomic<std::size_t> autres_faits{0};
+    std::atomic<std::size_t> trop_tot{0};
+    std::atomic<bool> delai_passe{false};
+    std::vector<std::size_t> resultats(n, 0);
+    Atelier atelier(2);
+    atelier.lancer(
+        n,
+        [&](std::size_t i, std::size_t) {
+          if (i == 0) {
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (autres_faits.load() < total_autres && !delai_passe.load()) {
+              if (std::chrono::steady_clock::now() > limite) delai_passe = true;
+              std::this_thread::yield();
+            }
+          } else if (i < c.groupe0) {
+            if (autres_faits.load() < total_autres) trop_tot += 1;
+          } else {
+            autres_faits += 1;
+          }
+          resultats[i] = 3 * i + 1;
+        },
+        0, groupes);
+    for (std::size_t i = 0; i < n; ++i) {
+      atelier.attendre(i);
+      ASSERT_EQ(resultats[i], 3 * i + 1) << i;
+    }
+    atelier.arreter();
+    EXPECT_FALSE(delai_passe.load());
+    EXPECT_EQ(trop_tot.load(), 0u);
+    EXPECT_EQ(autres_faits.load(), total_autres);
   }
 }
