@@ -1,7 +1,7 @@
 // ChaCha20-Poly1305 in its IETF form (32-byte key, 12-byte nonce, 16-byte tag after the ciphertext),
-// the frames' encryption. The same bytes from two implementations chosen by the build: OpenSSL's on Linux
-// (aead_openssl.cpp, about three times as fast as libsodium's on large frames here), libsodium's on
-// Windows (aead_sodium.cpp).
+// the frames' encryption. The same bytes from two implementations: on Linux OpenSSL's for frames of 1 KiB
+// and more (aead_openssl.cpp, about twice as fast as libsodium's on large frames here) and libsodium's
+// for shorter ones; libsodium's alone on Windows (aead_sodium_seul.cpp).
 #pragma once
 
 #include <array>

@@ -6,6 +6,8 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "reseau/aead_sodium.h"
+
 namespace {
 
 struct LibererContexte {
@@ -18,6 +20,11 @@ struct LibererAlgorithme {
 };
 
 bool longueur_valide(std::size_t n) { return n <= static_cast<std::size_t>(INT_MAX); }
+
+// Below this many bytes, libsodium encrypts faster than OpenSSL sets a frame up (measured: 0.3 against
+// 0.7 microseconds at 64 bytes, even at 1 KiB, OpenSSL ahead beyond; most frames of many small files are
+// their messages, a hundred bytes each).
+constexpr std::size_t taille_max_sodium = 1024;
 
 // The algorithm, looked up once: each lookup takes the providers' locks.
 const EVP_CIPHER* algorithme() {
@@ -48,6 +55,7 @@ EVP_CIPHER_CTX* contexte(Contexte& c, int chiffrer) {
 
 bool chiffrer_aead(unsigned char* sortie, const unsigned char* clair, std::size_t n, const NonceAead& nonce,
                    const unsigned char* cle) {
+  if (n < taille_max_sodium) return chiffrer_aead_sodium(sortie, clair, n, nonce, cle);
   if (!longueur_valide(n)) return false;
   EVP_CIPHER_CTX* c = contexte(contextes.chiffrement, 1);
   int lus = 0;
@@ -65,6 +73,7 @@ bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::s
                      const unsigned char* cle) {
   if (n < taille_tag_aead || !longueur_valide(n)) return false;
   const std::size_t m = n - taille_tag_aead;
+  if (m < taille_max_sodium) return dechiffrer_aead_sodium(sortie, chiffre, n, nonce, cle);
   // OpenSSL takes the expected tag through a non-const pointer; it only reads it.
   unsigned char tag[taille_tag_aead];
   for (std::size_t i = 0; i < taille_tag_aead; ++i) tag[i] = chiffre[m + i];
@@ -80,7 +89,10 @@ bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::s
   return reussi;
 }
 
-void preparer_aead() { (void)algorithme(); }
+void preparer_aead() {
+  preparer_aead_sodium();
+  (void)algorithme();
+}
 
 void liberer_aead_du_fil() {
   contextes.chiffrement.reset();

@@ -1,4 +1,4 @@
-#include "reseau/aead.h"
+#include "reseau/aead_sodium.h"
 
 #include <sodium.h>
 
@@ -12,7 +12,7 @@ bool sodium_pret_aead() {
 
 }  // namespace
 
-bool chiffrer_aead(unsigned char* sortie, const unsigned char* clair, std::size_t n, const NonceAead& nonce,
+bool chiffrer_aead_sodium(unsigned char* sortie, const unsigned char* clair, std::size_t n, const NonceAead& nonce,
                    const unsigned char* cle) {
   if (!sodium_pret_aead()) return false;
   unsigned long long longueur_tag = 0;
@@ -21,7 +21,7 @@ bool chiffrer_aead(unsigned char* sortie, const unsigned char* clair, std::size_
          longueur_tag == taille_tag_aead;
 }
 
-bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::size_t n, const NonceAead& nonce,
+bool dechiffrer_aead_sodium(unsigned char* sortie, const unsigned char* chiffre, std::size_t n, const NonceAead& nonce,
                      const unsigned char* cle) {
   if (n < taille_tag_aead || !sodium_pret_aead()) return false;
   const std::size_t m = n - taille_tag_aead;
@@ -29,7 +29,4 @@ bool dechiffrer_aead(unsigned char* sortie, const unsigned char* chiffre, std::s
                                                             nonce.data(), cle) == 0;
 }
 
-void preparer_aead() { (void)sodium_pret_aead(); }
-
-// libsodium keeps nothing per thread.
-void liberer_aead_du_fil() {}
+void preparer_aead_sodium() { (void)sodium_pret_aead(); }

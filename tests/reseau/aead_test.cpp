@@ -16,7 +16,8 @@ TEST(Aead, MemesOctetsQueLibsodium) {
   for (int i = 0; i < 32; ++i) cle[i] = static_cast<unsigned char>(3 * i + 1);
   NonceAead nonce{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 7};
   for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65},
-                        std::size_t{4096}, std::size_t{1 << 20}, std::size_t{(1 << 20) + 1}}) {
+                        std::size_t{1023}, std::size_t{1024}, std::size_t{4096}, std::size_t{1 << 20},
+                        std::size_t{(1 << 20) + 1}}) {
     SCOPED_TRACE(n);
     std::vector<unsigned char> clair(n);
     for (std::size_t i = 0; i < n; ++i) clair[i] = static_cast<unsigned char>(i * 31 + 5);
@@ -75,38 +76,41 @@ TEST(Aead, VecteursConnus) {
   }
 }
 
+// Short frames and long ones (each build may take them through different code).
 TEST(Aead, CeQuiNeSAuthentifiePas) {
   unsigned char cle[32] = {9};
   const NonceAead nonce{};
-  const std::string texte = "{\"t\":\"bonjour\"}";
-  std::vector<unsigned char> chiffre(texte.size() + 16);
-  ASSERT_TRUE(chiffrer_aead(chiffre.data(), reinterpret_cast<const unsigned char*>(texte.data()), texte.size(), nonce,
-                            cle));
-  struct Cas {
-    std::string nom;
-    std::size_t octet;  // flipped, or npos
-    bool autre_nonce;
-    bool autre_cle;
-    std::size_t longueur;
-  };
-  const std::size_t n = chiffre.size();
-  const std::vector<Cas> cas = {
-      {"octet du texte", 3, false, false, n},     {"octet du tag", n - 1, false, false, n},
-      {"autre compteur", std::string::npos, true, false, n},
-      {"autre clé", std::string::npos, false, true, n},
-      {"tag coupé", std::string::npos, false, false, n - 1},
-      {"plus court qu'un tag", std::string::npos, false, false, 15},
-  };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.nom);
-    auto altere = chiffre;
-    if (c.octet != std::string::npos) altere[c.octet] ^= 0x01;
-    NonceAead autre = nonce;
-    if (c.autre_nonce) autre[11] = 1;
-    unsigned char autre_cle[32] = {9};
-    if (c.autre_cle) autre_cle[31] = 1;
-    std::vector<unsigned char> sortie(n);
-    EXPECT_FALSE(dechiffrer_aead(sortie.data(), altere.data(), c.longueur, autre, c.autre_cle ? autre_cle : cle));
+  for (const std::string& texte : {std::string("{\"t\":\"bonjour\"}"), std::string(2000, 'x')}) {
+    SCOPED_TRACE(texte.size());
+    std::vector<unsigned char> chiffre(texte.size() + 16);
+    ASSERT_TRUE(chiffrer_aead(chiffre.data(), reinterpret_cast<const unsigned char*>(texte.data()), texte.size(),
+                              nonce, cle));
+    struct Cas {
+      std::string nom;
+      std::size_t octet;  // flipped, or npos
+      bool autre_nonce;
+      bool autre_cle;
+      std::size_t longueur;
+    };
+    const std::size_t n = chiffre.size();
+    const std::vector<Cas> cas = {
+        {"octet du texte", 3, false, false, n},     {"octet du tag", n - 1, false, false, n},
+        {"autre compteur", std::string::npos, true, false, n},
+        {"autre clé", std::string::npos, false, true, n},
+        {"tag coupé", std::string::npos, false, false, n - 1},
+        {"plus court qu'un tag", std::string::npos, false, false, 15},
+    };
+    for (const auto& c : cas) {
+      SCOPED_TRACE(c.nom);
+      auto altere = chiffre;
+      if (c.octet != std::string::npos) altere[c.octet] ^= 0x01;
+      NonceAead autre = nonce;
+      if (c.autre_nonce) autre[11] = 1;
+      unsigned char autre_cle[32] = {9};
+      if (c.autre_cle) autre_cle[31] = 1;
+      std::vector<unsigned char> sortie(n);
+      EXPECT_FALSE(dechiffrer_aead(sortie.data(), altere.data(), c.longueur, autre, c.autre_cle ? autre_cle : cle));
+    }
   }
 }
 
