@@ -21,9 +21,9 @@ struct LibererAlgorithme {
 
 bool longueur_valide(std::size_t n) { return n <= static_cast<std::size_t>(INT_MAX); }
 
-// Below this many bytes, libsodium encrypts faster than OpenSSL sets a frame up (measured: 0.3 against
-// 0.7 microseconds at 64 bytes, even at 1 KiB, OpenSSL ahead beyond; most frames of many small files are
-// their messages, a hundred bytes each).
+// Shorter frames go through libsodium, which costs less per frame than OpenSSL's setup (measured here:
+// 0.3 against 0.7 microseconds for 64 bytes, even at 1 KiB, OpenSSL ahead beyond). Most frames of many
+// small files are their messages, a hundred bytes each.
 constexpr std::size_t taille_max_sodium = 1024;
 
 // The algorithm, looked up once: each lookup takes the providers' locks.

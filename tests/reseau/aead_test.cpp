@@ -43,7 +43,8 @@ TEST(Aead, MemesOctetsQueLibsodium) {
 }
 
 // Bytes made by another implementation (Python's cryptography) for the key and nonce of RFC 8439's
-// example: each build (OpenSSL on Linux, libsodium on Windows) puts the same bytes on the wire.
+// example: each build puts the same bytes on the wire (longer frames, which OpenSSL takes on Linux, are
+// held against libsodium above).
 TEST(Aead, VecteursConnus) {
   unsigned char cle[32];
   for (int i = 0; i < 32; ++i) cle[i] = static_cast<unsigned char>(0x80 + i);
