@@ -77,7 +77,7 @@ for nom in ${KVT_BENCH_ARBRES:-A B}; do
     cotes+=("$t_net $cote")
     rapports+=("$(rapport "$t_net" "$t_cap")")
     printf '  %s, tour %s : capture dossier %.2f s ; transfert %.2f s (rapport %s) ; %s\n' "$nom" "$essai" "$t_cap" "$t_net" \
-      "$(rapport "$t_net" "$t_cap")" "$cote"
+      "${rapports[-1]}" "$cote"
   done
   t_cap=$(meilleur "${t_caps[@]}")
   t_net=$(meilleur "${t_nets[@]}")

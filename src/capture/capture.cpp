@@ -295,13 +295,6 @@ struct Capture {
     return true;
   }
 
-  static std::vector<std::uint32_t> dossiers_de(const std::vector<FichierAEnvoyer>& lot) {
-    std::vector<std::uint32_t> dossiers;
-    dossiers.reserve(lot.size());
-    for (const auto& f : lot) dossiers.push_back(f.dossier);
-    return dossiers;
-  }
-
   std::optional<std::string> envoyer_en_parallele(const std::vector<FichierAEnvoyer>& lot, ManElement& man) {
     const bool par_lus = voies.empty();
     std::vector<ResultatEnvoi> resultats(par_lus ? 0 : lot.size());
@@ -324,7 +317,7 @@ struct Capture {
         },
         // Files read ahead wait in memory for their turn: not too many. Files written here go
         // folder by folder, each thread in a folder of its own.
-        par_lus ? fichiers_lus_en_avance : 0, par_lus ? std::vector<std::uint32_t>{} : dossiers_de(lot));
+        par_lus ? fichiers_lus_en_avance : 0, par_lus ? std::vector<std::uint32_t>{} : groupes_par_dossier(lot));
     // Every way out stops the threads before the results go.
     struct Arret {
       Atelier& atelier;

@@ -66,5 +66,13 @@ class Atelier {
   std::vector<std::thread> fils_;  // last: started once the fields above exist
 };
 
+// The groups for Atelier::lancer of a list of files that each know their folder's number (`dossier`).
+template <class Liste> std::vector<std::uint32_t> groupes_par_dossier(const Liste& fichiers) {
+  std::vector<std::uint32_t> groupes;
+  groupes.reserve(fichiers.size());
+  for (const auto& f : fichiers) groupes.push_back(f.dossier);
+  return groupes;
+}
+
 // The number of threads for many small files: a few, never more than the processors.
 std::size_t fils_petits_fichiers();

@@ -560,16 +560,13 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
     std::vector<IssueCopie> issues(n, IssueCopie::NonCopie);
     std::vector<RapportCopie> rapports(n);
     // Each thread in a folder of its own, as far as the list allows.
-    std::vector<std::uint32_t> dossiers;
-    dossiers.reserve(n);
-    for (const auto& f : liste.fichiers) dossiers.push_back(f.dossier);
     a.atelier.lancer(
         n,
         [&](std::size_t i, std::size_t fil) {
           if (liste.fichiers[i].taille >= seuil_petit_fichier) return;
           issues[i] = copier_entree(contexte, liste, liste.fichiers[i], a.voies[fil], ecraser, rapports[i]);
         },
-        0, std::move(dossiers));
+        0, groupes_par_dossier(liste.fichiers));
     struct Arret {
       Atelier& atelier;
       ~Arret() { atelier.arreter(); }
