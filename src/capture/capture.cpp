@@ -144,6 +144,7 @@ struct Capture {
     std::vector<unsigned char> octets;
     std::string empreinte;
     bool lu = false;  // else it goes the usual way in its turn, where a failure is told
+    bool pret = false;  // `octets` hold what the destination made ready of it (preparer_lu)
   };
 
   // Buffers of files read whole and sent, taken again by the next reads: no fresh memory for each
@@ -192,6 +193,13 @@ struct Capture {
     hacheur.ajouter(lu.octets);
     lu.empreinte = hacheur.empreinte_hex();
     lu.lu = true;
+    // The destination's own form of it, made here rather than in its turn.
+    std::vector<unsigned char> pret = tampon_lu();
+    if (destination.preparer_lu(f.rel, lu.octets, lu.empreinte, f.mtime, pret)) {
+      std::swap(lu.octets, pret);
+      lu.pret = true;
+    }
+    rendre_tampon_lu(std::move(pret));
     return lu;
   }
 
@@ -220,7 +228,9 @@ struct Capture {
       if (!annule()) p.fait.fetch_add(f.taille);
       return std::move(*empreinte);
     }
-    if (lu && lu->lu) return vers.envoyer_lu(rel, lu->octets, lu->empreinte, f.mtime, p);
+    if (lu && lu->lu)
+      return lu->pret ? vers.envoyer_pret(lu->octets, lu->empreinte, p)
+                      : vers.envoyer_lu(rel, lu->octets, lu->empreinte, f.mtime, p);
     auto ouverture = ouvrir(f, ouverte);
     if (auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture))
       return vers.envoyer_fichier(rel, **source, f.taille, f.mtime, p);

@@ -68,4 +68,12 @@ class DestinationCapture {
   // it (progress, cancel flag), without reading it again.
   virtual ResultatEnvoi envoyer_lu(std::string_view rel, std::span<const unsigned char> octets,
                                    const std::string& empreinte, double mtime, Progression& progression);
+  // Called on a reading thread, beside others, for a file read whole: what of its sending can be done
+  // there, ahead of its turn, written into `pret` (true), for envoyer_pret. False when the destination
+  // makes nothing ready.
+  virtual bool preparer_lu(std::string_view rel, std::span<const unsigned char> octets, const std::string& empreinte,
+                           double mtime, std::vector<unsigned char>& pret) const;
+  // A file made ready by preparer_lu, in its turn: sent as envoyer_lu would send it.
+  virtual ResultatEnvoi envoyer_pret(std::span<const unsigned char> pret, const std::string& empreinte,
+                                     Progression& progression);
 };

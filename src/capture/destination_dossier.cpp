@@ -29,6 +29,15 @@ unsigned char* DestinationDossier::tampon() {
 
 Erreur erreur_lecture(const ErreurSysteme& erreur) { return Erreur{erreur.texte, erreur.genre}; }
 
+bool DestinationCapture::preparer_lu(std::string_view, std::span<const unsigned char>, const std::string&, double,
+                                     std::vector<unsigned char>&) const {
+  return false;
+}
+
+ResultatEnvoi DestinationCapture::envoyer_pret(std::span<const unsigned char>, const std::string&, Progression&) {
+  return echec_fatal("Envoi impossible : rien n'a été préparé pour ce fichier.");
+}
+
 ResultatEnvoi DestinationCapture::envoyer_lu(std::string_view rel, std::span<const unsigned char> octets,
                                              const std::string&, double mtime, Progression& progression) {
   // Read again from memory, as any file.

@@ -592,10 +592,140 @@ struct LecteurMembres {
   bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception&) { return false; }
 };
 
+// A flat object as the channel's messages are: members whose values are strings without escapes, numbers,
+// true, false or null. Read here without the general parser (the many messages of a transfer); false
+// for anything else, which the general parser then reads (the values are then left to it).
+class LecteurPlat {
+ public:
+  explicit LecteurPlat(std::string_view texte) : t_(texte) {}
+
+  bool lire(std::span<const std::string_view> cles, std::vector<nlohmann::json>& valeurs) {
+    blancs();
+    if (!prendre('{')) return false;
+    blancs();
+    if (prendre('}')) return fin();
+    for (;;) {
+      std::string_view cle;
+      if (!chaine(cle)) return false;
+      blancs();
+      if (!prendre(':')) return false;
+      blancs();
+      nlohmann::json valeur;
+      if (!scalaire(valeur)) return false;
+      // The last of a repeated key holds.
+      for (std::size_t i = 0; i < cles.size(); ++i)
+        if (cles[i] == cle) valeurs[i] = std::move(valeur);
+      blancs();
+      if (prendre('}')) return fin();
+      if (!prendre(',')) return false;
+      blancs();
+    }
+  }
+
+ private:
+  bool prendre(char c) {
+    if (i_ < t_.size() && t_[i_] == c) return ++i_, true;
+    return false;
+  }
+  void blancs() {
+    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) ++i_;
+  }
+  bool fin() {
+    blancs();
+    return i_ == t_.size();
+  }
+  // A string without escapes or control characters, in valid UTF-8.
+  bool chaine(std::string_view& sortie) {
+    if (!prendre('"')) return false;
+    const std::size_t debut = i_;
+    bool ascii = true;
+    for (; i_ < t_.size(); ++i_) {
+      const auto c = static_cast<unsigned char>(t_[i_]);
+      if (c == '"') break;
+      if (c == '\\' || c < 0x20) return false;
+      if (c >= 0x80) ascii = false;
+    }
+    if (i_ == t_.size()) return false;
+    sortie = t_.substr(debut, i_ - debut);
+    ++i_;
+    return ascii || utf8_valide(sortie);
+  }
+  bool mot(std::string_view m) {
+    if (t_.substr(i_, m.size()) != m) return false;
+    i_ += m.size();
+    return true;
+  }
+  // JSON's number grammar; an integer as the general parser gives it (unsigned, else signed), any other
+  // number as a double, correctly rounded as its conversion is.
+  bool nombre(nlohmann::json& valeur) {
+    const std::size_t debut = i_;
+    auto chiffres = [&] {
+      const std::size_t d = i_;
+      while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') ++i_;
+      return i_ > d;
+    };
+    const bool negatif = prendre('-');
+    if (prendre('0')) {
+      if (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9') return false;
+    } else if (!chiffres()) {
+      return false;
+    }
+    bool entier = true;
+    if (prendre('.')) {
+      entier = false;
+      if (!chiffres()) return false;
+    }
+    if (prendre('e') || prendre('E')) {
+      entier = false;
+      if (!prendre('+')) (void)prendre('-');
+      if (!chiffres()) return false;
+    }
+    const char* d = t_.data() + debut;
+    const char* f = t_.data() + i_;
+    if (entier && !negatif) {
+      std::uint64_t u = 0;
+      if (auto r = std::from_chars(d, f, u); r.ec == std::errc() && r.ptr == f) return valeur = u, true;
+    } else if (entier) {
+      std::int64_t n = 0;
+      if (auto r = std::from_chars(d, f, n); r.ec == std::errc() && r.ptr == f) return valeur = n, true;
+    }
+    // Past 64 bits, or not an integer.
+    double x = 0;
+    auto r = std::from_chars(d, f, x);
+    if (r.ec != std::errc() || r.ptr != f) return false;
+    valeur = x;
+    return true;
+  }
+  bool scalaire(nlohmann::json& valeur) {
+    if (i_ >= t_.size()) return false;
+    switch (t_[i_]) {
+      case '"': {
+        std::string_view s;
+        if (!chaine(s)) return false;
+        valeur = std::string(s);
+        return true;
+      }
+      case 't':
+        return mot("true") && (valeur = true, true);
+      case 'f':
+        return mot("false") && (valeur = false, true);
+      case 'n':
+        return mot("null") && (valeur = nullptr, true);
+      default:
+        return nombre(valeur);
+    }
+  }
+
+  std::string_view t_;
+  std::size_t i_ = 0;
+};
+
 }  // namespace
 
 Resultat<std::vector<nlohmann::json>> lire_membres(std::string_view texte, std::span<const std::string_view> cles) {
   std::vector<nlohmann::json> valeurs(cles.size());
+  if (LecteurPlat(texte).lire(cles, valeurs)) return valeurs;
+  std::fill(valeurs.begin(), valeurs.end(), nullptr);
   LecteurMembres l{cles, valeurs};
   if (!nlohmann::json::sax_parse(texte.data(), texte.data() + texte.size(), &l)) {
     auto lu = lire_json<nlohmann::json>(texte);

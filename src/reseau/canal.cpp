@@ -93,8 +93,8 @@ bool chiffrer_tampon(unsigned char* trame, GenreTrame genre, std::size_t n, std:
   return true;
 }
 
-// A frame small enough that the thread reading it decrypts it itself: handing it over would cost more.
-bool dechiffree_en_lisant(std::size_t taille) { return taille < octets_pour_paralleliser; }
+// A frame small enough to be decrypted with the frames around it, a run at a time, by one thread.
+bool petite_trame(std::size_t taille) { return taille < octets_pour_paralleliser; }
 
 // Decrypts a frame read ahead with the given counter; the ciphertext stays as it was.
 void dechiffrer(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle) {
@@ -123,8 +123,10 @@ bool trame_entiere(const EntreeTampon& e) {
   return e.fin - e.debut - 4 >= longueur_lue(e.octets.data() + e.debut);
 }
 
-// Small frames decrypted by the reading thread that wake a waiting caller at once.
-constexpr std::size_t trames_par_reveil = 16;
+// Small frames read that wake a decrypting thread at once, and that one decrypting thread takes at most.
+constexpr std::size_t trames_par_lot = 32;
+// Threads that decrypt runs of small frames at once, at most.
+constexpr std::size_t fils_petites_trames = 1;
 
 // Takes from the socket what has arrived until the read buffer holds at least `voulu` bytes (and at
 // most `plafond`).
@@ -209,46 +211,100 @@ Resultat<void> chiffrer_et_envoyer(Socket& socket, std::vector<unsigned char>& o
 
 }  // namespace
 
+// Outputs handed over and not yet sent, at most: one being encrypted, one being sent, one waiting.
+constexpr std::size_t sorties_en_cours = 3;
+
+// The deferred outputs go through two threads: one encrypts each output, the next one sends them in order.
 struct EnvoiContinu {
   std::atomic<bool> arreter{false};  // cuts a send under way
   Socket socket;  // a second handle, whose cancel flag is `arreter`
   CleSecrete cle;
   const std::atomic<bool>* annulation = nullptr;  // the caller's, looked at while it waits here
   std::mutex verrou;
-  std::condition_variable signal;
-  // Handed over by the caller, its frames in clear among them; the caller's again once sent.
-  std::vector<unsigned char> octets;
-  std::vector<TrameEnClair> trames;
-  bool plein = false;
+  // One signal per kind of waiter: the encrypting thread, the sending thread and the caller.
+  std::condition_variable a_chiffrer;
+  std::condition_variable a_envoyer;
+  std::condition_variable envoye;
+  // Output i in sorties[i % sorties_en_cours], its frames in clear among its bytes; the caller's again once sent.
+  struct Sortie {
+    std::vector<unsigned char> octets;
+    std::vector<TrameEnClair> trames;
+    bool chiffree = false;  // else zeroed and not sent
+  };
+  std::array<Sortie, sorties_en_cours> sorties;
+  std::uint64_t remises = 0;
+  std::uint64_t chiffrees = 0;
+  std::uint64_t envoyees = 0;
   bool arret = false;
   std::optional<Erreur> erreur;  // the failure; nothing is handed over after it
-  std::thread fil;  // last: started once the fields above exist
+  // Last: started once the fields above exist.
+  std::thread fil_chiffrement;
+  std::thread fil_envoi;
+
+  void chiffrer() {
+    std::unique_lock<std::mutex> l(verrou);
+    for (;;) {
+      a_chiffrer.wait(l, [&] { return arret || chiffrees < remises; });
+      if (arret) return;
+      Sortie& sortie = sorties[chiffrees % sorties_en_cours];
+      l.unlock();
+      bool reussi = true;
+      for (const auto& t : sortie.trames)
+        reussi = chiffrer_tampon(sortie.octets.data() + t.debut, t.genre, t.taille, t.compteur, cle) && reussi;
+      if (!reussi) sodium_memzero(sortie.octets.data(), sortie.octets.size());
+      sortie.chiffree = reussi;
+      l.lock();
+      ++chiffrees;
+      a_envoyer.notify_one();
+    }
+  }
 
   void envoyer() {
     std::unique_lock<std::mutex> l(verrou);
     for (;;) {
-      signal.wait(l, [&] { return arret || plein; });
+      a_envoyer.wait(l, [&] { return arret || envoyees < chiffrees; });
       if (arret) return;
-      // Handed over only while no failure is known (see attendre).
+      Sortie& sortie = sorties[envoyees % sorties_en_cours];
+      // Nothing goes after a failure: the frames that follow would not be those the other end expects.
+      const bool deja_en_echec = erreur.has_value();
       l.unlock();
-      auto r = chiffrer_et_envoyer(socket, octets, trames, cle);
+      Resultat<void> r = succes();
+      if (!sortie.chiffree)
+        r = Erreur{texte_chiffrement};
+      else if (!deja_en_echec)
+        r = envoyer_tout(socket, sortie.octets);
+      sortie.octets.clear();
+      sortie.trames.clear();
       l.lock();
-      octets.clear();
-      trames.clear();
-      if (!r) erreur = r.erreur();
-      plein = false;
-      signal.notify_all();
+      if (!r && !erreur) erreur = r.erreur();
+      ++envoyees;
+      envoye.notify_all();
     }
   }
 
-  // Until what was handed over is sent: the first failure, if any. A cancel raised meanwhile cuts the send.
-  Resultat<void> attendre() {
+  // Until at most `en_cours` outputs handed over are not sent: the first failure, if any. A cancel raised
+  // meanwhile cuts the send.
+  Resultat<void> attendre(std::size_t en_cours = 0) {
     std::unique_lock<std::mutex> l(verrou);
-    while (plein) {
+    while (remises - envoyees > en_cours && !erreur) {
       if (annulation && annulation->load()) arreter.store(true);
-      signal.wait_for(l, std::chrono::milliseconds(pas_annulation_ms));
+      envoye.wait_for(l, std::chrono::milliseconds(pas_annulation_ms));
     }
     if (erreur) return *erreur;
+    return succes();
+  }
+
+  // The caller's output taken over once there is room; its buffers come back empty.
+  Resultat<void> remettre(std::vector<unsigned char>& octets, std::vector<TrameEnClair>& trames) {
+    if (auto r = attendre(sorties_en_cours - 1); !r) return r;
+    {
+      std::lock_guard<std::mutex> g(verrou);
+      Sortie& sortie = sorties[remises % sorties_en_cours];
+      std::swap(sortie.octets, octets);
+      std::swap(sortie.trames, trames);
+      ++remises;
+    }
+    a_chiffrer.notify_one();
     return succes();
   }
 
@@ -258,9 +314,11 @@ struct EnvoiContinu {
       arret = true;
     }
     arreter.store(true);
-    signal.notify_all();
-    if (fil.joinable()) fil.join();
-    sodium_memzero(octets.data(), octets.size());
+    a_chiffrer.notify_all();
+    a_envoyer.notify_all();
+    if (fil_chiffrement.joinable()) fil_chiffrement.join();
+    if (fil_envoi.joinable()) fil_envoi.join();
+    for (auto& sortie : sorties) sodium_memzero(sortie.octets.data(), sortie.octets.size());
   }
 };
 
@@ -276,8 +334,8 @@ Resultat<void> envoyer_sortie_ici(CanalChiffre& canal) {
   return r;
 }
 
-// The deferred output goes to the sending thread (started the first time), once it has sent the last
-// one; its buffer comes back empty for the next frames.
+// The deferred output goes to the encrypting and sending threads (started the first time), once there is
+// room; its buffer comes back empty for the next frames.
 Resultat<void> remettre_sortie(CanalChiffre& canal) {
   if (canal.sortie.empty()) return succes();
   if (!canal.envoi) {
@@ -289,23 +347,16 @@ Resultat<void> remettre_sortie(CanalChiffre& canal) {
     e->cle.octets = canal.cle_envoi.octets;
     e->annulation = canal.socket.annulation();
     EnvoiContinu* brut = e.get();
-    e->fil = std::thread([brut] { brut->envoyer(); });
+    e->fil_chiffrement = std::thread([brut] { brut->chiffrer(); });
+    e->fil_envoi = std::thread([brut] { brut->envoyer(); });
     canal.envoi = std::move(e);
   }
-  EnvoiContinu& e = *canal.envoi;
-  if (auto r = e.attendre(); !r) {
+  if (auto r = canal.envoi->remettre(canal.sortie, canal.en_clair); !r) {
     sodium_memzero(canal.sortie.data(), canal.sortie.size());
     canal.sortie.clear();
     canal.en_clair.clear();
     return r;
   }
-  {
-    std::lock_guard<std::mutex> g(e.verrou);
-    std::swap(e.octets, canal.sortie);
-    std::swap(e.trames, canal.en_clair);
-    e.plein = true;
-  }
-  e.signal.notify_all();
   return succes();
 }
 
@@ -389,6 +440,54 @@ Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std
   return envoyer_zones(canal, std::span(&z, 1));
 }
 
+void ajouter_trame_en_clair(std::vector<unsigned char>& trames, GenreTrame genre,
+                            std::span<const unsigned char> donnees) {
+  const std::size_t debut = trames.size();
+  trames.resize(debut + 4 + 1 + donnees.size() + taille_tag_trame);
+  unsigned char* trame = trames.data() + debut;
+  const auto l = static_cast<std::uint32_t>(1 + donnees.size() + taille_tag_trame);
+  trame[0] = static_cast<unsigned char>(l >> 24);
+  trame[1] = static_cast<unsigned char>(l >> 16);
+  trame[2] = static_cast<unsigned char>(l >> 8);
+  trame[3] = static_cast<unsigned char>(l);
+  trame[4] = static_cast<unsigned char>(genre);
+  if (!donnees.empty()) std::memcpy(trame + 5, donnees.data(), donnees.size());
+}
+
+Resultat<std::uint64_t> envoyer_trames_en_clair(CanalChiffre& canal, std::span<const unsigned char> trames) {
+  // Where each frame begins, its kind and its bytes of data, checked before anything goes.
+  struct Trame {
+    std::size_t debut;
+    GenreTrame genre;
+    std::size_t taille;
+  };
+  std::vector<Trame> liste;
+  std::uint64_t donnees = 0;
+  for (std::size_t debut = 0; debut < trames.size();) {
+    if (trames.size() - debut < 5 + taille_tag_trame) return Erreur{texte_chiffrement};
+    const std::size_t l = longueur_lue(trames.data() + debut);
+    if (l < 1 + taille_tag_trame || l - 1 - taille_tag_trame > taille_donnees_max || l > trames.size() - debut - 4)
+      return Erreur{texte_chiffrement};
+    const std::uint8_t genre = trames[debut + 4];
+    if (genre > static_cast<std::uint8_t>(GenreTrame::Donnees)) return Erreur{texte_chiffrement};
+    liste.push_back({debut, static_cast<GenreTrame>(genre), l - 1 - taille_tag_trame});
+    if (liste.back().genre == GenreTrame::Donnees) donnees += liste.back().taille;
+    debut += 4 + l;
+  }
+  auto differe = place_differee(canal, trames.size());
+  if (!differe) return differe.erreur();
+  if (*differe) {
+    // Copied once, encrypted in place by the sending thread.
+    const std::size_t base = canal.sortie.size();
+    canal.sortie.insert(canal.sortie.end(), trames.begin(), trames.end());
+    for (const auto& t : liste) canal.en_clair.push_back({base + t.debut, t.genre, t.taille, canal.compteur_envoi++});
+    return donnees;
+  }
+  for (const auto& t : liste)
+    if (auto r = envoyer_trame_chiffree(canal, t.genre, trames.subspan(t.debut + 5, t.taille)); !r) return r.erreur();
+  return donnees;
+}
+
 namespace {
 
 // The turn of a frame read ahead: decrypted again when a failed frame before it did not take the
@@ -417,7 +516,7 @@ struct LectureContinue {
   std::condition_variable a_dechiffrer;
   std::condition_variable pret;
   std::uint64_t nb_lues = 0;
-  std::uint64_t nb_prises = 0;  // frames taken by the decrypting threads (small ones count as taken)
+  std::uint64_t nb_prises = 0;  // frames taken by the decrypting threads
   std::uint64_t nb_servies = 0;
   std::size_t octets_tenus = 0;  // the charges of the frames held, the one last given to the caller included
   // Large buffers of frames used, for the large frames to come.
@@ -426,6 +525,17 @@ struct LectureContinue {
   bool arret = false;
   bool lecteur_attend = false;  // the reader waits for room in the ring
   bool appelant_attend = false;  // the caller waits for its next frame
+  std::size_t dechiffreurs_attendent = 0;  // decrypting threads waiting for frames
+  std::size_t dechiffreurs_reveilles = 0;  // of those, woken and not yet running
+  // Runs of small frames being decrypted: at most fils_petites_trames at once, so that few threads go
+  // through the small frames while the others stay asleep (each wake costs more than a run).
+  std::size_t petites_en_cours = 0;
+
+  // Frames read that a thread may take now.
+  bool a_prendre() const {
+    return nb_prises < nb_lues &&
+           !(petites_en_cours >= fils_petites_trames && petite_trame(lues[nb_prises % lues.size()].taille));
+  }
 
   // Slots of the ring the reader may fill: the frame last given to the caller stays as it is until
   // the caller asks for the next one.
@@ -455,29 +565,34 @@ struct LectureContinue {
   }
 
   // The frame given to the caller before this one is used: its large buffers go apart, or away when
-  // enough are apart already (into `a_liberer`, to be freed outside the lock). Lock held.
+  // enough are apart already, its middling ones away (into `a_liberer`, to be freed outside the lock).
+  // Lock held.
   void liberer(TrameLue& lue, std::vector<std::vector<unsigned char>>& a_liberer) {
     octets_tenus -= lue.charge;
     lue.charge = 0;
     for (auto* tampon : {&lue.chiffre, &lue.clair}) {
-      if (tampon->capacity() < taille_tampon_grand) continue;
-      if (!reserve.garder(*tampon)) a_liberer.push_back(std::exchange(*tampon, {}));
+      if (tampon->capacity() < taille_tampon_garde) continue;
+      if (tampon->capacity() < taille_tampon_grand || !reserve.garder(*tampon))
+        a_liberer.push_back(std::exchange(*tampon, {}));
     }
     lue.octets_tampons = lue.chiffre.capacity() + lue.clair.capacity();
   }
 
-  // The caller's frame is ready: it is woken (lock held). Small frames decrypted here wake it a batch at
-  // a time, and whenever this thread may stop (for room, or for the network): waking it for each frame
-  // would cost more than the frame.
-  void prevenir_appelant() {
-    if (appelant_attend && nb_lues > nb_servies && dechiffrees[nb_servies % lues.size()]) pret.notify_one();
+  // Frames read and not yet taken: a decrypting thread is woken (lock held). Small frames wake one a run
+  // at a time, and whenever this thread may stop (for room, or for the network): waking one for each
+  // frame would cost more than the frame.
+  void prevenir_dechiffreurs() {
+    if (dechiffreurs_attendent > dechiffreurs_reveilles && a_prendre()) {
+      ++dechiffreurs_reveilles;
+      a_dechiffrer.notify_one();
+    }
   }
 
   void lire() {
     std::unique_lock<std::mutex> l(verrou);
     for (;;) {
       if (!peut_lire() && !arret) {
-        prevenir_appelant();
+        prevenir_dechiffreurs();
         lecteur_attend = true;
         place.wait(l, [&] { return arret || reveil_lecteur(); });
         lecteur_attend = false;
@@ -487,13 +602,11 @@ struct LectureContinue {
       TrameLue& lue = lues[rang % lues.size()];
       dechiffrees[rang % lues.size()] = 0;
       // The next frame is not whole in the read buffer: the socket may keep this thread waiting.
-      if (!trame_entiere(entree)) prevenir_appelant();
+      if (!trame_entiere(entree)) prevenir_dechiffreurs();
       l.unlock();
       auto taille = lire_trame_tamponnee(socket, entree, lue.chiffre,
                                          [&](std::size_t longueur) { preparer(lue, longueur); });
-      const bool ici = taille && dechiffree_en_lisant(*taille);
       if (taille) lue.taille = *taille;
-      if (ici) dechiffrer(lue, base + rang, cle);
       l.lock();
       if (!taille) {
         erreur = taille.erreur();
@@ -504,34 +617,49 @@ struct LectureContinue {
       lue.octets_tampons = lue.charge;
       octets_tenus += lue.charge;
       ++nb_lues;
-      if (ici) {
-        // Only when no large frame before it waits for a decrypting thread.
-        if (nb_prises + 1 == nb_lues) {
-          nb_prises = nb_lues;
-          dechiffrees[rang % lues.size()] = 1;
-          if (nb_lues - nb_servies >= trames_par_reveil) prevenir_appelant();
-          continue;
-        }
-      }
-      a_dechiffrer.notify_one();
+      if (!petite_trame(lue.taille) || nb_lues - nb_prises >= trames_par_lot) prevenir_dechiffreurs();
     }
   }
 
+  // Takes a large frame alone, or a run of small ones, decrypts them and tells the caller when its next
+  // frame is among them.
   void dechiffrer_trames() {
     std::unique_lock<std::mutex> l(verrou);
     for (;;) {
-      a_dechiffrer.wait(l, [&] { return arret || nb_prises < nb_lues; });
+      if (!a_prendre() && !arret) {
+        ++dechiffreurs_attendent;
+        // Each wake takes back the one counted for it, even when another thread took the frames first.
+        while (!arret && !a_prendre()) {
+          a_dechiffrer.wait(l);
+          if (dechiffreurs_reveilles > 0) --dechiffreurs_reveilles;
+        }
+        --dechiffreurs_attendent;
+      }
       if (arret) return;
-      const std::uint64_t rang = nb_prises++;
-      TrameLue& lue = lues[rang % lues.size()];
-      // A small frame (read while a large one waited) was decrypted by the reader already.
-      const bool deja = dechiffree_en_lisant(lue.taille);
-      l.unlock();
-      if (!deja) dechiffrer(lue, base + rang, cle);
-      l.lock();
-      dechiffrees[rang % lues.size()] = 1;
-      if (rang == nb_servies) pret.notify_one();
+      dechiffrer_suivantes(l, trames_par_lot);
     }
+  }
+
+  // Takes the next frames read, a large one alone or a run of at most `max` small ones, decrypts them
+  // (lock let go meanwhile) and tells the caller when its next frame is among them. Lock held, a_prendre().
+  void dechiffrer_suivantes(std::unique_lock<std::mutex>& l, std::size_t max) {
+    const std::uint64_t debut = nb_prises;
+    std::uint64_t fin = debut + 1;
+    const bool petites = petite_trame(lues[debut % lues.size()].taille);
+    if (petites)
+      while (fin < nb_lues && fin - debut < max && petite_trame(lues[fin % lues.size()].taille)) ++fin;
+    nb_prises = fin;
+    if (petites) ++petites_en_cours;
+    // What is left goes to another thread.
+    const bool reveiller = a_prendre() && dechiffreurs_attendent > dechiffreurs_reveilles;
+    if (reveiller) ++dechiffreurs_reveilles;
+    l.unlock();
+    if (reveiller) a_dechiffrer.notify_one();
+    for (std::uint64_t rang = debut; rang < fin; ++rang) dechiffrer(lues[rang % lues.size()], base + rang, cle);
+    l.lock();
+    for (std::uint64_t rang = debut; rang < fin; ++rang) dechiffrees[rang % lues.size()] = 1;
+    if (petites) --petites_en_cours;
+    if (appelant_attend && debut <= nb_servies && nb_servies < fin) pret.notify_one();
   }
 
   ~LectureContinue() {
@@ -573,11 +701,12 @@ void demarrer_continu(CanalChiffre& canal) {
 Resultat<TrameRecue> recevoir_en_continu(CanalChiffre& canal) {
   LectureContinue& c = *canal.continu;
   std::unique_lock<std::mutex> l(c.verrou);
-  c.appelant_attend = true;
-  c.pret.wait(l, [&] {
+  const auto prete = [&] {
     return (c.nb_lues > c.nb_servies && c.dechiffrees[c.nb_servies % c.lues.size()]) ||
            (c.erreur && c.nb_lues == c.nb_servies);
-  });
+  };
+  c.appelant_attend = true;
+  c.pret.wait(l, prete);
   c.appelant_attend = false;
   if (c.nb_lues == c.nb_servies) return *c.erreur;
   std::vector<std::vector<unsigned char>> a_liberer;

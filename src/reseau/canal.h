@@ -36,11 +36,13 @@ inline constexpr std::size_t trames_en_parallele = 4;
 // What the channel's own reading thread may hold ahead of the caller: at most this many frames, and a
 // new frame is read only while the buffers of those held take fewer bytes than the second figure (many
 // small frames, few large ones).
-inline constexpr std::size_t trames_lues_en_avance = 128;
+inline constexpr std::size_t trames_lues_en_avance = 512;
 inline constexpr std::size_t octets_lus_en_avance = 16 << 20;
 // Buffers at least this large are kept apart from the ring once their frame is used (the next large
-// frame takes them), within octets_lus_en_avance / 2 bytes; smaller ones stay in their place.
+// frame takes them), within octets_lus_en_avance / 2 bytes; those under the second size stay in their
+// place, those between are freed: what the ring keeps stays small however many frames it holds.
 inline constexpr std::size_t taille_tampon_grand = 64 * 1024;
+inline constexpr std::size_t taille_tampon_garde = 16 * 1024;
 
 // A frame read, and its plaintext when it authenticated under `compteur_essaye`.
 struct TrameLue {
@@ -131,6 +133,13 @@ Resultat<void> envoyer_zones(CanalChiffre& canal, std::span<const ZoneTrame> zon
 bool chiffrer_zone(CanalChiffre& canal, const ZoneTrame& zone, std::uint64_t compteur);
 // Zones encrypted under the next counters, sent in this order.
 Resultat<void> envoyer_zones_chiffrees(CanalChiffre& canal, std::span<const ZoneTrame> zones);
+
+// Frames laid out in clear as the deferred output holds them (length, kind byte, data, room for the tag),
+// built on any thread, then sent in their turn under the next counters: the bytes of their data frames.
+// Frames laid out otherwise give texte_chiffrement and nothing is sent.
+void ajouter_trame_en_clair(std::vector<unsigned char>& trames, GenreTrame genre,
+                            std::span<const unsigned char> donnees);
+Resultat<std::uint64_t> envoyer_trames_en_clair(CanalChiffre& canal, std::span<const unsigned char> trames);
 
 struct TrameRecue {
   std::uint8_t genre = 0;  // 0 message, 1 file data, any other value as sent

@@ -15,6 +15,17 @@ ResultatEnvoi DestinationReseau::envoyer_lu(std::string_view rel, std::span<cons
   return envoyer_fichier_canal(canal, rel, lecture_memoire(octets), octets.size(), mtime, progression, &empreinte);
 }
 
+bool DestinationReseau::preparer_lu(std::string_view rel, std::span<const unsigned char> octets,
+                                    const std::string& empreinte, double mtime,
+                                    std::vector<unsigned char>& pret) const {
+  return trames_fichier_lu(pret, rel, octets, empreinte, mtime);
+}
+
+ResultatEnvoi DestinationReseau::envoyer_pret(std::span<const unsigned char> pret, const std::string& empreinte,
+                                              Progression& progression) {
+  return envoyer_trames_fichier(canal, pret, empreinte, progression);
+}
+
 Resultat<void> DestinationReseau::envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) {
   return envoyer_octets_canal(canal, rel, octets);
 }

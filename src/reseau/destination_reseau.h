@@ -27,6 +27,11 @@ class DestinationReseau final : public DestinationCapture {
   bool prend_fichiers_lus() const override { return true; }
   ResultatEnvoi envoyer_lu(std::string_view rel, std::span<const unsigned char> octets, const std::string& empreinte,
                            double mtime, Progression& progression) override;
+  // Its frames, in clear, built on the reading thread.
+  bool preparer_lu(std::string_view rel, std::span<const unsigned char> octets, const std::string& empreinte,
+                   double mtime, std::vector<unsigned char>& pret) const override;
+  ResultatEnvoi envoyer_pret(std::span<const unsigned char> pret, const std::string& empreinte,
+                             Progression& progression) override;
   Resultat<std::vector<std::string>> terminer_envoi() override;
   // Over the network every file is sent.
   std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime) override;

@@ -287,15 +287,52 @@ class ChaineEnvoi {
 
 }  // namespace
 
+namespace {
+
+ErreurEnvoi interrompu(const Erreur& e) {
+  if (annulee(e)) return envoi_annule();  // a send held up, cut by the cancel flag
+  return echec_fatal(fmt::format("Transfert interrompu : {}", e.texte));
+}
+
+MessageFichier annonce_fichier(std::string_view rel, std::uint64_t taille, double mtime) {
+  const std::optional<double> date = std::isfinite(mtime) ? std::optional<double>(mtime) : std::nullopt;
+  return MessageFichier{date, std::string(rel), "fichier", taille};
+}
+
+}  // namespace
+
+bool trames_fichier_lu(std::vector<unsigned char>& trames, std::string_view rel, std::span<const unsigned char> octets,
+                       const std::string& empreinte, double mtime) {
+  trames.clear();
+  auto annonce = ecrire_json_compact(annonce_fichier(rel, octets.size(), mtime));
+  auto cloture = ecrire_json_compact(MessageFinFichier{true, empreinte, "fin_fichier"});
+  if (!annonce || !cloture || annonce->size() > taille_donnees_max || cloture->size() > taille_donnees_max)
+    return false;
+  auto texte = [](const std::string& t) {
+    return std::span(reinterpret_cast<const unsigned char*>(t.data()), t.size());
+  };
+  ajouter_trame_en_clair(trames, GenreTrame::Message, texte(*annonce));
+  for (std::size_t debut = 0; debut < octets.size(); debut += taille_donnees_max)
+    ajouter_trame_en_clair(trames, GenreTrame::Donnees,
+                           octets.subspan(debut, std::min(taille_donnees_max, octets.size() - debut)));
+  ajouter_trame_en_clair(trames, GenreTrame::Message, texte(*cloture));
+  return true;
+}
+
+ResultatEnvoi envoyer_trames_fichier(CanalChiffre& canal, std::span<const unsigned char> trames,
+                                     const std::string& empreinte, Progression& progression) {
+  if (progression.annuler.load()) return envoi_annule();
+  auto octets = envoyer_trames_en_clair(canal, trames);
+  if (!octets) return interrompu(octets.erreur());
+  if (progression.annuler.load()) return envoi_annule();
+  progression.fait.fetch_add(*octets);
+  return empreinte;
+}
+
 ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
                                     std::uint64_t taille, double mtime, Progression& progression,
                                     const std::string* empreinte_connue) {
-  auto interrompu = [](const Erreur& e) {
-    if (annulee(e)) return envoi_annule();  // a send held up, cut by the cancel flag
-    return echec_fatal(fmt::format("Transfert interrompu : {}", e.texte));
-  };
-  const std::optional<double> date = std::isfinite(mtime) ? std::optional<double>(mtime) : std::nullopt;
-  auto annonce = mettre_message(canal, zone_fichier, MessageFichier{date, std::string(rel), "fichier", taille});
+  auto annonce = mettre_message(canal, zone_fichier, annonce_fichier(rel, taille, mtime));
   if (!annonce) return interrompu(annonce.erreur());
 
   // The frames go in batches: the announcement with the first blocks, a few blocks at a time

@@ -44,6 +44,14 @@ using LectureSource = std::function<Resultat<std::size_t>(std::span<unsigned cha
 ResultatEnvoi envoyer_fichier_canal(CanalChiffre& canal, std::string_view rel, const LectureSource& lire,
                                     std::uint64_t taille, double mtime, Progression& progression,
                                     const std::string* empreinte_connue = nullptr);
+// The frames of a file read whole, in clear, as envoyer_fichier_canal would send them (the file
+// complete), written into `trames` on any thread: false when they cannot be built.
+bool trames_fichier_lu(std::vector<unsigned char>& trames, std::string_view rel, std::span<const unsigned char> octets,
+                       const std::string& empreinte, double mtime);
+// Those frames sent in their turn, progress and cancel flag as envoyer_fichier_canal: the digest given,
+// or the failure.
+ResultatEnvoi envoyer_trames_fichier(CanalChiffre& canal, std::span<const unsigned char> trames,
+                                     const std::string& empreinte, Progression& progression);
 // Reads of bytes held in memory, which must outlive the reads.
 LectureSource lecture_memoire(std::span<const unsigned char> octets);
 // Bytes built in memory sent as a file (time 0) outside the job's progress and cancel flag.

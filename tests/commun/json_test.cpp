@@ -478,3 +478,50 @@ TEST(Json, MembresDemandesSansLArbre) {
     EXPECT_EQ(lu.texte_erreur(), lire_json<nlohmann::json>(texte).texte_erreur()) << texte;
   }
 }
+
+// Flat messages are read without the general parser: the same values, of the same kinds, and the same
+// failures as through it.
+TEST(Json, MembresPlatsCommeLeParseurGeneral) {
+  const std::vector<std::string_view> cles = {"a", "b"};
+  const std::vector<std::string> textes = {
+      R"({"a":18446744073709551615,"b":18446744073709551616})",
+      R"({"a":-9223372036854775808,"b":-9223372036854775809})",
+      R"({"a":-0,"b":0})",
+      R"({"a":1700000000.123456,"b":1E-2})",
+      R"({"a":1e5,"b":-2.5e+3})",
+      R"({"a":true,"b":false})",
+      R"({"a":null,"b":"x"})",
+      " \t\r\n{ \"b\" : \"y\" ,\n \"a\" : 3 } \n",
+      R"({"b":"é/ü.txt","c":"z","a":"Documents/a.txt"})",
+      R"({"a":"avec \" guillemet","b":"\u00e9"})",
+      R"({"a":"x","a":"y","b":1,"b":2})",
+      R"({"a":{"b":1},"b":[2]})",
+      "{\"\xc3\xa9\":1,\"a\":2}",
+      // refused by both
+      R"({"a":01})", R"({"a":1.})", R"({"a":.5})", R"({"a":+1})", R"({"a":1e})", R"({"a":-})", R"({"a":tru})",
+      R"({"a":1,})", R"({"a" 1})", R"({a:1})", R"({"a":1}})", R"({"a":1} x)", R"({"a":"x)", "{\"a\":\"\x01\"}",
+      "{\"a\":\"\xff\"}", "{\"a\":\"\xed\xa0\x80\"}", "{\"a\":\"\xc0\xaf\"}", R"({"a":1e400})", R"({"a":1e-400})",
+      "{", "",
+  };
+  for (const auto& texte : textes) {
+    SCOPED_TRACE(texte);
+    auto lu = lire_membres(texte, cles);
+    auto general = lire_json<nlohmann::json>(texte);
+    if (!general) {
+      ASSERT_FALSE(lu.ok());
+      EXPECT_EQ(lu.texte_erreur(), general.texte_erreur());
+      continue;
+    }
+    ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
+    for (std::size_t i = 0; i < cles.size(); ++i) {
+      nlohmann::json attendu = nullptr;
+      if (auto it = general->find(std::string(cles[i])); it != general->end()) {
+        attendu = *it;
+        if (attendu.is_object()) attendu = nlohmann::json::object();
+        if (attendu.is_array()) attendu = nlohmann::json::array();
+      }
+      EXPECT_EQ((*lu)[i], attendu) << cles[i];
+      EXPECT_EQ((*lu)[i].type(), attendu.type()) << cles[i];
+    }
+  }
+}

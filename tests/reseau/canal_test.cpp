@@ -472,16 +472,19 @@ TEST(Canal, LectureEnAvanceBornee) {
   // Small frames: many ahead at once; large ones: a few.
   const std::size_t grandes_au_plus = octets_lus_en_avance / grande + 2;
   const std::vector<Cas> cas = {
-      {"petites", suite({{300, petite}}), false, trames_lues_en_avance},
+      {"petites", suite({{trames_lues_en_avance + 200, petite}}), false, trames_lues_en_avance},
       // The large buffers given back count against the bytes until they leave the ring: a few frames less.
-      {"petites, tampons remplacés par de grands", suite({{300, petite}}), true, trames_lues_en_avance / 2},
+      {"petites, tampons remplacés par de grands", suite({{trames_lues_en_avance + 200, petite}}), true,
+       trames_lues_en_avance / 2},
+      {"entre les petits et les grands tampons", suite({{trames_lues_en_avance + 200, taille_tampon_grand - 1024}}),
+       false},
       {"grandes", suite({{30, grande}}), false, 2, grandes_au_plus},
       {"grandes puis petites", suite({{30, grande}, {200, petite}}), false},
       {"juste au-dessus du seuil des grands tampons", suite({{120, taille_tampon_grand + 1}}), false},
       {"alternées", alternees, true},
   };
   // Bytes the ring's buffers may keep: small ones in every place, large ones for the frames held.
-  const std::size_t anneau_max = trames_lues_en_avance * 2 * taille_tampon_grand + octets_lus_en_avance +
+  const std::size_t anneau_max = trames_lues_en_avance * 2 * taille_tampon_garde + octets_lus_en_avance +
                                  4 * taille_trame_max;
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);

@@ -195,6 +195,103 @@ TEST(EnvoiFichier, OctetsEnMemoire) {
                                                   empreinte_hex(std::string_view(json)))}));
 }
 
+// A file read whole and made ready on another thread goes out as the same frames as when it is sent in its
+// turn: alone, after another file, with the output deferred or not.
+TEST(EnvoiFichier, FichierPretCommeFichierLu) {
+  const std::string gros(taille_donnees_max + 10, 'g');
+  struct Cas {
+    std::string nom;
+    std::string contenu;
+    double mtime;
+    bool differe;
+  };
+  const std::vector<Cas> cas = {
+      {"petit", "abcdefgh", 1.5, false},
+      {"petit, envoi différé", "abcdefgh", 1.5, true},
+      {"vide", "", 0, true},
+      {"date qui n'est pas un nombre fini", "x", std::numeric_limits<double>::quiet_NaN(), true},
+      {"plus d'un Mio", gros, 2.0, false},
+      {"plus d'un Mio, envoi différé", gros, 2.0, true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const std::span<const unsigned char> octets(reinterpret_cast<const unsigned char*>(c.contenu.data()),
+                                                c.contenu.size());
+    const std::string empreinte = empreinte_hex(std::string_view(c.contenu));
+    // Each way, after a first file sent in its turn: the counters follow on.
+    std::vector<std::vector<std::string>> recus;
+    for (const bool pret : {false, true}) {
+      auto paire = paire_sockets();
+      ASSERT_TRUE(paire.ok());
+      Journal journal(std::move(paire->second));
+      // Gone before the journal ends: its sending thread holds a handle of the socket.
+      auto ancien_seul = std::make_unique<CanalChiffre>(ouvrir_canal(std::move(paire->first), cle_de(8)));
+      CanalChiffre& ancien = *ancien_seul;
+      if (c.differe) differer_envoi(ancien);
+      Progression p;
+      auto avant = envoyer_fichier_canal(ancien, "Documents/avant.txt", source("av", {2}, std::nullopt), 2, 0, p);
+      ASSERT_TRUE(std::holds_alternative<std::string>(avant));
+      ResultatEnvoi issue;
+      if (pret) {
+        std::vector<unsigned char> trames{'x'};  // cleared first
+        ASSERT_TRUE(trames_fichier_lu(trames, "Documents/a.txt", octets, empreinte, c.mtime));
+        issue = envoyer_trames_fichier(ancien, trames, empreinte, p);
+      } else {
+        issue = envoyer_fichier_canal(ancien, "Documents/a.txt", lecture_memoire(octets), octets.size(), c.mtime, p,
+                                      &empreinte);
+      }
+      ASSERT_TRUE(vider_envoi(ancien).ok());
+      ancien_seul.reset();
+      recus.push_back(journal.fin());
+      ASSERT_TRUE(std::holds_alternative<std::string>(issue));
+      EXPECT_EQ(std::get<std::string>(issue), empreinte);
+      EXPECT_EQ(p.fait.load(), 2 + c.contenu.size());
+    }
+    EXPECT_EQ(recus[1], recus[0]);
+    EXPECT_EQ(recus[1].size(), 2 + (c.contenu.size() + taille_donnees_max - 1) / taille_donnees_max + 2 + 1);
+  }
+}
+
+TEST(EnvoiFichier, FichierPretRienEnvoye) {
+  std::vector<unsigned char> trames;
+  ASSERT_TRUE(trames_fichier_lu(trames, "a", std::vector<unsigned char>{'a', 'b'}, "h", 0));
+  std::vector<unsigned char> tronquees(trames.begin(), trames.end() - 1);
+  std::vector<unsigned char> genre_inconnu = trames;
+  genre_inconnu[4] = 7;
+  std::vector<unsigned char> longueur_fausse = trames;
+  longueur_fausse[0] = 0x7f;
+  struct Cas {
+    std::string nom;
+    std::vector<unsigned char> trames;
+    bool annuler;
+    std::string issue;  // "Annule", or the fatal failure's text
+  };
+  const std::vector<Cas> cas = {
+      {"annulé avant", trames, true, "Annule"},
+      {"trames tronquées", tronquees, false, "Transfert interrompu : chiffrement"},
+      {"genre inconnu", genre_inconnu, false, "Transfert interrompu : chiffrement"},
+      {"longueur au-delà des trames", longueur_fausse, false, "Transfert interrompu : chiffrement"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    auto paire = paire_sockets();
+    ASSERT_TRUE(paire.ok());
+    Journal journal(std::move(paire->second));
+    auto ancien = std::make_unique<CanalChiffre>(ouvrir_canal(std::move(paire->first), cle_de(8)));
+    differer_envoi(*ancien);
+    Progression p;
+    p.annuler = c.annuler;
+    auto issue = envoyer_trames_fichier(*ancien, c.trames, "h", p);
+    ASSERT_TRUE(vider_envoi(*ancien).ok());
+    ancien.reset();
+    EXPECT_TRUE(journal.fin().empty());
+    auto* echec = std::get_if<ErreurEnvoi>(&issue);
+    ASSERT_NE(echec, nullptr);
+    EXPECT_EQ(echec->genre == ErreurEnvoi::Genre::Annule ? "Annule" : echec->texte, c.issue);
+    EXPECT_EQ(p.fait.load(), 0u);
+  }
+}
+
 // A server on an ephemeral loopback port that plays a scripted new PC for one connection.
 struct FauxNouveauPc {
   Socket ecouteur = ecouter_tcp({"127.0.0.1", 0}).valeur();
