@@ -195,17 +195,21 @@ void differer_envoi(CanalChiffre& canal) { canal.envoi_differe = true; }
 
 namespace {
 
-// Encrypts in place the frames of `octets` still in clear, then sends it all. When one fails to encrypt,
-// nothing goes and all of it is zeroed.
-Resultat<void> chiffrer_et_envoyer(Socket& socket, std::vector<unsigned char>& octets,
-                                   const std::vector<TrameEnClair>& trames, const CleSecrete& cle) {
+// Encrypts in place the frames of `octets` still in clear. When one fails to encrypt, all of it is zeroed
+// (false).
+bool chiffrer_sortie(std::vector<unsigned char>& octets, const std::vector<TrameEnClair>& trames,
+                     const CleSecrete& cle) {
   bool reussi = true;
   for (const auto& t : trames)
     reussi = chiffrer_tampon(octets.data() + t.debut, t.genre, t.taille, t.compteur, cle) && reussi;
-  if (!reussi) {
-    sodium_memzero(octets.data(), octets.size());
-    return Erreur{texte_chiffrement};
-  }
+  if (!reussi) sodium_memzero(octets.data(), octets.size());
+  return reussi;
+}
+
+// The same, then sends it all; nothing goes when a frame fails to encrypt.
+Resultat<void> chiffrer_et_envoyer(Socket& socket, std::vector<unsigned char>& octets,
+                                   const std::vector<TrameEnClair>& trames, const CleSecrete& cle) {
+  if (!chiffrer_sortie(octets, trames, cle)) return Erreur{texte_chiffrement};
   return envoyer_tout(socket, octets);
 }
 
@@ -248,11 +252,7 @@ struct EnvoiContinu {
       if (arret) return;
       Sortie& sortie = sorties[chiffrees % sorties_en_cours];
       l.unlock();
-      bool reussi = true;
-      for (const auto& t : sortie.trames)
-        reussi = chiffrer_tampon(sortie.octets.data() + t.debut, t.genre, t.taille, t.compteur, cle) && reussi;
-      if (!reussi) sodium_memzero(sortie.octets.data(), sortie.octets.size());
-      sortie.chiffree = reussi;
+      sortie.chiffree = chiffrer_sortie(sortie.octets, sortie.trames, cle);
       l.lock();
       ++chiffrees;
       a_envoyer.notify_one();
@@ -610,6 +610,8 @@ struct LectureContinue {
       l.lock();
       if (!taille) {
         erreur = taille.erreur();
+        // The frames before it are decrypted still.
+        prevenir_dechiffreurs();
         pret.notify_one();
         return;
       }

@@ -285,10 +285,6 @@ class ChaineEnvoi {
   std::vector<std::thread> fils_;  // last: started once the fields above exist
 };
 
-}  // namespace
-
-namespace {
-
 ErreurEnvoi interrompu(const Erreur& e) {
   if (annulee(e)) return envoi_annule();  // a send held up, cut by the cancel flag
   return echec_fatal(fmt::format("Transfert interrompu : {}", e.texte));
