@@ -136,6 +136,7 @@ struct Capture {
   struct SourceOuverte {
     std::uint32_t numero = FichierAEnvoyer::hors_dossier;
     DossierOuvert dossier;
+    std::vector<unsigned char> lecture;  // where the thread reads the files it reads whole
   };
   SourceOuverte source_ouverte{};
 
@@ -168,38 +169,30 @@ struct Capture {
     auto ouverture = ouvrir(f, ouverte);
     auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&ouverture);
     if (!source) return lu;
-    // One byte more than announced, so that the end usually comes with the first read.
-    lu.octets = tampon_lu();
-    lu.octets.resize(static_cast<std::size_t>(f.taille) + 1);
+    // One byte more than announced, so that the end usually comes with the first read. The thread's
+    // own buffer: what goes on to the job's thread is taken from the shared ones.
+    std::vector<unsigned char>& octets = ouverte.lecture;
+    octets.resize(static_cast<std::size_t>(f.taille) + 1);
     std::size_t n = 0;
     for (;;) {
-      if (n == lu.octets.size()) {
-        if (n >= seuil_petit_fichier) {
-          rendre_tampon_lu(std::move(lu.octets));
-          return FichierLu{};
-        }
-        lu.octets.resize(std::min<std::size_t>(2 * n, seuil_petit_fichier));
+      if (n == octets.size()) {
+        if (n >= seuil_petit_fichier) return lu;
+        octets.resize(std::min<std::size_t>(2 * n, seuil_petit_fichier));
       }
-      const LectureBloc bloc = (*source)->lire(std::span<unsigned char>(lu.octets).subspan(n));
-      if (bloc.erreur) {
-        rendre_tampon_lu(std::move(lu.octets));
-        return FichierLu{};
-      }
+      const LectureBloc bloc = (*source)->lire(std::span<unsigned char>(octets).subspan(n));
+      if (bloc.erreur) return lu;
       if (bloc.lus == 0) break;
       n += bloc.lus;
     }
-    lu.octets.resize(n);
+    octets.resize(n);
     HacheurBlake3 hacheur;
-    hacheur.ajouter(lu.octets);
+    hacheur.ajouter(octets);
     lu.empreinte = hacheur.empreinte_hex();
     lu.lu = true;
-    // The destination's own form of it, made here rather than in its turn.
-    std::vector<unsigned char> pret = tampon_lu();
-    if (destination.preparer_lu(f.rel, lu.octets, lu.empreinte, f.mtime, pret)) {
-      std::swap(lu.octets, pret);
-      lu.pret = true;
-    }
-    rendre_tampon_lu(std::move(pret));
+    // The destination's own form of it, made here rather than in its turn; else the bytes themselves.
+    lu.octets = tampon_lu();
+    lu.pret = destination.preparer_lu(f.rel, octets, lu.empreinte, f.mtime, lu.octets);
+    if (!lu.pret) std::swap(lu.octets, octets);
     return lu;
   }
 
@@ -211,10 +204,12 @@ struct Capture {
   OuvertureLecture ouvrir(const FichierAEnvoyer& f, SourceOuverte& ouverte) const {
     if (f.dossier == FichierAEnvoyer::hors_dossier) return ouvrir_lecture_partagee(f.chemin);
     if (f.dossier != ouverte.numero) {
-      ouverte = SourceOuverte();
+      ouverte.numero = FichierAEnvoyer::hors_dossier;
+      ouverte.dossier = DossierOuvert();
       auto ouverture = DossierOuvert::ouvrir(dossiers[f.dossier], true);
       if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return *erreur;
-      ouverte = SourceOuverte{f.dossier, std::move(std::get<DossierOuvert>(ouverture))};
+      ouverte.numero = f.dossier;
+      ouverte.dossier = std::move(std::get<DossierOuvert>(ouverture));
     }
     return ouvrir_lecture_partagee_dans(ouverte.dossier, f.nom);
   }

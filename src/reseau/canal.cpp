@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <iterator>
 #include <optional>
 #include <cstring>
 #include <thread>
@@ -442,49 +443,61 @@ Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std
 
 void ajouter_trame_en_clair(std::vector<unsigned char>& trames, GenreTrame genre,
                             std::span<const unsigned char> donnees) {
-  const std::size_t debut = trames.size();
-  trames.resize(debut + 4 + 1 + donnees.size() + taille_tag_trame);
-  unsigned char* trame = trames.data() + debut;
   const auto l = static_cast<std::uint32_t>(1 + donnees.size() + taille_tag_trame);
-  trame[0] = static_cast<unsigned char>(l >> 24);
-  trame[1] = static_cast<unsigned char>(l >> 16);
-  trame[2] = static_cast<unsigned char>(l >> 8);
-  trame[3] = static_cast<unsigned char>(l);
-  trame[4] = static_cast<unsigned char>(genre);
-  if (!donnees.empty()) std::memcpy(trame + 5, donnees.data(), donnees.size());
+  const unsigned char entete[5] = {static_cast<unsigned char>(l >> 24), static_cast<unsigned char>(l >> 16),
+                                   static_cast<unsigned char>(l >> 8), static_cast<unsigned char>(l),
+                                   static_cast<unsigned char>(genre)};
+  // Copied in, not zeroed first; room for the tag at the end.
+  trames.insert(trames.end(), std::begin(entete), std::end(entete));
+  trames.insert(trames.end(), donnees.begin(), donnees.end());
+  trames.resize(trames.size() + taille_tag_trame);
 }
 
+namespace {
+
+// A frame laid out in clear: where it begins, its kind and its bytes of data.
+struct TrameAjoutee {
+  std::size_t debut = 0;
+  GenreTrame genre = GenreTrame::Donnees;
+  std::size_t taille = 0;
+  std::size_t fin() const { return debut + 4 + 1 + taille + taille_tag_trame; }
+};
+
+// The frame that begins at `debut`, when it is laid out as ajouter_trame_en_clair does.
+std::optional<TrameAjoutee> trame_ajoutee(std::span<const unsigned char> trames, std::size_t debut) {
+  if (trames.size() - debut < 5 + taille_tag_trame) return std::nullopt;
+  const std::size_t l = longueur_lue(trames.data() + debut);
+  if (l < 1 + taille_tag_trame || l - 1 - taille_tag_trame > taille_donnees_max || l > trames.size() - debut - 4)
+    return std::nullopt;
+  const std::uint8_t genre = trames[debut + 4];
+  if (genre > static_cast<std::uint8_t>(GenreTrame::Donnees)) return std::nullopt;
+  return TrameAjoutee{debut, static_cast<GenreTrame>(genre), l - 1 - taille_tag_trame};
+}
+
+}  // namespace
+
 Resultat<std::uint64_t> envoyer_trames_en_clair(CanalChiffre& canal, std::span<const unsigned char> trames) {
-  // Where each frame begins, its kind and its bytes of data, checked before anything goes.
-  struct Trame {
-    std::size_t debut;
-    GenreTrame genre;
-    std::size_t taille;
-  };
-  std::vector<Trame> liste;
+  // Checked before anything goes.
   std::uint64_t donnees = 0;
   for (std::size_t debut = 0; debut < trames.size();) {
-    if (trames.size() - debut < 5 + taille_tag_trame) return Erreur{texte_chiffrement};
-    const std::size_t l = longueur_lue(trames.data() + debut);
-    if (l < 1 + taille_tag_trame || l - 1 - taille_tag_trame > taille_donnees_max || l > trames.size() - debut - 4)
-      return Erreur{texte_chiffrement};
-    const std::uint8_t genre = trames[debut + 4];
-    if (genre > static_cast<std::uint8_t>(GenreTrame::Donnees)) return Erreur{texte_chiffrement};
-    liste.push_back({debut, static_cast<GenreTrame>(genre), l - 1 - taille_tag_trame});
-    if (liste.back().genre == GenreTrame::Donnees) donnees += liste.back().taille;
-    debut += 4 + l;
+    const auto t = trame_ajoutee(trames, debut);
+    if (!t) return Erreur{texte_chiffrement};
+    if (t->genre == GenreTrame::Donnees) donnees += t->taille;
+    debut = t->fin();
   }
   auto differe = place_differee(canal, trames.size());
   if (!differe) return differe.erreur();
-  if (*differe) {
-    // Copied once, encrypted in place by the sending thread.
-    const std::size_t base = canal.sortie.size();
-    canal.sortie.insert(canal.sortie.end(), trames.begin(), trames.end());
-    for (const auto& t : liste) canal.en_clair.push_back({base + t.debut, t.genre, t.taille, canal.compteur_envoi++});
-    return donnees;
+  const std::size_t base = canal.sortie.size();
+  // Copied once, encrypted in place by the sending thread.
+  if (*differe) canal.sortie.insert(canal.sortie.end(), trames.begin(), trames.end());
+  for (std::size_t debut = 0; debut < trames.size();) {
+    const TrameAjoutee t = *trame_ajoutee(trames, debut);
+    if (*differe)
+      canal.en_clair.push_back({base + t.debut, t.genre, t.taille, canal.compteur_envoi++});
+    else if (auto r = envoyer_trame_chiffree(canal, t.genre, trames.subspan(t.debut + 5, t.taille)); !r)
+      return r.erreur();
+    debut = t.fin();
   }
-  for (const auto& t : liste)
-    if (auto r = envoyer_trame_chiffree(canal, t.genre, trames.subspan(t.debut + 5, t.taille)); !r) return r.erreur();
   return donnees;
 }
 
