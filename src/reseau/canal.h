@@ -150,15 +150,17 @@ struct TrameRecue {
 Resultat<TrameRecue> recevoir_trame_chiffree(CanalChiffre& canal);
 // For a long stream of small frames (the files of a capture): from now on, small frames wait in the
 // channel, in clear, until 256 KiB are ready, a large frame goes, the channel receives, or vider_envoi is
-// called; then a thread of the channel encrypts and sends them while the caller builds the next ones.
-// Many small files then take one system call. A failure of that thread comes back from the next send
-// that waits for it. Frames still waiting when the channel goes are not sent.
+// called; then a thread of the channel encrypts them and another sends them while the caller builds the
+// next ones (a few such outputs under way at once). Many small files then take one system call. A failure
+// of those threads comes back from the next send that waits for them; nothing is sent after it. Frames
+// still waiting when the channel goes are not sent.
 void differer_envoi(CanalChiffre& canal);
 // Sends the frames that wait, and waits until they are sent.
 Resultat<void> vider_envoi(CanalChiffre& canal);
 // For a long stream of frames on a socket whose receive time-out is set (the transfer after
 // pairing): from the next receive on, a thread takes the frames from the socket as they arrive and
-// has them decrypted side by side, ahead of the caller; a receive failure comes in its turn.
+// other threads decrypt them ahead of the caller, large ones side by side, small ones a run at a time;
+// a receive failure comes in its turn.
 void lire_en_continu(CanalChiffre& canal);
 // True when the next frame is at hand without waiting for the network (read ahead and decrypted, or
 // the failure that comes next), when the channel reads on its own.
