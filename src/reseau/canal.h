@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,9 @@ struct EntreeTampon {
 // One end of the channel, used by one thread. Its socket closes and its keys turn to zeros when it
 // goes away.
 struct CanalChiffre {
+  // The encryption being made ready in the background, if it still is (see connecter_nouveau_pc): the
+  // first frame that needs it waits for it.
+  std::jthread preparation;
   Socket socket;
   CleSecrete cle_envoi;
   CleSecrete cle_reception;

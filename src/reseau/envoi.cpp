@@ -48,7 +48,8 @@ Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::strin
   auto cible = lire_adresse_socket(complete);
   if (!cible) return Erreur{fmt::format("Adresse invalide : {}", adresse)};
 
-  // The encryption is made ready while the connection is made and the keys exchanged.
+  // The encryption is made ready while the connection is made, the keys exchanged and, the first frames
+  // being short ones, beyond.
   std::jthread preparation(preparer_aead);
   auto socket = connecter_tcp(*cible, reglages.delai_connexion_ms, annulation);
   if (!socket) {
@@ -85,6 +86,7 @@ Resultat<CanalChiffre> connecter_nouveau_pc(std::string_view adresse, std::strin
   if (!cle) return Erreur{"Échange de clés impossible."};
 
   CanalChiffre canal = ouvrir_canal(std::move(*socket), *cle);
+  canal.preparation = std::move(preparation);
   if (auto r = envoyer_message(canal, MessageBonjour{nom_machine(), "bonjour", total}); !r)
     return annulee(r.erreur()) ? erreur_annulee() : r.erreur();
   attendre_reponse(canal.socket);
