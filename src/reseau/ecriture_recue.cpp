@@ -43,7 +43,7 @@ constexpr std::size_t octets_libres_pris_max = 16 * 1024 * 1024;
 constexpr std::uint64_t taille_petit_annonce = 256 * 1024;
 constexpr std::size_t taille_petit_max = 1024 * 1024;
 // Small files a thread for small files takes at once, at most.
-constexpr std::size_t petits_par_prise = 4;
+constexpr std::size_t petits_par_prise = 16;
 // Small files written (and closed) and waiting for their turn to take their names, at most: a file
 // slow to write holds the other threads back only once this many wait behind it.
 constexpr std::size_t petits_ecrits_max = 512;
