@@ -86,11 +86,7 @@ bool chiffrer_tampon(unsigned char* trame, GenreTrame genre, std::size_t n, std:
     sodium_memzero(trame, 4 + 1 + n + taille_tag_trame);
     return false;
   }
-  const auto l = static_cast<std::uint32_t>(1 + n + taille_tag_trame);
-  trame[0] = static_cast<unsigned char>(l >> 24);
-  trame[1] = static_cast<unsigned char>(l >> 16);
-  trame[2] = static_cast<unsigned char>(l >> 8);
-  trame[3] = static_cast<unsigned char>(l);
+  ecrire_longueur_trame(trame, static_cast<std::uint32_t>(1 + n + taille_tag_trame));
   return true;
 }
 
@@ -113,15 +109,10 @@ void dechiffrer(TrameLue& lue, std::uint64_t compteur, const CleSecrete& cle) {
 constexpr std::size_t taille_entree = 256 * 1024;
 constexpr std::size_t taille_sortie_differee = 256 * 1024;
 
-std::uint32_t longueur_lue(const unsigned char* entete) {
-  return (std::uint32_t{entete[0]} << 24) | (std::uint32_t{entete[1]} << 16) | (std::uint32_t{entete[2]} << 8) |
-         std::uint32_t{entete[3]};
-}
-
 // The read buffer holds the next frame whole.
 bool trame_entiere(const EntreeTampon& e) {
   if (e.fin - e.debut < 4) return false;
-  return e.fin - e.debut - 4 >= longueur_lue(e.octets.data() + e.debut);
+  return e.fin - e.debut - 4 >= longueur_trame(e.octets.data() + e.debut);
 }
 
 // Small frames read that wake a decrypting thread at once, and that one decrypting thread takes at most.
@@ -157,7 +148,7 @@ Resultat<std::size_t> lire_trame_tamponnee(Socket& socket, EntreeTampon& e, std:
   // After a large frame another one most likely follows: its length alone is taken here, so that its
   // payload goes straight into its buffer.
   if (auto r = remplir_entree(socket, e, 4, e.apres_grande ? 4 : taille_entree); !r) return r.erreur();
-  const std::uint32_t longueur = longueur_lue(e.octets.data() + e.debut);
+  const std::uint32_t longueur = longueur_trame(e.octets.data() + e.debut);
   if (longueur > taille_trame_max) return Erreur{texte_trame_invalide};
   e.apres_grande = longueur >= taille_entree / 2;
   e.debut += 4;
@@ -443,10 +434,9 @@ Resultat<void> envoyer_trame_chiffree(CanalChiffre& canal, GenreTrame genre, std
 
 void ajouter_trame_en_clair(std::vector<unsigned char>& trames, GenreTrame genre,
                             std::span<const unsigned char> donnees) {
-  const auto l = static_cast<std::uint32_t>(1 + donnees.size() + taille_tag_trame);
-  const unsigned char entete[5] = {static_cast<unsigned char>(l >> 24), static_cast<unsigned char>(l >> 16),
-                                   static_cast<unsigned char>(l >> 8), static_cast<unsigned char>(l),
-                                   static_cast<unsigned char>(genre)};
+  unsigned char entete[5];
+  ecrire_longueur_trame(entete, static_cast<std::uint32_t>(1 + donnees.size() + taille_tag_trame));
+  entete[4] = static_cast<unsigned char>(genre);
   // Copied in, not zeroed first; room for the tag at the end.
   trames.insert(trames.end(), std::begin(entete), std::end(entete));
   trames.insert(trames.end(), donnees.begin(), donnees.end());
@@ -466,7 +456,7 @@ struct TrameAjoutee {
 // The frame that begins at `debut`, when it is laid out as ajouter_trame_en_clair does.
 std::optional<TrameAjoutee> trame_ajoutee(std::span<const unsigned char> trames, std::size_t debut) {
   if (trames.size() - debut < 5 + taille_tag_trame) return std::nullopt;
-  const std::size_t l = longueur_lue(trames.data() + debut);
+  const std::size_t l = longueur_trame(trames.data() + debut);
   if (l < 1 + taille_tag_trame || l - 1 - taille_tag_trame > taille_donnees_max || l > trames.size() - debut - 4)
     return std::nullopt;
   const std::uint8_t genre = trames[debut + 4];
@@ -651,18 +641,19 @@ struct LectureContinue {
         --dechiffreurs_attendent;
       }
       if (arret) return;
-      dechiffrer_suivantes(l, trames_par_lot);
+      dechiffrer_suivantes(l);
     }
   }
 
-  // Takes the next frames read, a large one alone or a run of at most `max` small ones, decrypts them
-  // (lock let go meanwhile) and tells the caller when its next frame is among them. Lock held, a_prendre().
-  void dechiffrer_suivantes(std::unique_lock<std::mutex>& l, std::size_t max) {
+  // Takes the next frames read, a large one alone or a run of at most trames_par_lot small ones, decrypts
+  // them (lock let go meanwhile) and tells the caller when its next frame is among them. Lock held,
+  // a_prendre().
+  void dechiffrer_suivantes(std::unique_lock<std::mutex>& l) {
     const std::uint64_t debut = nb_prises;
     std::uint64_t fin = debut + 1;
     const bool petites = petite_trame(lues[debut % lues.size()].taille);
     if (petites)
-      while (fin < nb_lues && fin - debut < max && petite_trame(lues[fin % lues.size()].taille)) ++fin;
+      while (fin < nb_lues && fin - debut < trames_par_lot && petite_trame(lues[fin % lues.size()].taille)) ++fin;
     nb_prises = fin;
     if (petites) ++petites_en_cours;
     // What is left goes to another thread.

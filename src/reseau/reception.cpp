@@ -186,8 +186,7 @@ Resultat<bool> lire_trame_en_cours(Socket& socket, std::vector<unsigned char>& t
   for (;;) {
     std::size_t voulu = 4;
     if (trame.size() >= 4) {
-      const std::uint32_t n = (std::uint32_t{trame[0]} << 24) | (std::uint32_t{trame[1]} << 16) |
-                              (std::uint32_t{trame[2]} << 8) | std::uint32_t{trame[3]};
+      const std::uint32_t n = longueur_trame(trame.data());
       if (n > charge_max) return Erreur{texte_trame_invalide};
       voulu = 4 + std::size_t{n};
       if (trame.size() == voulu) return true;
