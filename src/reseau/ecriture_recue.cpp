@@ -47,6 +47,16 @@ constexpr std::size_t petits_par_prise = 16;
 // Small files written (and closed) and waiting for their turn to take their names, at most: a file
 // slow to write holds the other threads back only once this many wait behind it.
 constexpr std::size_t petits_ecrits_max = 512;
+// Small files a thread looks through for one of a folder that no other thread has in hand.
+constexpr std::size_t petits_regardes_max = 512;
+
+// The folder part of a path's text (either separator on Windows).
+std::basic_string_view<fs::path::value_type> partie_dossier(const fs::path& chemin) {
+  static constexpr fs::path::value_type separateurs[] = {fs::path::preferred_separator, '/', 0};
+  std::basic_string_view<fs::path::value_type> texte(chemin.native());
+  const auto fin = texte.find_last_of(separateurs);
+  return fin == texte.npos ? texte.substr(0, 0) : texte.substr(0, fin);
+}
 
 void ajouter_une_fois(std::vector<std::string>& liste, const std::string& rel) {
   if (std::find(liste.begin(), liste.end(), rel) == liste.end()) liste.push_back(rel);
@@ -69,7 +79,8 @@ EcritureRecue::EcritureRecue()
       fil_([this] { executer_ordres(); }),
       fil_hachage_([this] { hacher_ordres(); }) {
   const std::size_t nb = fils_petits_fichiers();
-  for (std::size_t i = 0; i < nb; ++i) fils_petits_.emplace_back([this] { ecrire_petits(); });
+  dossiers_en_main_.resize(nb);
+  for (std::size_t i = 0; i < nb; ++i) fils_petits_.emplace_back([this, i] { ecrire_petits(i); });
 }
 
 EcritureRecue::~EcritureRecue() {
@@ -207,6 +218,11 @@ void EcritureRecue::ecrire(std::vector<unsigned char> tampon, std::size_t debut,
 }
 
 void EcritureRecue::soumettre_petit() {
+  if (const auto dossier = partie_dossier(petit_->cible); dossier != dernier_dossier_) {
+    dernier_dossier_ = dossier;
+    ++rang_dossier_;
+  }
+  petit_->dossier = rang_dossier_;
   octets_lot_ += petit_->octets;
   lot_.push_back(std::move(*petit_));
   petit_.reset();
@@ -457,39 +473,66 @@ void EcritureRecue::ecrire_petit(PetitEcrit& e, bool en_echec, DossierOuvert& do
   }
 }
 
-void EcritureRecue::ecrire_petits() {
+bool EcritureRecue::dossier_ailleurs(std::uint64_t dossier, std::size_t fil) const {
+  for (std::size_t f = 0; f < dossiers_en_main_.size(); ++f)
+    if (f != fil && dossiers_en_main_[f] == dossier) return true;
+  return false;
+}
+
+std::size_t EcritureRecue::debut_prise(std::size_t fil) const {
+  // Only files free to go at once are taken ahead of the first.
+  const std::size_t fin = std::min(petits_.size(), petits_regardes_max);
+  for (std::size_t i = 0; i < fin; ++i) {
+    const Petit& p = petits_[i];
+    if (!dossier_ailleurs(p.dossier, fil) && (i == 0 || valides_ >= p.attendre_avant)) return i;
+  }
+  return 0;
+}
+
+void EcritureRecue::ecrire_petits(std::size_t fil) {
   fs::path chemin_dossier;
   DossierOuvert dossier;
   std::vector<PetitEcrit> pris;
   std::vector<char> en_echec;
+  // The first file waiting is the next to take its name: it never waits for room.
+  const auto premier_attendu = [&] { return !petits_.empty() && petits_.front().numero == valides_; };
   std::unique_lock<std::mutex> l(verrou_);
   for (;;) {
     ++attentes_petits_;
     petits_cv_.wait(l, [&] { return arret_ || !petits_.empty(); });
     --attentes_petits_;
     if (petits_.empty()) return;
-    if (petits_ecrits_.size() >= petits_ecrits_max && !arret_) {
+    const bool plein = petits_ecrits_.size() >= petits_ecrits_max;
+    if (plein && !arret_ && !premier_attendu()) {
       // Enough written ahead: the files before them are under way on the other threads.
       ++attentes_place_;
-      place_petits_cv_.wait(l, [&] { return arret_ || petits_ecrits_.size() < petits_ecrits_max; });
+      place_petits_cv_.wait(
+          l, [&] { return arret_ || petits_ecrits_.size() < petits_ecrits_max || premier_attendu(); });
       --attentes_place_;
       continue;
     }
-    // A few files at a time, each thread its share of those waiting: the lock is taken once for them.
+    // A few files of one folder at a time, each thread its share of those waiting: the lock is taken
+    // once for them.
     const std::size_t part = std::clamp<std::size_t>(petits_.size() / fils_petits_.size(), 1, petits_par_prise);
-    const std::size_t n = std::min(part, std::max<std::size_t>(1, petits_ecrits_max - petits_ecrits_.size()));
+    const std::size_t n = plein ? 1 : std::min(part, petits_ecrits_max - petits_ecrits_.size());
+    const std::size_t debut = plein ? 0 : debut_prise(fil);
     pris.clear();
     en_echec.clear();
-    while (pris.size() < n && !petits_.empty()) {
+    std::size_t fin = debut;
+    while (pris.size() < n && fin < petits_.size()) {
+      Petit& p = petits_[fin];
       // A file that waits for another of the same name comes first in a take of its own.
-      if (!pris.empty() && valides_ < petits_.front().attendre_avant) break;
-      pris.emplace_back().p = std::move(petits_.front());
-      petits_.pop_front();
+      if (!pris.empty() && (valides_ < p.attendre_avant || p.dossier != pris.front().p.dossier)) break;
+      pris.emplace_back().p = std::move(p);
+      ++fin;
     }
+    petits_.erase(petits_.begin() + static_cast<std::ptrdiff_t>(debut),
+                  petits_.begin() + static_cast<std::ptrdiff_t>(fin));
     // Files left for a thread that waits: this one wakes it.
     const bool reveiller = !petits_.empty() && attentes_petits_ > 0;
     const Petit& premier = pris.front().p;
     attendre_valides(l, [&] { return arret_ || valides_ >= premier.attendre_avant; });
+    dossiers_en_main_[fil] = premier.dossier;
     for (const auto& e : pris) en_echec.push_back(echec_avant(e.p.numero) || arret_);
     l.unlock();
     if (reveiller) petits_cv_.notify_one();
@@ -497,15 +540,16 @@ void EcritureRecue::ecrire_petits() {
     // Their turn to take their names may have come; if not, the thread whose file comes just before
     // gives them their names.
     l.lock();
+    dossiers_en_main_[fil].reset();
     for (auto& e : pris) {
       const std::uint64_t numero = e.p.numero;
       petits_ecrits_.emplace(numero, std::move(e));
     }
-    conclure_petits(l);
+    conclure_petits(l, fil);
   }
 }
 
-void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
+void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l, std::size_t fil) {
   const std::uint64_t avant = valides_;
   // The files whose turn has come, one after the other, renamed together while the lock is let go.
   std::vector<PetitEcrit> suite;
@@ -513,12 +557,16 @@ void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
   for (;;) {
     for (auto it = petits_ecrits_.find(valides_); it != petits_ecrits_.end();
          it = petits_ecrits_.find(valides_ + suite.size())) {
+      // One folder per run, and none that another thread has in hand.
+      const std::uint64_t d = it->second.p.dossier;
+      if (dossier_ailleurs(d, fil) || (!suite.empty() && d != suite.front().p.dossier)) break;
       suite.push_back(std::move(it->second));
       petits_ecrits_.erase(it);
       // A failure before it: nothing more is written, its partial file goes.
       abandons.push_back(echec_avant(suite.back().p.numero) || arret_);
     }
     if (suite.empty()) break;
+    if (fil != aucun_fil) dossiers_en_main_[fil] = suite.front().p.dossier;
     l.unlock();
     std::vector<char> intacts(suite.size(), 0);
     bool echec_ici = false;  // a file of this run failed: those after it are given up as well
@@ -562,6 +610,7 @@ void EcritureRecue::conclure_petits(std::unique_lock<std::mutex>& l) {
     suite.clear();
     abandons.clear();
   }
+  if (fil != aucun_fil) dossiers_en_main_[fil].reset();
   if (valides_ == avant) return;
   if (attentes_valides_) valides_cv_.notify_all();
   if (attentes_place_) place_petits_cv_.notify_all();

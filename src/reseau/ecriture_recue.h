@@ -84,6 +84,7 @@ class EcritureRecue {
     double mtime = 0;
     std::uint64_t numero = 0;
     std::uint64_t attendre_avant = 0;  // another file of the same name, received before, is done then
+    std::uint64_t dossier = 0;  // its folder's rank among the runs of small files of one folder received
     std::vector<Morceau> morceaux;
     std::size_t octets = 0;
     bool interrompu = false;  // the transfer stopped in its middle: its partial file stays
@@ -111,13 +112,21 @@ class EcritureRecue {
   void noter_echec(std::string texte, std::uint64_t numero);
   // A file received before this one failed: this one is given up (lock held).
   bool echec_avant(std::uint64_t numero) const;
-  void ecrire_petits();
+  void ecrire_petits(std::size_t fil);
+  // Where the next take of the thread for small files `fil` begins in petits_: the first file of a
+  // folder that no other thread has in hand, a little ahead if need be, else the first (lock held).
+  std::size_t debut_prise(std::size_t fil) const;
+  // Another thread than `fil` has that folder in hand (lock held).
+  bool dossier_ailleurs(std::uint64_t dossier, std::size_t fil) const;
   void ecrire_petit(PetitEcrit& e, bool en_echec, DossierOuvert& dossier, std::filesystem::path& chemin_dossier);
   // Waits on valides_cv_ until `pret` holds (lock held).
   template <class Pret> void attendre_valides(std::unique_lock<std::mutex>& l, Pret pret);
   // The small files written whose turn has come take their names or are given up, in order, on the
-  // calling thread (lock held; let go while they are renamed). They end in `rendus_`.
-  void conclure_petits(std::unique_lock<std::mutex>& l);
+  // calling thread (lock held; let go while they are renamed), up to one of a folder that another
+  // thread has in hand: that thread names it once it lets go. They end in `rendus_`. `fil`: the
+  // calling thread's rank among those for small files, if it is one of them.
+  static constexpr std::size_t aucun_fil = static_cast<std::size_t>(-1);
+  void conclure_petits(std::unique_lock<std::mutex>& l, std::size_t fil = aucun_fil);
 
   void deposer(Ordre ordre);
   // The next order for a thread that has done `faits` of them, once there is one; absent once
@@ -174,6 +183,11 @@ class EcritureRecue {
   std::size_t attentes_petits_ = 0;  // threads waiting for small files
   std::atomic<bool> en_echec_{false};  // echec_ is set
   std::deque<Petit> petits_;    // small files waiting for a thread
+  // The folder of each thread for small files while it writes or names files in it: threads that
+  // create or rename files in one folder at once wait for each other on the folder's lock.
+  std::vector<std::optional<std::uint64_t>> dossiers_en_main_;
+  std::filesystem::path::string_type dernier_dossier_;  // the receiving thread's last small file's folder
+  std::uint64_t rang_dossier_ = 0;
   std::condition_variable petits_cv_;
   std::uint64_t ouverts_ = 0;  // files received so far, each numbered by its rank
   std::uint64_t fermes_ = 0;   // files whose end was received

@@ -143,31 +143,38 @@ TEST(EcritureRecue, UnEchecArreteLaSuite) {
 
 // Many small files written side by side: those received before a failure take their names, those
 // after it do not, and the failure told is the first one received (a file in the way of a folder,
-// not the name too long that follows).
+// not the name too long that follows); with folders of a few files each, of more files than are
+// written ahead of their turn, or a single one.
 TEST(EcritureRecue, PetitsFichiersDansLOrdreRecu) {
-  kvt_test::DossierTemporaire dossier;
-  { std::ofstream(dossier / "bloque1") << "x"; }
-  EcritureRecue e;
-  const auto rel = [](int i) {
-    if (i == 120) return std::string("bloque1/f.txt");
-    if (i == 160) return std::string(300, 'n');  // a name too long
-    return "d" + std::to_string(i / 10) + "/f" + std::to_string(i) + ".txt";
-  };
-  for (int i = 0; i < 200; ++i) {
-    const std::string contenu = "contenu " + std::to_string(i);
-    e.ouvrir(rel(i), dossier / rel(i), 0, contenu.size());
-    ecrire(e, contenu, 4);
-    e.fermer(true, empreinte_hex(contenu));
-  }
-  const auto fin = e.terminer();
-  ASSERT_FALSE(fin.ok());
-  EXPECT_NE(fin.texte_erreur().find("(os error 20)"), std::string::npos) << fin.texte_erreur();
-  for (int i = 0; i < 200; ++i) {
-    if (i == 120 || i == 160) continue;
-    EXPECT_EQ(fs::exists(dossier / rel(i)), i < 120) << rel(i);
-    if (i < 120) {
-      EXPECT_EQ(lire(dossier / rel(i)), "contenu " + std::to_string(i));
+  for (const int par_dossier : {10, 600, 100'000}) {
+    SCOPED_TRACE(par_dossier);
+    kvt_test::DossierTemporaire dossier;
+    { std::ofstream(dossier / "bloque1") << "x"; }
+    EcritureRecue e;
+    constexpr int n = 1400, bloque = 900, trop_long = 1100;
+    const auto rel = [&](int i) {
+      if (i == bloque) return std::string("bloque1/f.txt");
+      if (i == trop_long) return std::string(300, 'n');  // a name too long
+      return "d" + std::to_string(i / par_dossier) + "/f" + std::to_string(i) + ".txt";
+    };
+    for (int i = 0; i < n; ++i) {
+      const std::string contenu = "contenu " + std::to_string(i);
+      e.ouvrir(rel(i), dossier / rel(i), 0, contenu.size());
+      ecrire(e, contenu, 4);
+      e.fermer(true, empreinte_hex(contenu));
     }
+    const auto fin = e.terminer();
+    ASSERT_FALSE(fin.ok());
+    EXPECT_NE(fin.texte_erreur().find("(os error 20)"), std::string::npos) << fin.texte_erreur();
+    for (int i = 0; i < n; ++i) {
+      if (i == bloque || i == trop_long) continue;
+      ASSERT_EQ(fs::exists(dossier / rel(i)), i < bloque) << rel(i);
+      if (i < bloque) {
+        ASSERT_EQ(lire(dossier / rel(i)), "contenu " + std::to_string(i));
+      }
+    }
+    for (auto& f : fs::recursive_directory_iterator(dossier.chemin))
+      EXPECT_FALSE(f.path().string().ends_with(".kvtpart")) << f.path();
   }
 }
 
