@@ -294,6 +294,45 @@ SortieCompacte::SortieCompacte()
 
 Erreur erreur_ecriture(const nlohmann::json::exception& e) { return Erreur{sans_prefixe_nlohmann(e.what())}; }
 
+void SortieCompacte::texte_json(std::string_view t) {
+  // Looked at whole, without a branch per byte.
+  bool autre = false;
+  for (const char c : t) {
+    const auto o = static_cast<unsigned char>(c);
+    autre |= (o < 0x20) | (o >= 0x7F) | (o == '"') | (o == '\\');
+  }
+  if (autre) {
+    valeur(nlohmann::json(t));
+    return;
+  }
+  texte.push_back('"');
+  texte.append(t);
+  texte.push_back('"');
+}
+
+Resultat<std::string> joli_textes(const std::map<std::string, std::string>& table) {
+  if (table.empty()) return std::string("{}");
+  SortieCompacte s;
+  std::size_t taille = 4;
+  for (const auto& [cle, v] : table) taille += cle.size() + v.size() + 10;
+  s.texte.reserve(taille);
+  try {
+    s.caractere('{');
+    bool premier = true;
+    for (const auto& [cle, v] : table) {
+      s.texte.append(premier ? "\n  " : ",\n  ");
+      premier = false;
+      s.texte_json(cle);
+      s.texte.append(": ");
+      s.texte_json(v);
+    }
+    s.texte.append("\n}");
+  } catch (const nlohmann::json::exception& e) {
+    return erreur_ecriture(e);
+  }
+  return std::move(s.texte);
+}
+
 std::vector<char>& FluxJetons::bloc_courant() {
   const std::size_t taille_bloc = std::size_t(1) << bits_bloc;
   if ((taille_ >> bits_bloc) == blocs_.size()) {

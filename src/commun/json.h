@@ -256,6 +256,8 @@ class SortieCompacte {
   SortieCompacte& operator=(const SortieCompacte&) = delete;
   void caractere(char c) { texte.push_back(c); }
   void valeur(const nlohmann::json& v) { serialiseur_.dump(v, false, false, 0); }
+  // A text as valeur() writes it; one of printable ASCII without quote or backslash is copied as it is.
+  void texte_json(std::string_view t);
   std::string texte;
 
  private:
@@ -285,14 +287,16 @@ struct EcrivainCompact {
   template <class M> void operator()(std::string_view cle, const M& membre) {
     if (!premier) s.caractere(',');
     premier = false;
-    s.valeur(nlohmann::json(cle));
+    s.texte_json(cle);
     s.caractere(':');
     ecrire_compact(s, membre);
   }
 };
 
 template <class T> void ecrire_compact(SortieCompacte& s, const T& valeur) {
-  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> || std::is_arithmetic_v<T>) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    s.texte_json(valeur);
+  } else if constexpr (std::is_same_v<T, bool> || std::is_arithmetic_v<T>) {
     s.valeur(nlohmann::json(valeur));
   } else if constexpr (est_optional<T>::value) {
     if (valeur)
@@ -334,6 +338,10 @@ template <class T> void ecrire_compact(SortieCompacte& s, const T& valeur) {
 
 // The failure of a writing that nlohmann refused.
 Erreur erreur_ecriture(const nlohmann::json::exception& e);
+
+// A table of texts as pretty text, written straight: the bytes of json_joli of its tree (a capture's
+// table of digests holds one entry per file).
+Resultat<std::string> joli_textes(const std::map<std::string, std::string>& table);
 
 template <class T> void lire_valeur(Lecteur& l, T& valeur);
 
@@ -504,7 +512,12 @@ template <class T> nlohmann::ordered_json en_json(const T& valeur) {
 }
 
 // Pretty text: two-space indent, keys in declaration order, no line break at the end.
-template <class T> Resultat<std::string> ecrire_json(const T& valeur) { return json_joli(en_json(valeur)); }
+template <class T> Resultat<std::string> ecrire_json(const T& valeur) {
+  if constexpr (std::is_same_v<T, std::map<std::string, std::string>>)
+    return json_detail::joli_textes(valeur);
+  else
+    return json_joli(en_json(valeur));
+}
 
 // One-line text, object keys in ascending byte order.
 template <class T> Resultat<std::string> ecrire_json_compact(const T& valeur) {

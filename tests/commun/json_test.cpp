@@ -196,6 +196,28 @@ TEST(Json, EcritureJolieDesTablesEnOrdreDesCles) {
   EXPECT_EQ(*relue, grande);
 }
 
+// A table of texts is written straight, in the very bytes of the tree's writer, or refused with its text.
+TEST(Json, EcritureJolieDesTextesCommeLArbre) {
+  const std::vector<std::map<std::string, std::string>> cas = {
+      {},
+      {{"", ""}},
+      {{"Documents/a.txt", "af1349b9f5f9a1a6a0404dea36dcc9499bcb25c9adc112b7cc9a93cae41f3262"}},
+      {{"guillemet \"", "barre \\"}, {"tab\t", "fin\n"}, {std::string("nul\0", 4), "\x01\x1f"}},
+      {{"suppr \x7f", "~ ! }"}, {"Été/é", "😀"}, {"/", "\u2028"}},
+      {{"a", "\xc3"}},
+      {{"\xff", "b"}},
+  };
+  for (const auto& table : cas) {
+    const auto arbre = json_joli(json_detail::vers_json<nlohmann::ordered_json>(table));
+    const auto direct = ecrire_json(table);
+    ASSERT_EQ(direct.ok(), arbre.ok()) << (arbre.ok() ? *arbre : arbre.texte_erreur());
+    if (arbre.ok())
+      EXPECT_EQ(*direct, *arbre);
+    else
+      EXPECT_EQ(direct.texte_erreur(), arbre.texte_erreur());
+  }
+}
+
 TEST(Json, EcritureRefuseLUtf8Invalide) {
   auto r = ecrire_json(Piece{"\xff", 1});
   ASSERT_FALSE(r.ok());
