@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "elements/liste_fichiers.h"
 #include "elements/liste_fichiers_essai.h"
@@ -45,6 +48,35 @@ TEST(ListeFichiers, Exclusions) {
   }
   const std::atomic<bool> arret{true};
   EXPECT_EQ(compter_fichiers(t.chemin, {}, &arret).fichiers, 0u) << "stopped before the first folder";
+}
+
+// A tree of many folders, counted on several threads: the files and bytes that its listing holds, excluded
+// folders left out at every depth; a cancel raised during the count ends it with at most that.
+TEST(ListeFichiers, ComptageDUnGrandArbre) {
+  DossierTemporaire t;
+  std::uint64_t n = 0;
+  for (int a = 0; a < 6; ++a)
+    for (int b = 0; b < 5; ++b)
+      for (int c = 0; c < 4; ++c) {
+        const std::string d = fmt::format("a{}/{}/c{}", a, b == 3 ? std::string("Cache") : fmt::format("b{}", b), c);
+        ecrire_fichier(t / d / fmt::format("f{}.txt", c), std::string(++n % 97, 'x'));
+        if (c == 0) ecrire_fichier(t / fmt::format("a{}", a) / fmt::format("racine{}.dat", b), std::string(b, 'r'));
+      }
+  for (const std::vector<std::string>& exclusions : {std::vector<std::string>{}, std::vector<std::string>{"cache", "a2"}}) {
+    const auto liste = lister_fichiers(t.chemin, exclusions);
+    std::uint64_t octets = 0;
+    for (const auto& f : liste) octets += f.taille;
+    for (int essai = 0; essai < 5; ++essai) {
+      const CompteFichiers compte = compter_fichiers(t.chemin, exclusions);
+      EXPECT_EQ(compte.fichiers, liste.size());
+      EXPECT_EQ(compte.octets, octets);
+    }
+    std::atomic<bool> arret{false};
+    std::thread annulation([&] { arret = true; });
+    const CompteFichiers coupe = compter_fichiers(t.chemin, exclusions, &arret);
+    annulation.join();
+    EXPECT_LE(coupe.fichiers, liste.size());
+  }
 }
 
 TEST(ListeFichiers, EntreesDecrites) {
