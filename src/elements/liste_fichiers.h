@@ -41,7 +41,7 @@ std::vector<FichierListe> lister_fichiers(const std::filesystem::path& dossier,
                                           const FichiersEcartes* ecartes = nullptr);
 
 // The count and total size of the files lister_fichiers would list (online-only files left out), without
-// building the list.
+// building the list; its folders are read on a few threads once there are several.
 struct CompteFichiers {
   std::uint64_t fichiers = 0;
   std::uint64_t octets = 0;
