@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -38,17 +39,17 @@ using DossiersAParcourir = std::vector<std::pair<fs::path, std::string>>;
 
 // Reads one folder through one open handle, without following links, skipping what is neither a file nor a
 // folder (reading a FIFO, a socket or a device would block a capture) and what the rules leave out: its
-// folders go onto `pile`, its files kept to `fichiers` while the folder is open. The walked folder itself
-// (`racine`) is taken as named; the folders found below it are never links.
+// folders into `sous_dossiers`, its files kept into `gardes`. The walked folder itself (`racine`) is taken as
+// named; the folders found below it are never links.
 void lire_dossier(const Regles& regles, const fs::path& courant, const std::string& prefixe, bool racine,
-                  DossiersAParcourir& pile, std::vector<FichierParcouru>& gardes, const FichiersDuDossier& fichiers) {
+                  DossiersAParcourir& sous_dossiers, std::vector<FichierParcouru>& gardes) {
+  gardes.clear();
   auto ouverture = DossierOuvert::ouvrir(courant, !racine);
   if (!std::holds_alternative<DossierOuvert>(ouverture)) return;
   const DossierOuvert& ouvert = std::get<DossierOuvert>(ouverture);
   auto lecture = ouvert.entrees();
   if (!std::holds_alternative<std::vector<EntreeLue>>(lecture)) return;
 
-  gardes.clear();
   for (auto& entree : std::get<std::vector<EntreeLue>>(lecture)) {
     if (entree.type != TypeEntree::Fichier && entree.type != TypeEntree::Dossier) continue;
     std::string rel;
@@ -61,99 +62,117 @@ void lire_dossier(const Regles& regles, const fs::path& courant, const std::stri
       if (exclu(regles.exclusions_min, nom_min) || dossier_exclu) continue;
     }
     if (entree.type == TypeEntree::Dossier) {
-      pile.emplace_back(courant / entree.nom, std::move(rel));
+      sous_dossiers.emplace_back(courant / entree.nom, std::move(rel));
     } else if (!regles.ecartes || !regles.ecartes->contient(courant / entree.nom, entree.taille)) {
       gardes.push_back(
           FichierParcouru{std::move(entree.nom), std::move(rel), entree.taille, entree.mtime, entree.en_ligne});
     }
   }
-  if (!gardes.empty()) fichiers(DossierParcouru{ouvert, courant, prefixe}, gardes);
 }
 
-// Walks the tree below `dossier` depth first, folder after folder in one order.
-void parcourir(const fs::path& dossier, const std::vector<std::string>& exclusions, const std::atomic<bool>* annuler,
-               const FichiersEcartes* ecartes, bool relatifs, const FichiersDuDossier& fichiers) {
-  const Regles regles(exclusions, ecartes, relatifs);
-  DossiersAParcourir pile{{dossier, std::string()}};
-  bool racine = true;
-  std::vector<FichierParcouru> gardes;
-  while (!pile.empty()) {
-    if (annuler && annuler->load()) break;
-    auto [courant, prefixe] = std::move(pile.back());
-    pile.pop_back();
-    lire_dossier(regles, courant, prefixe, racine, pile, gardes, fichiers);
-    racine = false;
-  }
-}
-
-// Folders counted side by side on a few threads once there are several to read: a large tree's count
-// waits on each file's metadata, which the system gives out to several threads at once.
-class ComptageParallele {
+// The folders of a tree read side by side on a few threads once there are several to read: a large tree's
+// walk waits on each file's metadata, which the system gives out to several threads at once. The count
+// keeps only its sums; the walk keeps each folder's files until all are read, then hands them over in the
+// order of a depth-first walk on one thread (the folders found last first), up to the first folder a
+// cancel left unread.
+class LectureParallele {
  public:
-  ComptageParallele(const fs::path& dossier, const std::vector<std::string>& exclusions,
-                    const std::atomic<bool>* annuler, const FichiersEcartes* ecartes)
-      : regles_(exclusions, ecartes, false), annuler_(annuler) {
-    pile_.emplace_back(dossier, std::string());
+  LectureParallele(const fs::path& dossier, const std::vector<std::string>& exclusions,
+                   const std::atomic<bool>* annuler, const FichiersEcartes* ecartes, bool garder)
+      : regles_(exclusions, ecartes, garder), annuler_(annuler), garder_(garder) {
+    dossiers_.push_back(Dossier{dossier, std::string()});
+    a_lire_.push_back(0);
   }
 
   CompteFichiers compter() {
-    compter_sur_ce_fil(true);
-    for (auto& f : aides_) f.join();
+    lire();
     return total_;
   }
 
+  void parcourir(const FichiersDuDossier& fichiers) {
+    lire();
+    std::vector<std::size_t> pile{0};
+    while (!pile.empty()) {
+      Dossier& d = dossiers_[pile.back()];
+      pile.pop_back();
+      if (!d.lu) break;
+      if (!d.fichiers.empty()) fichiers(DossierParcouru{d.chemin, d.rel}, d.fichiers);
+      pile.insert(pile.end(), d.sous_dossiers.begin(), d.sous_dossiers.end());
+      d.fichiers = {};
+    }
+  }
+
  private:
-  void compter_sur_ce_fil(bool appelant) {
+  struct Dossier {
+    fs::path chemin;
+    std::string rel;
+    bool lu = false;
+    std::vector<FichierParcouru> fichiers;   // kept for the walk
+    std::vector<std::size_t> sous_dossiers;  // in dossiers_, in the order read
+  };
+
+  void lire() {
+    lire_sur_ce_fil(true);
+    for (auto& f : aides_) f.join();
+  }
+
+  void lire_sur_ce_fil(bool appelant) {
     CompteFichiers compte;
-    const FichiersDuDossier ajouter = [&](const DossierParcouru&, std::vector<FichierParcouru>& fichiers) {
-      for (const auto& f : fichiers) {
-        if (f.en_ligne) continue;
-        ++compte.fichiers;
-        compte.octets += f.taille;
-      }
-    };
     DossiersAParcourir trouves;
     std::vector<FichierParcouru> gardes;
     std::unique_lock<std::mutex> l(verrou_);
     for (;;) {
-      a_lire_.wait(l, [&] { return !pile_.empty() || en_cours_ == 0; });
-      if (pile_.empty() || (annuler_ && annuler_->load())) break;
-      auto [courant, prefixe] = std::move(pile_.back());
-      pile_.pop_back();
-      const bool racine = premier_;
-      premier_ = false;
+      signal_.wait(l, [&] { return !a_lire_.empty() || en_cours_ == 0; });
+      if (a_lire_.empty() || (annuler_ && annuler_->load())) break;
+      const std::size_t i = a_lire_.back();
+      a_lire_.pop_back();
       ++en_cours_;
+      // A deque's elements stay in place while others are added.
+      Dossier& d = dossiers_[i];
       l.unlock();
       trouves.clear();
-      lire_dossier(regles_, courant, prefixe, racine, trouves, gardes, ajouter);
+      lire_dossier(regles_, d.chemin, d.rel, i == 0, trouves, gardes);
+      if (!garder_)
+        for (const auto& f : gardes) {
+          if (f.en_ligne) continue;
+          ++compte.fichiers;
+          compte.octets += f.taille;
+        }
       l.lock();
       --en_cours_;
-      for (auto& d : trouves) pile_.push_back(std::move(d));
+      d.lu = true;
+      if (garder_) d.fichiers = std::move(gardes);
+      for (auto& [chemin, rel] : trouves) {
+        d.sous_dossiers.push_back(dossiers_.size());
+        a_lire_.push_back(dossiers_.size());
+        dossiers_.push_back(Dossier{std::move(chemin), std::move(rel)});
+      }
       // Help comes once there is more than one folder to read (none when no thread can be started).
-      if (appelant && !aides_demandees_ && pile_.size() > 1) {
+      if (appelant && !aides_demandees_ && a_lire_.size() > 1) {
         aides_demandees_ = true;
         try {
-          for (std::size_t i = 1; i < fils_petits_fichiers(); ++i)
-            aides_.emplace_back([this] { compter_sur_ce_fil(false); });
+          for (std::size_t n = 1; n < fils_petits_fichiers(); ++n)
+            aides_.emplace_back([this] { lire_sur_ce_fil(false); });
         } catch (const std::system_error&) {
         }
       }
-      if (!pile_.empty() || en_cours_ == 0) a_lire_.notify_all();
+      if (!a_lire_.empty() || en_cours_ == 0) signal_.notify_all();
     }
     total_.fichiers += compte.fichiers;
     total_.octets += compte.octets;
     // A cancel leaves folders unread: the other threads stop too.
-    pile_.clear();
-    a_lire_.notify_all();
+    a_lire_.clear();
+    signal_.notify_all();
   }
 
   const Regles regles_;
   const std::atomic<bool>* annuler_;
+  const bool garder_;
   std::mutex verrou_;
-  std::condition_variable a_lire_;
-  DossiersAParcourir pile_;
+  std::condition_variable signal_;
+  std::deque<Dossier> dossiers_;
+  std::vector<std::size_t> a_lire_;  // in dossiers_, the last first
   std::size_t en_cours_ = 0;
-  bool premier_ = true;
   bool aides_demandees_ = false;
   CompteFichiers total_;
   std::vector<std::thread> aides_;  // started by the calling thread, joined by it
@@ -185,21 +204,21 @@ FichiersEcartes fichiers_ecartes(const std::vector<fs::path>& chemins) {
 void parcourir_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
                         const std::atomic<bool>* annuler, const FichiersEcartes* ecartes,
                         const FichiersDuDossier& fichiers) {
-  parcourir(dossier, exclusions, annuler, ecartes, true, fichiers);
+  LectureParallele(dossier, exclusions, annuler, ecartes, true).parcourir(fichiers);
 }
 
 std::vector<FichierListe> lister_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
                                           const std::atomic<bool>* annuler, const FichiersEcartes* ecartes) {
   std::vector<FichierListe> liste;
-  parcourir(dossier, exclusions, annuler, ecartes, true,
-            [&](const DossierParcouru& d, std::vector<FichierParcouru>& fichiers) {
-              for (auto& f : fichiers)
-                liste.push_back(FichierListe{std::move(f.rel), d.chemin / f.nom, f.taille, f.mtime, f.en_ligne});
-            });
+  parcourir_fichiers(dossier, exclusions, annuler, ecartes,
+                     [&](const DossierParcouru& d, std::vector<FichierParcouru>& fichiers) {
+                       for (auto& f : fichiers)
+                         liste.push_back(FichierListe{std::move(f.rel), d.chemin / f.nom, f.taille, f.mtime, f.en_ligne});
+                     });
   return liste;
 }
 
 CompteFichiers compter_fichiers(const fs::path& dossier, const std::vector<std::string>& exclusions,
                                 const std::atomic<bool>* annuler, const FichiersEcartes* ecartes) {
-  return ComptageParallele(dossier, exclusions, annuler, ecartes).compter();
+  return LectureParallele(dossier, exclusions, annuler, ecartes, false).compter();
 }

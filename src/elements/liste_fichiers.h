@@ -31,10 +31,12 @@ struct FichiersEcartes {
 // The files of the paths that exist now; the others are left out.
 FichiersEcartes fichiers_ecartes(const std::vector<std::filesystem::path>& chemins);
 
-// Walks `dossier` depth first without recursion. A folder is left out when its name or its relative
-// path equals an excluded name, a file when its name does (both compared lower-cased). FIFOs, sockets
-// and devices are left out. Never fails: what cannot be read is skipped; a raised `annuler` (tested
-// once per folder) ends the walk with what was listed so far. The files of `ecartes` are left out.
+// Walks `dossier` depth first, its folders read on a few threads once there are several, the files listed
+// in one order whatever the threads did (each folder's files, then its folders' from the last found to the
+// first). A folder is left out when its name or its relative path equals an excluded name, a file when
+// its name does (both compared lower-cased). FIFOs, sockets and devices are left out. Never fails: what
+// cannot be read is skipped; a raised `annuler` (tested once per folder) ends the walk with the files of
+// the folders before the first left unread. The files of `ecartes` are left out.
 std::vector<FichierListe> lister_fichiers(const std::filesystem::path& dossier,
                                           const std::vector<std::string>& exclusions,
                                           const std::atomic<bool>* annuler = nullptr,
@@ -49,7 +51,7 @@ struct CompteFichiers {
 CompteFichiers compter_fichiers(const std::filesystem::path& dossier, const std::vector<std::string>& exclusions,
                                 const std::atomic<bool>* annuler = nullptr, const FichiersEcartes* ecartes = nullptr);
 
-// The same walk, one folder at a time, for the callers that work in each folder while it is open.
+// The same walk, folder by folder.
 struct FichierParcouru {
   NomNatif nom;     // its name in the folder
   std::string rel;  // its path relative to the walked folder
@@ -58,12 +60,12 @@ struct FichierParcouru {
   bool en_ligne = false;
 };
 struct DossierParcouru {
-  const DossierOuvert& ouvert;
   const std::filesystem::path& chemin;
   const std::string& rel;  // empty for the walked folder itself
 };
-// Calls `fichiers` for each folder read that holds files kept, in the order lister_fichiers lists
-// them; the vector may be taken.
+// Calls `fichiers` on the calling thread for each folder read that holds files kept, in the order
+// lister_fichiers lists them, once the whole tree is read (its folders are read on a few threads once
+// there are several); the vector may be taken.
 using FichiersDuDossier = std::function<void(const DossierParcouru&, std::vector<FichierParcouru>&)>;
 void parcourir_fichiers(const std::filesystem::path& dossier, const std::vector<std::string>& exclusions,
                         const std::atomic<bool>* annuler, const FichiersEcartes* ecartes,

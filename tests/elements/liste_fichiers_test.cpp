@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "commun/texte.h"
 #include "elements/liste_fichiers.h"
 #include "elements/liste_fichiers_essai.h"
 #include "socle/utf8.h"
@@ -50,9 +51,38 @@ TEST(ListeFichiers, Exclusions) {
   EXPECT_EQ(compter_fichiers(t.chemin, {}, &arret).fichiers, 0u) << "stopped before the first folder";
 }
 
-// A tree of many folders, counted on several threads: the files and bytes that its listing holds, excluded
-// folders left out at every depth; a cancel raised during the count ends it with at most that.
-TEST(ListeFichiers, ComptageDUnGrandArbre) {
+namespace {
+
+// The walk of one thread, as the system gives each folder's entries: each folder's files, then its folders'
+// from the last found to the first.
+void marcher(const fs::path& dossier, const std::string& rel, const std::vector<std::string>& exclus,
+             std::vector<std::string>& rels) {
+  std::vector<std::string> sous;
+  for (const auto& e : fs::directory_iterator(dossier)) {
+    const std::string nom = texte_chemin(e.path().filename());
+    const std::string r = rel.empty() ? nom : rel + "/" + nom;
+    if (e.is_directory()) {
+      if (std::find(exclus.begin(), exclus.end(), minuscules(nom)) == exclus.end()) sous.push_back(nom);
+    } else {
+      rels.push_back(r);
+    }
+  }
+  for (auto it = sous.rbegin(); it != sous.rend(); ++it)
+    marcher(dossier / chemin_utf8(*it), rel.empty() ? *it : rel + "/" + *it, exclus, rels);
+}
+
+// The relative paths in the order listed.
+std::vector<std::string> dans_l_ordre(const std::vector<FichierListe>& liste) {
+  std::vector<std::string> r;
+  for (const auto& f : liste) r.push_back(f.rel);
+  return r;
+}
+
+}  // namespace
+
+// A tree of many folders, read on several threads: listed in the order of one thread's walk, counted as
+// listed, excluded folders left out at every depth; a cancel raised meanwhile ends both with no more.
+TEST(ListeFichiers, GrandArbreLuSurPlusieursFils) {
   DossierTemporaire t;
   std::uint64_t n = 0;
   for (int a = 0; a < 6; ++a)
@@ -63,19 +93,26 @@ TEST(ListeFichiers, ComptageDUnGrandArbre) {
         if (c == 0) ecrire_fichier(t / fmt::format("a{}", a) / fmt::format("racine{}.dat", b), std::string(b, 'r'));
       }
   for (const std::vector<std::string>& exclusions : {std::vector<std::string>{}, std::vector<std::string>{"cache", "a2"}}) {
-    const auto liste = lister_fichiers(t.chemin, exclusions);
+    std::vector<std::string> attendus;
+    marcher(t.chemin, "", exclusions, attendus);
+    ASSERT_EQ(attendus.size(), exclusions.empty() ? 150u : 105u);
     std::uint64_t octets = 0;
-    for (const auto& f : liste) octets += f.taille;
+    for (const auto& f : lister_fichiers(t.chemin, exclusions)) octets += f.taille;
     for (int essai = 0; essai < 5; ++essai) {
+      EXPECT_EQ(dans_l_ordre(lister_fichiers(t.chemin, exclusions)), attendus);
       const CompteFichiers compte = compter_fichiers(t.chemin, exclusions);
-      EXPECT_EQ(compte.fichiers, liste.size());
+      EXPECT_EQ(compte.fichiers, attendus.size());
       EXPECT_EQ(compte.octets, octets);
     }
     std::atomic<bool> arret{false};
     std::thread annulation([&] { arret = true; });
     const CompteFichiers coupe = compter_fichiers(t.chemin, exclusions, &arret);
+    const auto liste_coupee = dans_l_ordre(lister_fichiers(t.chemin, exclusions, &arret));
     annulation.join();
-    EXPECT_LE(coupe.fichiers, liste.size());
+    EXPECT_LE(coupe.fichiers, attendus.size());
+    // What a cancel leaves is where the whole list begins.
+    ASSERT_LE(liste_coupee.size(), attendus.size());
+    EXPECT_TRUE(std::equal(liste_coupee.begin(), liste_coupee.end(), attendus.begin()));
   }
 }
 
