@@ -14,9 +14,13 @@
 
 namespace kvt_test {
 
-inline std::vector<std::string> rels(const std::vector<FichierListe>& liste) {
+inline std::vector<std::string> rels_dans_l_ordre(const std::vector<FichierListe>& liste) {
   std::vector<std::string> r;
   for (const auto& f : liste) r.push_back(f.rel);
+  return r;
+}
+inline std::vector<std::string> rels(const std::vector<FichierListe>& liste) {
+  std::vector<std::string> r = rels_dans_l_ordre(liste);
   std::sort(r.begin(), r.end());
   return r;
 }

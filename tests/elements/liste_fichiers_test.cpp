@@ -71,13 +71,6 @@ void marcher(const fs::path& dossier, const std::string& rel, const std::vector<
     marcher(dossier / chemin_utf8(*it), rel.empty() ? *it : rel + "/" + *it, exclus, rels);
 }
 
-// The relative paths in the order listed.
-std::vector<std::string> dans_l_ordre(const std::vector<FichierListe>& liste) {
-  std::vector<std::string> r;
-  for (const auto& f : liste) r.push_back(f.rel);
-  return r;
-}
-
 }  // namespace
 
 // A tree of many folders, read on several threads: listed in the order of one thread's walk, counted as
@@ -99,7 +92,7 @@ TEST(ListeFichiers, GrandArbreLuSurPlusieursFils) {
     std::uint64_t octets = 0;
     for (const auto& f : lister_fichiers(t.chemin, exclusions)) octets += f.taille;
     for (int essai = 0; essai < 5; ++essai) {
-      EXPECT_EQ(dans_l_ordre(lister_fichiers(t.chemin, exclusions)), attendus);
+      EXPECT_EQ(kvt_test::rels_dans_l_ordre(lister_fichiers(t.chemin, exclusions)), attendus);
       const CompteFichiers compte = compter_fichiers(t.chemin, exclusions);
       EXPECT_EQ(compte.fichiers, attendus.size());
       EXPECT_EQ(compte.octets, octets);
@@ -107,7 +100,7 @@ TEST(ListeFichiers, GrandArbreLuSurPlusieursFils) {
     std::atomic<bool> arret{false};
     std::thread annulation([&] { arret = true; });
     const CompteFichiers coupe = compter_fichiers(t.chemin, exclusions, &arret);
-    const auto liste_coupee = dans_l_ordre(lister_fichiers(t.chemin, exclusions, &arret));
+    const auto liste_coupee = kvt_test::rels_dans_l_ordre(lister_fichiers(t.chemin, exclusions, &arret));
     annulation.join();
     EXPECT_LE(coupe.fichiers, attendus.size());
     // What a cancel leaves is where the whole list begins.
@@ -150,9 +143,7 @@ TEST(ListeFichiers, OrdreEnProfondeur) {
   ecrire_fichier(t / "x/2/c", "");
   ecrire_fichier(t / "x/f", "");
   ecrire_fichier(t / "racine", "");
-  auto liste = lister_fichiers(t.chemin, {});
-  std::vector<std::string> ordre;
-  for (auto& f : liste) ordre.push_back(f.rel);
+  const auto ordre = kvt_test::rels_dans_l_ordre(lister_fichiers(t.chemin, {}));
   ASSERT_EQ(ordre.size(), 5u);
   // A folder's own files come before those of its sub-folders; each sub-tree is contiguous.
   EXPECT_EQ(ordre[0], "racine");
