@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -111,9 +112,22 @@ class LectureParallele {
     std::vector<std::size_t> sous_dossiers;  // in dossiers_, in the order read
   };
 
+  // A failure on any thread (memory) stops them all and comes out here, once they have ended.
   void lire() {
-    lire_sur_ce_fil(true);
+    try {
+      lire_sur_ce_fil(true);
+    } catch (...) {
+      arreter(std::current_exception());
+    }
     for (auto& f : aides_) f.join();
+    if (echec_) std::rethrow_exception(echec_);
+  }
+
+  void arreter(std::exception_ptr echec) {
+    std::lock_guard<std::mutex> g(verrou_);
+    if (!echec_) echec_ = std::move(echec);
+    arret_ = true;
+    signal_.notify_all();
   }
 
   void lire_sur_ce_fil(bool appelant) {
@@ -122,8 +136,8 @@ class LectureParallele {
     std::vector<FichierParcouru> gardes;
     std::unique_lock<std::mutex> l(verrou_);
     for (;;) {
-      signal_.wait(l, [&] { return !a_lire_.empty() || en_cours_ == 0; });
-      if (a_lire_.empty() || (annuler_ && annuler_->load())) break;
+      signal_.wait(l, [&] { return arret_ || !a_lire_.empty() || en_cours_ == 0; });
+      if (arret_ || a_lire_.empty() || (annuler_ && annuler_->load())) break;
       const std::size_t i = a_lire_.back();
       a_lire_.pop_back();
       ++en_cours_;
@@ -152,7 +166,13 @@ class LectureParallele {
         aides_demandees_ = true;
         try {
           for (std::size_t n = 1; n < fils_petits_fichiers(); ++n)
-            aides_.emplace_back([this] { lire_sur_ce_fil(false); });
+            aides_.emplace_back([this] {
+              try {
+                lire_sur_ce_fil(false);
+              } catch (...) {
+                arreter(std::current_exception());
+              }
+            });
         } catch (const std::system_error&) {
         }
       }
@@ -161,7 +181,7 @@ class LectureParallele {
     total_.fichiers += compte.fichiers;
     total_.octets += compte.octets;
     // A cancel leaves folders unread: the other threads stop too.
-    a_lire_.clear();
+    arret_ = true;
     signal_.notify_all();
   }
 
@@ -173,6 +193,8 @@ class LectureParallele {
   std::deque<Dossier> dossiers_;
   std::vector<std::size_t> a_lire_;  // in dossiers_, the last first
   std::size_t en_cours_ = 0;
+  bool arret_ = false;  // a cancel, a failure or the end: every thread stops
+  std::exception_ptr echec_;
   bool aides_demandees_ = false;
   CompteFichiers total_;
   std::vector<std::thread> aides_;  // started by the calling thread, joined by it
