@@ -707,12 +707,11 @@ void demarrer_continu(CanalChiffre& canal) {
 Resultat<TrameRecue> recevoir_en_continu(CanalChiffre& canal) {
   LectureContinue& c = *canal.continu;
   std::unique_lock<std::mutex> l(c.verrou);
-  const auto prete = [&] {
+  c.appelant_attend = true;
+  c.pret.wait(l, [&] {
     return (c.nb_lues > c.nb_servies && c.dechiffrees[c.nb_servies % c.lues.size()]) ||
            (c.erreur && c.nb_lues == c.nb_servies);
-  };
-  c.appelant_attend = true;
-  c.pret.wait(l, prete);
+  });
   c.appelant_attend = false;
   if (c.nb_lues == c.nb_servies) return *c.erreur;
   std::vector<std::vector<unsigned char>> a_liberer;

@@ -538,9 +538,8 @@ void EcritureRecue::ecrire_petits(std::size_t fil) {
     if (reveiller) petits_cv_.notify_one();
     for (std::size_t i = 0; i < pris.size(); ++i) ecrire_petit(pris[i], en_echec[i], dossier, chemin_dossier);
     // Their turn to take their names may have come; if not, the thread whose file comes just before
-    // gives them their names.
+    // gives them their names. The folder is let go by conclure_petits, under this same hold.
     l.lock();
-    dossiers_en_main_[fil].reset();
     for (auto& e : pris) {
       const std::uint64_t numero = e.p.numero;
       petits_ecrits_.emplace(numero, std::move(e));

@@ -124,7 +124,8 @@ class EcritureRecue {
   // The small files written whose turn has come take their names or are given up, in order, on the
   // calling thread (lock held; let go while they are renamed), up to one of a folder that another
   // thread has in hand: that thread names it once it lets go. They end in `rendus_`. `fil`: the
-  // calling thread's rank among those for small files, if it is one of them.
+  // calling thread's rank among those for small files, if it is one of them; its folder is let go at
+  // the end.
   static constexpr std::size_t aucun_fil = static_cast<std::size_t>(-1);
   void conclure_petits(std::unique_lock<std::mutex>& l, std::size_t fil = aucun_fil);
 
