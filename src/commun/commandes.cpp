@@ -15,6 +15,7 @@
 #include "commun/cp850.h"
 #include "commun/machine.h"
 #include "commun/texte.h"
+#include "plateforme/arret_programme.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_exclusif.h"
 #include "plateforme/processus.h"
@@ -129,6 +130,8 @@ Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_seconde
   fin.signaler();
   lecteur_sortie.join();
   lecteur_erreur.join();
+  // What the child left (exported secrets) is not taken further while the program is being ended.
+  retenir_si_fin_programme();
   return x;
 }
 
@@ -153,6 +156,7 @@ bool fin_par_delai_interne(std::int32_t code, bool enveloppee, horloge::duration
 ResultatCommande executer_liste(std::span<const std::string> commande, std::optional<std::uint64_t> delai) {
   const auto ligne = avec_delai_interne(commande, delai);
   const bool enveloppee = ligne.size() != commande.size();
+  retenir_si_fin_programme();
   const auto debut = horloge::now();
   auto d = demarrer_processus(ligne);
   if (!d.processus) return ResultatCommande{"", -1, d.echec.texte, Erreur{d.echec.texte, d.echec.genre}};
@@ -196,6 +200,7 @@ ResultatCommande executer_sortie(std::string_view programme, std::string_view a1
 }
 
 SortieCommande executer_commande(std::span<const std::string> commande) {
+  retenir_si_fin_programme();
   auto d = demarrer_processus(commande);
   if (!d.processus) {
     if (d.echec.genre == GenreErreur::ProgrammeIntrouvable)
@@ -212,6 +217,7 @@ SortieCommande executer_commande(std::initializer_list<std::string_view> command
 }
 
 SortieCommande lancer_powershell(std::string_view script, std::uint64_t delai_secondes) {
+  retenir_si_fin_programme();
   auto chemin =
       dossier_temporaire() / fmt::format("kvt_mig_{}_{}.ps1", identifiant_processus(), hex_aleatoire(4));
   std::string contenu =

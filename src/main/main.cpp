@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   if (!arguments.empty() && arguments.front().starts_with("--essai")) {
     (void)attacher_console_parent();  // without a parent console the lines go nowhere
     const bool lance = lancer_mode_essai(arguments);
+    marquer_fin_programme(true);
     effacer_secrets_inscrits();
     return lance ? 0 : 1;
   }
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
   auto fin = lancer_fenetre(titre_application, options, creer_application);
   // The state is gone (its site-password files erased). Worker threads may still run, detached: what they hold
   // in clear (a capture's Wi-Fi keys) is erased, then the process ends without running static destructors
-  // under them.
+  // under them. A worker coming back from a command then goes no further.
+  marquer_fin_programme(true);
   effacer_secrets_inscrits();
   if (!fin) {
     fmt::print(stderr, "{}\n", fin.texte_erreur());

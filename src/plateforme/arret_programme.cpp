@@ -1,7 +1,10 @@
 #include "plateforme/arret_programme.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "plateforme/ecriture_fichier.h"
@@ -13,6 +16,9 @@ struct Registre {
   std::map<std::uint64_t, std::filesystem::path> dossiers;
   std::uint64_t suivant = 1;
 };
+
+std::atomic<bool> fin_commencee{false};
+std::atomic<std::size_t> retenus{0};
 
 // Never destroyed: a worker still running when the program ends may hold an inscription.
 Registre& registre() {
@@ -53,3 +59,14 @@ void effacer_secrets_inscrits() {
   std::lock_guard<std::mutex> g(r.verrou);
   for (const auto& [numero, dossier] : r.dossiers) effacer_dossier_secret(dossier);
 }
+
+void marquer_fin_programme(bool commencee) { fin_commencee.store(commencee); }
+
+void retenir_si_fin_programme() {
+  if (!fin_commencee.load()) return;
+  retenus.fetch_add(1);
+  while (fin_commencee.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  retenus.fetch_sub(1);
+}
+
+std::size_t fils_retenus_fin_programme() { return retenus.load(); }

@@ -26,6 +26,7 @@ sigset_t signaux_d_arret() {
   int signal = 0;
   while (sigwait(&signaux, &signal) != 0) {
   }
+  marquer_fin_programme(true);
   effacer_secrets_inscrits();
   ::signal(signal, SIG_DFL);
   sigset_t seul;

@@ -21,6 +21,7 @@ BOOL WINAPI controle_console(DWORD evenement) {
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
+      marquer_fin_programme(true);
       effacer_secrets_inscrits();
       ExitProcess(evenement == CTRL_C_EVENT || evenement == CTRL_BREAK_EVENT ? STATUS_CONTROL_C_EXIT : 1);
     default:
@@ -34,6 +35,7 @@ LRESULT CALLBACK procedure_fin_session(HWND fenetre, UINT message, WPARAM w, LPA
       return TRUE;
     case WM_ENDSESSION:
       if (w) {
+        marquer_fin_programme(true);
         effacer_secrets_inscrits();
         ExitProcess(1);
       }

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "commun/commandes.h"
 #include "commun/executeurs_essai.h"
+#include "plateforme/arret_programme.h"
 #include "support/support.h"
 
 namespace {
@@ -264,4 +267,86 @@ TEST(Commandes, ExecutionsSimultanees) {
     EXPECT_EQ(resultats[i].sortie, std::to_string(i) + "\n");
     EXPECT_EQ(resultats[i].erreur, "e" + std::to_string(i) + "\n");
   }
+}
+
+namespace {
+
+// The end of the program under way for as long as the object lives.
+struct FinCommencee {
+  FinCommencee() { marquer_fin_programme(true); }
+  ~FinCommencee() { marquer_fin_programme(false); }
+};
+
+bool script_powershell_dans(const std::filesystem::path& dossier) {
+  for (const auto& e : std::filesystem::directory_iterator(dossier))
+    if (e.path().extension() == ".ps1") return true;
+  return false;
+}
+
+}  // namespace
+
+// While the program is being ended no runner starts a command, nor writes a PowerShell script: the caller
+// waits (here until the end is called off, which only a test does).
+TEST(Commandes, AucuneCommandePendantLaFinDuProgramme) {
+  DossierTemporaire d;
+  std::filesystem::create_directories(d / "tmp");
+  kvt_test::DossierTemporaireSysteme temporaire(d / "tmp");
+  const auto marque = d / "marque";
+  const std::string touche = "touch \"$1\"";
+  struct Cas {
+    const char* nom;
+    std::function<void()> lancer;
+    bool marque;  // the command runs once the end is called off
+  };
+  const std::vector<Cas> cas{
+      {"executer_commande", [&] { executer_commande(sh(touche, marque.string())); }, true},
+      {"executer_sortie", [&] { executer_sortie("sh", "-c", touche, "sh", marque.string()); }, true},
+      {"executer_avec_delai", [&] { executer_avec_delai(sh(touche, marque.string()), 60); }, true},
+      {"lancer_powershell", [&] { lancer_powershell("exit 0", 60); }, false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::filesystem::remove(marque);
+    std::atomic<bool> revenu{false};
+    std::optional<FinCommencee> fin(std::in_place);
+    std::thread fil([&] {
+      c.lancer();
+      revenu = true;
+    });
+    EXPECT_TRUE(kvt_test::attendre_que([] { return fils_retenus_fin_programme() == 1; }));
+    EXPECT_FALSE(std::filesystem::exists(marque));
+    EXPECT_FALSE(script_powershell_dans(d / "tmp"));
+    EXPECT_FALSE(revenu.load());
+    fin.reset();
+    fil.join();
+    EXPECT_EQ(std::filesystem::exists(marque), c.marque);
+    EXPECT_EQ(fils_retenus_fin_programme(), 0u);
+  }
+}
+
+// A command that ends while the program is being ended (a shutdown ends its children too) gives its caller
+// nothing to go on with: what it exported stays where the guard erases it.
+TEST(Commandes, UneCommandeQuiFinitPendantLaFinDuProgrammeNeRendRien) {
+  DossierTemporaire d;
+  const auto partie = d / "partie";
+  const auto attente = d / "attente";
+  kvt_test::ecrire_fichier(attente, "");
+  const std::string script = "touch \"$1/partie\"; while [ -e \"$1/attente\" ]; do sleep 0.01; done; echo fini";
+  std::atomic<bool> revenu{false};
+  SortieCommande sortie;
+  std::thread fil([&] {
+    sortie = executer_commande(sh(script, d.chemin.string()));
+    revenu = true;
+  });
+  const bool partie_lancee = kvt_test::attendre_que([&] { return std::filesystem::exists(partie); });
+  EXPECT_TRUE(partie_lancee);
+  {
+    FinCommencee fin;
+    std::filesystem::remove(attente);
+    EXPECT_TRUE(kvt_test::attendre_que([] { return fils_retenus_fin_programme() == 1; }));
+    EXPECT_FALSE(revenu.load());
+  }
+  fil.join();
+  EXPECT_EQ(sortie.code, 0);
+  EXPECT_EQ(sortie.texte, "fini\n");
 }
