@@ -105,7 +105,8 @@ std::string erreur_de_syntaxe(std::string_view message) {
   constexpr std::string_view pendant = "while parsing ";
   if (const auto tiret = message.find(" - "); message.starts_with(pendant) && tiret != std::string_view::npos) {
     const std::string_view anglais = message.substr(pendant.size(), tiret - pendant.size());
-    contexte = " " + std::string(traduire(contextes, anglais).value_or(anglais));
+    contexte = ' ';
+    contexte += traduire(contextes, anglais).value_or(anglais);
     message.remove_prefix(tiret + 1);
   }
   if (message.starts_with("- ")) message.remove_prefix(2);

@@ -399,10 +399,10 @@ const CasMemoire cas_memoire[] = {
     {"un_texte", R"({"client":")", "x", "\",\"elements\":[" + element_memoire + "]}", true},
 };
 
+}  // namespace
+
 // One case per test: each reads megabytes in a sanitized build.
 class MemoireManifeste : public ::testing::TestWithParam<std::size_t> {};
-
-}  // namespace
 
 TEST_P(MemoireManifeste, BorneeParLaTaille) {
   constexpr std::size_t taille = 8u << 20;

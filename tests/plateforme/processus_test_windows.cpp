@@ -160,7 +160,9 @@ TEST(ProcessusWindows, RechercheDuProgramme) {
     SCOPED_TRACE(c.nom);
     const auto trouve = chercher_programme(c.nom);
     ASSERT_EQ(trouve.has_value(), c.trouve.has_value());
-    if (trouve) EXPECT_EQ(texte_chemin(*trouve), texte_chemin(*c.trouve));
+    if (trouve) {
+      EXPECT_EQ(texte_chemin(*trouve), texte_chemin(*c.trouve));
+    }
   }
   auto dossiers = dossiers_path();
   ASSERT_TRUE(dossiers);

@@ -125,7 +125,9 @@ TEST(RegistreWindows, ValeursDeChaqueType) {
     SCOPED_TRACE(c.nom);
     const auto v = valeur_texte_registre(cle, c.nom);
     ASSERT_EQ(v.ok(), c.ok) << (v.ok() ? *v : v.texte_erreur());
-    if (c.ok) EXPECT_EQ(*v, c.attendu);
+    if (c.ok) {
+      EXPECT_EQ(*v, c.attendu);
+    }
   }
   EXPECT_NE(valeur_texte_registre(cle, "Absente").texte_erreur().find(nom), std::string::npos);
 

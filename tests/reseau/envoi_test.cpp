@@ -448,8 +448,11 @@ TEST(ConnexionNouveauPc, AppairageEtFin) {
     EXPECT_EQ(canal->compteur_reception, 1u);
     auto abimes = terminer_envoi_canal(*canal, reglages_courts());
     EXPECT_EQ(abimes.ok(), c.ok);
-    if (abimes) EXPECT_EQ(*abimes, c.abimes);
-    else EXPECT_EQ(abimes.texte_erreur(), c.erreur);
+    if (abimes) {
+      EXPECT_EQ(*abimes, c.abimes);
+    } else {
+      EXPECT_EQ(abimes.texte_erreur(), c.erreur);
+    }
     faux.attendre();
     EXPECT_EQ(fin, R"({"t":"fin"})");
     EXPECT_EQ(bonjour.substr(0, 6), R"({"pc":)");

@@ -193,10 +193,10 @@ const Cas cas_dossiers[] = {
      true},
 };
 
+}  // namespace
+
 // One folder per test: the largest take minutes in a sanitized build.
 class DossiersHostiles : public ::testing::TestWithParam<std::size_t> {};
-
-}  // namespace
 
 TEST_P(DossiersHostiles, OuvertDansLaFenetre) {
   kvt_test::EnvironnementRestauration env;
