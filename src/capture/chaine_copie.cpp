@@ -3,7 +3,10 @@
 #include <algorithm>
 
 ChaineCopie::ChaineCopie()
-    : tampons_(std::make_unique<unsigned char[]>(nb_tampons * taille_tampon)), fil_([this] { hacher_blocs(); }) {}
+    : tampons_(std::make_unique<unsigned char[]>(nb_tampons * taille_tampon)),
+      morceaux_(std::make_unique<unsigned char[]>(nb_morceaux * taille_tampon)),
+      fil_([this] { hacher_blocs(); }),
+      fil_relecture_([this] { relire_blocs(); }) {}
 
 ChaineCopie::~ChaineCopie() {
   {
@@ -12,6 +15,7 @@ ChaineCopie::~ChaineCopie() {
   }
   signal_.notify_all();
   fil_.join();
+  fil_relecture_.join();
 }
 
 void ChaineCopie::commencer(HacheurBlake3& hacheur) {
@@ -60,28 +64,72 @@ void ChaineCopie::hacher_blocs() {
     if (haches_ == deposes_) return;
     const std::size_t taille = tailles_[haches_ % nb_tampons];
     unsigned char* octets = tampons_.get() + (haches_ % nb_tampons) * taille_tampon;
-    const FichierEcriture* fichier = fichiers_[haches_ % nb_tampons];
-    const std::uint64_t position = positions_[haches_ % nb_tampons];
+    const bool relu = fichiers_[haches_ % nb_tampons] != nullptr;
+    // Nothing more is hashed after a failed read back.
     const bool en_echec = erreur_.has_value();
     HacheurBlake3* hacheur = hacheur_;
-    l.unlock();
     std::optional<ErreurSysteme> erreur;
-    if (en_echec) {
-      // Nothing more is hashed after a failed read back.
-    } else if (!fichier) {
+    if (relu) {
+      hacher_relus(l, *hacheur, taille, en_echec, erreur);
+    } else if (!en_echec) {
+      l.unlock();
       hacheur->ajouter(std::span<const unsigned char>(octets, taille));
-    } else {
-      // Read back through the buffer, a piece at a time.
-      for (std::size_t fait = 0; fait < taille && !erreur;) {
-        const std::size_t morceau = std::min(taille - fait, taille_tampon);
-        erreur = fichier->relire(position + fait, std::span<unsigned char>(octets, morceau));
-        if (!erreur) hacheur->ajouter(std::span<const unsigned char>(octets, morceau));
-        fait += morceau;
-      }
+      l.lock();
     }
-    l.lock();
     if (erreur && !erreur_) erreur_ = std::move(erreur);
     ++haches_;
     signal_.notify_all();
+  }
+}
+
+void ChaineCopie::hacher_relus(std::unique_lock<std::mutex>& l, HacheurBlake3& hacheur, std::size_t taille,
+                               bool en_echec, std::optional<ErreurSysteme>& erreur) {
+  for (std::size_t fait = 0; fait < taille;) {
+    signal_.wait(l, [&] { return arret_ || relus_ > morceaux_pris_; });
+    if (relus_ == morceaux_pris_) return;  // stopped
+    const std::size_t rang = morceaux_pris_ % nb_morceaux;
+    const std::size_t morceau = tailles_morceaux_[rang];
+    if (!en_echec && !erreur) {
+      if (erreurs_morceaux_[rang]) {
+        erreur = std::move(erreurs_morceaux_[rang]);
+      } else {
+        l.unlock();
+        hacheur.ajouter(std::span<const unsigned char>(morceaux_.get() + rang * taille_tampon, morceau));
+        l.lock();
+      }
+    }
+    erreurs_morceaux_[rang].reset();
+    ++morceaux_pris_;
+    signal_.notify_all();
+    fait += morceau;
+  }
+}
+
+void ChaineCopie::relire_blocs() {
+  std::unique_lock<std::mutex> l(verrou_);
+  for (;;) {
+    signal_.wait(l, [&] { return arret_ || blocs_vus_ < deposes_; });
+    if (blocs_vus_ == deposes_) return;
+    // The block's slot is not given again before the hashing thread is done with it, which is after
+    // the last of its pieces read here.
+    const std::size_t place = blocs_vus_ % nb_tampons;
+    const FichierEcriture* fichier = fichiers_[place];
+    const std::uint64_t position = positions_[place];
+    const std::size_t taille = tailles_[place];
+    for (std::size_t fait = 0; fichier && fait < taille;) {
+      signal_.wait(l, [&] { return arret_ || relus_ - morceaux_pris_ < nb_morceaux; });
+      if (arret_) return;
+      const std::size_t rang = relus_ % nb_morceaux;
+      const std::size_t morceau = std::min(taille - fait, taille_tampon);
+      l.unlock();
+      auto erreur = fichier->relire(position + fait, std::span<unsigned char>(morceaux_.get() + rang * taille_tampon, morceau));
+      l.lock();
+      tailles_morceaux_[rang] = morceau;
+      erreurs_morceaux_[rang] = std::move(erreur);
+      ++relus_;
+      signal_.notify_all();
+      fait += morceau;
+    }
+    ++blocs_vus_;
   }
 }

@@ -1,6 +1,7 @@
 // Hashing of a large file's blocks beside its copy: the caller reads each block into a ring of
 // buffers and writes it, or has the system copy it, while a hashing thread hashes the same buffers
-// (or the copied pieces, read back from the written file through them) in order.
+// in order. The blocks copied by the system are read back from the written file, a piece at a time,
+// by a thread of their own, into a second ring that the hashing thread takes from in order.
 #pragma once
 
 #include <condition_variable>
@@ -34,9 +35,9 @@ class ChaineCopie {
   // Hands over the buffer last given by tampon_libre, holding n bytes, to be hashed. The caller may
   // still read it (to write it), never change it.
   void deposer(std::size_t n);
-  // Hands over n bytes already written to `fichier` at `position` (copied there by the system): the
-  // thread reads them back from the file into the buffer given by tampon_libre and hashes them. The
-  // file stays open until terminer.
+  // Hands over n bytes already written to `fichier` at `position` (copied there by the system), in the
+  // place of the buffer given by tampon_libre: they are read back from the file and hashed. The file
+  // stays open until terminer.
   void deposer_ecrits(const FichierEcriture& fichier, std::uint64_t position, std::size_t n);
   // Waits until every block handed over is hashed.
   void terminer();
@@ -45,6 +46,11 @@ class ChaineCopie {
 
  private:
   void hacher_blocs();
+  void relire_blocs();
+  // Hashes the pieces of a block copied by the system as they are read back (lock held, let go
+  // while hashing).
+  void hacher_relus(std::unique_lock<std::mutex>& l, HacheurBlake3& hacheur, std::size_t taille, bool en_echec,
+                    std::optional<ErreurSysteme>& erreur);
 
   std::unique_ptr<unsigned char[]> tampons_;
   std::size_t tailles_[nb_tampons] = {};
@@ -52,11 +58,21 @@ class ChaineCopie {
   const FichierEcriture* fichiers_[nb_tampons] = {};
   std::uint64_t positions_[nb_tampons] = {};
   std::optional<ErreurSysteme> erreur_;
+  // The pieces read back: the reading thread keeps ahead of the hashing by at most nb_morceaux.
+  static constexpr std::size_t nb_morceaux = 4;
+  std::unique_ptr<unsigned char[]> morceaux_;
+  std::size_t tailles_morceaux_[nb_morceaux] = {};
+  std::optional<ErreurSysteme> erreurs_morceaux_[nb_morceaux];
+  std::uint64_t relus_ = 0;        // pieces read back
+  std::uint64_t morceaux_pris_ = 0;  // pieces hashed (or passed over after a failure)
+  std::uint64_t blocs_vus_ = 0;    // blocks handed over that the reading thread has gone through
   std::mutex verrou_;
   std::condition_variable signal_;
   std::uint64_t deposes_ = 0;
   std::uint64_t haches_ = 0;
   HacheurBlake3* hacheur_ = nullptr;
   bool arret_ = false;
-  std::thread fil_;  // last: started once the fields above exist
+  // Last: started once the fields above exist.
+  std::thread fil_;
+  std::thread fil_relecture_;
 };

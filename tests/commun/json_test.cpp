@@ -387,8 +387,8 @@ TEST(Json, ErreurDuParseurNlohmannEnFrancais) {
   };
   for (const auto& c : cas) {
     try {
-      (void)nlohmann::json::parse(c.texte);
-      ADD_FAILURE() << c.texte;
+      const auto lu = nlohmann::json::parse(c.texte);
+      ADD_FAILURE() << c.texte << " lu : " << lu.dump();
     } catch (const nlohmann::json::parse_error& e) {
       EXPECT_EQ(texte_erreur_json(c.texte, e), c.erreur) << c.texte;
     } catch (const nlohmann::json::out_of_range& e) {
