@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "commun/atelier.h"
+#include "commun/chaine_copie.h"
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
 #include "commun/texte.h"
@@ -92,11 +93,13 @@ fs::path nom_migre(const fs::path& destination, std::uint64_t n) {
 
 constexpr std::uint32_t hors_liste = std::numeric_limits<std::uint32_t>::max();
 
-// A thread's own: the source folder in hand, open, and the block buffer.
+// A thread's own: the source folder in hand, open, the block buffer and, on the job's thread, the chain
+// that hashes the large files.
 struct VoieCopie {
   std::uint32_t numero = hors_liste;
   DossierOuvert dossier;
   std::unique_ptr<unsigned char[]> tampon;
+  std::shared_ptr<ChaineCopie>* chaine = nullptr;
   unsigned char* bloc() {
     if (!tampon) tampon = std::make_unique_for_overwrite<unsigned char[]>(taille_tampon);
     return tampon.get();
@@ -223,7 +226,7 @@ struct SourceCopie {
 // adds to `fait`, and says the rest in `rapport`.
 IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std::string_view relatif,
                   DossierCopie& dossier_cible, const NomNatif& nom_destination, bool ecraser, unsigned char* tampon,
-                  RapportCopie& rapport) {
+                  std::shared_ptr<ChaineCopie>* place_chaine, RapportCopie& rapport) {
   if (annule(contexte)) return IssueCopie::Annule;
 
   const auto& attributs_source = source.attributs;
@@ -300,20 +303,70 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
   FichierPartiel& partiel = std::get<FichierPartiel>(creation);
 
   HacheurBlake3 hacheur;
+  // A large file's blocks are hashed on the chain's thread while the next ones are read and written; every
+  // way out waits for it to be done with the hasher and its buffers (declared after them, destroyed first).
+  ChaineCopie* chaine = nullptr;
+  if (place_chaine && taille >= seuil_copie_en_chaine) {
+    if (!*place_chaine) *place_chaine = std::make_shared<ChaineCopie>();
+    chaine = place_chaine->get();
+    chaine->commencer(hacheur);
+  }
+  struct Vidange {
+    ChaineCopie* chaine;
+    ~Vidange() {
+      if (chaine) chaine->terminer();
+    }
+  } vidange{chaine};
   std::uint64_t lus_total = 0;
   auto echec_ecriture = [&](const ErreurSysteme& erreur) {
     return laisse(rapport, fmt::format("{} : {}", texte_cible(), erreur.texte));
   };
+  static_assert(ChaineCopie::taille_tampon == taille_tampon);
+  // A regular file of a system block or more is copied by the system, and its pieces hashed as read back from
+  // the partial file (smaller ones go through the blocks, hashed beside); a file system that cannot copy so
+  // goes back to the blocks.
+  bool noyau = chaine && taille >= taille_bloc_noyau && entree.poignee_fichier().has_value();
   for (;;) {
-    const LectureBloc lu = entree.lire(std::span<unsigned char>(tampon, taille_tampon));
+    if (noyau) {
+      (void)chaine->tampon_libre();  // at most as many pieces ahead of the hashing as buffers
+      const CopieNoyau copie = partiel.fichier().copier_depuis(entree, taille_bloc_noyau);
+      if (copie.etat == CopieNoyau::Etat::indisponible) {
+        noyau = false;
+        continue;
+      }
+      if (copie.etat == CopieNoyau::Etat::erreur_source) {
+        rapport.abime = true;
+        return laisse(rapport, fmt::format("{} : {}", texte_chemin(source.chemin_complet()), copie.erreur->texte));
+      }
+      if (copie.etat == CopieNoyau::Etat::erreur_destination) return echec_ecriture(*copie.erreur);
+      if (copie.copies == 0) {
+        // Nothing at the start of a file said to hold data: the plain reads tell the truth.
+        if (lus_total == 0) {
+          noyau = false;
+          continue;
+        }
+        break;
+      }
+      chaine->deposer_ecrits(partiel.fichier(), lus_total, copie.copies);
+      lus_total += copie.copies;
+      if (contexte.apres_bloc) contexte.apres_bloc(source.chemin_complet(), lus_total);
+      if (annule(contexte)) return IssueCopie::Annule;
+      compter(contexte, copie.copies);
+      continue;
+    }
+    unsigned char* const tampon_bloc = chaine ? chaine->tampon_libre() : tampon;
+    const LectureBloc lu = entree.lire(std::span<unsigned char>(tampon_bloc, taille_tampon));
     if (lu.erreur) {
       // Never a truncated file under the final name: the partial file goes, the file is damaged.
       rapport.abime = true;
       return laisse(rapport, fmt::format("{} : {}", texte_chemin(source.chemin_complet()), lu.erreur->texte));
     }
     if (lu.lus == 0) break;
-    const std::span<const unsigned char> bloc(tampon, lu.lus);
-    hacheur.ajouter(bloc);
+    const std::span<const unsigned char> bloc(tampon_bloc, lu.lus);
+    if (chaine)
+      chaine->deposer(lu.lus);
+    else
+      hacheur.ajouter(bloc);
     if (auto erreur = partiel.ecrire(bloc)) return echec_ecriture(*erreur);
     lus_total += lu.lus;
     if (contexte.apres_bloc) contexte.apres_bloc(source.chemin_complet(), lus_total);
@@ -325,6 +378,10 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
     rapport.abime = true;
     return laisse(rapport, fmt::format("{} : fin de fichier avant sa taille ({} octet(s) lus sur {})",
                                        texte_chemin(source.chemin_complet()), lus_total, taille));
+  }
+  if (chaine) {
+    chaine->terminer();
+    if (auto erreur = chaine->erreur_relecture()) return echec_ecriture(*erreur);
   }
   if (auto erreur = partiel.fermer()) return echec_ecriture(*erreur);
   // Without `ecraser` nothing is replaced, not even a file that took the name since it was looked at
@@ -406,7 +463,8 @@ IssueCopie copier_entree(const ContexteCopie& contexte, ListeCopie& liste, const
     s.chemin = &chemin;
   }
   s.attributs = AttributsFichier{.fichier = true, .taille = f.taille, .mtime = f.mtime};
-  return copier(contexte, s, f.rel, *dossier.cible, nom_natif(texte_natif(f.nom)), ecraser, voie.bloc(), rapport);
+  return copier(contexte, s, f.rel, *dossier.cible, nom_natif(texte_natif(f.nom)), ecraser, voie.bloc(), voie.chaine,
+                rapport);
 }
 
 // Files smaller than this are copied side by side on a few threads when an element has at least so many.
@@ -435,7 +493,7 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::
   if (!contexte.tampon) contexte.tampon = std::make_unique_for_overwrite<unsigned char[]>(taille_tampon);
   RapportCopie rapport;
   const IssueCopie issue = copier(contexte, s, relatif, dossier, destination.filename().native(), ecraser,
-                                  contexte.tampon.get(), rapport);
+                                  contexte.tampon.get(), &contexte.chaine, rapport);
   contexte.echec = rapport.echec;
   rendre(contexte, rapport, relatif);
   return issue;
@@ -547,6 +605,7 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
   };
   VoieCopie voie;
   voie.tampon = std::move(contexte.tampon);
+  voie.chaine = &contexte.chaine;
   struct Rendre {
     ContexteCopie& contexte;
     VoieCopie& voie;

@@ -33,8 +33,10 @@ struct ContexteCopie {
   // Called after each block written to a partial file, with the source and the bytes read so far;
   // from several threads at once when an element has many small files.
   std::function<void(const std::filesystem::path& source, std::uint64_t lus)> apres_bloc;
-  // The block buffer of the copies, taken at the first one, and the threads for many small files.
+  // The block buffer of the copies, taken at the first one, the hashing beside the copy of the large files
+  // (this thread's), taken at the first one, and the threads for many small files.
   std::unique_ptr<unsigned char[]> tampon;
+  std::shared_ptr<class ChaineCopie> chaine;
   std::shared_ptr<struct AtelierCopie> atelier;
   // Borrowed; set when the restore writes into a home that is not the program's user's.
   GardeMaison* garde = nullptr;

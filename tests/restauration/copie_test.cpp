@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "commun/chaine_copie.h"
 #include "commun/empreinte.h"
 #include "plateforme/fichiers.h"
 #include "restauration/banc_copie.h"
@@ -160,6 +162,65 @@ TEST(Copie, LectureEchoueeNeLaisseRien) {
     EXPECT_EQ(b.contexte.abimes, std::vector<std::string>{"fichiers/Vidéos/film.mkv"}) << c.nom;
     ASSERT_EQ(b.journal().size(), 1u) << c.nom;
     EXPECT_TRUE(b.journal()[0].starts_with(src.string() + " : ")) << b.journal()[0];
+  }
+}
+
+// Large files: hashed beside their copy, those of a system block or more copied by the system and read back.
+// Every size around the thresholds arrives whole, dated and checked; a digest that differs is a damaged copy.
+TEST(Copie, GrosFichiersVerifies) {
+  const std::vector<std::size_t> tailles{seuil_copie_en_chaine - 1, seuil_copie_en_chaine, 3 * (1 << 20) + 1,
+                                         taille_bloc_noyau - 1,     taille_bloc_noyau,     2 * taille_bloc_noyau + 3};
+  for (const std::size_t taille : tailles) {
+    for (const bool conforme : {true, false}) {
+      SCOPED_TRACE(fmt::format("{} octets, {}", taille, conforme ? "conforme" : "altéré"));
+      BancCopie b;
+      // Bytes that never repeat a block: a block read back from the wrong place shows.
+      std::mt19937 g(static_cast<unsigned>(taille));
+      std::string contenu(taille, '\0');
+      for (auto& c : contenu) c = static_cast<char>(g());
+      auto src = b.source("fichiers/Vidéos/film.mkv", contenu);
+      b.controle["fichiers/Vidéos/film.mkv"] = empreinte_hex(std::string_view(conforme ? contenu : contenu + "x"));
+      EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Vidéos/film.mkv", b.cible / "film.mkv", false),
+                IssueCopie::Copie);
+      EXPECT_TRUE(lire_fichier(b.cible / "film.mkv") == contenu);
+      EXPECT_NEAR(mtime(b.cible / "film.mkv"), 1600000000.5, 1e-6);
+      EXPECT_EQ(noms(b.cible.chemin), std::vector<std::string>{"film.mkv"});
+      EXPECT_EQ(b.contexte.abimes,
+                conforme ? std::vector<std::string>{} : std::vector<std::string>{"fichiers/Vidéos/film.mkv"});
+      EXPECT_EQ(b.progression.fait.load(), taille);
+    }
+  }
+}
+
+// A file copied by the system that is cut after its first block, or whose restore is cancelled then, leaves
+// neither a file under its name nor a partial file; the cut one is listed damaged.
+TEST(Copie, GrosFichierCoupeOuAnnule) {
+  const std::size_t taille = 2 * taille_bloc_noyau + 3;
+  for (const bool coupe : {true, false}) {
+    SCOPED_TRACE(coupe ? "coupé" : "annulé");
+    BancCopie b;
+    auto src = b.source("fichiers/Vidéos/film.mkv", std::string(taille, 'v'));
+    b.controle["fichiers/Vidéos/film.mkv"] = empreinte_hex(std::string_view(std::string(taille, 'v')));
+    std::uint64_t premier = 0;
+    b.contexte.apres_bloc = [&](const fs::path& source, std::uint64_t lus) {
+      if (premier != 0) return;
+      premier = lus;
+      if (coupe)
+        fs::resize_file(source, lus + 10);
+      else
+        b.progression.annuler = true;
+    };
+    EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Vidéos/film.mkv", b.cible / "film.mkv", false),
+              coupe ? IssueCopie::NonCopie : IssueCopie::Annule);
+    EXPECT_GT(premier, 0u);
+    EXPECT_LT(premier, taille);
+    EXPECT_TRUE(noms(b.cible.chemin).empty());
+    EXPECT_EQ(b.contexte.abimes,
+              coupe ? std::vector<std::string>{"fichiers/Vidéos/film.mkv"} : std::vector<std::string>{});
+    if (coupe) {
+      ASSERT_EQ(b.journal().size(), 1u);
+      EXPECT_TRUE(b.journal()[0].starts_with(src.string() + " : fin de fichier avant sa taille")) << b.journal()[0];
+    }
   }
 }
 

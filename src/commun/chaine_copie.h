@@ -15,6 +15,13 @@
 #include "commun/empreinte.h"
 #include "plateforme/flux_fichier.h"
 
+// From the first block this large on, a file's blocks are hashed by the chain's thread while they
+// are written (smaller files, one block each, are hashed by the caller's thread).
+inline constexpr std::size_t seuil_copie_en_chaine = 256 * 1024;
+// A regular source file this large or larger is copied by the system this much at a time, and each
+// piece read back from the partial file to be hashed on the chain's thread.
+inline constexpr std::size_t taille_bloc_noyau = 8 * 1024 * 1024;
+
 class ChaineCopie {
  public:
   // Two buffers: one hashed while the next is read and written, both warm in the cache.

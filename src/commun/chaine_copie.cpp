@@ -1,4 +1,4 @@
-#include "capture/chaine_copie.h"
+#include "commun/chaine_copie.h"
 
 #include <algorithm>
 
