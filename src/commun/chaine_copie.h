@@ -18,8 +18,8 @@
 // From the first block this large on, a file's blocks are hashed by the chain's thread while they
 // are written (smaller files, one block each, are hashed by the caller's thread).
 inline constexpr std::size_t seuil_copie_en_chaine = 256 * 1024;
-// A regular source file this large or larger is copied by the system this much at a time, and each
-// piece read back from the partial file to be hashed on the chain's thread.
+// The system copies a large regular file this much at a time; each piece is read back from the partial
+// file to be hashed on the chain's thread.
 inline constexpr std::size_t taille_bloc_noyau = 8 * 1024 * 1024;
 
 class ChaineCopie {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <variant>
@@ -37,9 +38,20 @@ std::string empreinte_de(const std::string& octets) {
   return h.empreinte_hex();
 }
 
-// The file's blocks handed over in order, as the copy does; its digest, or the read-back failure.
-std::string passer(ChaineCopie& chaine, FichierEcriture& fichier, const std::string& octets,
+// Bytes for the blocks.
+std::string octets_des(const std::vector<Bloc>& blocs, unsigned graine) {
+  std::size_t total = 0;
+  for (const auto& b : blocs) total += b.taille;
+  return octets_pseudo_aleatoires(total, graine);
+}
+
+// The file `chemin` written block by block and its blocks handed over in order, as the copy does; its
+// digest, or the read-back failure. `trop`: bytes said written beyond the last block.
+std::string passer(ChaineCopie& chaine, const std::filesystem::path& chemin, const std::string& octets,
                    const std::vector<Bloc>& blocs, std::size_t trop = 0) {
+  auto creation = FichierEcriture::creer(chemin);
+  if (!std::holds_alternative<FichierEcriture>(creation)) return "création impossible";
+  FichierEcriture& fichier = std::get<FichierEcriture>(creation);
   HacheurBlake3 hacheur;
   chaine.commencer(hacheur);
   std::size_t position = 0;
@@ -80,13 +92,8 @@ TEST(ChaineCopie, BlocsRelusEtBlocsEnMemoireDansLOrdre) {
   ChaineCopie chaine;
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    std::size_t total = 0;
-    for (const auto& b : c.blocs) total += b.taille;
-    const std::string octets = octets_pseudo_aleatoires(total, 7);
-    auto creation = FichierEcriture::creer(d / c.nom);
-    ASSERT_TRUE(std::holds_alternative<FichierEcriture>(creation));
-    auto& fichier = std::get<FichierEcriture>(creation);
-    EXPECT_EQ(passer(chaine, fichier, octets, c.blocs), empreinte_de(octets));
+    const std::string octets = octets_des(c.blocs, 7);
+    EXPECT_EQ(passer(chaine, d / c.nom, octets, c.blocs), empreinte_de(octets));
   }
 }
 
@@ -106,17 +113,9 @@ TEST(ChaineCopie, RelectureEnEchecPuisFichierSuivant) {
   ChaineCopie chaine;
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    std::size_t total = 0;
-    for (const auto& b : c.blocs) total += b.taille;
-    const std::string octets = octets_pseudo_aleatoires(total, 3);
-    auto creation = FichierEcriture::creer(d / (std::string(c.nom) + ".court"));
-    ASSERT_TRUE(std::holds_alternative<FichierEcriture>(creation));
-    EXPECT_EQ(passer(chaine, std::get<FichierEcriture>(creation), octets, c.blocs, 3 * Mio), "échec");
-
-    const std::string suite = octets_pseudo_aleatoires(3 * Mio + 1, 9);
-    auto suivant = FichierEcriture::creer(d / (std::string(c.nom) + ".suivant"));
-    ASSERT_TRUE(std::holds_alternative<FichierEcriture>(suivant));
-    EXPECT_EQ(passer(chaine, std::get<FichierEcriture>(suivant), suite, {{Mio, false}, {2 * Mio + 1, true}}),
-              empreinte_de(suite));
+    EXPECT_EQ(passer(chaine, d / (std::string(c.nom) + ".court"), octets_des(c.blocs, 3), c.blocs, 3 * Mio), "échec");
+    const std::vector<Bloc> blocs_suite{{Mio, false}, {2 * Mio + 1, true}};
+    const std::string suite = octets_des(blocs_suite, 9);
+    EXPECT_EQ(passer(chaine, d / (std::string(c.nom) + ".suivant"), suite, blocs_suite), empreinte_de(suite));
   }
 }
