@@ -124,8 +124,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   bool en_chaine = false;
   for (;;) {
     if (noyau) {
-      (void)chaine->tampon_libre();  // at most as many pieces ahead of the hashing as buffers
-      const CopieNoyau copie = fichier.copier_depuis(source, taille_bloc_noyau);
+      const CopieNoyau copie = chaine->copier_par_le_systeme(fichier, source, ecrits);
       if (copie.etat == CopieNoyau::Etat::indisponible) {
         noyau = false;
         continue;
@@ -135,15 +134,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
         partiel.laisser();
         return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, copie.erreur->texte));
       }
-      if (copie.copies == 0) {
-        // Nothing at the start of a file said to hold data: the plain reads tell the truth.
-        if (ecrits == 0) {
-          noyau = false;
-          continue;
-        }
-        break;
-      }
-      chaine->deposer_ecrits(fichier, ecrits, copie.copies);
+      if (copie.copies == 0) break;
       ecrits += copie.copies;
       en_chaine = true;
       if (!progression.annuler.load()) progression.fait.fetch_add(copie.copies);

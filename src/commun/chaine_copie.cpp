@@ -51,6 +51,15 @@ void ChaineCopie::deposer_ecrits(const FichierEcriture& fichier, std::uint64_t p
   signal_.notify_all();
 }
 
+CopieNoyau ChaineCopie::copier_par_le_systeme(FichierEcriture& fichier, SourceOctets& source, std::uint64_t position) {
+  (void)tampon_libre();  // at most as many pieces ahead of the hashing as buffers
+  CopieNoyau copie = fichier.copier_depuis(source, taille_bloc_noyau);
+  if (copie.etat == CopieNoyau::Etat::faite && copie.copies == 0 && position == 0)
+    copie.etat = CopieNoyau::Etat::indisponible;
+  if (copie.etat == CopieNoyau::Etat::faite && copie.copies > 0) deposer_ecrits(fichier, position, copie.copies);
+  return copie;
+}
+
 void ChaineCopie::terminer() {
   std::unique_lock<std::mutex> l(verrou_);
   signal_.wait(l, [&] { return haches_ == deposes_; });

@@ -46,6 +46,11 @@ class ChaineCopie {
   // place of the buffer given by tampon_libre: they are read back from the file and hashed. The file
   // stays open until terminer.
   void deposer_ecrits(const FichierEcriture& fichier, std::uint64_t position, std::size_t n);
+  // The system copies the next piece of `source` (taille_bloc_noyau at most) to `fichier`, which holds
+  // `position` bytes already, once a buffer's place is free; the piece is handed over as deposer_ecrits
+  // does. Nothing copied at the start of a file (a file said to hold data that the system sees empty) is
+  // `indisponible`, as a file system that cannot copy: the plain reads are to tell the truth.
+  CopieNoyau copier_par_le_systeme(FichierEcriture& fichier, SourceOctets& source, std::uint64_t position);
   // Waits until every block handed over is hashed.
   void terminer();
   // After terminer: the failure of a read back, if any (the digest is then not to be used).

@@ -328,8 +328,7 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
   bool noyau = chaine && taille >= taille_bloc_noyau && entree.poignee_fichier().has_value();
   for (;;) {
     if (noyau) {
-      (void)chaine->tampon_libre();  // at most as many pieces ahead of the hashing as buffers
-      const CopieNoyau copie = partiel.fichier().copier_depuis(entree, taille_bloc_noyau);
+      const CopieNoyau copie = chaine->copier_par_le_systeme(partiel.fichier(), entree, lus_total);
       if (copie.etat == CopieNoyau::Etat::indisponible) {
         noyau = false;
         continue;
@@ -339,15 +338,7 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
         return laisse(rapport, fmt::format("{} : {}", texte_chemin(source.chemin_complet()), copie.erreur->texte));
       }
       if (copie.etat == CopieNoyau::Etat::erreur_destination) return echec_ecriture(*copie.erreur);
-      if (copie.copies == 0) {
-        // Nothing at the start of a file said to hold data: the plain reads tell the truth.
-        if (lus_total == 0) {
-          noyau = false;
-          continue;
-        }
-        break;
-      }
-      chaine->deposer_ecrits(partiel.fichier(), lus_total, copie.copies);
+      if (copie.copies == 0) break;
       lus_total += copie.copies;
       if (contexte.apres_bloc) contexte.apres_bloc(source.chemin_complet(), lus_total);
       if (annule(contexte)) return IssueCopie::Annule;
