@@ -131,7 +131,8 @@ void ChaineCopie::relire_blocs() {
       const std::size_t rang = relus_ % nb_morceaux;
       const std::size_t morceau = std::min(taille - fait, taille_tampon);
       l.unlock();
-      auto erreur = fichier->relire(position + fait, std::span<unsigned char>(morceaux_.get() + rang * taille_tampon, morceau));
+      unsigned char* tampon = morceaux_.get() + rang * taille_tampon;
+      auto erreur = fichier->relire(position + fait, std::span<unsigned char>(tampon, morceau));
       l.lock();
       tailles_morceaux_[rang] = morceau;
       erreurs_morceaux_[rang] = std::move(erreur);
