@@ -26,7 +26,9 @@ void ChaineCopie::commencer(HacheurBlake3& hacheur) {
 
 unsigned char* ChaineCopie::tampon_libre() {
   std::unique_lock<std::mutex> l(verrou_);
-  signal_.wait(l, [&] { return deposes_ - haches_ < nb_tampons; });
+  // A slot is given again once both threads have gone past its block: the reading thread looks at a
+  // block from a buffer only to pass it, maybe after the hashing thread is done with it.
+  signal_.wait(l, [&] { return deposes_ - std::min(haches_, blocs_vus_) < nb_tampons; });
   return tampons_.get() + (deposes_ % nb_tampons) * taille_tampon;
 }
 
@@ -119,8 +121,7 @@ void ChaineCopie::relire_blocs() {
   for (;;) {
     signal_.wait(l, [&] { return arret_ || blocs_vus_ < deposes_; });
     if (blocs_vus_ == deposes_) return;
-    // The block's slot is not given again before the hashing thread is done with it, which is after
-    // the last of its pieces read here.
+    // The block's slot is not given again before this thread has gone past it (tampon_libre).
     const std::size_t place = blocs_vus_ % nb_tampons;
     const FichierEcriture* fichier = fichiers_[place];
     const std::uint64_t position = positions_[place];
@@ -141,5 +142,6 @@ void ChaineCopie::relire_blocs() {
       fait += morceau;
     }
     ++blocs_vus_;
+    signal_.notify_all();
   }
 }

@@ -36,7 +36,7 @@ class ChaineCopie {
   // Start of a file: the hasher stays the caller's; the thread touches it only between deposer and
   // the end of terminer.
   void commencer(HacheurBlake3& hacheur);
-  // The buffer for the next block, once the hashing thread is done with it. With nothing handed
+  // The buffer for the next block, once the chain's threads are done with it. With nothing handed
   // over, the caller may also hash a block of it itself.
   unsigned char* tampon_libre();
   // Hands over the buffer last given by tampon_libre, holding n bytes, to be hashed. The caller may

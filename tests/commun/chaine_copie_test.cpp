@@ -119,3 +119,16 @@ TEST(ChaineCopie, RelectureEnEchecPuisFichierSuivant) {
     EXPECT_EQ(passer(chaine, d / (std::string(c.nom) + ".suivant"), suite, blocs_suite), empreinte_de(suite));
   }
 }
+
+// Files through the chain one after the other, each of blocks from buffers only or read back only: the
+// reading thread goes over the blocks from buffers too, and a slot is never given again before it has.
+TEST(ChaineCopie, FichiersEnMemoireEtRelusEnAlternance) {
+  DossierTemporaire d;
+  ChaineCopie chaine;
+  for (int i = 0; i < 400; ++i) {
+    const bool relus = i % 2 == 1;
+    const std::vector<Bloc> blocs{{1000 + static_cast<std::size_t>(i), relus}, {700, relus}, {300, relus}};
+    const std::string octets = octets_des(blocs, static_cast<unsigned>(i));
+    ASSERT_EQ(passer(chaine, d / std::to_string(i), octets, blocs), empreinte_de(octets)) << i;
+  }
+}
