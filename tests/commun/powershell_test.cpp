@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "commun/commandes.h"
+#include "plateforme/arret_programme.h"
 #include "plateforme/environnement.h"
 #include "plateforme/processus.h"
 #include "powershell_essai.h"
@@ -114,4 +116,66 @@ TEST(Powershell, PremierAppelRetenuJusquALaLiberation) {
   const auto appels = env.faux.appels();
   ASSERT_EQ(appels.size(), 2u);
   for (const auto& a : appels) EXPECT_TRUE(a.starts_with("powershell|-NoProfile|")) << a;
+}
+
+namespace {
+
+// The end of the program under way for as long as the object lives.
+struct FinEnCours {
+  FinEnCours() { marquer_fin_programme(true); }
+  ~FinEnCours() { marquer_fin_programme(false); }
+};
+
+bool retenu_par_la_fin() {
+  return kvt_test::attendre_que([] { return fils_retenus_fin_programme() == 1; });
+}
+
+}  // namespace
+
+// While the program is being ended no script is written nor started, and a script that ends gives its
+// caller nothing: the caller waits (here until the end is called off, which only a test does).
+TEST(Powershell, RetenuPendantLaFinDuProgramme) {
+  {
+    SCOPED_TRACE("fin avant le script");
+    Environnement env;
+    std::atomic<bool> revenu{false};
+    std::optional<FinEnCours> fin(std::in_place);
+    SortieCommande r;
+    std::thread fil([&] {
+      r = lancer_powershell("Write-Output 1", 60);
+      revenu = true;
+    });
+    EXPECT_TRUE(retenu_par_la_fin());
+    EXPECT_TRUE(dossier_vide(env.temp.chemin));
+    EXPECT_TRUE(env.faux.appels().empty());
+    EXPECT_FALSE(revenu.load());
+    fin.reset();
+    fil.join();
+    EXPECT_EQ(r.texte, "sortie powershell\nerreur powershell\n");
+    EXPECT_EQ(env.faux.appels().size(), 1u);
+  }
+  {
+    SCOPED_TRACE("fin pendant le script");
+    Environnement env;
+    kvt_test::ProgrammeRetenu retenu("powershell");
+    std::atomic<bool> revenu{false};
+    SortieCommande r;
+    std::thread fil([&] {
+      r = lancer_powershell("Write-Output 1", 60);
+      revenu = true;
+    });
+    const bool appele = retenu.attendre_appel(std::chrono::seconds(kvt_test::delai_genereux));
+    EXPECT_TRUE(appele);
+    {
+      FinEnCours fin;
+      retenu.liberer();
+      EXPECT_TRUE(retenu_par_la_fin());
+      EXPECT_FALSE(revenu.load());
+    }
+    fil.join();
+    EXPECT_EQ(r.texte, "sortie powershell\nerreur powershell\n");
+    // Its script removed once it went on (the held stand-in keeps a folder of its own there).
+    for (const auto& e : std::filesystem::directory_iterator(env.temp.chemin))
+      EXPECT_NE(e.path().extension(), ".ps1") << e.path();
+  }
 }
