@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +14,7 @@
 
 #include "capture/destination.h"
 #include "plateforme/flux_fichier.h"
+#include "support/support.h"
 
 namespace kvt_test {
 
@@ -56,13 +56,6 @@ struct SourceMemoire final : SourceOctets {
     return LectureBloc{n, std::nullopt};
   }
 };
-
-inline std::string octets_pseudo_aleatoires(std::size_t n, unsigned graine) {
-  std::mt19937 g(graine);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(g());
-  return s;
-}
 
 // The BLAKE3 digest of a file's bytes, in hexadecimal, computed here apart from the program's own reading.
 inline std::string b3sum(const std::filesystem::path& fichier) {

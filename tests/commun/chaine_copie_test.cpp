@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,18 +12,13 @@
 #include "support/support.h"
 
 using kvt_test::DossierTemporaire;
+using kvt_test::octets_pseudo_aleatoires;
 
 namespace {
 
 // The sizes below are taken around the buffers and the pieces read back.
 constexpr std::size_t Mio = ChaineCopie::taille_tampon;
 
-std::string octets_pseudo_aleatoires(std::size_t n, unsigned graine) {
-  std::mt19937 g(graine);
-  std::string s(n, '\0');
-  for (auto& c : s) c = static_cast<char>(g());
-  return s;
-}
 
 // One block of a file, written to it: hashed from a buffer of the chain, or read back from the file.
 struct Bloc {

@@ -41,7 +41,9 @@ inline void verifier_partiels(const std::vector<CasPartiel>& cas) {
     const std::optional<std::string> avant = fs::exists(cible) ? std::optional(lire_fichier(cible)) : std::nullopt;
     auto cible_intacte = [&] {
       EXPECT_EQ(fs::exists(cible), avant.has_value());
-      if (avant) EXPECT_EQ(lire_fichier(cible), *avant);
+      if (avant) {
+        EXPECT_EQ(lire_fichier(cible), *avant);
+      }
     };
     {
       auto creation = FichierPartiel::creer(cible);

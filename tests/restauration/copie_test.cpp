@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -175,9 +174,7 @@ TEST(Copie, GrosFichiersVerifies) {
       SCOPED_TRACE(fmt::format("{} octets, {}", taille, conforme ? "conforme" : "altéré"));
       BancCopie b;
       // Bytes that never repeat a block: a block read back from the wrong place shows.
-      std::mt19937 g(static_cast<unsigned>(taille));
-      std::string contenu(taille, '\0');
-      for (auto& c : contenu) c = static_cast<char>(g());
+      const std::string contenu = kvt_test::octets_pseudo_aleatoires(taille, static_cast<unsigned>(taille));
       auto src = b.source("fichiers/Vidéos/film.mkv", contenu);
       b.controle["fichiers/Vidéos/film.mkv"] = empreinte_hex(std::string_view(conforme ? contenu : contenu + "x"));
       EXPECT_EQ(copier_fichier(b.contexte, src, "fichiers/Vidéos/film.mkv", b.cible / "film.mkv", false),

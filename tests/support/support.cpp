@@ -94,6 +94,13 @@ std::thread ProgrammeRetenu::lever_a_l_appel(std::atomic<bool>& drapeau) const {
   });
 }
 
+std::string octets_pseudo_aleatoires(std::size_t n, unsigned graine) {
+  std::mt19937 g(graine);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(g());
+  return s;
+}
+
 std::string lire_fichier(const std::filesystem::path& chemin) {
   // Read in one go into a string of the file's size: large files are read often, under sanitizers too.
   std::ifstream f(chemin, std::ios::binary | std::ios::ate);

@@ -138,6 +138,8 @@ bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme>
 bool creer_jonction(const std::filesystem::path& cible, const std::filesystem::path& jonction);
 
 std::string lire_fichier(const std::filesystem::path& chemin);
+// n bytes drawn from a generator seeded with `graine`: the same for the same seed, no block repeated.
+std::string octets_pseudo_aleatoires(std::size_t n, unsigned graine);
 // The bytes of a text.
 std::vector<unsigned char> octets(std::string_view texte);
 // True when `morceau` is part of `texte`; when `valeur` is one of `valeurs`.
