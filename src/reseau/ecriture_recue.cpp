@@ -124,8 +124,20 @@ bool EcritureRecue::echec_avant(std::uint64_t numero) const { return echec_ && n
 
 void EcritureRecue::numeroter(const fs::path& cible, std::uint64_t& numero, std::uint64_t& attendre_avant) {
   numero = ouverts_++;
-  auto [it, nouveau] = cibles_en_cours_.try_emplace(cible.native(), numero);
-  attendre_avant = nouveau ? 0 : it->second + 1;
+  attendre_avant = 0;
+  // A file whose partial name is this target, or whose target is this file's partial name, goes before
+  // or after it, never beside it: one would take the other's bytes when renamed.
+  using Texte = fs::path::string_type;
+  static const Texte extension = fs::path(extension_partielle).native();
+  const Texte& nom = cible.native();
+  const auto attendre = [&](const Texte& autre) {
+    if (auto it = cibles_en_cours_.find(autre); it != cibles_en_cours_.end())
+      attendre_avant = std::max(attendre_avant, it->second + 1);
+  };
+  attendre(nom + extension);
+  if (nom.size() > extension.size() && nom.ends_with(extension)) attendre(nom.substr(0, nom.size() - extension.size()));
+  auto [it, nouveau] = cibles_en_cours_.try_emplace(nom, numero);
+  if (!nouveau) attendre_avant = std::max(attendre_avant, it->second + 1);
   it->second = numero;
 }
 
@@ -329,6 +341,16 @@ bool EcritureRecue::au_repos() {
   return ecriture_endormie_ && hachage_endormi_;
 }
 
+std::size_t EcritureRecue::en_attente_d_un_fichier_avant() {
+  std::lock_guard<std::mutex> g(verrou_);
+  return attentes_valides_;
+}
+
+std::size_t EcritureRecue::petits_en_attente_de_place() {
+  std::lock_guard<std::mutex> g(verrou_);
+  return attentes_place_;
+}
+
 std::vector<std::string> EcritureRecue::abimes() {
   std::lock_guard<std::mutex> g(verrou_);
   return abimes_;
@@ -401,6 +423,8 @@ void EcritureRecue::executer_ordres() {
         cibles_en_cours_.erase(it);
       ++valides_;
       if (attentes_valides_) valides_cv_.notify_all();
+      // Small files written ahead may be waiting for room until the first one left has its turn.
+      if (attentes_place_) place_petits_cv_.notify_all();
       conclure_petits(l);
     }
     retirer_faits();
@@ -418,6 +442,7 @@ template <class Pret> void EcritureRecue::attendre_valides(std::unique_lock<std:
 // `dossier` is the thread's folder in hand, open for the files that follow in it.
 void EcritureRecue::ecrire_petit(PetitEcrit& e, bool en_echec, DossierOuvert& dossier, fs::path& chemin_dossier) {
   const Petit& p = e.p;
+  if (avant_petit) avant_petit(p.rel);
   if (!en_echec) {
     const fs::path parent = p.cible.parent_path();
     if (!dossier.valide() || parent.native() != chemin_dossier.native()) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -52,6 +53,14 @@ class EcritureRecue {
   Resultat<void> echec();
   // The threads of large files both asleep until an order comes (nothing for them for a while).
   bool au_repos();
+  // The threads for small files waiting for room among the files written ahead of their turn.
+  std::size_t petits_en_attente_de_place();
+  // The threads waiting for an earlier file to have its name (one of the same name, or of a name that
+  // its partial file takes) before they write theirs, or before they name it.
+  std::size_t en_attente_d_un_fichier_avant();
+  // Called on the thread that writes each small file, before it does, with its name in the lists; set
+  // before the first file is opened (tests hold a file there).
+  std::function<void(const std::string&)> avant_petit;
   // After terminer: the files listed damaged, each once, in the order they were found so.
   std::vector<std::string> abimes();
 
@@ -83,7 +92,8 @@ class EcritureRecue {
     std::filesystem::path cible;
     double mtime = 0;
     std::uint64_t numero = 0;
-    std::uint64_t attendre_avant = 0;  // another file of the same name, received before, is done then
+    // another file of the same name, or of a name that its partial file takes, received before, is done then
+    std::uint64_t attendre_avant = 0;
     std::uint64_t dossier = 0;  // its folder's rank among the runs of small files of one folder received
     std::vector<Morceau> morceaux;
     std::size_t octets = 0;
@@ -100,7 +110,8 @@ class EcritureRecue {
     std::string calculee;
     bool date = false;  // intact, closed and dated: only its rename is left
   };
-  // This file's rank, and the rank after which it may start (a file of the same name before it); lock held.
+  // This file's rank, and the rank after which it may start (a file before it of the same name, or of a
+  // name that one's partial file takes); lock held.
   void numeroter(const std::filesystem::path& cible, std::uint64_t& numero, std::uint64_t& attendre_avant);
   // Waits while too many bytes are queued, or for `petits` too many small files (`l` holds the lock).
   void attendre_place(std::unique_lock<std::mutex>& l, bool petits);

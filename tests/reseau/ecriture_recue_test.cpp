@@ -1,7 +1,9 @@
 #include "reseau/ecriture_recue.h"
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commun/atelier.h"
 #include "commun/empreinte.h"
 #include "plateforme/fichiers.h"
 #include "support/support.h"
@@ -285,6 +288,97 @@ TEST(EcritureRecue, FichiersApresUnePauseEcritsSansAttendreLaFin) {
     EXPECT_EQ(lire(dossier / rel), contenu);
   }
   ASSERT_TRUE(e.terminer().ok());
+}
+
+// A small file held while it is written, a large file after it, a small file of the same folder, then
+// many more elsewhere: the other threads fill the room for files written ahead of their turn and wait.
+// Once the held file and the large one have their names the next file's turn has come: they go on, and
+// every file ends under its name.
+TEST(EcritureRecue, PetitsFichiersEnAttenteDePlaceApresUnGrosFichier) {
+  const std::size_t fils = fils_petits_fichiers();
+  if (fils < 2) GTEST_SKIP() << "un seul fil pour les petits fichiers";
+  kvt_test::DossierTemporaire dossier;
+  EcritureRecue e;
+  std::mutex verrou;
+  std::condition_variable signal;
+  bool lache = false;
+  e.avant_petit = [&](const std::string& rel) {
+    if (rel != "r/a.txt") return;
+    std::unique_lock<std::mutex> l(verrou);
+    signal.wait(l, [&] { return lache; });
+  };
+  std::vector<std::pair<std::string, std::string>> fichiers = {
+      {"r/a.txt", "a"}, {"gros.bin", std::string(300 * 1024, 'g')}, {"r/b.txt", "b"}};
+  for (int i = 0; i < 700; ++i)
+    fichiers.emplace_back("d" + std::to_string(i) + "/f.txt", "contenu " + std::to_string(i));
+  for (const auto& [rel, contenu] : fichiers) {
+    e.ouvrir(rel, dossier / rel, 0, contenu.size());
+    ecrire(e, contenu, 64 * 1024);
+    e.fermer(true, empreinte_hex(contenu));
+  }
+  e.transmettre_petits();
+  // Every thread but the one holding r/a.txt waits for room.
+  ASSERT_TRUE(kvt_test::attendre_que([&] { return e.petits_en_attente_de_place() == fils - 1; }));
+  {
+    std::lock_guard<std::mutex> g(verrou);
+    lache = true;
+  }
+  signal.notify_all();
+  ASSERT_TRUE(e.terminer().ok());
+  for (const auto& [rel, contenu] : fichiers) EXPECT_EQ(lire(dossier / rel), contenu) << rel;
+  for (auto& f : fs::recursive_directory_iterator(dossier.chemin))
+    EXPECT_FALSE(f.path().string().ends_with(".kvtpart")) << f.path();
+}
+
+// A file named as another's partial file, received just before or after it, the first one held while
+// it is written: the second is written only once the first has its name, so that neither takes the
+// other's bytes when renamed.
+TEST(EcritureRecue, NomDUnFichierPartielDUnAutre) {
+  const std::size_t fils = fils_petits_fichiers();
+  if (fils < 2) GTEST_SKIP() << "un seul fil pour les petits fichiers";
+  struct Cas {
+    const char* premier;
+    const char* second;
+  };
+  for (const Cas& c : {Cas{"x.txt.kvtpart", "x.txt"}, Cas{"x.txt", "x.txt.kvtpart"}}) {
+    SCOPED_TRACE(c.premier);
+    kvt_test::DossierTemporaire dossier;
+    EcritureRecue e;
+    std::mutex verrou;
+    std::condition_variable signal;
+    bool lache = false;
+    bool second_commence = false;
+    e.avant_petit = [&](const std::string& rel) {
+      std::unique_lock<std::mutex> l(verrou);
+      if (rel == c.second) {
+        second_commence = true;
+        return;
+      }
+      signal.wait(l, [&] { return lache; });
+    };
+    const std::string contenu_premier = "octets du premier", contenu_second = "octets du second";
+    for (const auto& [rel, contenu] : {std::pair{c.premier, contenu_premier}, std::pair{c.second, contenu_second}}) {
+      e.ouvrir(rel, dossier / rel, 0, contenu.size());
+      ecrire(e, contenu, 64);
+      e.fermer(true, empreinte_hex(contenu));
+      // One file per hand-over: each goes to a thread of its own.
+      e.transmettre_petits();
+    }
+    // The second file is under way, or waits for the first one's turn.
+    ASSERT_TRUE(kvt_test::attendre_que([&] {
+      std::lock_guard<std::mutex> g(verrou);
+      return second_commence || e.en_attente_d_un_fichier_avant() > 0;
+    }));
+    {
+      std::lock_guard<std::mutex> g(verrou);
+      lache = true;
+    }
+    signal.notify_all();
+    ASSERT_TRUE(e.terminer().ok());
+    EXPECT_TRUE(e.abimes().empty());
+    EXPECT_EQ(lire(dossier / c.second), contenu_second);
+    if (std::string_view(c.premier) == "x.txt") EXPECT_EQ(lire(dossier / c.premier), contenu_premier);
+  }
 }
 
 }  // namespace
