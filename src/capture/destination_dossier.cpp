@@ -118,7 +118,8 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   // first large block on, the blocks are hashed by the chain's thread, while they are written and
   // while the next ones are read, from the same buffers.
   // A large regular file is copied by the system instead, and its pieces hashed as read back from
-  // the partial file; a file system that cannot copy so goes back to the blocks.
+  // the partial file; a file system that cannot copy so, or a failure of the system's copy that does not
+  // say which side failed, goes back to the blocks.
   bool noyau = chaine && source.poignee_fichier().has_value();
   std::uint64_t ecrits = 0;
   bool en_chaine = false;
@@ -129,7 +130,6 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
         noyau = false;
         continue;
       }
-      if (copie.etat == CopieNoyau::Etat::erreur_source) return echec_source(erreur_lecture(*copie.erreur));
       if (copie.etat == CopieNoyau::Etat::erreur_destination) {
         partiel.laisser();
         return echec_fatal(fmt::format("Écriture impossible ({}) : {}", rel, copie.erreur->texte));

@@ -45,11 +45,11 @@ class SourceOctets {
 
 // The answer of one copy inside the system: the bytes copied (0 at the end of the data), or why not.
 struct CopieNoyau {
-  enum class Etat { faite, indisponible, erreur_source, erreur_destination };
+  enum class Etat { faite, indisponible, erreur_destination };
   Etat etat = Etat::faite;
   std::size_t copies = 0;
-  std::optional<ErreurSysteme> erreur;
-}; 
+  std::optional<ErreurSysteme> erreur;  // erreur_destination
+};
 
 using OuvertureLecture = std::variant<std::unique_ptr<SourceOctets>, ErreurSysteme>;
 
@@ -80,7 +80,8 @@ class FichierEcriture {
   // Writes every byte; an interrupted write is retried, a write that accepts nothing is a failure.
   std::optional<ErreurSysteme> ecrire(std::span<const unsigned char> octets);
   // Copies up to `max` bytes from the source's position to the end written so far, without passing
-  // them through this process ("indisponible" when the source or the file systems cannot).
+  // them through this process ("indisponible" when the source or the file systems cannot, and for a
+  // failure that may be either side's: plain reads and writes then tell it).
   CopieNoyau copier_depuis(SourceOctets& source, std::size_t max);
   // Reads back exactly the written bytes at `position`; may run on another thread than the writes.
   std::optional<ErreurSysteme> relire(std::uint64_t position, std::span<unsigned char> tampon) const;

@@ -103,7 +103,9 @@ CopieNoyau FichierEcriture::copier_depuis(SourceOctets& source, std::size_t max)
       case EROFS:
         return CopieNoyau{CopieNoyau::Etat::erreur_destination, 0, erreur_systeme_de(code)};
       default:
-        return CopieNoyau{CopieNoyau::Etat::erreur_source, 0, erreur_systeme_de(code)};
+        // Nothing copied, and the error does not say which side failed (EIO, EBADF...): the piece is
+        // copied again by plain reads and writes, whose failure tells it.
+        return CopieNoyau{CopieNoyau::Etat::indisponible, 0, std::nullopt};
     }
   }
 }

@@ -323,8 +323,8 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
   };
   static_assert(ChaineCopie::taille_tampon == taille_tampon);
   // A regular file of a system block or more is copied by the system, and its pieces hashed as read back from
-  // the partial file (smaller ones go through the blocks, hashed beside); a file system that cannot copy so
-  // goes back to the blocks.
+  // the partial file (smaller ones go through the blocks, hashed beside); a file system that cannot copy so,
+  // or a failure of the system's copy that does not say which side failed, goes back to the blocks.
   bool noyau = chaine && taille >= taille_bloc_noyau && entree.poignee_fichier().has_value();
   for (;;) {
     if (noyau) {
@@ -332,10 +332,6 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
       if (copie.etat == CopieNoyau::Etat::indisponible) {
         noyau = false;
         continue;
-      }
-      if (copie.etat == CopieNoyau::Etat::erreur_source) {
-        rapport.abime = true;
-        return laisse(rapport, fmt::format("{} : {}", texte_chemin(source.chemin_complet()), copie.erreur->texte));
       }
       if (copie.etat == CopieNoyau::Etat::erreur_destination) return echec_ecriture(*copie.erreur);
       if (copie.copies == 0) break;

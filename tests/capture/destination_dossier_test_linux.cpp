@@ -263,12 +263,13 @@ TEST(DestinationDossier, ErreurDeLectureSansVerrouSousLinux) {
 namespace {
 
 // A real file, copied by the system. From the `autre_a`-th request of its descriptor on, it hands
-// out `autre` instead (a bad one, or a file the system cannot copy from); `a_chaque_appel` sees
-// each request's number.
+// out `autre` instead (a bad one, or a file the system cannot copy from), and with `cassee` its
+// reads fail from then on too (a source gone bad); `a_chaque_appel` sees each request's number.
 struct SourceFichier final : SourceOctets {
   std::unique_ptr<SourceOctets> reelle;
   std::optional<std::size_t> autre_a;
   std::optional<PoigneeSysteme> autre;
+  bool cassee = false;
   std::function<void(std::size_t)> a_chaque_appel;
   mutable std::size_t appels = 0;
   std::size_t lectures = 0;
@@ -279,6 +280,7 @@ struct SourceFichier final : SourceOctets {
   }
   LectureBloc lire(std::span<unsigned char> tampon) override {
     ++lectures;
+    if (cassee && autre_a && appels >= *autre_a) return LectureBloc{0, erreur_systeme_de(EBADF)};
     return reelle->lire(tampon);
   }
   std::optional<PoigneeSysteme> poignee_fichier() const override {
@@ -346,6 +348,7 @@ TEST(DestinationDossier, CopieParLeSystemeEchecAnnulationEtRepli) {
     const char* nom;
     std::optional<std::size_t> autre_a;
     bool autre_fs;  // else a bad descriptor
+    bool cassee;    // the reads fail from then on too
     std::optional<std::size_t> annuler_a;
     std::optional<ErreurEnvoi::Genre> genre;
     std::string texte;
@@ -353,13 +356,17 @@ TEST(DestinationDossier, CopieParLeSystemeEchecAnnulationEtRepli) {
   };
   const std::size_t taille = 3 * taille_bloc_noyau + 5;
   const std::vector<Cas> cas{
-      {"source en échec au troisième morceau", 4, false, {}, ErreurEnvoi::Genre::Source, erreur_systeme(EBADF),
-       2 * taille_bloc_noyau},
-      {"source en échec au premier morceau", 2, false, {}, ErreurEnvoi::Genre::Source, erreur_systeme(EBADF), 0},
-      {"annulé pendant le deuxième morceau", {}, false, 3, ErreurEnvoi::Genre::Annule, "", taille_bloc_noyau},
+      {"source en échec au troisième morceau", 4, false, true, {}, ErreurEnvoi::Genre::Source,
+       erreur_systeme(EBADF), 2 * taille_bloc_noyau},
+      {"source en échec au premier morceau", 2, false, true, {}, ErreurEnvoi::Genre::Source, erreur_systeme(EBADF),
+       0},
+      {"annulé pendant le deuxième morceau", {}, false, false, 3, ErreurEnvoi::Genre::Annule, "", taille_bloc_noyau},
       // A copy the system refuses half-way goes on with plain reads from where it stood.
-      {"repli au deuxième morceau", 3, true, {}, {}, "", taille},
-      {"repli dès le premier", 2, true, {}, {}, "", taille},
+      {"repli au deuxième morceau", 3, true, false, {}, {}, "", taille},
+      {"repli dès le premier", 2, true, false, {}, {}, "", taille},
+      // A failure of the system's copy that names no side is not taken for the source's: the plain
+      // reads and writes that follow succeed.
+      {"échec du système sans côté, lectures saines", 3, false, false, {}, {}, "", taille},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -371,6 +378,7 @@ TEST(DestinationDossier, CopieParLeSystemeEchecAnnulationEtRepli) {
     SourceFichier source(t / "src.bin");
     source.autre_a = c.autre_a;
     source.autre = c.autre_fs ? source_autre->poignee_fichier() : std::optional<PoigneeSysteme>(-1);
+    source.cassee = c.cassee;
     Progression p;
     source.a_chaque_appel = [&](std::size_t n) {
       if (c.annuler_a && n == *c.annuler_a) p.annuler = true;
