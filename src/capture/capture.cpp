@@ -25,6 +25,7 @@
 #include "plateforme/dossier_prive.h"
 #include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichier_partiel.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/heure_locale.h"
 #include "plateforme/systeme.h"
@@ -291,13 +292,7 @@ struct Capture {
       sources_voies.resize(nb);
       atelier = std::make_unique<Atelier>(nb);
     }
-    std::unordered_set<std::string> noms;
-    noms.reserve(lot.size());
-    for (const auto& f : lot) {
-      std::string nom = minuscules(f.rel);
-      if (chemins_envoyes.contains(nom) || !noms.insert(std::move(nom)).second) return false;
-    }
-    return true;
+    return noms_sans_conflit(lot, chemins_envoyes);
   }
 
   std::optional<std::string> envoyer_en_parallele(const std::vector<FichierAEnvoyer>& lot, ManElement& man) {
@@ -526,6 +521,20 @@ std::string rel_export_registre(std::string_view cle) {
   h.ajouter(minuscules(cle));
   const Empreinte e = h.empreinte();
   return fmt::format("registre/{}_{}.reg", en_slug(sans_prefixe_software(cle)), en_hex(std::span(e).first(5)));
+}
+
+bool noms_sans_conflit(const std::vector<FichierAEnvoyer>& lot, const std::set<std::string>& envoyes) {
+  std::unordered_set<std::string> noms;
+  noms.reserve(lot.size());
+  for (const auto& f : lot) {
+    std::string nom = minuscules(f.rel);
+    if (envoyes.contains(nom) || !noms.insert(std::move(nom)).second) return false;
+  }
+  const std::size_t n = extension_partielle.size();
+  for (const auto& nom : noms)
+    if (nom.size() > n && nom.ends_with(extension_partielle) && noms.contains(nom.substr(0, nom.size() - n)))
+      return false;
+  return true;
 }
 
 Resultat<BilanCapture> executer_capture(const std::vector<Element>& elements,

@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "capture/destination.h"
+#include "capture/fichier_a_envoyer.h"
 #include "commun/progression.h"
 #include "elements/element.h"
 #include "elements/manifeste.h"
@@ -56,6 +58,11 @@ Resultat<BilanCapture> executer_capture(const std::vector<Element>& elements,
 // Options of the test captures: mode "migration", client and technician "Essai", no password file, the
 // given code, nothing freed, no shadow copy, nothing deleted.
 OptionsCapture options_capture_essai(std::optional<std::string> code_protection);
+
+// True when the files of `lot` may be written side by side: no two of them share a name once lower-cased,
+// none has the name of a file sent before (`envoyes`, lower-cased), and none is named as another's partial
+// file (its name and ".kvtpart"), which that one would take and rename over its own.
+bool noms_sans_conflit(const std::vector<FichierAEnvoyer>& lot, const std::set<std::string>& envoyes);
 
 // The relative path of a registry key's export: "registre/" + slug + "_" + short hash + ".reg".
 std::string rel_export_registre(std::string_view cle);

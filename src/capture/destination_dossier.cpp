@@ -11,7 +11,9 @@
 
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
+#include "elements/manifeste.h"
 #include "plateforme/dossier_ouvert.h"
+#include "plateforme/suppression.h"
 #include "plateforme/systeme.h"
 
 namespace fs = std::filesystem;
@@ -76,10 +78,23 @@ std::variant<DestinationDossier::Place, Erreur> DestinationDossier::place(std::s
   return Place{parent_, nom_natif(nom)};
 }
 
+std::optional<Erreur> DestinationDossier::retirer_manifeste_ancien() {
+  if (manifeste_retire_) return std::nullopt;
+  auto racine = DossierOuvert::ouvrir(dossier);
+  if (auto* erreur = std::get_if<ErreurSysteme>(&racine))
+    return Erreur{fmt::format("Écriture impossible dans {} : {}", texte_chemin(dossier), erreur->texte)};
+  const IssueEntree issue = supprimer_fichier_dans(std::get<DossierOuvert>(racine), nom_fichier_manifeste);
+  if (!issue.ok() && issue.echec != EchecEntree::Absent)
+    return Erreur{fmt::format("Écriture impossible ({}) : {}", nom_fichier_manifeste, erreur_systeme_de(issue.code).texte)};
+  manifeste_retire_ = true;
+  return std::nullopt;
+}
+
 ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille,
                                                   double mtime, Progression& progression) {
   // A name that cannot lie in a migration folder is a fault of that one source file.
   if (auto refus = refus_joindre_chemin_relatif(rel)) return echec_source(std::move(*refus));
+  if (auto erreur = retirer_manifeste_ancien()) return echec_fatal(std::move(erreur->texte));
   auto lieu = place(rel, true);
   if (auto* erreur = std::get_if<Erreur>(&lieu)) return echec_fatal(std::move(erreur->texte));
   Place& ici = std::get<Place>(lieu);
@@ -182,6 +197,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
 Resultat<void> DestinationDossier::envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) {
   auto cible = joindre_chemin_relatif(dossier, rel);
   if (!cible) return cible.erreur();
+  if (auto erreur = retirer_manifeste_ancien()) return std::move(*erreur);
   const fs::path parent = cible->parent_path();
   if (!parent.empty()) {
     std::error_code e;

@@ -1,5 +1,6 @@
 // The folder destination: writes a migration folder on a disk through partial files ".kvtpart" hashed
-// as they are written; files already there (same size, time less than 2 s away) are not written again.
+// as they are written; files already there (same size, time less than 2 s away) are not written again,
+// and the manifest of an earlier capture there is removed before anything is.
 #pragma once
 
 #include <filesystem>
@@ -52,4 +53,8 @@ class DestinationDossier final : public DestinationCapture {
   // The hashing thread and the block buffers, started at the first file.
   std::unique_ptr<ChaineCopie> chaine_;
   ChaineCopie& chaine();
+  // The manifest of an earlier capture into this folder goes before the first file is written here: a
+  // capture that stops leaves a folder without manifest, never one whose manifest tells of other files.
+  bool manifeste_retire_ = false;
+  std::optional<Erreur> retirer_manifeste_ancien();
 };

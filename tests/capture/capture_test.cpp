@@ -172,6 +172,31 @@ TEST(Capture, NomLibre) {
   for (const auto& c : cas) EXPECT_EQ(nom_libre_numero(c.rel, c.n), c.attendu);
 }
 
+// Files of one batch go side by side only when none can take another's name or partial name.
+TEST(Capture, NomsSansConflitPourAllerEnParallele) {
+  struct Cas {
+    const char* nom;
+    std::vector<std::string> lot;
+    std::set<std::string> envoyes;
+    bool attendu;
+  };
+  const std::vector<Cas> cas{
+      {"noms distincts", {"d/a.txt", "d/b.txt", "e/a.txt"}, {}, true},
+      {"même nom à la casse près", {"d/A.txt", "d/a.TXT"}, {}, false},
+      {"nom déjà envoyé", {"d/A.txt"}, {"d/a.txt"}, false},
+      {"un fichier et son nom partiel", {"d/a", "d/b", "d/a.kvtpart"}, {}, false},
+      {"nom partiel à la casse près", {"d/A.KvtPart", "d/a"}, {}, false},
+      {"nom partiel seul", {"d/a.kvtpart", "d/b"}, {}, true},
+      {"nom partiel dans un autre dossier", {"d/a", "e/a.kvtpart"}, {}, true},
+      {"un nom qui n'en est pas un", {"d/a", "d/a.kvtpart.txt", "d/.kvtpart"}, {}, true},
+  };
+  for (const auto& c : cas) {
+    std::vector<FichierAEnvoyer> lot;
+    for (const auto& rel : c.lot) lot.push_back(FichierAEnvoyer{"/p/" + rel, rel});
+    EXPECT_EQ(noms_sans_conflit(lot, c.envoyes), c.attendu) << c.nom;
+  }
+}
+
 TEST(Capture, Annulation) {
   EnvCapture env;
   for (int i = 0; i < 5; ++i) ecrire_fichier(env.profil / "D" / ("f" + std::to_string(i)), std::string(100, 'x'));

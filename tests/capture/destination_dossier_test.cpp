@@ -181,6 +181,56 @@ TEST(DestinationDossier, EnvoyerOctetsEtTerminer) {
   EXPECT_TRUE(fin->empty());
 }
 
+// The manifest of an earlier capture into the folder stays while nothing is written (files found
+// there), and goes before the first file or built file is: a capture stopped then leaves no manifest.
+TEST(DestinationDossier, ManifesteAncienRetireALaPremiereEcriture) {
+  const std::string contenu = "déjà là";
+  const double mtime = 1650000000;
+  struct Cas {
+    const char* nom;
+    std::function<bool(DestinationDossier&)> ecrire;  // true when it succeeded
+  };
+  const std::vector<Cas> cas{
+      {"un fichier", [&](DestinationDossier& d) {
+         SourceMemoire source("neuf");
+         Progression p;
+         return std::holds_alternative<std::string>(d.envoyer_fichier("a/neuf.txt", source, 4, mtime, p));
+       }},
+      {"un fichier construit", [](DestinationDossier& d) {
+         const std::string texte = "{}";
+         return d.envoyer_octets("reglages/x.json",
+                                 std::span(reinterpret_cast<const unsigned char*>(texte.data()), texte.size()))
+             .ok();
+       }},
+      {"le fichier d'une autre voie", [&](DestinationDossier& d) {
+         auto autre = d.autre_voie();
+         SourceMemoire source("neuf");
+         Progression p;
+         return std::holds_alternative<std::string>(autre->envoyer_fichier("b/neuf.txt", source, 4, mtime, p));
+       }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    DossierTemporaire t;
+    ecrire_fichier(t / "manifest.json", "{\"app\": \"Korvanet Migration\"}");
+    ecrire_fichier(t / "a/la.txt", contenu);
+    fs::last_write_time(t / "a/la.txt", fs::file_time_type::clock::now());
+    DestinationDossier d(t.chemin);
+    const auto date = taille_et_date(t / "a/la.txt");
+    ASSERT_TRUE(date.has_value());
+    EXPECT_TRUE(d.empreinte_existante("a/la.txt", contenu.size(), date->mtime).has_value());
+    EXPECT_TRUE(fs::exists(t / "manifest.json"));
+    ASSERT_TRUE(c.ecrire(d));
+    EXPECT_FALSE(fs::exists(t / "manifest.json"));
+    // The capture's own manifest, written last, stays.
+    const std::string texte = "{}";
+    ASSERT_TRUE(
+        d.envoyer_octets("manifest.json", std::span(reinterpret_cast<const unsigned char*>(texte.data()), texte.size()))
+            .ok());
+    EXPECT_EQ(lire_fichier(t / "manifest.json"), texte);
+  }
+}
+
 TEST(DestinationDossier, RegleDesDeuxSecondes) {
   DossierTemporaire t;
   DestinationDossier d(t.chemin);

@@ -26,8 +26,8 @@ using kvt_test::empreinte;
 using kvt_test::Mio;
 
 // Links planted in the destination under the names it writes never redirect a write: a partial file's
-// link is replaced (the customer's file lands at its target, nowhere else), a link where manifest.json
-// goes makes the write fail.
+// link is replaced (the customer's file lands at its target, nowhere else), a link where a built file
+// goes makes its write fail, and one where an earlier manifest lay is removed itself.
 TEST(DestinationDossier, LienPlanteNeDetournePasLEcriture) {
   struct Cas {
     const char* rel;
@@ -56,12 +56,14 @@ TEST(DestinationDossier, LienPlanteNeDetournePasLEcriture) {
   }
   DossierTemporaire t, ailleurs;
   ecrire_fichier(ailleurs / "victime", "intacte");
+  fs::create_symlink(ailleurs / "victime", t / "controle.json");
   fs::create_symlink(ailleurs / "victime", t / "manifest.json");
   DestinationDossier d(t.chemin);
-  const std::string manifeste = "{}";
-  auto r = d.envoyer_octets("manifest.json", std::span(reinterpret_cast<const unsigned char*>(manifeste.data()), 2));
+  const std::string texte = "{}";
+  auto r = d.envoyer_octets("controle.json", std::span(reinterpret_cast<const unsigned char*>(texte.data()), 2));
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.texte_erreur(), "manifest.json : " + erreur_systeme(ELOOP));
+  EXPECT_EQ(r.texte_erreur(), "controle.json : " + erreur_systeme(ELOOP));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t / "manifest.json")));
   EXPECT_EQ(lire_fichier(ailleurs / "victime"), "intacte");
 }
 TEST(DestinationDossier, EchecsAuMilieuDeLaChaine) {
