@@ -472,7 +472,9 @@ TEST(Canal, LectureEnAvanceBornee) {
   // Small frames: many ahead at once; large ones: a few.
   const std::size_t grandes_au_plus = octets_lus_en_avance / grande + 2;
   const std::vector<Cas> cas = {
-      {"petites", suite({{trames_lues_en_avance + 200, petite}}), false, trames_lues_en_avance},
+      // Before the first frame is served the ring keeps one place back, and the reader, once stopped
+      // there, is woken only when many places are free again: one frame less may be the most seen.
+      {"petites", suite({{trames_lues_en_avance + 200, petite}}), false, trames_lues_en_avance - 1},
       // The large buffers given back count against the bytes until they leave the ring: a few frames less.
       {"petites, tampons remplacés par de grands", suite({{trames_lues_en_avance + 200, petite}}), true,
        trames_lues_en_avance / 2},
