@@ -25,6 +25,8 @@ std::optional<std::string> raison_refus(std::string_view composant) {
   constexpr ReglesComposant regles{.vide_ou_point = true, .texte_libre = true, .fin_point_ou_espace = true};
   switch (defaut_composant(composant, regles)) {
     case DefautComposant::Parent: return std::string("le composant « .. » remonte hors du dossier");
+    case DefautComposant::PointsEtEspaces:
+      return fmt::format("le composant « {} » désigne le dossier ou son parent sous Windows", texte_affichable(composant));
     case DefautComposant::Nul: return std::string("caractère nul dans un nom");
     case DefautComposant::Separateur:
       return fmt::format("barre oblique inverse dans « {} »", texte_affichable(composant));
@@ -49,6 +51,7 @@ DefautComposant defaut_composant(std::string_view composant, ReglesComposant reg
   if (composant.find(':') != std::string_view::npos) return DefautComposant::Lecteur;
   if (!regles.fin_point_ou_espace && (composant.back() == '.' || composant.back() == ' '))
     return DefautComposant::FinPointOuEspace;
+  if (composant.find_first_not_of(". ") == std::string_view::npos) return DefautComposant::PointsEtEspaces;
   if (nom_peripherique_windows(composant)) return DefautComposant::Peripherique;
   return DefautComposant::Aucun;
 }

@@ -40,6 +40,7 @@ enum class DefautComposant : std::uint8_t {
   Separateur,        // a '/' or a '\'
   Lecteur,           // a ':' (a drive name; without it and the separators a name is never rooted)
   FinPointOuEspace,  // a final dot or space, which Windows drops (".. " would name the parent there)
+  PointsEtEspaces,   // dots and spaces only ("...", ".. "): Windows takes it for "." or ".."; always refused
   Peripherique,      // a Windows device name (nom_peripherique_windows)
 };
 // The faults a use lets pass; every other one is refused.

@@ -26,7 +26,8 @@ std::optional<std::string> refus_composant(std::string_view composant) {
     case DefautComposant::Aucun: return std::nullopt;
     case DefautComposant::Vide: return std::string("nom vide");
     case DefautComposant::Point:
-    case DefautComposant::Parent: return fmt::format("le nom « {} » désigne un dossier relatif", composant);
+    case DefautComposant::Parent:
+    case DefautComposant::PointsEtEspaces: return fmt::format("le nom « {} » désigne un dossier relatif", composant);
     case DefautComposant::TexteInvalide:
       return fmt::format("« {} » n'est pas un texte valide", texte_affichable(composant));
     case DefautComposant::Nul:

@@ -129,7 +129,11 @@ TEST(Chemins, DefautComposant) {
       {"", D::Vide, D::Aucun},
       {".", D::Point, D::Aucun},
       {"..", D::Parent, D::Parent},
-      {"...", D::FinPointOuEspace, D::Aucun},
+      {"...", D::FinPointOuEspace, D::PointsEtEspaces},
+      {".. ", D::FinPointOuEspace, D::PointsEtEspaces},
+      {". .", D::FinPointOuEspace, D::PointsEtEspaces},
+      {"a..", D::FinPointOuEspace, D::Aucun},
+      {"..a", D::Aucun, D::Aucun},
       {"a\xFF" "b", D::TexteInvalide, D::Aucun},
       {std::string("a\0b", 3), D::Nul, D::Nul},
       {"a\tb", D::Controle, D::Aucun},
@@ -165,6 +169,9 @@ TEST(Chemins, JoindreCheminRelatifRefuse) {
       {"a/..\\..\\b", "barre oblique inverse"},
       {"\\Windows", "barre oblique inverse"},
       {std::string("..\0/x", 4), "caractère nul"},
+      // Names that Windows takes for the folder itself or its parent.
+      {"a/.. /b", "« ..  » désigne le dossier ou son parent"},
+      {"a/.../b", "« ... » désigne le dossier ou son parent"},
   };
   for (const auto& c : cas) {
     auto r = joindre_chemin_relatif("/base", c.relatif);
