@@ -102,9 +102,13 @@ Resultat<CleSecrete> fin_spake2(const EtatSpake2& etat, std::span<const unsigned
   // K = x·(Y − w·S)
   CleSecrete sans_masque;
   CleSecrete k;
-  if (crypto_core_ed25519_sub(sans_masque.data(), point_pair, etat.point_mdp.data()) != 0 ||
-      crypto_scalarmult_ed25519_noclamp(k.data(), etat.scalaire.data(), sans_masque.data()) != 0)
+  if (crypto_core_ed25519_sub(sans_masque.data(), point_pair, etat.point_mdp.data()) != 0)
     return Erreur{"point d'échange de clés invalide"};
+  // Y = w·S leaves the neutral point: only a peer that knows the code sends that. Refusing it would tell
+  // such a peer that its guess was right; K is drawn at random instead, and the keys match nothing, as
+  // for a wrong code.
+  if (crypto_scalarmult_ed25519_noclamp(k.data(), etat.scalaire.data(), sans_masque.data()) != 0)
+    if (auto r = octets_aleatoires(std::span(k.data(), k.taille)); !r) return r.erreur();
 
   // Transcript: SHA-256(password) ‖ SHA-256(identity) ‖ both points in byte order ‖ K.
   unsigned char h_mdp[32];

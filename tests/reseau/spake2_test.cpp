@@ -129,6 +129,26 @@ TEST(Spake2, MessageDuPairRefuse) {
   EXPECT_TRUE(fin_spake2(a->etat, bon).ok());
 }
 
+// A peer that sends the code's own point (it guessed the code) gets keys as for any other message, and
+// they match neither another exchange nor a second try: nothing tells it its guess was right.
+TEST(Spake2, PointDuCodeLuiMemeSansReponseParticuliere) {
+  for (const char* code : {"123456", "000000"}) {
+    SCOPED_TRACE(code);
+    auto a = debut_spake2(code);
+    auto b = debut_spake2(code);
+    ASSERT_TRUE(a.ok() && b.ok());
+    std::vector<unsigned char> devine(33);
+    devine[0] = 0x53;
+    std::copy(a->etat.point_mdp.octets.begin(), a->etat.point_mdp.octets.end(), devine.begin() + 1);
+    auto cle = fin_spake2(a->etat, devine);
+    auto encore = fin_spake2(a->etat, devine);
+    auto vraie = fin_spake2(b->etat, a->message);
+    ASSERT_TRUE(cle.ok() && encore.ok() && vraie.ok());
+    EXPECT_NE(cle->octets, encore->octets);
+    EXPECT_NE(cle->octets, vraie->octets);
+  }
+}
+
 TEST(Spake2, ScalaireDuMotDePasseCommeLaReference) {
   // Value printed by the reference library for the password "123456" (its pw_scalar attribute).
   const std::string attendu_decimal =
