@@ -57,6 +57,8 @@ struct Transfert {
   fs::path dossier;
   Progression& progression;
   EcritureRecue& ecriture;
+  const std::atomic<bool>& arret;
+  int delai_ms = 0;  // each receive, and the sending of the answer
 };
 
 // What the reception uses of the sender's messages; a value of another type than expected counts as
@@ -129,6 +131,10 @@ Resultat<void> recevoir_transfert(Transfert& t) {
       if (auto r = t.ecriture.echec(); !r) return r;
     } else if (message.t == "fin") {
       if (auto r = t.ecriture.terminer(); !r) return r;
+      // The answer may be long (the damaged list): an old PC that stops reading, or the stop, ends its
+      // sending rather than holding this thread.
+      t.canal.socket.fixer_echeance(std::chrono::steady_clock::now() + std::chrono::milliseconds(t.delai_ms));
+      t.canal.socket.fixer_annulation(&t.arret);
       if (auto r = envoyer_message(t.canal, MessageRecu{t.ecriture.abimes(), "recu"}); !r)
         return Erreur{fmt::format("Transfert interrompu : {}", r.texte_erreur())};
       return succes();
@@ -463,7 +469,7 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
   std::optional<std::string> issue;
   {
     EcritureRecue ecriture;
-    Transfert t{*canal, dossier, *progression, ecriture};
+    Transfert t{*canal, dossier, *progression, ecriture, *arret, reglages.delai_transfert_ms};
     if (auto r = recevoir_transfert(t); !r) issue = r.texte_erreur();
     // The files handed over are written, or found failed, before the damaged list is.
     const auto fin_ecriture = ecriture.terminer();
