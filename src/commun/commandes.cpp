@@ -142,7 +142,8 @@ std::vector<std::string> avec_delai_interne(std::span<const std::string> command
   if (!delai || r.size() < 2 || chemin_utf8(r[0]).filename() != "pkexec") return r;
   // "timeout 0" would wait for ever.
   const std::string secondes = std::to_string(std::max<std::uint64_t>(*delai, 1));
-  r.insert(r.begin() + 1, {"timeout", "--kill-after=10", secondes});
+  // By its full path: pkexec finds a bare name on the caller's search path, and runs it as root.
+  r.insert(r.begin() + 1, {"/usr/bin/timeout", "--kill-after=10", secondes});
   return r;
 }
 

@@ -29,7 +29,7 @@ struct SortieCommande {
 };
 
 // Program first, then its arguments; time-out in whole seconds. A command "pkexec" PROGRAM... gets its
-// time-out inside the privileged command as well ("timeout --kill-after=10 SECONDS" before PROGRAM):
+// time-out inside the privileged command as well ("/usr/bin/timeout --kill-after=10 SECONDS" before PROGRAM):
 // the runner cannot kill what runs as another user, and stops waiting for it 20 s after the time-out.
 ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes);
 ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes);

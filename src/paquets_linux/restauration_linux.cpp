@@ -118,7 +118,8 @@ std::vector<ResultatLogiciel> installer_logiciels_linux(const std::vector<Entree
     } else {
       fixer_statut_partage(progression,
                            fmt::format("{} paquet(s) : mot de passe administrateur demandé…", gardes.size()));
-      std::vector<std::string> commande{"pkexec", "sh", "-c", *script, "sh"};
+      // The shell by its full path: pkexec finds a bare name on the caller's search path, and runs it as root.
+      std::vector<std::string> commande{"pkexec", "/bin/sh", "-c", *script, "sh"};
       for (const auto& e : gardes) commande.push_back(e.paquet);
       auto reponse = executer_avec_delai(commande, delai_privilegie);
       auto r = resultats_natifs(gardes, famille, reponse);

@@ -177,11 +177,11 @@ TEST(Commandes, DelaiDUneCommandePrivilegiee) {
   kvt_test::ecrire_fichier(sorties / "pkexec.hors_atteinte", "");
   const auto fichier_pid = d / "privilegie.pid";
   const std::string script = "echo $$ > \"$1\"; echo avant; sleep 30; echo fini";
-  auto r = executer_avec_delai({"pkexec", "sh", "-c", script, "sh", fichier_pid.string()}, 1);
+  auto r = executer_avec_delai({"pkexec", "/bin/sh", "-c", script, "sh", fichier_pid.string()}, 1);
   EXPECT_EQ(r.code, -2);
   EXPECT_EQ(r.sortie, "avant\n");
   EXPECT_TRUE(r.erreur.ends_with("délai dépassé")) << r.erreur;
-  EXPECT_EQ(faux.appels(), std::vector<std::string>{"pkexec|timeout|--kill-after=10|1|sh|-c|" + script + "|sh|" +
+  EXPECT_EQ(faux.appels(), std::vector<std::string>{"pkexec|/usr/bin/timeout|--kill-after=10|1|/bin/sh|-c|" + script + "|sh|" +
                                                     fichier_pid.string()});
   const long privilegie = lire_pid(fichier_pid);
   ASSERT_GT(privilegie, 0);

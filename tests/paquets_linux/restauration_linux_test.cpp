@@ -197,7 +197,8 @@ TEST(RestaurationLinux, TacheDebianNatifsPuisFlatpak) {
   ASSERT_FALSE(appels.empty());
   // The privileged line holds its own time-out (the runner cannot kill what runs as root).
   EXPECT_EQ(appels[0],
-            "pkexec|timeout|--kill-after=10|3600|sh|-c|" + *script_privilegie("debian") + "|sh|vlc|vlc-plugin-base");
+            "pkexec|/usr/bin/timeout|--kill-after=10|3600|/bin/sh|-c|" + *script_privilegie("debian") +
+                "|sh|vlc|vlc-plugin-base");
   const std::vector<std::string> attendus = {
       "apt-get|update|-q",
       "apt-get|install|-y|-q|--no-remove|--|vlc",
