@@ -694,6 +694,12 @@ std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
   return cote;
 }
 
+bool dossier_non_vide(const fs::path& chemin) {
+  std::error_code e;
+  fs::directory_iterator it(chemin, e);
+  return !e && it != fs::directory_iterator();
+}
+
 ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieElement& bilan) {
   if (bilan.echecs == 0) return ElementFait{std::move(titre), std::move(detail)};
   const std::string raison = bilan.raison.value_or("");

@@ -98,3 +98,6 @@ std::uint64_t retirer_partiels(ContexteCopie& contexte, const std::filesystem::p
 // Moves a non-empty folder to "{path}.avant-migration-%Y%m%d-%H%M" and gives the new path; nothing when
 // it is missing, empty, not a folder, or cannot be renamed.
 std::optional<std::filesystem::path> mettre_de_cote(const std::filesystem::path& chemin);
+// True when `chemin` is a folder that holds an entry: after mettre_de_cote gave nothing, one it could not
+// move aside, which a profile restored into it would overwrite.
+bool dossier_non_vide(const std::filesystem::path& chemin);

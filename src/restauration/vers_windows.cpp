@@ -99,8 +99,10 @@ struct Restauration {
   bool polices();
   void wifi();
   void fond();
-  // The earlier folder moved aside, with the owner's rights and only in reach of the rule on links.
-  std::optional<fs::path> mettre_de_cote_pour(const fs::path& cible);
+  // The earlier folder moved aside, with the owner's rights and only in reach of the rule on links: where
+  // it went, if it was moved; nothing when it holds files and could not be moved (the element's line
+  // says so, and nothing is restored into it).
+  std::optional<std::optional<fs::path>> mettre_de_cote_pour(const fs::path& cible, const std::string& titre);
   void registre(const std::string& cle, const std::string& relatif);
   void mots_de_passe();
 };
@@ -142,7 +144,9 @@ bool Restauration::navigateur(const ManElement& e) {
   const Navigateur* ligne = navigateur_par_cle(cle);
   if (!ligne) return true;
   const fs::path cible = dossier_navigateur(profil, *ligne);
-  const auto cote = mettre_de_cote_pour(cible);
+  const auto de_cote = mettre_de_cote_pour(cible, ligne->nom);
+  if (!de_cote) return true;
+  const auto& cote = *de_cote;
   auto n = copier(fmt::format("navigateurs/{}", cle), cible, true);
   if (!n) return false;
   this->ligne(ligne->nom,
@@ -180,11 +184,12 @@ bool Restauration::fixe(const ManElement& e) {
     return simple("courriel/signatures", roaming / "Microsoft" / "Signatures", false, "Signatures Outlook", false);
   } else if (id == id_courriel_thunderbird) {
     const fs::path cible = roaming / "Thunderbird";
-    const auto cote = mettre_de_cote_pour(cible);
+    const auto cote = mettre_de_cote_pour(cible, "Thunderbird");
+    if (!cote) return true;
     auto n = copier("courriel/thunderbird", cible, true);
     if (!n) return false;
     ligne("Thunderbird",
-          fmt::format("{} fichier(s) restauré(s){}", n->copies, cote ? " (ancien profil mis de côté)" : ""), *n);
+          fmt::format("{} fichier(s) restauré(s){}", n->copies, *cote ? " (ancien profil mis de côté)" : ""), *n);
   } else if (id == id_courriel_comptes) {
     bilan.comptes = lire_comptes_courriel(dossier);
     fait("Comptes de courriel", fmt::format("{} compte(s) à reconfigurer, liste au rapport", bilan.comptes.size()));
@@ -368,12 +373,20 @@ void Restauration::registre(const std::string& cle, const std::string& relatif) 
   if (r.code != 0) journal(fmt::format("Registre {} : {}", cle_affichee, rogner(r.sortie + r.erreur)));
 }
 
-std::optional<fs::path> Restauration::mettre_de_cote_pour(const fs::path& cible) {
+std::optional<std::optional<fs::path>> Restauration::mettre_de_cote_pour(const fs::path& cible,
+                                                                        const std::string& titre) {
   // The rest of an interrupted restore is not kept with the earlier folder.
   retirer_partiels(contexte, cible);
   IdentiteFichiers identite(proprietaire());
-  if (lien_refuse(garde, cible)) return std::nullopt;  // the copy says why
-  return mettre_de_cote(cible);
+  if (lien_refuse(garde, cible)) return std::optional<fs::path>();  // the copy says why
+  auto cote = mettre_de_cote(cible);
+  if (!cote && dossier_non_vide(cible)) {
+    const std::string raison = fmt::format("l'ancien profil {} n'a pas pu être mis de côté", chemin_texte(cible));
+    ajouter_journal(progression, fmt::format("{} : {}", titre, raison));
+    bilan.faits.push_back(ElementFait{titre, fmt::format("non restauré : {}", raison), true});
+    return std::nullopt;
+  }
+  return std::optional<fs::path>(std::move(cote));
 }
 
 void Restauration::mots_de_passe() {

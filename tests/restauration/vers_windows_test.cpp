@@ -199,6 +199,32 @@ TEST(VersWindows, FichierAbimeListe) {
   EXPECT_EQ(lire_fichier(banc.profil / "Pictures/b.jpg"), "changé après la capture");
 }
 
+// A browser or Thunderbird folder of the new PC that cannot be set aside is neither restored into nor
+// touched: its line says so.
+TEST(VersWindows, ProfilQuiNePeutEtreMisDeCote) {
+  Banc banc;
+  banc.fichier("navigateurs/edge/Local State", "{}");
+  banc.fichier("courriel/thunderbird/profiles.ini", "[General]");
+  banc.element("nav.edge");
+  banc.element("courriel.thunderbird");
+  const fs::path edge = banc.profil / "AppData/Local/Microsoft/Edge/User Data";
+  const fs::path thunderbird = banc.profil / "AppData/Roaming/Thunderbird";
+  ecrire_fichier(edge / "Local State", "le sien");
+  ecrire_fichier(thunderbird / "profiles.ini", "le sien");
+  kvt_test::bloquer_mise_de_cote(edge);
+  kvt_test::bloquer_mise_de_cote(thunderbird);
+  auto bilan = banc.restaurer(false, std::nullopt);
+  ASSERT_TRUE(bilan);
+  ASSERT_EQ(bilan->faits.size(), 2u);
+  for (const auto& f : bilan->faits) {
+    EXPECT_TRUE(f.echec) << f.titre;
+    EXPECT_TRUE(f.detail.starts_with("non restauré : l'ancien profil ")) << f.detail;
+    EXPECT_TRUE(f.detail.ends_with(" n'a pas pu être mis de côté")) << f.detail;
+  }
+  EXPECT_EQ(lire_fichier(edge / "Local State"), "le sien");
+  EXPECT_EQ(lire_fichier(thunderbird / "profiles.ini"), "le sien");
+}
+
 // A browser folder already used on the new PC is set aside; the password follow-up is for Chromium
 // browsers whose passwords were not exported.
 TEST(VersWindows, NavigateursMisDeCote) {

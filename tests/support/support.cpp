@@ -10,6 +10,8 @@
 #include <thread>
 #include <stdexcept>
 
+#include <fmt/chrono.h>
+
 #include "plateforme/processus.h"
 #include "socle/utf8.h"
 
@@ -131,6 +133,15 @@ void ecrire_fichier(const std::filesystem::path& chemin, const std::string& cont
   if (chemin.has_parent_path()) std::filesystem::create_directories(chemin.parent_path());
   std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
   f << contenu;
+}
+
+void bloquer_mise_de_cote(const std::filesystem::path& dossier) {
+  const auto maintenant = std::chrono::system_clock::now();
+  for (const auto instant : {maintenant, maintenant + std::chrono::minutes(1)}) {
+    std::filesystem::path cote = dossier;
+    cote += fmt::format(".avant-migration-{:%Y%m%d-%H%M}", fmt::localtime(std::chrono::system_clock::to_time_t(instant)));
+    ecrire_fichier(cote / "occupe", "déjà là");
+  }
 }
 
 std::string citer_shell(const std::string& texte) {

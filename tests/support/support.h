@@ -180,6 +180,9 @@ struct Execution {
 Execution executer_programme(const std::vector<std::string>& arguments, const std::string& prefixe = "",
                              const std::filesystem::path& courant = {});
 void ecrire_fichier(const std::filesystem::path& chemin, const std::string& contenu);
+// Non-empty folders under the names a restore sets `dossier` aside to, this minute and the next: the
+// setting aside fails (a folder is never renamed over a non-empty one).
+void bloquer_mise_de_cote(const std::filesystem::path& dossier);
 
 // Path of the program's executable and of the fakes' folder (Linux: tests/faux; Windows: the fakes built
 // from tests/faux/windows), set by the build.

@@ -344,6 +344,24 @@ TEST(VersLinux, Thunderbird) {
   }
 }
 
+// An earlier profile that cannot be set aside is neither restored into nor touched: the line says so.
+TEST(VersLinux, ProfilQuiNePeutEtreMisDeCote) {
+  Banc b;
+  b.m.fichier("courriel/thunderbird/profiles.ini", profiles_ini_windows);
+  b.m.fichier("courriel/thunderbird/Profiles/abcd.default-release/prefs.js", "tb");
+  b.m.element("courriel.thunderbird", "Thunderbird", {"courriel/thunderbird"});
+  ecrire_fichier(b.h(".thunderbird/profiles.ini"), "le sien");
+  kvt_test::bloquer_mise_de_cote(b.h(".thunderbird"));
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  const ElementFait* f = ligne(*r, "Thunderbird");
+  ASSERT_TRUE(f);
+  EXPECT_TRUE(f->echec);
+  EXPECT_EQ(f->detail, "non restauré : l'ancien profil ~/.thunderbird n'a pas pu être mis de côté");
+  EXPECT_EQ(lire_fichier(b.h(".thunderbird/profiles.ini")), "le sien");
+  EXPECT_FALSE(fs::exists(b.h(".thunderbird/Profiles")));
+}
+
 TEST(VersLinux, OutlookEtReadpst) {
   const std::string suivi_converti =
       "Courriels Outlook : dans Thunderbird, module ImportExportTools NG > Importer un dossier mbox, depuis "
