@@ -108,13 +108,28 @@ std::string joindre_noms(const std::vector<std::string>& noms, std::size_t max) 
   return r;
 }
 
+// Appends the key as nmcli's file of secrets reads it back: there a backslash escapes the next
+// character, and blanks at either end are dropped unless escaped; each backslash and blank is escaped.
+void ajouter_cle_echappee(std::string& texte, const std::string& cle) {
+  for (char c : cle) {
+    if (c == '\\' || c == ' ' || c == '\t' || c == '\v' || c == '\f') texte += '\\';
+    texte += c;
+  }
+}
+
 // Activates the new connection with its key read from a private file. An error text on failure.
 std::optional<std::string> donner_cle(const std::string& nom, const std::string& cle) {
   if (cle.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos)
     return std::string("clé invalide (saut de ligne)");
   FichierCle fichier;
   fichier.chemin = dossier_temporaire() / ("kvt_wifi_" + hex_aleatoire(4));
-  TexteSecret contenu("802-11-wireless-security.psk:" + cle + "\n");
+  // Reserved whole first: no copy of the key is left in memory given back.
+  const std::string_view entete = "802-11-wireless-security.psk:";
+  TexteSecret contenu;
+  contenu.texte.reserve(entete.size() + 2 * cle.size() + 1);
+  contenu.texte = entete;
+  ajouter_cle_echappee(contenu.texte, cle);
+  contenu.texte += '\n';
   if (auto ecrit = creer_fichier_exclusif(fichier.chemin, contenu.texte); !ecrit) {
     fichier.chemin.clear();
     return ecrit.texte_erreur();

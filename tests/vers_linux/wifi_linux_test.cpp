@@ -101,6 +101,11 @@ TEST(WifiLinux, UnProfilParCasDeSecurite) {
        {ajout + "Vieux|ssid|Vieux|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
         activation + "Vieux|passwd-file|<fichier>"},
        {"Vieux|600|802-11-wireless-security.psk:0123456789"}, "1 réseau(x) : Vieux", {}},
+      // nmcli reads a backslash as an escape and drops blanks at either end: both are escaped.
+      {"clé avec barres obliques inverses et espaces", "Wi-Fi-Echap.xml", profil("Echap", "WPA2PSK", "a\\b c\\ d"),
+       {ajout + "Echap|ssid|Echap|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
+        activation + "Echap|passwd-file|<fichier>"},
+       {"Echap|600|802-11-wireless-security.psk:a\\\\b\\ c\\\\\\ d"}, "1 réseau(x) : Echap", {}},
       {"connexion manuelle", "Wi-Fi-M.xml", profil("Voisin", "open", "", "Manual"),
        {ajout + "Voisin|ssid|Voisin|connection.autoconnect|no"}, {}, "1 réseau(x) : Voisin", {}},
       {"connexion AUTO", "Wi-Fi-A.xml", profil("Atelier", "open", "", "AUTO"),
