@@ -1,11 +1,14 @@
 #include "vers_linux/imprimantes_linux.h"
 
+#include <set>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/json.h"
+#include "commun/texte.h"
 #include "plateforme/lecture.h"
 #include "plateforme/processus.h"
 #include "socle/utf8.h"
@@ -24,6 +27,18 @@ std::size_t longueur_caractere(unsigned char o) {
   if (o >= 0xE0 && o < 0xF0) return 3;
   if (o >= 0xC2 && o < 0xE0) return 2;
   return 1;
+}
+
+// The queue name, or, when an earlier printer of this run took it (CUPS compares names without case),
+// the same followed by "_2", "_3"... within the length of a queue name: one queue never takes two printers.
+std::string file_libre(const std::string& file, std::set<std::string>& prises) {
+  if (file.empty()) return file;
+  std::string libre = file;
+  for (unsigned n = 2; !prises.insert(minuscules(libre)).second; ++n) {
+    const std::string suffixe = fmt::format("_{}", n);
+    libre = file.substr(0, std::min(file.size(), longueur_file - suffixe.size())) + suffixe;
+  }
+  return libre;
 }
 
 }  // namespace
@@ -48,6 +63,7 @@ std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Pr
   const auto imprimantes = lire_imprimantes_sauvees(dossier);
   const bool lpadmin = chercher_dans_path("lpadmin");
   std::vector<std::string> ajoutees;
+  std::set<std::string> files_prises;
 
   for (const auto& imp : imprimantes) {
     // A cancel stops between two printers; the caller ends the restore.
@@ -65,7 +81,7 @@ std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Pr
       continue;
     }
     // Every value from the migration folder follows its own option letter, so none can act as an option.
-    const auto file = nom_file_impression(imp.nom);
+    const auto file = file_libre(nom_file_impression(imp.nom), files_prises);
     auto r = executer_avec_delai({"lpadmin", "-p", file, "-E", "-v", fmt::format("ipp://{}/ipp/print", imp.ip), "-m",
                                   "everywhere", "-D", imp.nom},
                                  delai_lpadmin);

@@ -61,6 +61,21 @@ TEST(ImprimantesLinux, FilesAjouteesAvecLpadmin) {
   EXPECT_EQ(banc.progression.detail.lire(), "Refusée");
 }
 
+// Printers whose names give one queue name (CUPS compares them without case) each get a queue of their
+// own: the later ones take a number, within the length of a queue name.
+TEST(ImprimantesLinux, NomsDeFileDejaPris) {
+  const std::string longue(70, 'L');
+  BancImprimantesLinux banc(R"j([{"nom":"Bureau (1)","ip":"10.0.0.1"},{"nom":"Bureau _1","ip":"10.0.0.2"},)j"
+                            R"j({"nom":"BUREAU__1","ip":"10.0.0.3"},{"nom":")j" + longue + R"j(","ip":"10.0.0.4"},)j"
+                            R"j({"nom":")j" + longue + R"j(x","ip":"10.0.0.5"}])j");
+  EXPECT_EQ(banc.restaurer(), "5 ajoutée(s) sur 5 : Bureau (1), Bureau _1, BUREAU__1, " + longue + ", " + longue + "x");
+  std::vector<std::string> files;
+  for (const auto& a : banc.faux.appels()) files.push_back(a.substr(0, a.find("|-E|")));
+  EXPECT_EQ(files, (std::vector<std::string>{"lpadmin|-p|Bureau__1", "lpadmin|-p|Bureau__1_2", "lpadmin|-p|BUREAU__1_3",
+                                             "lpadmin|-p|" + std::string(60, 'L'),
+                                             "lpadmin|-p|" + std::string(58, 'L') + "_2"}));
+}
+
 TEST(ImprimantesLinux, SansLpadmin) {
   BancImprimantesLinux banc(quatre_imprimantes);
   DossierTemporaire vide;
