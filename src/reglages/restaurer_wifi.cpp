@@ -11,6 +11,8 @@
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/machine.h"
+#include "plateforme/arret_programme.h"
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/systeme.h"
@@ -29,14 +31,16 @@ constexpr std::size_t longueur_max_refus = 120;
 struct DossierWifiTemporaire {
   fs::path chemin;
   bool cree = false;
+  // The profiles hold their keys in clear: zero-filled before they go, by the guard too if the program is
+  // ended meanwhile.
+  InscriptionSecret inscription;
   DossierWifiTemporaire() : chemin(dossier_temporaire() / fmt::format("kvt_wifi_{}", hex_aleatoire(4))) {
     std::error_code e;
     cree = fs::create_directory(chemin, e) && !e;
+    if (cree) inscription = inscrire_dossier_secret(chemin);
   }
   ~DossierWifiTemporaire() {
-    if (!cree) return;
-    std::error_code e;
-    fs::remove_all(chemin, e);
+    if (cree) effacer_dossier_secret(chemin);
   }
   DossierWifiTemporaire(const DossierWifiTemporaire&) = delete;
   DossierWifiTemporaire& operator=(const DossierWifiTemporaire&) = delete;
@@ -127,15 +131,13 @@ std::string restaurer_wifi(const fs::path& dossier_wifi, const std::optional<std
     const bool ecrit = ecrire_profil_temporaire(*cible, contenu);
     effacer(contenu);
     if (!ecrit) {
-      std::error_code e;
-      fs::remove(*cible, e);
+      (void)effacer_fichier_secret(*cible);
       continue;
     }
 
     const ResultatCommande r = executer_avec_delai(
         {"netsh", "wlan", "add", "profile", fmt::format("filename={}", texte_chemin(*cible)), "user=all"}, delai_netsh);
-    std::error_code e;
-    fs::remove(*cible, e);
+    (void)effacer_fichier_secret(*cible);
 
     if (r.code != 0) {
       const std::string sorties = r.sortie + r.erreur;

@@ -10,6 +10,7 @@
 #include "commun/commandes.h"
 #include "commun/machine.h"
 #include "commun/texte.h"
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/fichier_exclusif.h"
@@ -47,10 +48,9 @@ struct FichierCle {
   FichierCle() = default;
   FichierCle(const FichierCle&) = delete;
   FichierCle& operator=(const FichierCle&) = delete;
+  // Zero-filled before it goes: it holds the key in clear.
   ~FichierCle() {
-    if (chemin.empty()) return;
-    std::error_code e;
-    fs::remove(chemin, e);
+    if (!chemin.empty()) (void)effacer_fichier_secret(chemin);
   }
 };
 

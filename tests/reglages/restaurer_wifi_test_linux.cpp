@@ -25,3 +25,15 @@ TEST(RestaurerWifi, UnNomQuiSortiraitDuDossierTemporaireEstRefuse) {
   EXPECT_TRUE(b.temp_vide());
   EXPECT_FALSE(fs::exists(b.temp.chemin.parent_path() / "evil.xml"));
 }
+
+// The opened profiles, keys in clear, are overwritten with zeros before they go: their bytes are not left
+// on the disk.
+TEST(RestaurerWifi, ProfilsOuvertsEffacesParDesZeros) {
+  Banc b;
+  b.scelle("Wi-Fi-Maison.xml.chiffre", Banc::profil("Maison"));
+  std::filesystem::create_directories(b.sorties / "ajouts_liens");
+  EXPECT_EQ(restaurer_wifi(b.wifi.chemin, code, b.progression), "1 réseau(x) ajouté(s) : Fi-Maison");
+  EXPECT_EQ(kvt_test::lire_fichier(b.sorties / "ajouts_liens" / "Wi-Fi-Maison.xml"),
+            std::string(Banc::profil("Maison").size(), '\0'));
+  EXPECT_TRUE(b.temp_vide());
+}

@@ -72,6 +72,17 @@ struct BancWifiLinux {
 const std::string ajout = "nmcli|connection|add|type|wifi|con-name|";
 const std::string activation = "nmcli|-w|60|connection|up|id|";
 
+// The key file given to nmcli is overwritten with zeros before it goes: its bytes are not left on the disk.
+TEST(WifiLinux, FichierDeCleEffaceParDesZeros) {
+  BancWifiLinux banc;
+  ecrire_fichier(banc.wifi / "Wi-Fi-Maison.xml", profil("Maison", "WPA2PSK", "cle-maison-1"));
+  ecrire_fichier(banc.sorties / "nmcli.lier", "");
+  EXPECT_EQ(banc.restaurer(), "1 réseau(x) : Maison");
+  const std::string reste = lire_fichier(banc.sorties / "nmcli.cle_liee");
+  EXPECT_EQ(reste, std::string(std::string("802-11-wireless-security.psk:cle-maison-1\n").size(), '\0'));
+  EXPECT_TRUE(banc.temp_vide());
+}
+
 TEST(WifiLinux, UnProfilParCasDeSecurite) {
   struct Cas {
     const char* nom;
