@@ -118,14 +118,7 @@ ResultatEnvoi DestinationDossier::envoyer_fichier(std::string_view rel, SourceOc
   // A small file is read, hashed and written here, through one buffer; a large one through the chain.
   ChaineCopie* chaine = taille >= seuil_copie_en_chaine ? &this->chaine() : nullptr;
   if (chaine) chaine->commencer(hacheur);
-  // Every way out waits for the thread to be done with the hasher and the buffers (declared after
-  // them, so destroyed first).
-  struct Vidange {
-    ChaineCopie* chaine;
-    ~Vidange() {
-      if (chaine) chaine->terminer();
-    }
-  } vidange{chaine};
+  const FichierEnChaine en_chaine_jusqu_au_bout{chaine};
 
   if (progression.annuler.load()) return envoi_annule();
 

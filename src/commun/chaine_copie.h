@@ -88,3 +88,15 @@ class ChaineCopie {
   std::thread fil_;
   std::thread fil_relecture_;
 };
+
+// A file going through a chain (none for a file that does not): every way out waits until the chain is
+// done with its hasher and buffers. Declared after them, so destroyed first.
+struct FichierEnChaine {
+  ChaineCopie* chaine = nullptr;
+  explicit FichierEnChaine(ChaineCopie* c) : chaine(c) {}
+  FichierEnChaine(const FichierEnChaine&) = delete;
+  FichierEnChaine& operator=(const FichierEnChaine&) = delete;
+  ~FichierEnChaine() {
+    if (chaine) chaine->terminer();
+  }
+};

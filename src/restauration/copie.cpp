@@ -311,12 +311,7 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
     chaine = place_chaine->get();
     chaine->commencer(hacheur);
   }
-  struct Vidange {
-    ChaineCopie* chaine;
-    ~Vidange() {
-      if (chaine) chaine->terminer();
-    }
-  } vidange{chaine};
+  const FichierEnChaine en_chaine_jusqu_au_bout{chaine};
   std::uint64_t lus_total = 0;
   auto echec_ecriture = [&](const ErreurSysteme& erreur) {
     return laisse(rapport, fmt::format("{} : {}", texte_cible(), erreur.texte));
@@ -677,13 +672,16 @@ std::uint64_t retirer_partiels(ContexteCopie& contexte, const fs::path& dossier)
   return retires;
 }
 
-std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
+bool dossier_non_vide(const fs::path& chemin) {
   std::error_code e;
-  {
-    // The listing lets go of the folder before the rename: Windows does not rename a folder held open.
-    fs::directory_iterator it(chemin, e);
-    if (e || it == fs::directory_iterator()) return std::nullopt;
-  }
+  fs::directory_iterator it(chemin, e);
+  return !e && it != fs::directory_iterator();
+}
+
+std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
+  // The listing lets go of the folder before the rename: Windows does not rename a folder held open.
+  if (!dossier_non_vide(chemin)) return std::nullopt;
+  std::error_code e;
   fs::path source = chemin;
   if (!source.has_filename()) source = source.parent_path();
   const auto maintenant = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -692,12 +690,6 @@ std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
   fs::rename(source, cote, e);
   if (e) return std::nullopt;
   return cote;
-}
-
-bool dossier_non_vide(const fs::path& chemin) {
-  std::error_code e;
-  fs::directory_iterator it(chemin, e);
-  return !e && it != fs::directory_iterator();
 }
 
 ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieElement& bilan) {
