@@ -8,6 +8,7 @@
 #include "commun/texte.h"
 #include "plateforme/dossiers_connus.h"
 #include "plateforme/environnement.h"
+#include "plateforme/fichiers.h"
 #include "plateforme/plateforme.h"
 #include "plateforme/suppression.h"
 #include "socle/utf8.h"
@@ -54,13 +55,19 @@ bool strictement_sous(const std::string& interieur, const std::string& dossier) 
   return suivant == '/' || suivant == '\\';
 }
 
+// The path without its trailing separators and "." components: "lien/" and "lien/." name the folder that the
+// link leads to, never the link itself.
+fs::path sans_fin_vide(fs::path chemin) {
+  fs::path court = chemin;
+  while (court.has_relative_path() && (court.filename().empty() || court.filename() == "."))
+    court = court.parent_path();
+  return court.empty() ? chemin : court;
+}
+
 }  // namespace
 
 std::string chemin_final(const fs::path& chemin) {
-  std::error_code e;
-  fs::path final = fs::canonical(chemin, e);
-  if (e) return minuscules(texte_natif_chemin(chemin));
-  return minuscules(texte_natif_chemin(final));
+  return minuscules(texte_natif_chemin(chemin_final_systeme(chemin).value_or(chemin)));
 }
 
 GardeNettoyage construire_garde(const std::vector<fs::path>& dossiers) {
@@ -117,7 +124,7 @@ const GardeNettoyage& dossiers_systeme() {
 bool dossier_nettoyable(const fs::path& chemin, const GardeNettoyage& garde) {
   auto suivi = infos_chemin(chemin, true);
   if (!suivi || suivi->type != TypeEntree::Dossier) return false;
-  auto propre = infos_chemin(chemin, false);
+  auto propre = infos_chemin(sans_fin_vide(chemin), false);
   if (!propre || propre->type != TypeEntree::Dossier) return false;
   if (racine_de_volume(chemin)) return false;
   std::string final = chemin_final(chemin);

@@ -44,3 +44,8 @@ struct IdentiteFichier {
 
 // The identity of the file a path leads to (a link is followed); absent when it cannot be read.
 std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin);
+
+// The path the system gives for the file or folder a path leads to, every link, junction, mount point and
+// short name on the way resolved (on Windows behind "\\?\" with its drive letter); absent when the path
+// cannot be opened or its final path cannot be had.
+std::optional<std::filesystem::path> chemin_final_systeme(const std::filesystem::path& chemin);

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -26,6 +28,13 @@ std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& che
   struct stat st {};
   if (::stat(chemin.c_str(), &st) != 0) return std::nullopt;
   return IdentiteFichier{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<std::filesystem::path> chemin_final_systeme(const std::filesystem::path& chemin) {
+  if (chemin.native().find('\0') != std::string::npos) return std::nullopt;
+  std::unique_ptr<char, decltype(&std::free)> final(::realpath(chemin.c_str(), nullptr), &std::free);
+  if (!final) return std::nullopt;
+  return std::filesystem::path(final.get());
 }
 
 namespace {

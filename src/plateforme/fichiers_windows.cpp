@@ -93,4 +93,60 @@ std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& che
                          (static_cast<std::uint64_t>(infos->nFileIndexHigh) << 32) | infos->nFileIndexLow};
 }
 
+namespace {
+
+// GetFinalPathNameByHandleW into a buffer grown until the path fits; absent with the call's error.
+std::optional<std::wstring> chemin_final_poignee(HANDLE h, DWORD drapeaux, DWORD& erreur) {
+  std::wstring tampon(512, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(h, tampon.data(), static_cast<DWORD>(tampon.size()), drapeaux);
+    if (n == 0) {
+      erreur = GetLastError();
+      return std::nullopt;
+    }
+    if (n < tampon.size()) {
+      tampon.resize(n);
+      return tampon;
+    }
+    tampon.resize(n);  // the size asked for, its terminating NUL included
+  }
+}
+
+// A volume's device form ("\Device\HarddiskVolume3\...") with the drive letter whose device begins it.
+std::optional<std::wstring> avec_lettre_de_lecteur(const std::wstring& forme_nt) {
+  const DWORD lecteurs = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if ((lecteurs & (1u << i)) == 0) continue;
+    const wchar_t lecteur[3] = {static_cast<wchar_t>(L'A' + i), L':', L'\0'};
+    wchar_t peripherique[260];
+    if (QueryDosDeviceW(lecteur, peripherique, 260) == 0) continue;
+    const std::wstring nom(peripherique);  // the first of the names, without its terminating NULs
+    if (nom.empty() || forme_nt.rfind(nom, 0) != 0) continue;
+    // The whole device name, not the start of a longer one (HarddiskVolume1 in HarddiskVolume12).
+    if (forme_nt.size() > nom.size() && forme_nt[nom.size()] != L'\\') continue;
+    return L"\\\\?\\" + std::wstring(lecteur) + forme_nt.substr(nom.size());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> chemin_final_systeme(const std::filesystem::path& chemin) {
+  if (chemin.native().find(L'\0') != std::wstring::npos) return std::nullopt;
+  // No access asked: a folder opens (backup semantics) and the links on the way are followed.
+  Poignee h(CreateFileW(chemin_systeme(chemin).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valide()) return std::nullopt;
+  DWORD erreur = 0;
+  if (auto final = chemin_final_poignee(h.get(), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS, erreur))
+    return std::filesystem::path(*final);
+  // A volume without a drive-letter name: its device form, mapped back to a letter.
+  if (erreur != ERROR_INVALID_FUNCTION) return std::nullopt;
+  auto forme_nt = chemin_final_poignee(h.get(), FILE_NAME_NORMALIZED | VOLUME_NAME_NT, erreur);
+  if (!forme_nt) return std::nullopt;
+  auto final = avec_lettre_de_lecteur(*forme_nt);
+  if (!final) return std::nullopt;
+  return std::filesystem::path(*final);
+}
+
 #endif

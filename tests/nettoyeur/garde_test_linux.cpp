@@ -45,6 +45,9 @@ TEST(Garde, TableDesDossiers) {
       {d / "racine/Lien/Temp", true},            // through a link, resolves to an unprotected folder
       {d / "racine/Lien/.", false},              // through a link, resolves to a protected folder
       {d / "jonction", false},                   // a link to an ordinary folder
+      {d / "jonction/", false},                  // the same link, written with a separator at its end
+      {d / "jonction/.", false},
+      {d / "profil/AppData/Local/Temp/", true},
       {d / "manquant", false},
       {d / "fichier.txt", false},
       {d / "Documents", false},                  // known folder
