@@ -133,6 +133,9 @@ struct Capture {
 
   // The folders of the element being sent.
   std::vector<fs::path> dossiers{};
+  // For each of them, whether it is a source folder itself: opened as named (a link followed), as the walk
+  // opened it; the folders found below it are never links.
+  std::vector<bool> dossiers_sources{};
   // The folder of the file in hand, open for the files after it (one per thread that sends).
   struct SourceOuverte {
     std::uint32_t numero = FichierAEnvoyer::hors_dossier;
@@ -207,7 +210,7 @@ struct Capture {
     if (f.dossier != ouverte.numero) {
       ouverte.numero = FichierAEnvoyer::hors_dossier;
       ouverte.dossier = DossierOuvert();
-      auto ouverture = DossierOuvert::ouvrir(dossiers[f.dossier], true);
+      auto ouverture = DossierOuvert::ouvrir(dossiers[f.dossier], !dossiers_sources[f.dossier]);
       if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return *erreur;
       ouverte.numero = f.dossier;
       ouverte.dossier = std::move(std::get<DossierOuvert>(ouverture));
@@ -384,6 +387,7 @@ struct Capture {
     }
 
     dossiers.clear();
+    dossiers_sources.clear();
     source_ouverte = SourceOuverte();
     for (const auto& s : e.sources) {
       if (auto a = attributs_fichier(s.chemin); a && a->fichier) {
@@ -395,6 +399,7 @@ struct Capture {
                          [&](const DossierParcouru& d, std::vector<FichierParcouru>& fichiers) {
                            const auto numero = static_cast<std::uint32_t>(dossiers.size());
                            dossiers.push_back(d.chemin);
+                           dossiers_sources.push_back(d.rel.empty());
                            for (auto& f : fichiers) {
                              if (f.en_ligne) {
                                manifeste.nb_en_ligne += 1;

@@ -240,3 +240,20 @@ TEST(Capture, ExportDeMotsDePasseParUnLienSeulementScelle) {
       {"par un lien vers le fichier", "export.csv", false, liens},
   });
 }
+
+// A source folder that is itself a link (a known folder moved to another disk and linked back): the walk
+// lists its files through the link, and the capture copies them.
+TEST(Capture, SourceQuiEstUnLienVersSonDossier) {
+  EnvCapture env;
+  ecrire_fichier(env.profil / "ailleurs/Documents/lettre.txt", "cher client");
+  ecrire_fichier(env.profil / "ailleurs/Documents/sous/photo.jpg", std::string(100, 'p'));
+  fs::create_directory_symlink(env.profil / "ailleurs/Documents", env.profil / "Documents");
+  auto bilan = env.capturer({element("fichiers.Documents", {{env.profil / "Documents", "fichiers/Documents"}})},
+                            options_essai("ABCD-EFGH"));
+  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+  EXPECT_EQ(lire_fichier(env.migration / "fichiers/Documents/lettre.txt"), "cher client");
+  EXPECT_EQ(lire_fichier(env.migration / "fichiers/Documents/sous/photo.jpg"), std::string(100, 'p'));
+  ASSERT_EQ(bilan->manifeste.elements.size(), 1u);
+  EXPECT_EQ(bilan->manifeste.elements[0].fichiers, 2u);
+  EXPECT_TRUE(bilan->manifeste.erreurs.empty()) << bilan->manifeste.erreurs[0];
+}
