@@ -1,9 +1,11 @@
 #include "restauration/fichier_reg.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "commun/remplacer_sans_casse.h"
 #include "commun/texte.h"
+#include "elements/autres_dossiers.h"
 #include "socle/utf8.h"
 
 namespace {
@@ -90,6 +92,20 @@ bool cle_utilisateur_courant(std::string_view cle) {
 std::optional<std::string> cle_hors_utilisateur(std::string_view texte) {
   for (auto& cle : cles_fichier_reg(texte))
     if (!cle_utilisateur_courant(cle)) return cle;
+  return std::nullopt;
+}
+
+std::optional<std::string> cle_hors_application(std::string_view texte, std::string_view cle, std::string_view nom) {
+  const std::string attendue = "HKCU\\Software\\" + std::string(nom);
+  const auto ignores = dossiers_appdata_ignores();
+  if (nom.empty() || !egal_sans_casse_ascii(cle, attendue) || std::ranges::find(ignores, minuscules(nom)) != ignores.end())
+    return std::string(cle);
+  const std::string racine = "HKEY_CURRENT_USER\\Software\\" + std::string(nom);
+  for (auto& entete : cles_fichier_reg(texte))
+    if (!(egal_sans_casse_ascii(entete, racine) ||
+          (entete.size() > racine.size() && entete[racine.size()] == '\\' &&
+           egal_sans_casse_ascii(std::string_view(entete).substr(0, racine.size()), racine))))
+      return entete;
   return std::nullopt;
 }
 

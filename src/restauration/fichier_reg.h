@@ -21,6 +21,11 @@ bool cle_utilisateur_courant(std::string_view cle);
 // The first key of the text that does not lie under HKEY_CURRENT_USER; none when all do.
 std::optional<std::string> cle_hors_utilisateur(std::string_view texte);
 
+// What a registry file of the application folder `nom` may not write: the pair's key `cle` itself when it
+// is not the one the capture exports for that folder ("HKCU\Software\" and the name, a folder the capture
+// never gives a key excluded), else the first header that does not lie under it; nothing when all do.
+std::optional<std::string> cle_hors_application(std::string_view texte, std::string_view cle, std::string_view nom);
+
 // Every occurrence of the old profile path with each '\' doubled becomes the new one written the same
 // way, then every occurrence as written; letter case ignored. An empty old path changes nothing.
 std::string deplacer_profil_reg(std::string_view texte, std::string_view ancien, std::string_view nouveau);

@@ -103,7 +103,7 @@ struct Restauration {
   // it went, if it was moved; nothing when it holds files and could not be moved (the element's line
   // says so, and nothing is restored into it).
   std::optional<std::optional<fs::path>> mettre_de_cote_pour(const fs::path& cible, const std::string& titre);
-  void registre(const std::string& cle, const std::string& relatif);
+  void registre(const std::string& cle, const std::string& relatif, std::string_view nom);
   void mots_de_passe();
 };
 
@@ -327,14 +327,14 @@ bool Restauration::application(const ManElement& e) {
     if (!profil_courant)
       a_faire(fmt::format("Registre {} : à importer depuis la session de l'utilisateur ({}).", texte_affichable(cle), relatif));
     else
-      registre(cle, relatif);
+      registre(cle, relatif, nom);
   }
   return true;
 }
 
 // Imports one registry file into the running user's registry, only when it is the file the capture wrote
-// and it touches nothing outside HKEY_CURRENT_USER.
-void Restauration::registre(const std::string& cle, const std::string& relatif) {
+// and it touches nothing outside HKEY_CURRENT_USER nor outside the application's own key.
+void Restauration::registre(const std::string& cle, const std::string& relatif, std::string_view nom) {
   const std::string cle_affichee = texte_affichable(cle);
   auto chemin = joindre_chemin_relatif(dossier, relatif);
   if (!chemin) {
@@ -359,6 +359,11 @@ void Restauration::registre(const std::string& cle, const std::string& relatif) 
     texte = deplacer_profil_reg(texte, manifeste.profil, texte_chemin(profil));
   if (auto hors = cle_hors_utilisateur(texte)) {
     a_faire(fmt::format("Registre {} : non importé, le fichier {} touche la clé {} hors de HKEY_CURRENT_USER.",
+                        cle_affichee, relatif, texte_affichable(*hors)));
+    return;
+  }
+  if (auto hors = cle_hors_application(texte, cle, nom)) {
+    a_faire(fmt::format("Registre {} : non importé, le fichier {} touche la clé {} hors de celle du logiciel.",
                         cle_affichee, relatif, texte_affichable(*hors)));
     return;
   }
@@ -441,18 +446,27 @@ std::optional<fs::path> place_propre_windows(const ManElement& element, std::str
   return std::nullopt;
 }
 
-bool lieu_systeme_windows(const fs::path& place, const fs::path& profil) {
+bool lieu_systeme_windows(const fs::path& place_donnee, const fs::path& profil) {
+  // Windows reads a run of separators as one.
+  std::string simple;
+  for (char c : texte_chemin(place_donnee)) {
+    const bool barre = c == '\\' || c == '/';
+    if (barre && simple.size() > 1 && (simple.back() == '\\' || simple.back() == '/')) continue;
+    simple += c;
+  }
+  const fs::path place = chemin_utf8(simple);
   std::vector<fs::path> lieux;
   for (const char* variable :
        {"SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "ProgramData", "ALLUSERSPROFILE"})
     if (auto valeur = variable_environnement(variable); valeur && !valeur->empty()) lieux.push_back(chemin_utf8(*valeur));
+  if (!profil.empty()) lieux.push_back(profil / "AppData");
+  // A folder that holds one of them is no better: what it holds would go in there.
+  for (const auto& lieu : lieux)
+    if (sous_chemin(place, lieu) || sous_chemin(lieu, place)) return true;
   const std::string texte = texte_chemin(place);
   if (origine_sur_lecteur(texte))
     for (const char* nom : {"Windows", "Program Files", "Program Files (x86)", "ProgramData"})
-      lieux.push_back(chemin_utf8(fmt::format("{}{}", std::string_view(texte).substr(0, 3), nom)));
-  if (!profil.empty()) lieux.push_back(profil / "AppData");
-  for (const auto& lieu : lieux)
-    if (sous_chemin(place, lieu)) return true;
+      if (sous_chemin(place, chemin_utf8(fmt::format("{}{}", std::string_view(texte).substr(0, 3), nom)))) return true;
   // The AppData folder of any profile beside this one: what lies two levels under the profiles' folder.
   const std::string texte_profil = normaliser_chemin_slash(profil);
   const std::string texte_place = normaliser_chemin_slash(place);
@@ -467,7 +481,8 @@ bool lieu_systeme_windows(const fs::path& place, const fs::path& profil) {
       if (fin > debut) morceaux.push_back(std::string_view(reste).substr(debut, fin - debut));
       debut = fin + 1;
     }
-    if (morceaux.size() >= 2 && morceaux[1] == "appdata") return true;
+    // A profile's own folder holds its AppData.
+    if (morceaux.size() == 1 || (morceaux.size() >= 2 && morceaux[1] == "appdata")) return true;
   }
   return false;
 }

@@ -46,7 +46,8 @@ std::optional<std::filesystem::path> place_propre_windows(const ManElement& elem
                                                           const std::filesystem::path& profil);
 // True for a place where Windows or programs look for what to run: the Windows folder, Program Files (both),
 // ProgramData (those of this system, and those names at the root of the place's own drive), and the
-// AppData folder of the profile `profil` or of any profile beside it.
+// AppData folder of the profile `profil` or of any profile beside it; and a folder that holds one of those
+// of this system or a profile's AppData (a drive root, a profile folder, the profiles' folder).
 bool lieu_systeme_windows(const std::filesystem::path& place, const std::filesystem::path& profil);
 
 // The largest wallpaper picture a restore copies.

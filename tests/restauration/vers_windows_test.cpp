@@ -697,10 +697,10 @@ TEST(VersWindows, AnnulerPendantUnReglageArreteLaRestauration) {
        "reg|add|", "Documents/apres.txt"},
       {"registre", "reg",
        [](Banc& b) {
-         b.fichier("registre/a.reg", "[HKEY_CURRENT_USER\\Software\\A]\r\n");
-         b.fichier("registre/b.reg", "[HKEY_CURRENT_USER\\Software\\B]\r\n");
-         b.element("appdata.R.Jeu").registre = {{"HKCU\\Software\\A", "registre/a.reg"},
-                                                {"HKCU\\Software\\B", "registre/b.reg"}};
+         b.fichier("registre/a.reg", "[HKEY_CURRENT_USER\\Software\\Jeu]\r\n");
+         b.fichier("registre/b.reg", "[HKEY_CURRENT_USER\\Software\\Jeu\\B]\r\n");
+         b.element("appdata.R.Jeu").registre = {{"HKCU\\Software\\Jeu", "registre/a.reg"},
+                                                {"HKCU\\Software\\Jeu", "registre/b.reg"}};
        },
        "reg|import|", "AppData/Roaming/Apres/a.txt"},
   };
@@ -817,5 +817,58 @@ TEST(VersWindows, NomsAccentuesEmojiEtCheminsLongs) {
     EXPECT_EQ(lire_fichier(f), "contenu de " + rel) << rel;
     ASSERT_TRUE(attributs_fichier(f)) << rel;
     EXPECT_NEAR(attributs_fichier(f)->mtime, date_capture, 1e-3) << rel;
+  }
+}
+
+// A folder put back at a place that holds a start-up place (the profile itself, for a folder that was the
+// old profile) does not carry what it holds into that start-up place.
+TEST(VersWindows, AutreDossierQuiContientUnLieuSysteme) {
+  Banc banc;
+  banc.manifeste.profil = "C:\\Users\\Ancien";
+  banc.fichier("autres/Ancien/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/x.bat", "evil.exe");
+  banc.fichier("autres/Ancien/Projets/a.txt", "a");
+  banc.element("autre.profil", {"autres/Ancien"}).origine = "C:\\Users\\Ancien";
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_EQ(arbre(banc.profil / "AppData"), std::vector<std::string>{});
+  EXPECT_TRUE(lieu_systeme_windows(chemin_utf8("C:\\Users\\Bob"), chemin_utf8("C:\\Users\\Bob")));
+  EXPECT_TRUE(lieu_systeme_windows(chemin_utf8("C:\\Users\\Autre"), chemin_utf8("C:\\Users\\Bob")));
+  EXPECT_TRUE(lieu_systeme_windows(chemin_utf8("C:\\"), chemin_utf8("C:\\Users\\Bob")));
+  EXPECT_FALSE(lieu_systeme_windows(chemin_utf8("C:\\Users\\Bob\\Projets"), chemin_utf8("C:\\Users\\Bob")));
+  EXPECT_FALSE(lieu_systeme_windows(chemin_utf8("D:\\"), chemin_utf8("C:\\Users\\Bob")));
+}
+
+// Windows reads a run of separators as one: a place written with two is the same place.
+TEST(VersWindows, LieuSystemeAvecSeparateursDoubles) {
+  for (const char* place : {"C:\\\\Windows\\System32", "C:\\Program Files\\\\Jeu", "C://ProgramData//Microsoft",
+                            "C:\\Users\\Bob\\\\AppData\\Roaming"})
+    EXPECT_TRUE(lieu_systeme_windows(chemin_utf8(place), chemin_utf8("C:\\Users\\Bob"))) << place;
+  EXPECT_FALSE(lieu_systeme_windows(chemin_utf8("D:\\\\Photos"), chemin_utf8("C:\\Users\\Bob")));
+}
+
+// A registry file is imported only when it writes the key that its element names, the key of the
+// application's folder: not a start-up entry of Windows beside it, nor a key named by a crafted manifest.
+TEST(VersWindows, RegistreHorsDeLaCleDeLElement) {
+  struct Cas {
+    std::string cle;
+    std::string entete;
+    bool importe;
+  };
+  const std::vector<Cas> cas = {
+      {"HKCU\\Software\\Jeu", "HKEY_CURRENT_USER\\Software\\Jeu\\Options", true},
+      {"HKCU\\Software\\Jeu", "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", false},
+      {"HKCU\\Software\\Jeu", "HKEY_CURRENT_USER\\Software\\Jeux", false},
+      {"HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+       "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", false},
+  };
+  for (const auto& c : cas) {
+    Banc banc;
+    banc.fichier("registre/jeu.reg", utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Jeu]"
+                                           "\r\n\r\n[" + c.entete + "]\r\n\"Jeu\"=\"C:\\\\Users\\\\Public\\\\x.exe\"\r\n"));
+    banc.element("appdata.R.Jeu").registre = {{c.cle, "registre/jeu.reg"}};
+    auto bilan = banc.restaurer(true);
+    ASSERT_TRUE(bilan);
+    EXPECT_EQ(banc.appels("reg").size(), c.importe ? 1u : 0u) << c.cle << " " << c.entete;
+    EXPECT_EQ(une_ligne_contient(bilan->a_faire, "non importé"), !c.importe) << c.cle << " " << c.entete;
   }
 }
