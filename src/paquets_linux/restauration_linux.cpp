@@ -17,9 +17,12 @@ struct Gestionnaire {
   std::string_view source;
 };
 
-// Names reach the shell only as positional arguments, after "--", never inside the line.
+// Names reach the shell only as positional arguments, after "--", never inside the line. apt takes a name
+// that no package has and that holds '.' or '+' for a regular expression over every package name, unless
+// it is told to read patterns only where they are written as such.
 constexpr Gestionnaire gestionnaires[] = {
-    {"debian", "apt-get update -q", "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-remove", "apt"},
+    {"debian", "apt-get update -q",
+     "DEBIAN_FRONTEND=noninteractive apt-get install -o APT::Cmd::Pattern-Only=true -y -q --no-remove", "apt"},
     {"fedora", "true", "dnf install -y -q", "dnf"},
     {"arch", "pacman -Sy --noconfirm", "pacman -S --needed --noconfirm", "pacman"},
     {"suse", "zypper --non-interactive refresh", "zypper --non-interactive install", "zypper"},

@@ -88,7 +88,7 @@ TEST(RestaurationLinux, ScriptsConstantsParFamille) {
   }
   EXPECT_EQ(*script_privilegie("debian"),
             "apt-get update -q >/dev/null 2>&1; for p in \"$@\"; do if DEBIAN_FRONTEND=noninteractive apt-get install "
-            "-y -q --no-remove -- \"$p\" >/dev/null 2>&1; then echo \"@@OK $p\"; else echo \"@@ECHEC $p\"; fi; done");
+            "-o APT::Cmd::Pattern-Only=true -y -q --no-remove -- \"$p\" >/dev/null 2>&1; then echo \"@@OK $p\"; else echo \"@@ECHEC $p\"; fi; done");
   EXPECT_FALSE(script_privilegie(""));
   EXPECT_FALSE(script_privilegie("gentoo"));
   EXPECT_EQ(source_famille("suse"), "zypper");
@@ -201,8 +201,8 @@ TEST(RestaurationLinux, TacheDebianNatifsPuisFlatpak) {
                 "|sh|vlc|vlc-plugin-base");
   const std::vector<std::string> attendus = {
       "apt-get|update|-q",
-      "apt-get|install|-y|-q|--no-remove|--|vlc",
-      "apt-get|install|-y|-q|--no-remove|--|vlc-plugin-base",
+      "apt-get|install|-o|APT::Cmd::Pattern-Only=true|-y|-q|--no-remove|--|vlc",
+      "apt-get|install|-o|APT::Cmd::Pattern-Only=true|-y|-q|--no-remove|--|vlc-plugin-base",
       "flatpak|remote-add|--user|--if-not-exists|flathub|https://dl.flathub.org/repo/flathub.flatpakrepo",
       "flatpak|install|--user|-y|--noninteractive|--|flathub|org.onlyoffice.desktopeditors",
       "flatpak|install|--user|-y|--noninteractive|--|flathub|net.lutris.Lutris",
@@ -308,6 +308,30 @@ TEST(RestaurationLinux, OutilsAbsents) {
   EXPECT_EQ(r2[0].statut, 2);
   EXPECT_FALSE(r2[0].detail.empty());
   EXPECT_NE(r2[0].detail, "le gestionnaire de paquets a refusé");
+}
+
+
+// A migration folder whose saved audit names the native package "lib.z": apt takes a name that no package
+// has and that holds '.' or '+' for a regular expression, and would install, as root, every package it
+// matches. Each name must reach apt-get as a package name and nothing else.
+TEST(RestaurationLinux, NomDePaquetJamaisPrisPourUneExpressionParApt) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "reglages/audit-linux.json",
+                 R"({"logiciels": [{"windows": "Mozilla Firefox", "verdict": "same",
+                      "cibles": [["natif", "lib.z", "Firefox"]], "note": ""}]})");
+  const PlanLinux plan = construire_plan_paquets(plan_linux(d.chemin), DistributionLinux{"Debian", "debian", false});
+  ASSERT_EQ(plan.natifs.size(), 1u);
+  ASSERT_EQ(plan.natifs[0].paquet, "lib.z");
+
+  Faux f;
+  Progression progression;
+  const auto r = installer_logiciels_linux(plan.natifs, {}, "debian", progression);
+  ASSERT_EQ(r.size(), 1u);
+  std::vector<std::string> installations;
+  for (const auto& a : f.faux.appels())
+    if (a.starts_with("apt-get|install|")) installations.push_back(a);
+  ASSERT_EQ(installations.size(), 1u);
+  EXPECT_EQ(installations[0], "apt-get|install|-o|APT::Cmd::Pattern-Only=true|-y|-q|--no-remove|--|lib.z");
 }
 
 }  // namespace
