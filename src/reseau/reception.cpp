@@ -57,7 +57,8 @@ struct Transfert {
   fs::path dossier;
   Progression& progression;
   EcritureRecue& ecriture;
-  const std::atomic<bool>& arret;
+  // The handle's end (not the stop flag, which a paired transfer does not look at)
+  const std::atomic<bool>& coupure;
   int delai_ms = 0;  // each receive, and the sending of the answer
 };
 
@@ -131,10 +132,10 @@ Resultat<void> recevoir_transfert(Transfert& t) {
       if (auto r = t.ecriture.echec(); !r) return r;
     } else if (message.t == "fin") {
       if (auto r = t.ecriture.terminer(); !r) return r;
-      // The answer may be long (the damaged list): an old PC that stops reading, or the stop, ends its
-      // sending rather than holding this thread.
+      // The answer may be long (the damaged list): an old PC that stops reading, or the end of the handle,
+      // ends its sending rather than holding this thread.
       t.canal.socket.fixer_echeance(std::chrono::steady_clock::now() + std::chrono::milliseconds(t.delai_ms));
-      t.canal.socket.fixer_annulation(&t.arret);
+      t.canal.socket.fixer_annulation(&t.coupure);
       if (auto r = envoyer_message(t.canal, MessageRecu{t.ecriture.abimes(), "recu"}); !r)
         return Erreur{fmt::format("Transfert interrompu : {}", r.texte_erreur())};
       return succes();
@@ -448,7 +449,7 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
                        ProgressionPartagee progression, std::shared_ptr<std::atomic<std::uint32_t>> codes_faux,
                        std::shared_ptr<std::atomic<std::uint32_t>> ecartees,
                        std::shared_ptr<ConnexionEnCours> connexion, std::shared_ptr<ReveilBalise> reveil_balise,
-                       ReglagesReception reglages) {
+                       std::shared_ptr<std::atomic<bool>> coupure, ReglagesReception reglages) {
   Partages partages{*arret, *code_courant, *codes_faux, *ecartees, *connexion, *progression};
   // Ready before a sender comes, rather than on its first frame.
   preparer_aead();
@@ -469,7 +470,7 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
   std::optional<std::string> issue;
   {
     EcritureRecue ecriture;
-    Transfert t{*canal, dossier, *progression, ecriture, *arret, reglages.delai_transfert_ms};
+    Transfert t{*canal, dossier, *progression, ecriture, *coupure, reglages.delai_transfert_ms};
     if (auto r = recevoir_transfert(t); !r) issue = r.texte_erreur();
     // The files handed over are written, or found failed, before the damaged list is.
     const auto fin_ecriture = ecriture.terminer();
@@ -535,12 +536,13 @@ Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, Progressio
     r.fils->balise = std::thread(balise_decouverte, r.arret, r.expediteur, reglages.balise, r.fils->reveil_balise);
   r.fils->reception = std::thread(reception_directe, dossier, r.arret, std::move(*ecouteur), r.code_courant,
                                   r.expediteur, std::move(progression), r.codes_faux, r.connexions_ecartees,
-                                  r.fils->connexion, r.fils->reveil_balise, reglages);
+                                  r.fils->connexion, r.fils->reveil_balise, r.fils->coupure, reglages);
   return r;
 }
 
 FilsReception::~FilsReception() {
   if (arret) arret->store(true);
+  if (coupure) coupure->store(true);
   if (reveil_balise) reveil_balise->lever();
   if (connexion) connexion->avec([](std::optional<Socket>& c) {
       if (c) couper_reception(*c);

@@ -41,6 +41,8 @@ using ConnexionEnCours = Partage<std::optional<Socket>>;
 // progress and waits for both threads.
 struct FilsReception {
   std::shared_ptr<std::atomic<bool>> arret;
+  // Raised only by this end: what a paired transfer still sends (its answer to the old PC) stops then.
+  std::shared_ptr<std::atomic<bool>> coupure = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<ConnexionEnCours> connexion;
   std::shared_ptr<ReveilBalise> reveil_balise;  // the beacon ends at once, not at its next look
   std::thread balise;

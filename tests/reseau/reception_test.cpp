@@ -595,6 +595,23 @@ TEST(ReceptionIsolee, LArretCoupeUnTransfertEnCours) {
   verifier_gros_fichier_abime(recepteur.dossier);
 }
 
+// The stop flag raised once paired (the window asked to close, then the question was put away): the transfer
+// goes on to its end, the old PC gets its answer.
+TEST(ReceptionIsolee, DrapeauDArretLeveApresLAppairage) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  ASSERT_TRUE(kvt_test::attendre_que([&] { return recepteur.r->expediteur->lire().has_value(); }));
+  recepteur.r->arret->store(true);
+  ASSERT_NO_FATAL_FAILURE(envoyer(*canal, "fichiers/Documents/lettre.txt", "Bonjour"));
+  auto abimes = terminer_envoi_canal(*canal, envoi_test());
+  ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
+  EXPECT_TRUE(abimes->empty());
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "fichiers/Documents/lettre.txt"), "Bonjour");
+}
+
 TEST(ReceptionIsolee, EcouteurMortAvantLAppairage) {
   KVT_SEULEMENT_ISOLE();
   auto p = std::make_shared<Progression>();

@@ -13,6 +13,7 @@
 #include "commun/machine.h"
 #include "plateforme/sockets.h"
 #include "reseau/ecouteur_coupe.h"
+#include "reseau/envoi.h"
 #include "reseau/espace_isole.h"
 #include "secret/scelle.h"
 #include "ui/ecrans/regles_restauration.h"
@@ -25,7 +26,7 @@ namespace {
 
 // Each inner test in a namespace of its own, as a test of its own: each lasts a few minutes under load.
 const char* const tests_isoles[] = {"CodeMauvaisCodesPuisAppairage", "RecevoirPuisAnnuler", "PortDejaPris",
-                                    "EcouteurMortRetourALaSource"};
+                                    "EcouteurMortRetourALaSource", "FermetureRenonceeLaisseFinirLaReception"};
 
 class ReceptionFenetreEspace : public testing::TestWithParam<const char*> {};
 
@@ -246,6 +247,60 @@ TEST(ReceptionFenetreIsolee, EcouteurMortRetourALaSource) {
   banc.trames(2);
   EXPECT_TRUE(banc.montre("La réception s'est arrêtée"));
   EXPECT_TRUE(banc.montre("D'où viennent les données ?"));
+}
+
+// A close request while the old PC sends, answered "Annuler" (or Escape): the transfer goes on, and its end
+// is a success on both PCs, the received folder opened for the restore.
+TEST(ReceptionFenetreIsolee, FermetureRenonceeLaisseFinirLaReception) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::EnvironnementRestauration env;
+  kvt_test::MigrationEssai m;
+  m.fichier("fichiers/Documents/lettre.txt", "Bonjour");
+  m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  m.ecrire();
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "attente");
+  BancEssai banc;
+  banc.trame();
+  AppMigration& app = *banc.app;
+  ASSERT_EQ(app.ecran, Ecran::AttenteAncienPc);
+  const std::string code = app.reception->code_courant->lire();
+  const ProgressionPartagee p = app.progression_reception;
+
+  // The old PC pairs and sends the folder's files, then waits before its end.
+  ReglagesEnvoi reglages;
+  reglages.delai_recu_ms = 20'000;
+  auto canal = connecter_nouveau_pc("127.0.0.1", code, 0, reglages);
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  for (const std::string rel : {"fichiers/Documents/lettre.txt", "controle.json", "manifest.json"}) {
+    const std::string contenu = kvt_test::lire_fichier(m.dossier.chemin / rel);
+    ASSERT_TRUE(envoyer_octets_canal(*canal, rel,
+                                     std::span(reinterpret_cast<const unsigned char*>(contenu.data()), contenu.size()))
+                    .ok());
+  }
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
+    return app.affichage_progression && app.affichage_progression->genre == GenreTache::Reception;
+  }));
+
+  // The technician closes the window by mistake, then keeps the reception going.
+  EXPECT_TRUE(banc.trame([](ContexteTrame& t) { t.fermeture_demandee = true; }).garder_ouverte);
+  ASSERT_TRUE(std::holds_alternative<Dialogue>(app.dialogue));
+  banc.trames(2);
+  banc.appuyer_echap();
+  ASSERT_TRUE(std::holds_alternative<std::monostate>(app.dialogue));
+  EXPECT_FALSE(app.fermeture_confirmee);
+
+  // The old PC ends its transfer: it gets the answer, and the new PC opens what it received.
+  auto recu = terminer_envoi_canal(*canal, reglages);
+  EXPECT_TRUE(recu.ok()) << recu.texte_erreur();
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return p->termine.load() && !app.affichage_progression; }));
+  EXPECT_EQ(p->issue.lire(), std::nullopt);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran != Ecran::Progression; }));
+  EXPECT_EQ(app.ecran, Ecran::ChoixRestauration);
+  if (const auto* avis = std::get_if<Avis>(&app.dialogue)) ADD_FAILURE() << avis->message;
+  // The plan job ends before the fakes leave PATH.
+  if (app.ecran == Ecran::ChoixRestauration) {
+    ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
+  }
 }
 
 }  // namespace
