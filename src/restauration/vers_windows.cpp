@@ -446,7 +446,34 @@ std::optional<fs::path> place_propre_windows(const ManElement& element, std::str
   return std::nullopt;
 }
 
-bool lieu_systeme_windows(const fs::path& place_donnee, const fs::path& profil) {
+namespace {
+
+// The path as the system reaches it: the final path of its nearest part that exists (every link, junction
+// and short name on the way resolved), then the rest as written; without the "\\?\" of the long form.
+fs::path chemin_atteint(const fs::path& chemin) {
+  if (!chemin.is_absolute()) return chemin;
+  std::vector<fs::path> reste;
+  for (fs::path existant = chemin;;) {
+    if (auto final = chemin_final_systeme(existant)) {
+      std::string texte = texte_chemin(*final);
+      if (texte.starts_with("\\\\?\\UNC\\"))
+        texte = "\\\\" + texte.substr(8);
+      else if (texte.starts_with("\\\\?\\"))
+        texte = texte.substr(4);
+      fs::path atteint = chemin_utf8(texte);
+      for (auto it = reste.rbegin(); it != reste.rend(); ++it) atteint /= *it;
+      return atteint;
+    }
+    const fs::path parent = existant.parent_path();
+    if (parent.empty() || parent == existant) return chemin;
+    reste.push_back(existant.filename());
+    existant = parent;
+  }
+}
+
+// lieu_systeme_windows on the paths as given (`atteints` false) or as the system reaches them.
+bool lieu_systeme(const fs::path& place_donnee, const fs::path& profil_donne, bool atteints) {
+  const auto vu = [&](const fs::path& p) { return atteints ? chemin_atteint(p) : p; };
   // Windows reads a run of separators as one.
   std::string simple;
   for (char c : texte_chemin(place_donnee)) {
@@ -454,11 +481,12 @@ bool lieu_systeme_windows(const fs::path& place_donnee, const fs::path& profil) 
     if (barre && simple.size() > 1 && (simple.back() == '\\' || simple.back() == '/')) continue;
     simple += c;
   }
-  const fs::path place = chemin_utf8(simple);
+  const fs::path place = vu(chemin_utf8(simple));
+  const fs::path profil = profil_donne.empty() ? profil_donne : vu(profil_donne);
   std::vector<fs::path> lieux;
   for (const char* variable :
        {"SystemRoot", "windir", "ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "ProgramData", "ALLUSERSPROFILE"})
-    if (auto valeur = variable_environnement(variable); valeur && !valeur->empty()) lieux.push_back(chemin_utf8(*valeur));
+    if (auto valeur = variable_environnement(variable); valeur && !valeur->empty()) lieux.push_back(vu(chemin_utf8(*valeur)));
   if (!profil.empty()) lieux.push_back(profil / "AppData");
   // A folder that holds one of them is no better: what it holds would go in there.
   for (const auto& lieu : lieux)
@@ -485,6 +513,14 @@ bool lieu_systeme_windows(const fs::path& place_donnee, const fs::path& profil) 
     if (morceaux.size() == 1 || (morceaux.size() >= 2 && morceaux[1] == "appdata")) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool lieu_systeme_windows(const fs::path& place, const fs::path& profil) {
+  // As written, then as reached: a junction ("Documents and Settings", "All Users") or a short name
+  // ("PROGRA~1") on the way names the same place.
+  return lieu_systeme(place, profil, false) || lieu_systeme(place, profil, true);
 }
 
 fs::path cible_autre_dossier(const ManElement& element, std::string_view ancien_profil, const fs::path& profil,

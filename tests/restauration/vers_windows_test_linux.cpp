@@ -35,3 +35,29 @@ TEST(VersWindows, AutresDossiersHorsDeWindows) {
   EXPECT_EQ(cible_autre_dossier(e, "C:\\Users\\Ancien", "/nouveau", "/nouveau/Documents"),
             fs::path("/nouveau/Documents") / "Dossiers migrés" / "Photos");
 }
+
+// A place reached through a link (on Windows a junction such as "Documents and Settings", or a short name)
+// is the place it leads to, even where its last folders do not exist yet.
+TEST(VersWindows, LieuSystemeAtteintParUnLien) {
+  kvt_test::DossierTemporaire d;
+  fs::create_directories(d / "profils/Bob/AppData/Roaming");
+  fs::create_directories(d / "donnees_programmes/Microsoft");
+  fs::create_directories(d / "ailleurs");
+  fs::create_directory_symlink(d / "profils/Bob", d / "ailleurs/lien_profil");
+  fs::create_directory_symlink(d / "donnees_programmes", d / "ailleurs/lien_programmes");
+  kvt_test::VariableTemporaire programmes("ProgramData", texte_chemin(d / "donnees_programmes"));
+  const fs::path profil = d / "profils/Bob";
+  struct Cas {
+    fs::path place;
+    bool systeme;
+  };
+  const std::vector<Cas> cas = {
+      {d / "ailleurs/lien_profil/AppData/Roaming/Microsoft/Windows/Start Menu", true},
+      {d / "ailleurs/lien_profil/AppData", true},
+      {d / "ailleurs/lien_profil", true},
+      {d / "ailleurs/lien_programmes/Microsoft/Neuf", true},
+      {d / "ailleurs/lien_profil/Projets", false},
+      {d / "ailleurs/Photos", false},
+  };
+  for (const auto& c : cas) EXPECT_EQ(lieu_systeme_windows(c.place, profil), c.systeme) << texte_chemin(c.place);
+}
