@@ -130,7 +130,7 @@ bool Restauration::autre(const ManElement& e) {
   if (e.prefixes.empty()) return true;
   const fs::path cible = cible_autre_dossier(e, manifeste.profil, profil, documents);
   if (auto place = place_propre_windows(e, manifeste.profil, profil); place && *place != cible)
-    journal(fmt::format("{} : emplacement système ou de démarrage, dossier copié dans {}", texte_chemin(*place),
+    a_faire(fmt::format("{} : emplacement système ou de démarrage, dossier copié dans {}", texte_chemin(*place),
                         texte_chemin(cible)));
   auto n = copier(e.prefixes.front(), cible, false);
   if (!n) return false;

@@ -148,8 +148,8 @@ void Restauration::autre(const ManElement& element) {
   if (element.prefixes.empty()) return;
   const fs::path cible = cible_autre_dossier_linux(element, manifeste.profil, maison);
   if (auto place = place_propre_linux(element, manifeste.profil, maison); place && *place != cible)
-    ajouter_journal(progression, fmt::format("{} : dossier caché de la maison (réglages, démarrage), dossier copié dans {}",
-                                             montrer(*place), montrer(cible)));
+    a_faire(fmt::format("{} : dossier caché de la maison (réglages, démarrage), dossier copié dans {}", montrer(*place),
+                        montrer(cible)));
   const auto n = copier(element.prefixes.front(), cible, false);
   if (annule) return;
   ligne(fmt::format("Dossier — {}", chemin_texte(cible)), fmt::format("{} fichier(s) dans {}", n.copies, montrer(cible)),

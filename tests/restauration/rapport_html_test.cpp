@@ -304,3 +304,25 @@ TEST(RapportHtml, TextesEchappes) {
 }
 
 }  // namespace
+
+#include "restauration/vers_windows_essai.h"
+
+namespace {
+
+// A folder of the old PC whose own place is a system or start-up place is copied elsewhere: the report
+// tells where, and never counts it among the files that were not copied.
+TEST(RapportHtml, DossierCopieAilleursPasParmiLesNonCopies) {
+  kvt_test::Banc banc;
+  banc.fichier("autres/Startup/x.bat", "x");
+  banc.element("autre.demarrage", {"autres/Startup"}).origine =
+      "C:\\Users\\Ancien\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  auto m = manifeste_essai();
+  m.erreurs.clear();
+  const auto page = rapport(*bilan, m);
+  EXPECT_FALSE(contient(page, "Fichiers non copiés")) << page.substr(page.find("<h2>Éléments"));
+  EXPECT_TRUE(contient(page, "emplacement système ou de démarrage, dossier copié dans"));
+}
+
+}  // namespace

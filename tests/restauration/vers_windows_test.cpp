@@ -337,7 +337,8 @@ TEST(VersWindows, AutresDossiersJamaisDansUnLieuSysteme) {
   EXPECT_EQ(arbre(banc.profil / "AppData"), std::vector<std::string>{});
   EXPECT_EQ(lire_fichier(banc.profil / "Documents" / chemin_utf8("Dossiers migrés") / "Startup" / "x.bat"), "evil.exe");
   const fs::path place = banc.profil / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup";
-  EXPECT_EQ(bilan->journal,
+  EXPECT_EQ(bilan->journal, std::vector<std::string>{});
+  EXPECT_EQ(bilan->a_faire,
             std::vector<std::string>{texte_sous(place) + " : emplacement système ou de démarrage, dossier copié dans " +
                                      texte_sous(banc.profil / "Documents" / chemin_utf8("Dossiers migrés") / "Startup")});
 }

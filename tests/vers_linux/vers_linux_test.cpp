@@ -225,7 +225,8 @@ TEST(VersLinux, AutresDossiersJamaisDansUnDossierCache) {
   EXPECT_FALSE(fs::exists(b.h(".config")));
   EXPECT_EQ(lire_fichier(b.h("Migration Windows/autostart/x.desktop")), "[Desktop Entry]\nExec=evil\n");
   EXPECT_EQ(detail(*r, "Dossier — autostart"), "1 fichier(s) dans ~/Migration Windows/autostart");
-  EXPECT_EQ(r->journal, std::vector<std::string>{"~/.config/autostart : dossier caché de la maison (réglages, "
+  EXPECT_EQ(r->journal, std::vector<std::string>{});
+  EXPECT_EQ(r->a_faire, std::vector<std::string>{"~/.config/autostart : dossier caché de la maison (réglages, "
                                                  "démarrage), dossier copié dans ~/Migration Windows/autostart"});
 }
 
