@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 struct DossierOuvert::Etat {
   int fd = -1;
@@ -21,12 +23,51 @@ struct DossierOuvert::Etat {
   ~Etat() { ::close(fd); }
 };
 
+namespace {
+
+int ouvrir_dans(int base, const char* chemin, int drapeaux) {
+  int fd;
+  do fd = ::openat(base, chemin, drapeaux);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// open() of a path longer than the system takes in one call (PATH_MAX; a deep tree captured on Windows):
+// the same walk, a piece of whole components at a time, each opened inside the one before.
+int ouvrir_long(const std::string& chemin, int drapeaux) {
+  constexpr std::size_t morceau_max = PATH_MAX - 1;
+  int base = AT_FDCWD;
+  std::size_t debut = 0;
+  for (;;) {
+    std::size_t fin = chemin.size();
+    if (fin - debut > morceau_max) fin = chemin.rfind('/', debut + morceau_max);
+    if (fin == std::string::npos || fin <= debut) {
+      if (base != AT_FDCWD) ::close(base);
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    const bool dernier = fin == chemin.size();
+    const int fd = ouvrir_dans(base, chemin.substr(debut, fin - debut).c_str(),
+                               dernier ? drapeaux : O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int erreur = errno;
+    if (base != AT_FDCWD) ::close(base);
+    if (fd < 0 || dernier) {
+      errno = erreur;
+      return fd;
+    }
+    base = fd;
+    debut = fin + 1;
+    while (debut < chemin.size() && chemin[debut] == '/') ++debut;  // never an absolute piece
+  }
+}
+
+}  // namespace
+
 std::variant<DossierOuvert, ErreurSysteme> DossierOuvert::ouvrir(const std::filesystem::path& chemin,
                                                                  bool lien_final_refuse) {
-  int fd;
-  do {
-    fd = ::open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (lien_final_refuse ? O_NOFOLLOW : 0));
-  } while (fd < 0 && errno == EINTR);
+  const int drapeaux = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (lien_final_refuse ? O_NOFOLLOW : 0);
+  int fd = ouvrir_dans(AT_FDCWD, chemin.c_str(), drapeaux);
+  if (fd < 0 && errno == ENAMETOOLONG) fd = ouvrir_long(chemin.native(), drapeaux);
   if (fd < 0) return erreur_systeme_de(errno);
   return DossierOuvert(fd, chemin);
 }

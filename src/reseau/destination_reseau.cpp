@@ -1,7 +1,31 @@
 #include "reseau/destination_reseau.h"
 
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "commun/chemins.h"
+#include "commun/texte.h"
+#include "reseau/reception.h"
+
+namespace {
+
+// A name the new PC refuses ends the whole transfer there: such a file is left out here and said in the
+// journal, as a capture to a folder leaves out a name it cannot write.
+std::optional<ErreurEnvoi> refuse_par_le_nouveau_pc(std::string_view rel) {
+  if (chemin_recu(std::filesystem::path(), rel)) return std::nullopt;
+  if (auto refus = refus_joindre_chemin_relatif(rel)) return echec_source(std::move(*refus));
+  // What a folder on a disk keeps, the new PC refuses: a final dot or space, which Windows drops.
+  return echec_source(Erreur{fmt::format("Chemin relatif refusé par le nouveau PC : « {} » (un nom finit par un point "
+                                         "ou une espace).",
+                                         texte_affichable(rel))});
+}
+
+}  // namespace
+
 ResultatEnvoi DestinationReseau::envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille,
                                                  double mtime, Progression& progression) {
+  if (auto refus = refuse_par_le_nouveau_pc(rel)) return std::move(*refus);
   LectureSource lire = [&source](std::span<unsigned char> tampon) -> Resultat<std::size_t> {
     LectureBloc lu = source.lire(tampon);
     if (lu.erreur) return erreur_lecture(*lu.erreur);
@@ -12,12 +36,14 @@ ResultatEnvoi DestinationReseau::envoyer_fichier(std::string_view rel, SourceOct
 
 ResultatEnvoi DestinationReseau::envoyer_lu(std::string_view rel, std::span<const unsigned char> octets,
                                             const std::string& empreinte, double mtime, Progression& progression) {
+  if (auto refus = refuse_par_le_nouveau_pc(rel)) return std::move(*refus);
   return envoyer_fichier_canal(canal, rel, lecture_memoire(octets), octets.size(), mtime, progression, &empreinte);
 }
 
 bool DestinationReseau::preparer_lu(std::string_view rel, std::span<const unsigned char> octets,
                                     const std::string& empreinte, double mtime,
                                     std::vector<unsigned char>& pret) const {
+  if (refuse_par_le_nouveau_pc(rel)) return false;  // said in its turn, by envoyer_lu
   return trames_fichier_lu(pret, rel, octets, empreinte, mtime);
 }
 

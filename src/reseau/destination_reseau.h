@@ -1,5 +1,5 @@
 // The network destination of a capture: the old PC's end of the encrypted channel, paired with the new
-// PC; every file goes over it, nothing is skipped, and the end exchanges "fin" and "recu".
+// PC; every file goes over it but a name the new PC would refuse, and the end exchanges "fin" and "recu".
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "reseau/reception.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "capture/capture.h"
@@ -906,6 +908,44 @@ TEST(ReceptionIsolee, ExportDeMotsDePasseArriveScelleSeulement) {
   for (const auto& e : fs::recursive_directory_iterator(recepteur.dossier)) {
     if (!e.is_regular_file() || e.path() == scelle) continue;
     EXPECT_EQ(kvt_test::lire_fichier(e.path()).find("Tr3s-S3cret!"), std::string::npos) << e.path();
+  }
+}
+
+// A file of the old PC whose name the new PC refuses (a Windows device name before an extension, which
+// Windows 11 lets any program make, as "aux.h" or "CON.pdf"; a final space or dot) is left out by the old PC
+// and named in its journal, as a capture to a folder does; the rest of the capture arrives.
+TEST(ReceptionIsolee, NomRefuseParLeNouveauPcLaisseDeCoteParLAncien) {
+  KVT_SEULEMENT_ISOLE();
+  // With few files, and with enough small ones to be read ahead on other threads.
+  for (const std::size_t autres : {0u, 80u}) {
+    SCOPED_TRACE(autres);
+    Recepteur recepteur;
+    kvt_test::DossierTemporaire profil;
+    kvt_test::ecrire_fichier(profil / "Documents/aux.h", "périphérique");
+    kvt_test::ecrire_fichier(profil / "Documents/CON.pdf", "périphérique");
+    kvt_test::ecrire_fichier(profil / "Documents/notes ", "espace final");
+    kvt_test::ecrire_fichier(profil / "Documents/facture.pdf", "PDF");
+    for (std::size_t i = 0; i < autres; ++i) kvt_test::ecrire_fichier(profil / fmt::format("Documents/f{}.txt", i), "f");
+    const std::string code = recepteur.code();
+    auto canal = connecter_nouveau_pc("127.0.0.1", code, 0, envoi_test());
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    Element documents = nouvel_element("fichiers.Documents", std::string(cat_fichiers), "Documents");
+    documents.sources = {{profil / "Documents", "fichiers/Documents"}};
+    Progression p;
+    auto bilan = executer_capture({documents}, std::make_unique<DestinationReseau>(std::move(*canal), envoi_test()), p,
+                                  profil.chemin, false, options_capture_essai(std::nullopt));
+    ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+    EXPECT_EQ(recepteur.issue(), std::nullopt);
+    EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "fichiers/Documents/facture.pdf"), "PDF");
+    EXPECT_EQ(bilan->manifeste.elements.at(0).fichiers, 1u + autres);
+    const auto journal = p.journal.lire();
+    for (const std::string nom : {"aux.h", "CON.pdf", "notes "}) {
+      const std::string rel = "fichiers/Documents/" + nom;
+      EXPECT_EQ(std::count_if(journal.begin(), journal.end(),
+                              [&](const std::string& l) { return l.starts_with(rel + " : "); }),
+                1)
+          << rel;
+    }
   }
 }
 

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -113,4 +117,51 @@ TEST(Copie, SourceEnErreurDEntreeSortie) {
   EXPECT_EQ(b.contexte.abimes, std::vector<std::string>{"r/x.txt"});
   ASSERT_EQ(b.journal().size(), 1u);
   EXPECT_TRUE(b.journal()[0].starts_with("/proc/self/mem : ")) << b.journal()[0];
+}
+
+// A folder of the migration folder whose path is longer than the system takes in one call (PATH_MAX,
+// 4096 bytes on Linux; a deep tree captured on Windows, where paths may be far longer) is restored like
+// any other, or said in the journal; never left out without a word.
+TEST(Copie, DossierAuDelaDePathMax) {
+  BancCopie b;
+  b.source("fichiers/Documents/haut.txt", "haut");
+  const fs::path base = b.migration / "fichiers" / "Documents";
+  // Folders made one at a time inside the previous one: the whole path is too long for mkdir.
+  int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  std::string rel_profond;
+  std::size_t longueur = base.native().size();
+  while (longueur < 4100) {
+    const std::size_t reste = 4100 - longueur - 1;
+    const std::string nom(reste > 200 ? 100 : reste, 'd');  // the last one ends the path at 4100 bytes
+    ASSERT_EQ(::mkdirat(fd, nom.c_str(), 0755), 0);
+    const int sous = ::openat(fd, nom.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(sous, 0);
+    fd = sous;
+    rel_profond += nom + "/";
+    longueur += 1 + nom.size();
+  }
+  const int f = ::openat(fd, "p.txt", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ::close(fd);
+  ASSERT_GE(f, 0);
+  ASSERT_EQ(::write(f, "profond", 7), 7);
+  ::close(f);
+  rel_profond += "p.txt";
+  ASSERT_GT(longueur, 4095u);
+
+  // Restored into a shorter place, where the file's path fits.
+  auto bilan = copier_element(b.contexte, "fichiers/Documents", b.cible.chemin, false);
+  EXPECT_FALSE(bilan.annule);
+  EXPECT_EQ(bilan.copies + bilan.echecs, 2u) << "un fichier laissé sans un mot";
+  EXPECT_EQ(bilan.copies, 2u);
+  EXPECT_EQ(noms(b.cible.chemin).size(), 2u);
+  EXPECT_EQ(lire_fichier(b.cible / rel_profond), "profond");
+  EXPECT_TRUE(b.journal().empty());
+
+  // Into a deeper place, where the file's path no longer fits: left out, and said.
+  bilan = copier_element(b.contexte, "fichiers/Documents", b.cible / std::string(100, 'c'), false);
+  EXPECT_EQ(bilan.copies, 1u);
+  EXPECT_EQ(bilan.echecs, 1u);
+  EXPECT_EQ(b.journal().size(), 1u);
 }
