@@ -472,9 +472,10 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
     EcritureRecue ecriture;
     Transfert t{*canal, dossier, *progression, ecriture, *coupure, reglages.delai_transfert_ms};
     if (auto r = recevoir_transfert(t); !r) issue = r.texte_erreur();
-    // The files handed over are written, or found failed, before the damaged list is.
+    // The files handed over are written, or found failed, before the damaged list is. A write that failed
+    // (a full disk) is the cause, even when the wait for the old PC failed before it was seen.
     const auto fin_ecriture = ecriture.terminer();
-    if (!issue && !fin_ecriture) issue = fin_ecriture.texte_erreur();
+    if (!fin_ecriture) issue = fin_ecriture.texte_erreur();
     ecrire_incomplets(dossier, ecriture.abimes());
     canal.reset();  // closes the connection and zeroes both keys
     oublier_connexion(*connexion);

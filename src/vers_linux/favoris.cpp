@@ -11,6 +11,7 @@
 #include "commun/json.h"
 #include "commun/texte.h"
 #include "plateforme/fichier_entrant.h"
+#include "plateforme/fichier_partiel.h"
 #include "plateforme/flux_fichier.h"
 #include "plateforme/systeme.h"
 #include "rapports/page_html.h"
@@ -127,8 +128,14 @@ Resultat<void> ecrire_page_favoris(const PageFavoris& page, const fs::path& chem
   fs::create_directories(chemin.parent_path(), e);
   if (e && !fs::is_directory(chemin.parent_path()))
     return Erreur{fmt::format("{} : {}", texte_chemin(chemin.parent_path()), erreur_systeme(e))};
-  // Never written through a link planted under the page's name.
-  if (auto erreur = ecrire_fichier_entier(chemin, octets_texte(page.texte)))
+  // Written under a partial name, then given its own: never through a link planted under the page's name,
+  // and never left cut short under it when the disk is full.
+  auto creation = FichierPartiel::creer(chemin);
+  if (auto* erreur = std::get_if<ErreurSysteme>(&creation))
     return Erreur{fmt::format("{} : {}", texte_chemin(chemin), erreur->texte)};
+  auto& partiel = std::get<FichierPartiel>(creation);
+  auto erreur = partiel.ecrire(octets_texte(page.texte));
+  if (!erreur) erreur = partiel.renommer(0);
+  if (erreur) return Erreur{fmt::format("{} : {}", texte_chemin(chemin), erreur->texte)};
   return succes();
 }

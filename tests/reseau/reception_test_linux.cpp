@@ -1,14 +1,22 @@
-// The new PC's answer to an old PC that stops reading, on a network whose packets are as small as a
-// LAN's: the answer, long, fills the buffers and its sending has to wait.
+// The new PC on Linux's own grounds: its answer to an old PC that stops reading, on a network whose packets
+// are as small as a LAN's (the answer, long, fills the buffers and its sending has to wait); a small disk
+// of its own that fills up.
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
+#include "commun/empreinte.h"
+#include "plateforme/systeme.h"
+#include "reseau/canal.h"
 #include "reseau/envoi.h"
 #include "reseau/espace_isole.h"
 #include "reseau/messages.h"
@@ -21,7 +29,7 @@ namespace {
 
 TEST(ReceptionLan, DansUnEspaceReseauIsole) {
   if (kvt_test::dans_espace_isole()) GTEST_SKIP();
-  EXPECT_EQ(kvt_test::executer_dans_espace_isole("ReceptionLanIsolee.*"), 0);
+  EXPECT_EQ(kvt_test::executer_dans_espace_isole("ReceptionLanIsolee.*:ReceptionDisqueIsolee.*"), 0);
 }
 
 // The loopback interface with an Ethernet's packet size while it lives.
@@ -71,6 +79,47 @@ TEST(ReceptionLanIsolee, AncienPcQuiNeLitPlusLaReponse) {
     const auto issue = progression->issue.lire();
     ASSERT_TRUE(issue.has_value());
     EXPECT_TRUE(issue->starts_with("Transfert interrompu : ")) << *issue;
+  }
+}
+
+// The new PC's disk fills up on a file received whole, then the old PC says nothing for a while (it lists a
+// large folder, runs a settings step) or goes: the reception says that its disk is full, not that the
+// transfer was cut.
+TEST(ReceptionDisqueIsolee, DisquePleinPuisSilenceDeLAncienPc) {
+  KVT_SEULEMENT_ISOLE();
+  for (bool coupe : {false, true}) {
+    SCOPED_TRACE(coupe ? "l'ancien PC s'en va" : "l'ancien PC se tait");
+    // The small disk first: the reception's threads, started after it, see it.
+    kvt_test::DossierTemporaire lieu;
+    const fs::path dossier = lieu / "Reception";
+    fs::create_directories(dossier);
+    kvt_test::PetitDisque disque(dossier, 4096);
+    ASSERT_TRUE(disque.pret);
+    ReglagesReception reglages;
+    reglages.avec_balise = false;
+    reglages.delai_appairage_ms = 2'000;
+    reglages.delai_transfert_ms = 1'000;
+    auto progression = std::make_shared<Progression>();
+    auto reception = demarrer_reception(dossier, progression, reglages);
+    ASSERT_TRUE(reception.ok()) << reception.texte_erreur();
+    ReglagesEnvoi envoi;
+    envoi.delai_connexion_ms = 2'000;
+    auto canal = connecter_nouveau_pc("127.0.0.1", reception->code_courant->lire(), 0, envoi);
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    const std::string contenu(100'000, 'l');
+    ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, "Documents/lettre.txt", "fichier", contenu.size()}).ok());
+    ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees,
+                                       std::span(reinterpret_cast<const unsigned char*>(contenu.data()), contenu.size()))
+                    .ok());
+    ASSERT_TRUE(
+        envoyer_message(*canal, MessageFinFichier{true, empreinte_hex(std::string_view(contenu)), "fin_fichier"}).ok());
+    if (coupe) canal->socket.fermer();
+    ASSERT_TRUE(kvt_test::attendre_que([&] { return progression->termine.load(); }));
+    const auto issue = progression->issue.lire();
+    ASSERT_TRUE(issue.has_value());
+    EXPECT_EQ(*issue, "Écriture impossible (Documents/lettre.txt) : " + erreur_systeme(ENOSPC));
+    EXPECT_FALSE(fs::exists(dossier / "Documents" / "lettre.txt"));
+    arreter_reception(*reception);
   }
 }
 

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "commun/progression.h"
 #include "plateforme/systeme.h"
 #include "restauration/copie.h"
@@ -1107,4 +1109,29 @@ TEST(VersLinux, PartielsDUneRestaurationInterrompueRetires) {
   for (const auto& f : r->faits) EXPECT_EQ(f.detail.find(".kvtpart"), std::string::npos) << f.detail;
   EXPECT_TRUE(r->journal.empty());
   EXPECT_TRUE(r->abimes.empty());
+}
+
+// A disk that fills up while a bookmark page is written: the page that did not fit is not left truncated under
+// its name in the folder that the follow-up line sends the technician to import from.
+TEST(VersLinux, PageDeFavorisQuiNeTientPasSurLeDisque) {
+  Banc b;
+  b.m.fichier("navigateurs/chrome/Default/Bookmarks", favoris_avec_lien);
+  std::string gros = R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[)";
+  for (int i = 0; i < 2000; ++i)
+    gros += fmt::format(R"({}{{"type":"url","name":"Lien {}","url":"https://example.org/{}"}})", i ? "," : "", i, i);
+  gros += "]}}}";
+  b.m.fichier("navigateurs/chrome/Profile 1/Bookmarks", gros);
+  b.m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
+  // The base folder is a disk of two pages: the first page fits, the second does not.
+  fs::create_directories(b.h("Migration Windows"));
+  kvt_test::PetitDisque disque(b.h("Migration Windows"), 2 * 4096);
+  ASSERT_TRUE(disque.pret);
+
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  const std::string d = detail(*r, "Google Chrome");
+  EXPECT_NE(d.find("1 page(s) non écrite(s)"), std::string::npos) << d;
+  EXPECT_NE(d.find(erreur_systeme(ENOSPC)), std::string::npos) << d;
+  EXPECT_EQ(entrees(b.h("Migration Windows/Favoris")),
+            std::vector<fs::path>{b.h("Migration Windows/Favoris/Google Chrome - Default.html")});
 }
