@@ -74,8 +74,9 @@ bool lecture_refusee(const ErreurSysteme& erreur) { return erreur.genre == Genre
 std::variant<std::string, RefusEntree> lire_entree_bornee(const std::filesystem::path& chemin,
                                                           std::uint64_t taille_max) {
   // The name itself, never what a reparse point leads to; no wait on a pipe.
-  Poignee f(CreateFileW(chemin.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Poignee f(CreateFileW(chemin_systeme(chemin).c_str(), GENERIC_READ,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!f.valide()) return refus_systeme(GetLastError());
   if (GetFileType(f.get()) != FILE_TYPE_DISK)
     return RefusEntree{MotifRefusEntree::PasUnFichier, "pas un fichier ordinaire", 0};

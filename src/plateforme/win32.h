@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "plateforme/fichiers.h"
@@ -32,16 +33,36 @@ inline std::string texte_etroit(std::wstring_view texte) {
 
 // A path as the W functions take it whatever its length: absolute, with backslashes, behind "\\?\" (or
 // "\\?\UNC\" for a network share), so that no MAX_PATH limit applies. A path already in that form, or a
-// device path ("\\.\"), is kept as it is.
+// device path ("\\.\"), is kept as it is. Every name of a path from a drive's root is kept whole: a name
+// ending in a space or a dot, which NTFS keeps, is never the neighbour GetFullPathNameW would make of it
+// ("notes " as "notes").
 inline std::wstring chemin_systeme(const std::filesystem::path& chemin) {
   const std::wstring& texte = chemin.native();
-  if (texte.rfind(L"\\\\?\\", 0) == 0 || texte.rfind(L"\\\\.\\", 0) == 0) return texte;
-  DWORD n = GetFullPathNameW(texte.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return texte;
-  std::wstring complet(n, L'\0');
-  n = GetFullPathNameW(texte.c_str(), n, complet.data(), nullptr);
-  if (n == 0 || n >= complet.size()) return texte;
-  complet.resize(n);
+  if (texte.empty() || texte.rfind(L"\\\\?\\", 0) == 0 || texte.rfind(L"\\\\.\\", 0) == 0) return texte;
+  std::filesystem::path absolu = chemin;
+  if (!chemin.has_root_name() && !chemin.has_root_directory()) {
+    std::error_code e;
+    absolu = std::filesystem::current_path(e) / chemin;
+    if (e) absolu = chemin;
+  }
+  std::wstring complet;
+  if (absolu.has_root_name() && absolu.has_root_directory()) {
+    // Separators, "." and ".." resolved by the text alone; a final "." or ".." names its folder, written
+    // without a separator at its end as the system writes it.
+    std::filesystem::path normal = absolu.lexically_normal();
+    const std::wstring fin = chemin.filename().native();
+    if ((fin == L"." || fin == L"..") && normal.has_relative_path()) normal = normal.parent_path();
+    complet = normal.native();
+  } else {
+    // A network share's path, a path on the current drive ("\dossier") or on a drive's own current folder
+    // ("D:dossier"): the system completes it.
+    DWORD n = GetFullPathNameW(texte.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return texte;
+    complet.assign(n, L'\0');
+    n = GetFullPathNameW(texte.c_str(), n, complet.data(), nullptr);
+    if (n == 0 || n >= complet.size()) return texte;
+    complet.resize(n);
+  }
   if (complet.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + complet.substr(2);
   return L"\\\\?\\" + complet;
 }

@@ -10,6 +10,7 @@
 #include "dossier_ouvert_cas.h"
 #include "plateforme/dossier_ouvert.h"
 #include "plateforme/fichier_entrant.h"
+#include "plateforme/fichier_partiel.h"
 #include "plateforme/fichiers.h"
 #include "support/support.h"
 
@@ -92,4 +93,27 @@ TEST(DossierOuvert, LectureEntranteRefuseLienEtTube) {
     ASSERT_TRUE(std::holds_alternative<ErreurSysteme>(ouverture));
     EXPECT_TRUE(lecture_refusee(std::get<ErreurSysteme>(ouverture)));
   }
+}
+
+// The Linux side of DossierOuvertWindows.NomsFinissantParUneEspaceOuUnPoint: a name ending in a space or a dot
+// is opened, listed, read and renamed onto as itself.
+TEST(DossierOuvertLinux, NomsFinissantParUneEspaceOuUnPoint) {
+  kvt_test::DossierTemporaire d;
+  kvt_test::ecrire_fichier(d / "notes", "voisin");
+  kvt_test::ecrire_fichier(d / "notes ", "espace finale");
+  kvt_test::ecrire_fichier(d / "R.E.M./titre.txt", "chanson");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "notes "), "espace finale");
+  auto ouverture = DossierOuvert::ouvrir(d / "R.E.M.", true);
+  ASSERT_TRUE(std::holds_alternative<DossierOuvert>(ouverture)) << std::get<ErreurSysteme>(ouverture).texte;
+  kvt_test::verifier_entrees(std::get<DossierOuvert>(ouverture), {{"titre.txt", {TypeEntree::Fichier, 7, -1}}});
+  {
+    auto creation = FichierPartiel::creer(d / "notes ");
+    ASSERT_TRUE(std::holds_alternative<FichierPartiel>(creation));
+    auto& partiel = std::get<FichierPartiel>(creation);
+    const std::string neuf = "nouveau";
+    EXPECT_FALSE(partiel.ecrire(std::span(reinterpret_cast<const unsigned char*>(neuf.data()), neuf.size())));
+    EXPECT_FALSE(partiel.renommer(0));
+  }
+  EXPECT_EQ(kvt_test::lire_fichier(d / "notes"), "voisin");
+  EXPECT_EQ(kvt_test::lire_fichier(d / "notes "), "nouveau");
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,4 +56,23 @@ TEST(FichierEntrantWindows, CopieRemplaceSansPartiel) {
       EXPECT_EQ(lire_fichier(d / "cible/fond.jpg"), "ancien");
     }
   }
+}
+
+// A migration folder deep in a disk (a path of more than MAX_PATH characters) has its manifest read like any
+// file of the layer, which all take paths of any length.
+TEST(FichierEntrantWindows, CheminDePlusDe260Caracteres) {
+  DossierTemporaire d;
+  fs::path dossier = d.chemin;
+  for (int i = 0; i < 12; ++i) {
+    dossier /= L"dossier-assez-long-numero-" + std::to_wstring(i);
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + dossier.native()).c_str(), nullptr)) << GetLastError();
+  }
+  const fs::path manifeste = dossier / L"manifest.json";
+  ASSERT_GT(manifeste.native().size(), 300u);
+  const std::string texte = "{\"a\": 1}";
+  ASSERT_FALSE(ecrire_fichier_entier(manifeste, std::span(reinterpret_cast<const unsigned char*>(texte.data()),
+                                                             texte.size())));
+  auto lu = lire_entree_bornee(manifeste, 100);
+  ASSERT_TRUE(std::holds_alternative<std::string>(lu)) << std::get<RefusEntree>(lu).texte;
+  EXPECT_EQ(std::get<std::string>(lu), texte);
 }
