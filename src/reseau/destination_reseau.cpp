@@ -1,7 +1,5 @@
 #include "reseau/destination_reseau.h"
 
-#include <filesystem>
-
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
@@ -13,7 +11,7 @@ namespace {
 // A name the new PC refuses ends the whole transfer there: such a file is left out here and said in the
 // journal, as a capture to a folder leaves out a name it cannot write.
 std::optional<ErreurEnvoi> refuse_par_le_nouveau_pc(std::string_view rel) {
-  if (chemin_recu(std::filesystem::path(), rel)) return std::nullopt;
+  if (chemin_recu_accepte(rel)) return std::nullopt;
   if (auto refus = refus_joindre_chemin_relatif(rel)) return echec_source(std::move(*refus));
   // What a folder on a disk keeps, the new PC refuses: a final dot or space, which Windows drops.
   return echec_source(Erreur{fmt::format("Chemin relatif refusé par le nouveau PC : « {} » (un nom finit par un point "

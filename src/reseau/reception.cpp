@@ -490,11 +490,12 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
 
 void delai_reception_transfert(Socket& socket, int delai_ms) { (void)fixer_delai_reception(socket, delai_ms); }
 
-std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view rel) {
-  // The components kept, joined by '/', then made a path once: a path grown component by component
-  // parses itself again at each one.
-  std::string relatif;
-  relatif.reserve(rel.size());
+namespace {
+
+// Hands each component of a received "rel" that counts to `garder` ("" and "." left aside); false at the
+// first one refused, or when none counts.
+template <class Garder> bool composants_recus(std::string_view rel, Garder&& garder) {
+  bool un = false;
   std::size_t debut = 0;
   while (debut <= rel.size()) {
     std::size_t fin = rel.find_first_of("\\/", debut);
@@ -503,11 +504,29 @@ std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view re
     debut = fin + 1;
     if (composant.empty() || composant == ".") continue;
     if (defaut_composant(composant, {.vide_ou_point = true, .texte_libre = true}) != DefautComposant::Aucun)
-      return std::nullopt;
+      return false;
+    garder(composant);
+    un = true;
+  }
+  return un;
+}
+
+}  // namespace
+
+bool chemin_recu_accepte(std::string_view rel) {
+  return composants_recus(rel, [](std::string_view) {});
+}
+
+std::optional<fs::path> chemin_recu(const fs::path& dossier, std::string_view rel) {
+  // The components kept, joined by '/', then made a path once: a path grown component by component
+  // parses itself again at each one.
+  std::string relatif;
+  relatif.reserve(rel.size());
+  const bool accepte = composants_recus(rel, [&](std::string_view composant) {
     if (!relatif.empty()) relatif += '/';
     relatif += composant;
-  }
-  if (relatif.empty()) return std::nullopt;
+  });
+  if (!accepte) return std::nullopt;
   fs::path chemin = chemin_utf8(relatif);
   chemin.make_preferred();  // Windows' own separator, as the components appended one by one had
   return dossier / chemin;

@@ -83,6 +83,8 @@ void delai_reception_transfert(Socket& socket, int delai_ms = 300'000);
 // component that defaut_composant refuses (a "..", a ':' or a NUL byte, a final dot or space, a Windows
 // device name), or nothing left once empty and "." components are skipped. '\' and '/' both separate.
 std::optional<std::filesystem::path> chemin_recu(const std::filesystem::path& dossier, std::string_view rel);
+// Whether chemin_recu takes "rel", without making the path (the old PC asks it of every file it sends).
+bool chemin_recu_accepte(std::string_view rel);
 
 // Name of the list of damaged files left in the destination folder.
 inline constexpr const char* nom_fichiers_incomplets = "fichiers-incomplets.txt";

@@ -672,15 +672,19 @@ std::uint64_t retirer_partiels(ContexteCopie& contexte, const fs::path& dossier)
   return retires;
 }
 
+namespace {
+
+// True when `chemin` is a folder that holds an entry; the listing lets go of the folder before any rename
+// (Windows does not rename a folder held open).
 bool dossier_non_vide(const fs::path& chemin) {
   std::error_code e;
   fs::directory_iterator it(chemin, e);
   return !e && it != fs::directory_iterator();
 }
 
-std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
-  // The listing lets go of the folder before the rename: Windows does not rename a folder held open.
-  if (!dossier_non_vide(chemin)) return std::nullopt;
+// mettre_de_cote, and whether the folder held entries that it could not move.
+std::pair<std::optional<fs::path>, bool> deplacer_de_cote(const fs::path& chemin) {
+  if (!dossier_non_vide(chemin)) return {std::nullopt, false};
   std::error_code e;
   fs::path source = chemin;
   if (!source.has_filename()) source = source.parent_path();
@@ -688,8 +692,22 @@ std::optional<fs::path> mettre_de_cote(const fs::path& chemin) {
   fs::path cote = source;
   cote += chemin_utf8(fmt::format(".avant-migration-{:%Y%m%d-%H%M}", fmt::localtime(maintenant)));
   fs::rename(source, cote, e);
-  if (e) return std::nullopt;
-  return cote;
+  if (e) return {std::nullopt, true};
+  return {std::move(cote), false};
+}
+
+}  // namespace
+
+std::optional<fs::path> mettre_de_cote(const fs::path& chemin) { return deplacer_de_cote(chemin).first; }
+
+std::optional<std::optional<fs::path>> mettre_de_cote_profil(const fs::path& chemin) {
+  auto [cote, bloque] = deplacer_de_cote(chemin);
+  if (bloque) return std::nullopt;
+  return std::optional<fs::path>(std::move(cote));
+}
+
+std::string raison_profil_garde(std::string_view affiche) {
+  return fmt::format("l'ancien profil {} n'a pas pu être mis de côté", affiche);
 }
 
 ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieElement& bilan) {

@@ -98,6 +98,8 @@ std::uint64_t retirer_partiels(ContexteCopie& contexte, const std::filesystem::p
 // Moves a non-empty folder to "{path}.avant-migration-%Y%m%d-%H%M" and gives the new path; nothing when
 // it is missing, empty, not a folder, or cannot be renamed.
 std::optional<std::filesystem::path> mettre_de_cote(const std::filesystem::path& chemin);
-// True when `chemin` is a folder that holds an entry: after mettre_de_cote gave nothing, one it could not
-// move aside, which a profile restored into it would overwrite.
-bool dossier_non_vide(const std::filesystem::path& chemin);
+// mettre_de_cote for a folder that a profile is restored into: where it went (nothing for a folder missing
+// or empty), or absent when it holds entries and could not be moved: restored into, its files would be
+// replaced, so the profile is not restored (raison_profil_garde says why, with the folder as shown).
+std::optional<std::optional<std::filesystem::path>> mettre_de_cote_profil(const std::filesystem::path& chemin);
+std::string raison_profil_garde(std::string_view affiche);

@@ -384,14 +384,13 @@ std::optional<std::optional<fs::path>> Restauration::mettre_de_cote_pour(const f
   retirer_partiels(contexte, cible);
   IdentiteFichiers identite(proprietaire());
   if (lien_refuse(garde, cible)) return std::optional<fs::path>();  // the copy says why
-  auto cote = mettre_de_cote(cible);
-  if (!cote && dossier_non_vide(cible)) {
-    const std::string raison = fmt::format("l'ancien profil {} n'a pas pu être mis de côté", chemin_texte(cible));
+  auto cote = mettre_de_cote_profil(cible);
+  if (!cote) {
+    const std::string raison = raison_profil_garde(chemin_texte(cible));
     ajouter_journal(progression, fmt::format("{} : {}", titre, raison));
     bilan.faits.push_back(ElementFait{titre, fmt::format("non restauré : {}", raison), true});
-    return std::nullopt;
   }
-  return std::optional<fs::path>(std::move(cote));
+  return cote;
 }
 
 void Restauration::mots_de_passe() {

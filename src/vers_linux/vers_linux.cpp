@@ -230,13 +230,11 @@ std::optional<std::optional<fs::path>> Restauration::preparer_racine(const std::
   // The rest of an interrupted restore is not kept with the earlier profile.
   retirer_partiels(contexte, racine);
   IdentiteFichiers identite(proprietaire());
-  auto cote = mettre_de_cote(racine);
-  if (!cote && dossier_non_vide(racine)) {
-    // Restored into, the earlier profile's own files would be replaced.
-    const std::string raison = fmt::format("l'ancien profil {} n'a pas pu être mis de côté", montrer(racine));
+  auto cote = mettre_de_cote_profil(racine);
+  if (!cote) {
+    const std::string raison = raison_profil_garde(montrer(racine));
     ajouter_journal(progression, fmt::format("{} : {}", titre, raison));
     echec(titre, raison);
-    return std::nullopt;
   }
   return cote;
 }
