@@ -159,8 +159,9 @@ std::optional<std::string> texte_balise_xml(std::string_view texte, std::string_
     const int n = pcre2_match(regex.get(), sujet, texte.size(), depart, 0, donnees.get(), nullptr);
     if (n < 2) return std::nullopt;
     const PCRE2_SIZE* v = pcre2_get_ovector_pointer(donnees.get());
-    const auto valeur = rogner(texte.substr(v[2], v[3] - v[2]));
-    if (!valeur.empty()) {
+    // A blank element is passed over; the one found keeps its text whole (a key may begin or end with a space).
+    const auto valeur = texte.substr(v[2], v[3] - v[2]);
+    if (!rogner(valeur).empty()) {
       std::string r(valeur);
       r = remplacer_tout(std::move(r), "&lt;", "<");
       r = remplacer_tout(std::move(r), "&gt;", ">");

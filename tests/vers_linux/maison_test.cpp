@@ -78,6 +78,9 @@ TEST(Maison, TexteBaliseXml) {
       {"<ns:name>Maison</ns:name>", "name", "Maison"},
       {"<name></name><name>  </name><name>Bureau</name>", "name", "Bureau"},
       {"<name>   </name>", "name", std::nullopt},
+      // Only a blank element is passed over: the one found keeps its text whole.
+      {"<keyMaterial>  mot de passe </keyMaterial>", "keyMaterial", "  mot de passe "},
+      {"<name> </name><name>Salon </name>", "name", "Salon "},
       {"<keyMaterial>a&amp;lt;b&lt;&gt;&quot;&apos;</keyMaterial>", "keyMaterial", "a&lt;b<>\"'"},
       {"<name>Maison</name>", "(", std::nullopt},
       {"rien", "name", std::nullopt},

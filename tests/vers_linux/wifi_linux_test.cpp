@@ -117,6 +117,11 @@ TEST(WifiLinux, UnProfilParCasDeSecurite) {
        {ajout + "Echap|ssid|Echap|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
         activation + "Echap|passwd-file|<fichier>"},
        {"Echap|600|802-11-wireless-security.psk:a\\\\b\\ c\\\\\\ d"}, "1 réseau(x) : Echap", {}},
+      // Blanks at either end of the key and of the name are the customer's own.
+      {"clé et nom avec des espaces aux bouts", "Wi-Fi-Salon.xml", profil("Salon ", "WPA2PSK", " cle salon "),
+       {ajout + "Salon |ssid|Salon |connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
+        activation + "Salon |passwd-file|<fichier>"},
+       {"Salon |600|802-11-wireless-security.psk:\\ cle\\ salon\\ "}, "1 réseau(x) : Salon ", {}},
       {"connexion manuelle", "Wi-Fi-M.xml", profil("Voisin", "open", "", "Manual"),
        {ajout + "Voisin|ssid|Voisin|connection.autoconnect|no"}, {}, "1 réseau(x) : Voisin", {}},
       {"connexion AUTO", "Wi-Fi-A.xml", profil("Atelier", "open", "", "AUTO"),
