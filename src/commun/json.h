@@ -79,6 +79,12 @@ struct OptionsLectureJson {
   std::function<bool(std::uint64_t)> suivi;
 };
 
+// memoire_max for an outside text of `taille_texte` bytes whose records take at most `fois` times their
+// text: that, and 16 MiB. A hostile text of tiny values would take tens of times more.
+inline std::uint64_t memoire_pour_texte(std::size_t taille_texte, std::uint64_t fois) {
+  return fois * std::uint64_t(taille_texte) + (16u << 20);
+}
+
 namespace json_detail {
 
 // One parse event with the byte offset where it ends in the text.

@@ -8,7 +8,10 @@ Resultat<std::string> ecrire_controle(const Controle& controle) { return ecrire_
 std::optional<Controle> lire_controle(const std::filesystem::path& dossier) {
   auto texte = lire_fichier_entrant(dossier / nom_fichier_controle, taille_max_controle);
   if (!texte) return std::nullopt;
-  auto controle = lire_json<Controle>(*texte);
+  // An entry of a digest takes about twice its text.
+  OptionsLectureJson options;
+  options.memoire_max = memoire_pour_texte(texte->size(), 3);
+  auto controle = lire_json<Controle>(*texte, options);
   if (!controle) return std::nullopt;
   return std::move(*controle);
 }

@@ -20,5 +20,6 @@ using Controle = std::map<std::string, std::string>;
 // Pretty JSON text of the map (two-space indent); fails only with the JSON writer's text.
 Resultat<std::string> ecrire_controle(const Controle& controle);
 // Absent when folder/controle.json cannot be read or is not one JSON object whose values are all
-// strings; a key given twice keeps its last value. Callers take an absent map as an empty one.
+// strings, or when its entries would take more than three times its size (and 16 MiB); a key given twice
+// keeps its last value. Callers take an absent map as an empty one.
 std::optional<Controle> lire_controle(const std::filesystem::path& dossier);

@@ -10,11 +10,6 @@ namespace {
 
 constexpr const char* texte_absent = "Ce dossier ne contient pas de migration complète (manifest.json absent).";
 
-// The records of a manifest take about as much as its text (an element of the capture's pretty text
-// about 1.4 times, its lists of texts at most 500 lines each); a hostile text of tiny values would take
-// tens of times more.
-std::uint64_t memoire_records(std::size_t taille_texte) { return std::uint64_t(taille_texte) + (16u << 20); }
-
 Erreur refus_lecture(const RefusEntree& refus) {
   switch (refus.motif) {
     case MotifRefusEntree::Absent: return Erreur{texte_absent};
@@ -76,7 +71,9 @@ Resultat<Manifeste> lire_manifeste(const std::filesystem::path& dossier, const S
   if (debut.front() != '{')
     return Erreur{"manifest.json invalide : ce n'est pas un objet JSON décrivant une migration."};
   OptionsLectureJson options;
-  options.memoire_max = memoire_records(texte.size());
+  // The records take about as much as the text (an element of the capture's pretty text about 1.4 times,
+  // its lists of texts at most 500 lines each).
+  options.memoire_max = memoire_pour_texte(texte.size(), 1);
   if (suivi) options.suivi = [&](std::uint64_t lus) { return suivi(lus, texte.size()); };
   auto manifeste = lire_json<Manifeste>(texte, options);
   if (!manifeste) {

@@ -12,12 +12,20 @@
 namespace {
 
 // Older layout: a root array of programs; an element that does not read is skipped.
-InventaireLogiciels lire_ancienne_forme(const json_detail::FluxJetons& jetons) {
+// A program's record takes about as much as its text, and is kept twice in the old form.
+constexpr std::uint64_t fois_texte = 3;
+
+InventaireLogiciels lire_ancienne_forme(const json_detail::FluxJetons& jetons, std::size_t taille_texte) {
   using json_detail::Genre;
   InventaireLogiciels inventaire;
-  json_detail::Lecteur lecteur(jetons);
+  json_detail::Lecteur lecteur(jetons, memoire_pour_texte(taille_texte, fois_texte));
   lecteur.prendre();  // start of the array
   while (lecteur.courant().genre != Genre::FinTableau && lecteur.courant().genre != Genre::FinTexte) {
+    try {
+      lecteur.compter(2 * sizeof(LogicielRegistre), lecteur.courant());
+    } catch (const json_detail::Faute&) {
+      return {};
+    }
     json_detail::Lecteur essai(lecteur);
     LogicielRegistre l;
     try {
@@ -65,9 +73,11 @@ InventaireLogiciels analyser_logiciels(std::string_view texte) {
   if (!jetons) return {};
   switch (json_detail::Lecteur(*jetons).courant().genre) {
     case json_detail::Genre::DebutTableau:
-      return lire_ancienne_forme(*jetons);
+      return lire_ancienne_forme(*jetons, texte.size());
     case json_detail::Genre::DebutObjet: {
-      auto inventaire = lire_json<InventaireLogiciels>(texte);
+      OptionsLectureJson options;
+      options.memoire_max = memoire_pour_texte(texte.size(), fois_texte);
+      auto inventaire = lire_json<InventaireLogiciels>(texte, options);
       return inventaire ? std::move(inventaire).valeur() : InventaireLogiciels{};
     }
     default:

@@ -62,7 +62,8 @@ void champs(V& v, InventaireLogiciels& i) {
 }
 
 // "reglages/logiciels.json" of a migration folder; a missing, unreadable or malformed file gives the empty
-// inventory. A root array (older layout) is the registry list alone.
+// inventory, as does one whose records would take more than three times its size (and 16 MiB). A root
+// array (older layout) is the registry list alone.
 InventaireLogiciels lire_logiciels(const std::filesystem::path& dossier_migration);
 InventaireLogiciels analyser_logiciels(std::string_view texte);
 // Pretty text of "reglages/logiciels.json".

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "elements/controle.h"
 #include "support/support.h"
 
@@ -45,4 +47,32 @@ TEST(Controle, EcritEnOrdreDOctetsPuisLu) {
   kvt_test::DossierTemporaire dossier;
   kvt_test::ecrire_fichier(dossier / "controle.json", *texte);
   EXPECT_EQ(lire_controle(dossier.chemin), c);
+}
+
+// Outside input: a file of tiny entries, each a tree node ten times its text, is refused before it fills the
+// memory; a capture's file of the same size is read whole.
+TEST(Controle, EntreesMinusculesRefusees) {
+  const std::string empreinte(64, 'c');
+  struct Cas {
+    const char* nom;
+    std::string (*entree)(std::size_t n, const std::string& empreinte);
+    bool lu;
+  };
+  const Cas cas[] = {
+      {"empreintes d'une capture",
+       [](std::size_t n, const std::string& e) { return fmt::format("\n  \"fichiers/Documents/{:07x}.txt\": \"{}\",", n, e); },
+       true},
+      {"entrées minuscules", [](std::size_t n, const std::string&) { return fmt::format("\"{:x}\":\"\",", n); }, false},
+  };
+  for (const auto& c : cas) {
+    std::string texte = "{";
+    std::size_t n = 0;
+    while (texte.size() < (4u << 20)) texte += c.entree(n++, empreinte);
+    texte += "\"fin\":\"\"}";
+    kvt_test::DossierTemporaire dossier;
+    kvt_test::ecrire_fichier(dossier / "controle.json", texte);
+    const auto lu = lire_controle(dossier.chemin);
+    ASSERT_EQ(lu.has_value(), c.lu) << c.nom;
+    if (lu) EXPECT_EQ(lu->size(), n + 1) << c.nom;
+  }
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "logiciels/inventaire_logiciels.h"
 #include "support/support.h"
 
@@ -190,4 +192,37 @@ TEST(FichierLogiciels, InventaireDeCePc) {
        registre,
        {registre[1]}},
       "avec winget");
+}
+
+// Outside input: a file of tiny records, each taking tens of times its text, gives the empty inventory
+// before it fills the memory, in either layout; a real file of the same size is read whole.
+TEST(FichierLogiciels, EnregistrementsMinusculesRefuses) {
+  struct Cas {
+    const char* nom;
+    const char* debut;
+    std::string (*entree)(std::size_t n);
+    const char* fin;
+    bool lu;
+  };
+  const Cas cas[] = {
+      {"paquets winget", "{\"winget\": [",
+       [](std::size_t n) {
+         return fmt::format("\n  {{\"nom\": \"Programme {}\", \"id\": \"Editeur.Programme{}\", \"version\": "
+                            "\"1.2.3\", \"source\": \"winget\"}},", n, n);
+       },
+       "{}]}", true},
+      {"paquets vides", "{\"winget\": [", [](std::size_t) { return std::string("{},"); }, "{}]}", false},
+      {"ancienne forme", "[",
+       [](std::size_t n) { return fmt::format("{{\"nom\":\"Programme {}\",\"version\":\"1.0\",\"editeur\":\"E\"}},", n); },
+       "{}]", true},
+      {"ancienne forme, programmes vides", "[", [](std::size_t) { return std::string("{},"); }, "{}]", false},
+  };
+  for (const auto& c : cas) {
+    std::string texte = c.debut;
+    std::size_t n = 0;
+    while (texte.size() < (2u << 20)) texte += c.entree(n++);
+    texte += c.fin;
+    const auto i = analyser_logiciels(texte);
+    EXPECT_EQ(i.winget.size() + i.registre.size(), c.lu ? n + 1 : 0) << c.nom;
+  }
 }
