@@ -190,7 +190,7 @@ void ouvrir_page_mots_de_passe(AppMigration& app, std::size_t ligne) {
                                     l.nom, l.page_mots_de_passe)};
     return;
   }
-  const std::vector<std::string> commande{programme->string(), l.page_mots_de_passe};
+  const std::vector<std::string> commande{texte_natif_chemin(*programme), l.page_mots_de_passe};
   (void)lancer_sans_attendre(commande);
   app.dialogue = Avis{fmt::format(
       "{} s'ouvre sur la page des mots de passe.\n\nCliquez sur « Exporter les mots de passe », enregistrez le fichier "
