@@ -98,5 +98,6 @@ void champs(V& v, Audit& a) {
 // that is not valid UTF-8.
 Resultat<std::string> ecrire_audit(const Audit& audit);
 // Strict reader: object or array form for every record, missing keys take defaults, a repeated key, a wrong type,
-// an extra array element or trailing text fails the whole read.
+// an extra array element or trailing text fails the whole read, as do records that would take more than three
+// times the text (and 16 MiB).
 Resultat<Audit> lire_audit(std::string_view octets);

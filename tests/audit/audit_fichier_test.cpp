@@ -1,6 +1,8 @@
 // The audit file: exact layout, round trip and the strict reader's cases.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "audit/audit.h"
 
 namespace {
@@ -199,3 +201,29 @@ TEST(FichierAudit, LecturesRefusees) {
 }
 
 }  // namespace
+
+// Outside input: a file of empty findings, each taking tens of times its text, is refused before it fills
+// the memory; a real file of the same size is read whole.
+TEST(FichierAudit, ConstatsMinusculesRefuses) {
+  struct Cas {
+    const char* nom;
+    std::string (*entree)(std::size_t n);
+    bool lu;
+  };
+  const Cas cas[] = {
+      {"constats", [](std::size_t n) {
+         return fmt::format("\n    {{\"id\": \"os.eol\", \"gravite\": \"info\", \"titre\": \"Constat {}\", "
+                            "\"detail\": \"\", \"action\": \"\", \"sujet\": \"\"}},", n);
+       }, true},
+      {"constats vides", [](std::size_t) { return std::string("{},"); }, false},
+  };
+  for (const auto& c : cas) {
+    std::string texte = "{\"verdict\": \"ok\", \"constats\": [";
+    std::size_t n = 0;
+    while (texte.size() < (2u << 20)) texte += c.entree(n++);
+    texte += "{}]}";
+    const auto r = lire_audit(texte);
+    ASSERT_EQ(r.ok(), c.lu) << c.nom;
+    if (r) EXPECT_EQ(r->constats.size(), n + 1) << c.nom;
+  }
+}
