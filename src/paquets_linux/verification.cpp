@@ -38,8 +38,9 @@ bool paquet_disponible(std::string_view famille, const ResultatCommande& reponse
   if (rogner(sortie).empty()) return false;
   if (sortie.find("not found") != std::string::npos || sortie.find("introuvable") != std::string::npos) return false;
   if (famille == "debian") {
-    if (sortie.find("candidate: (none)") != std::string::npos || sortie.find("candidat : (aucun)") != std::string::npos)
-      return false;
+    // apt's French puts a no-break space before the colon.
+    for (std::string_view aucun : {"candidate: (none)", "candidat : (aucun)", "candidat\xc2\xa0: (aucun)"})
+      if (sortie.find(aucun) != std::string::npos) return false;
     if (sortie.find(':') == std::string::npos) return false;
   }
   return true;

@@ -47,6 +47,9 @@ TEST(Disponibilite, RegleSurLaReponse) {
       {"debian", "vlc:\n  Installed: (none)\n  Candidate: (none)\n", 0, false},
       {"debian", "vlc:\n  Installed: (none)\n  CANDIDATE: (NONE)\n", 0, false},
       {"debian", "vlc:\n  Installé : (aucun)\n  Candidat : (aucun)\n", 0, false},
+      // apt in French puts a no-break space before the colon.
+      {"debian", "steam:\n  Install\xc3\xa9\xc2\xa0: (aucun)\n  Candidat\xc2\xa0: (aucun)\n", 0, false},
+      {"debian", "vlc:\n  Install\xc3\xa9\xc2\xa0: (aucun)\n  Candidat\xc2\xa0: 3.0.21-0+deb12u1\n", 0, true},
       {"debian", "", 0, false},
       {"debian", " \n\t\n", 0, false},
       {"debian", "sans deux-points", 0, false},
