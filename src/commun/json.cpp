@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <span>
 #include <utility>
 
@@ -507,6 +508,31 @@ void Lecteur::sauter_valeur() {
 
 namespace {
 
+// Once an ordered object read member by member is whole, a key given more than once keeps its first place
+// and its last value, as the ordered map's own insertion would have left it.
+template <class J> void sans_cles_repetees(J& objet) {
+  auto& suite = membres_en_suite(objet);
+  if (suite.size() < 2) return;
+  std::vector<std::size_t> ordre(suite.size());
+  std::iota(ordre.begin(), ordre.end(), std::size_t(0));
+  std::stable_sort(ordre.begin(), ordre.end(),
+                   [&](std::size_t a, std::size_t b) { return suite[a].first < suite[b].first; });
+  std::vector<bool> ecarte(suite.size(), false);
+  bool repetee = false;
+  for (std::size_t debut = 0, fin = 1; debut < ordre.size(); debut = fin, fin = debut + 1) {
+    while (fin < ordre.size() && suite[ordre[fin]].first == suite[ordre[debut]].first) ++fin;
+    if (fin - debut < 2) continue;
+    repetee = true;
+    suite[ordre[debut]].second = std::move(suite[ordre[fin - 1]].second);
+    for (std::size_t k = debut + 1; k < fin; ++k) ecarte[ordre[k]] = true;
+  }
+  if (!repetee) return;
+  std::remove_reference_t<decltype(suite)> gardes;
+  for (std::size_t i = 0; i < suite.size(); ++i)
+    if (!ecarte[i]) gardes.emplace_back(suite[i].first, std::move(suite[i].second));
+  suite.swap(gardes);
+}
+
 template <class J> J construire_valeur(Lecteur& l) {
   // Built with an explicit stack: a deeply nested value cannot exhaust the call stack.
   struct Ouvert {
@@ -536,6 +562,8 @@ template <class J> J construire_valeur(Lecteur& l) {
       case Genre::FinTableau:
         v = std::move(pile.back().valeur);
         pile.pop_back();
+        if constexpr (objet_ordonne<J>)
+          if (j.genre == Genre::FinObjet) sans_cles_repetees(v);
         break;
       case Genre::FinTexte: l.faute("fin du texte au milieu d'une valeur", j);
     }
@@ -543,6 +571,8 @@ template <class J> J construire_valeur(Lecteur& l) {
       resultat = std::move(v);
     } else if (pile.back().valeur.is_array()) {
       pile.back().valeur.push_back(std::move(v));
+    } else if constexpr (objet_ordonne<J>) {
+      membres_en_suite(pile.back().valeur).emplace_back(std::move(pile.back().cle), std::move(v));
     } else {
       pile.back().valeur[pile.back().cle] = std::move(v);
     }

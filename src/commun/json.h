@@ -204,6 +204,13 @@ template <class T> std::string nom_entier() {
 
 template <class J, class T> J vers_json(const T& valeur);
 
+// An ordered object (ordered_json) keeps its members in a vector; appending to that vector directly skips
+// the ordered map's linear search for each new key, which made objects of many keys quadratic.
+template <class J> constexpr bool objet_ordonne = requires { typename J::object_t::Container; };
+template <class J> auto& membres_en_suite(J& objet) {
+  return static_cast<typename J::object_t::Container&>(objet.template get_ref<typename J::object_t&>());
+}
+
 template <class J>
 struct Ecrivain {
   J objet = J::object();
@@ -233,14 +240,13 @@ template <class J, class T> J vers_json(const T& valeur) {
     return tableau;
   } else if constexpr (est_map<T>::value) {
     J objet = J::object();
-    auto& membres = objet.template get_ref<typename J::object_t&>();
-    if constexpr (requires { typename J::object_t::Container; }) {
-      // The keys of a map are unique already: appended without the ordered map's linear search,
-      // which made large maps quadratic.
-      auto& suite = static_cast<typename J::object_t::Container&>(membres);
+    if constexpr (objet_ordonne<J>) {
+      // The keys of a map are unique already.
+      auto& suite = membres_en_suite(objet);
       suite.reserve(valeur.size());
       for (const auto& [cle, v] : valeur) suite.emplace_back(cle, vers_json<J>(v));
     } else {
+      auto& membres = objet.template get_ref<typename J::object_t&>();
       for (const auto& [cle, v] : valeur) membres.emplace_hint(membres.end(), cle, vers_json<J>(v));
     }
     return objet;

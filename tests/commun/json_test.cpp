@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -271,6 +273,36 @@ TEST(Json, LecturesAcceptees) {
     auto r = lire_json<Boite>(c.texte);
     ASSERT_TRUE(r.ok()) << c.nom << " : " << r.texte_erreur();
     EXPECT_EQ(*r, c.attendu) << c.nom;
+  }
+}
+
+// A free value's object of many keys (a crafted bookmarks or printers file) is read whole in the time of
+// its text: its members are not each looked for among those before them. A key given more than once keeps
+// its first place and its last value, at every depth.
+TEST(Json, GrandObjetLibre) {
+  constexpr int n = 200000;
+  std::string texte = "{";
+  for (int i = 0; i < n; ++i) texte += fmt::format("{}\"k{}\":{}", i ? "," : "", i, i);
+  texte += "}";
+  const auto lu = lire_json<nlohmann::ordered_json>(texte);
+  ASSERT_TRUE(lu.ok()) << lu.texte_erreur();
+  ASSERT_EQ(lu->size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(lu->begin().key(), "k0");
+  EXPECT_EQ((--lu->end()).key(), fmt::format("k{}", n - 1));
+  EXPECT_EQ(lu->at("k123456"), 123456);
+
+  const struct {
+    const char* texte;
+    const char* attendu;
+  } repetees[] = {
+      {R"({"a":1,"b":{"x":1,"y":2,"x":3},"c":3,"a":4,"b":5,"a":6})", R"({"a":6,"b":5,"c":3})"},
+      {R"([{"x":1,"y":2,"x":3},{},{"z":[{"q":1,"q":{"r":1,"r":2}}]}])", R"([{"x":3,"y":2},{},{"z":[{"q":{"r":2}}]}])"},
+      {R"({"b":1,"a":2})", R"({"b":1,"a":2})"},
+  };
+  for (const auto& c : repetees) {
+    const auto r = lire_json<nlohmann::ordered_json>(c.texte);
+    ASSERT_TRUE(r.ok()) << c.texte << " : " << r.texte_erreur();
+    EXPECT_EQ(r->dump(), c.attendu) << c.texte;
   }
 }
 
