@@ -62,9 +62,14 @@ std::vector<ImprimanteSauvee> lire_imprimantes_sauvees(const fs::path& dossier) 
   std::vector<ImprimanteSauvee> liste;
   auto texte = lire_fichier_entrant(dossier / "reglages" / "imprimantes.json", taille_max_texte_entrant);
   if (!texte) return liste;
-  auto racine = lire_json<Json>(*texte);
+  // Outside input: a printer's tree takes about four times its text and its record less; a text of tiny
+  // values ("0,") would take tens of times more.
+  OptionsLectureJson options;
+  options.memoire_max = memoire_pour_texte(texte->size(), 6);
+  auto racine = lire_json<Json>(*texte, options);
   if (!racine) return liste;
   if (racine->is_array()) {
+    if (racine->size() * sizeof(ImprimanteSauvee) > options.memoire_max) return liste;
     for (const Json& v : *racine) liste.push_back(imprimante_de(v));
   } else if (racine->is_object()) {
     liste.push_back(imprimante_de(*racine));

@@ -21,7 +21,8 @@ struct ImprimanteSauvee {
 };
 
 // The printers of "reglages/imprimantes.json" (an array, or one object); none when the file is missing,
-// unreadable or of another shape. Read by the Windows and the Linux restores.
+// unreadable, of another shape, or of values that would take more than six times its size (and 16 MiB).
+// Read by the Windows and the Linux restores.
 std::vector<ImprimanteSauvee> lire_imprimantes_sauvees(const std::filesystem::path& dossier);
 
 // The scripts run for one printer, every value quoted with `texte_powershell`.

@@ -116,7 +116,11 @@ std::string nom_page_favoris(std::string_view nom_navigateur, std::optional<std:
 std::optional<PageFavoris> page_de_favoris(const fs::path& bookmarks) {
   const auto texte = lire_fichier_entrant(bookmarks, taille_max_texte_entrant);
   if (!texte) return std::nullopt;
-  auto document = lire_json<Json>(*texte);
+  // Outside input: a bookmark's tree takes a few times its text; a text of tiny values would take tens of
+  // times more.
+  OptionsLectureJson options;
+  options.memoire_max = memoire_pour_texte(texte->size(), 6);
+  auto document = lire_json<Json>(*texte, options);
   if (!document) return std::nullopt;
   const std::uint64_t liens = compter_favoris(*document);
   if (liens == 0) return std::nullopt;

@@ -26,7 +26,8 @@ struct PageFavoris {
   std::string texte;
   std::uint64_t liens = 0;
 };
-// The page of a "Bookmarks" file; nothing when it cannot be read, is not JSON or holds no link.
+// The page of a "Bookmarks" file; nothing when it cannot be read, is not JSON, holds no link, or holds values
+// that would take more than six times its size (and 16 MiB).
 std::optional<PageFavoris> page_de_favoris(const std::filesystem::path& bookmarks);
 // Writes the page as `chemin`, its folder created when needed, never through a link planted under its name.
 // The failure's text: "{path} : {reason}".

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "plateforme/processus.h"
 #include "reglages/restaurer_imprimantes.h"
 #include "support/support.h"
@@ -142,4 +144,34 @@ TEST(RestaurerImprimantes, SansPowershellTouteImprimanteEstAFaire) {
                            "Imprimante « EXISTE » : ajout impossible, à faire à la main.",
                        }));
   EXPECT_TRUE(b.faux.appels().empty());
+}
+
+// Outside input: a file of tiny values, each a printer record taking tens of times its text, gives no
+// printer before it fills the memory; a capture's file of the same size is read whole.
+TEST(RestaurerImprimantes, ValeursMinusculesRefusees) {
+  struct Cas {
+    const char* nom;
+    std::string (*entree)(std::size_t n);
+    bool lu;
+  };
+  const Cas cas[] = {
+      {"imprimantes d'une capture",
+       [](std::size_t n) {
+         return fmt::format("{{\"port\":\"IP_10.0.{}.{}\",\"pilote\":\"HP Universal Printing PCL 6\",\"type\":"
+                            "\"Local\",\"serveur\":null,\"partage\":null,\"defaut\":false,\"nom\":\"Imprimante {}\","
+                            "\"ip\":\"10.0.{}.{}\"}},",
+                            n / 256 % 256, n % 256, n, n / 256 % 256, n % 256);
+       },
+       true},
+      {"valeurs minuscules", [](std::size_t) { return std::string("0,"); }, false},
+  };
+  for (const auto& c : cas) {
+    std::string texte = "[";
+    std::size_t n = 0;
+    while (texte.size() < (4u << 20)) texte += c.entree(n++);
+    texte += "0]";
+    kvt_test::DossierTemporaire migration;
+    kvt_test::ecrire_fichier(migration / "reglages/imprimantes.json", texte);
+    EXPECT_EQ(lire_imprimantes_sauvees(migration.chemin).size(), c.lu ? n + 1 : 0) << c.nom;
+  }
 }

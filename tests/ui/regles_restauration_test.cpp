@@ -324,6 +324,13 @@ TEST(ReglesRestauration, NomsDuRapportEtDuProfil) {
       {R"("texte")", "{\n  \"name\": \"Migration PC X\"\n}"},
   };
   for (const auto& c : cas) EXPECT_EQ(profil_vendrix_renomme(c.texte, "Migration PC X"), c.attendu) << c.texte;
+
+  // Outside input read on the window's thread: a file of tiny values, each taking tens of times its text,
+  // is taken for no profile before it fills the memory.
+  std::string minuscules = R"({"packages": [)";
+  while (minuscules.size() < (4u << 20)) minuscules += "{},";
+  minuscules += "{}]}";
+  EXPECT_EQ(profil_vendrix_renomme(minuscules, "Migration PC X"), "{\n  \"name\": \"Migration PC X\"\n}");
 }
 
 // The lines of the element list: a heading where the category changes, each element, its note when one

@@ -5,6 +5,8 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
 #include "support/support.h"
 #include "vers_linux/favoris.h"
 
@@ -113,4 +115,37 @@ TEST(Favoris, FichiersDesProfils) {
   const auto ecrite = ecrire_page_favoris(*page, d / "fichier/Brave.html");
   ASSERT_FALSE(ecrite.ok());
   EXPECT_TRUE(ecrite.texte_erreur().starts_with((d / "fichier").string() + " : ")) << ecrite.texte_erreur();
+}
+
+// Outside input: a file of tiny values, each taking tens of times its text, gives no page before it fills
+// the memory; a browser's file of the same size gives its page.
+TEST(Favoris, ValeursMinusculesRefusees) {
+  struct Cas {
+    const char* nom;
+    std::string (*entree)(std::size_t n);
+    bool lu;
+  };
+  const Cas cas[] = {
+      {"favoris d'un navigateur",
+       [](std::size_t n) {
+         return fmt::format("{{\n               \"date_added\": \"133456789012{:05}\",\n               \"date_last_used\": "
+                            "\"0\",\n               \"guid\": \"00000000-0000-4000-a000-{:012}\",\n               \"id\": "
+                            "\"{}\",\n               \"name\": \"Lien {}\",\n               \"type\": \"url\",\n"
+                            "               \"url\": \"https://example.org/{}\"\n            }},",
+                            n % 100000, n, n + 5, n, n);
+       },
+       true},
+      {"valeurs minuscules", [](std::size_t) { return std::string("{},"); }, false},
+  };
+  for (const auto& c : cas) {
+    std::string texte = R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[)";
+    std::size_t n = 0;
+    while (texte.size() < (4u << 20)) texte += c.entree(n++);
+    texte += R"({"type":"url","name":"Fin","url":"https://example.org/fin"}]}}})";
+    kvt_test::DossierTemporaire dossier;
+    kvt_test::ecrire_fichier(dossier / "Bookmarks", texte);
+    const auto page = page_de_favoris(dossier / "Bookmarks");
+    ASSERT_EQ(page.has_value(), c.lu) << c.nom;
+    if (page) EXPECT_EQ(page->liens, n + 1) << c.nom;
+  }
 }

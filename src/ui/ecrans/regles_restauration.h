@@ -151,5 +151,6 @@ std::string nom_rapport_migration(std::string_view client, std::string_view util
 // "Migration {pc} {client}".
 std::string libelle_profil_vendrix(std::string_view pc, std::string_view client);
 // The sibling product's profile file with its "name" set to the label: text that does not parse, or a value
-// that is not an object, becomes an empty object first. Pretty JSON.
+// that is not an object, or values that would take more than six times the text (and 16 MiB), becomes an
+// empty object first. Pretty JSON.
 std::string profil_vendrix_renomme(std::string_view texte, std::string_view libelle);
