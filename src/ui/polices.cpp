@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <climits>
+#include <cstdint>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "plateforme/lecture.h"
 #include "plateforme/plateforme.h"
@@ -52,9 +56,46 @@ FichierPolice police_integree(std::span<const unsigned char> octets) {
   return {const_cast<unsigned char*>(octets.data()), static_cast<int>(octets.size()), true, true};
 }
 
+// A TrueType font whose table directory, and the tables the toolkit reads before any glyph, lie within its
+// bytes. The toolkit trusts the file: another file under the font's name ends the program, a file cut short
+// makes it read past the end.
+bool police_lisible(std::string_view o) {
+  const auto u16 = [&](std::uint64_t i) { return std::uint64_t(std::uint8_t(o[i])) << 8 | std::uint8_t(o[i + 1]); };
+  const auto u32 = [&](std::uint64_t i) { return u16(i) << 16 | u16(i + 2); };
+  if (o.size() < 12 || (u32(0) != 0x00010000 && u32(0) != 0x74727565)) return false;  // 1.0 or "true"
+  const std::uint64_t tables = u16(4);
+  if (12 + 16 * tables > o.size()) return false;
+  // Each with the least size the toolkit reads of it.
+  constexpr std::pair<std::string_view, std::uint64_t> requises[] = {
+      {"cmap", 4}, {"head", 54}, {"hhea", 36}, {"hmtx", 0}, {"loca", 0}, {"glyf", 0}, {"maxp", 6}};
+  std::uint64_t cmap = 0, cmap_taille = 0, trouvees = 0;
+  for (std::uint64_t i = 0; i < tables; ++i) {
+    const std::uint64_t e = 12 + 16 * i, debut = u32(e + 8), taille = u32(e + 12);
+    if (debut + taille > o.size()) return false;
+    const std::string_view nom = o.substr(e, 4);
+    for (std::size_t k = 0; k < std::size(requises); ++k) {
+      if (nom != requises[k].first) continue;
+      if (taille < requises[k].second) return false;
+      trouvees |= std::uint64_t{1} << k;
+    }
+    if (nom == "cmap") {
+      cmap = debut;
+      cmap_taille = taille;
+    }
+  }
+  if (trouvees != (std::uint64_t{1} << std::size(requises)) - 1) return false;
+  // The encodings of the character map, each pointing inside it.
+  const std::uint64_t encodages = u16(cmap + 2);
+  if (4 + 8 * encodages > cmap_taille) return false;
+  for (std::uint64_t i = 0; i < encodages; ++i)
+    if (u32(cmap + 4 + 8 * i + 4) >= cmap_taille) return false;
+  return true;
+}
+
 FichierPolice lire_police(const std::filesystem::path& chemin) {
   auto octets = lire_fichier_entier(chemin);
   if (!octets || octets->empty() || octets->size() > static_cast<std::size_t>(INT_MAX)) return {};
+  if (!police_lisible(*octets)) return {};
   void* copie = ImGui::MemAlloc(octets->size());
   std::copy(octets->begin(), octets->end(), static_cast<char*>(copie));
   return {copie, static_cast<int>(octets->size()), false};

@@ -189,3 +189,35 @@ TEST(Glyphes, TaillesCuitesAvecLEchelle) {
     EXPECT_NE(q.police(Famille::Mono, 16)->FindGlyphNoFallback(0x00E9), nullptr);  // é
   }
 }
+
+TEST(Glyphes, PoliceAbimeeCommeAbsente) {
+  // A font file that is not a font, or one cut short (a damaged disk, an update that stopped): the atlas is
+  // built all the same, as without the file, instead of the program ending at start.
+  const FichiersPolices dejavu = fichiers_polices();
+  const std::string entiere = kvt_test::lire_fichier(dejavu.texte);
+  ASSERT_GT(entiere.size(), 100000u);
+  kvt_test::DossierTemporaire d;
+  struct Cas {
+    const char* nom;
+    std::string octets;
+  };
+  const Cas cas[] = {
+      {"pas une police", std::string(5000, 'x')},
+      {"zéros", std::string(5000, '\0')},
+      {"coupée à 100 octets", entiere.substr(0, 100)},
+      {"coupée à 5000 octets", entiere.substr(0, 5000)},
+  };
+  for (const auto& c : cas) {
+    kvt_test::ecrire_fichier(d / "abimee.ttf", c.octets);
+    for (int famille = 0; famille < 3; ++famille) {
+      FichiersPolices fichiers = dejavu;
+      (famille == 0 ? fichiers.texte : famille == 1 ? fichiers.gras : fichiers.mono) = d / "abimee.ttf";
+      ImFontAtlas atlas;
+      Polices p = charger_polices(atlas, 1.0f, fichiers);
+      ASSERT_TRUE(atlas.Build()) << c.nom << " " << famille;
+      EXPECT_EQ(p.polices_systeme, famille == 2) << c.nom << " " << famille;
+      EXPECT_NE(p.police(Famille::Texte, 14)->FindGlyphNoFallback('A'), nullptr) << c.nom << " " << famille;
+      EXPECT_NE(p.police(Famille::Mono, 16)->FindGlyphNoFallback('A'), nullptr) << c.nom << " " << famille;
+    }
+  }
+}
