@@ -229,6 +229,12 @@ void effacer_fichiers_joints(AppMigration& app) {
 
 void demarrer_capture(AppMigration& app, std::vector<Element> elements) {
   if (app.arret_mesure) app.arret_mesure->store(true);
+  // The printed sheet of the last capture holds its code in clear: never among what this one may copy.
+  if (app.dossier_fiche_privee) {
+    std::error_code e;
+    fs::remove_all(*app.dossier_fiche_privee, e);
+    app.dossier_fiche_privee.reset();
+  }
   std::uint64_t total = 0;
   for (const auto& e : elements) total += e.taille.value_or(0);
   auto progression = std::make_shared<Progression>();
@@ -318,7 +324,14 @@ void poursuivre_demarrage(AppMigration& app, EtapeDemarrage depuis) {
   if (!app.vers_reseau && !destination.empty()) {
     e.destination_est_dossier = infos_chemin(destination, true).has_value() &&
                                 infos_chemin(destination, true)->type == TypeEntree::Dossier;
-    if (depuis == EtapeDemarrage::Debut) e.espace_libre = espace_libre_volumes({destination});
+    if (depuis == EtapeDemarrage::Debut) {
+      e.espace_libre = espace_libre_volumes({destination});
+      e.destination_atteinte = chemin_final_systeme(destination);
+      for (const auto& el : e.coches)
+        for (const auto& s : el.sources)
+          if (auto atteinte = chemin_final_systeme(s.chemin)) e.sources_atteintes.push_back(std::move(*atteinte));
+      if (auto atteint = chemin_final_systeme(app.profil)) e.sources_atteintes.push_back(std::move(*atteint));
+    }
     // The volumes: the destination's against the system's and the profile's (Windows falls back on the
     // drive letters when they cannot be read).
     const fs::path systeme = sous_linux ? fs::path("/")

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "commun/texte.h"
+#include "elements/autres_dossiers.h"
 #include "elements/controle.h"
 #include "elements/manifeste.h"
 #include "outils_ecrans.h"
@@ -332,4 +333,84 @@ TEST(EcransDestination, MemeDisqueSelonLesVolumes) {
   ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
   EXPECT_EQ(app.affichage_progression->titre, "Sauvegarde en cours");
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
+}
+
+// A destination written another way than the ticked folder it lies in (through "..", through a link, or
+// relative to the program's current folder) is refused like the folder itself: the capture would otherwise
+// write its migration folder into the customer's Documents while copying them.
+TEST(EcransDestination, DestinationDansUnDossierCopieParUnAutreChemin) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  fs::create_directories(env.d / "dest");
+  fs::create_directories(env.d / "profil/Documents/sauve");
+  fs::create_directory_symlink(env.d / "profil/Documents", env.d / "lien");
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  const std::string place = "La destination ne peut pas être dans un dossier qu'on copie.";
+  struct DossierCourant {
+    fs::path avant = fs::current_path();
+    explicit DossierCourant(const fs::path& d) { fs::current_path(d); }
+    ~DossierCourant() { fs::current_path(avant); }
+  };
+  const std::vector<std::pair<std::string, fs::path>> formes{
+      {(env.d / "dest/../profil/Documents/sauve").string(), {}},
+      {(env.d / "lien").string(), {}},
+      {(env.d / "lien/sauve").string(), {}},
+      {"sauve", env.d / "profil/Documents"},
+  };
+  for (const auto& [destination, courant] : formes) {
+    std::optional<DossierCourant> ici;
+    if (!courant.empty()) ici.emplace(courant);
+    app.dialogue = std::monostate{};
+    app.dossier_destination = destination;
+    banc.trame();
+    ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
+    EXPECT_EQ(avis_affiche(app), place) << destination;
+    if (app.affichage_progression) {
+      ADD_FAILURE() << destination << " : la capture a démarré";
+      ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
+      break;
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(env.d / "profil/Documents/sauve")) << "rien d'écrit parmi les documents du client";
+}
+
+// The printed sheet holds the protection code; its private copy lies in the temporary folder, which on
+// Windows is inside the profile. A later capture of a folder that holds it never takes it: the code would
+// travel in clear beside the secrets it opens.
+TEST(EcransDestination, LaFicheImprimeeNeSuitPasUneAutreCapture) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  fs::create_directories(env.d / "profil/AppData/Local/Temp");
+  kvt_test::VariableTemporaire temporaire("TMPDIR", (env.d / "profil/AppData/Local/Temp").string());
+  fs::create_directories(env.d / "dest1");
+  fs::create_directories(env.d / "dest2");
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  app.dossier_destination = (env.d / "dest1").string();
+  ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Imprimer la fiche", GenreTrace::Bouton));
+  ASSERT_TRUE(app.dossier_fiche_privee.has_value());
+  // The second capture, with the whole profile added by hand.
+  app.ecran = Ecran::ChoixElements;
+  app.elements.push_back(element_autre_dossier(env.d / "profil", "Ajouté à la main.", true));
+  app.coches_elements.push_back(true);
+  lancer_mesure_elements(app);
+  app.ecran = Ecran::Destination;
+  vers_destination(banc);
+  app.dossier_destination = (env.d / "dest2").string();
+  ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton)) << avis_affiche(app);
+  ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
+  ASSERT_TRUE(app.issue_capture && app.issue_capture->index() == 0);
+  for (const auto& f : fs::recursive_directory_iterator(env.d / "dest2"))
+    if (f.is_regular_file())
+      EXPECT_EQ(kvt_test::lire_fichier(f.path()).find(app.code_protection), std::string::npos)
+          << f.path() << " contient le code de protection";
 }

@@ -41,14 +41,17 @@ std::optional<IssueDemarrage> verifier_avant_questions(const EntreeDemarrage& e,
     // 3. The folder.
     if (destination.empty() || !e.destination_est_dossier)
       return Refus{"Choisis le dossier de destination (disque externe, clé USB, NAS…)."};
-    const std::string dest = normaliser_chemin_slash(destination);
+    std::vector<std::string> dest{normaliser_chemin_slash(destination)};
+    if (e.destination_atteinte) dest.push_back(normaliser_chemin_slash(*e.destination_atteinte));
+    const auto dedans = [&](const fs::path& source) {
+      const std::string src = normaliser_chemin_slash(source);
+      return std::any_of(dest.begin(), dest.end(), [&](const std::string& d) { return d == src || d.starts_with(src + "/"); });
+    };
     for (const auto& el : e.coches)
-      for (const auto& s : el.sources) {
-        const std::string src = normaliser_chemin_slash(s.chemin);
-        if (dest == src || dest.starts_with(src + "/"))
-          return Refus{"La destination ne peut pas être dans un dossier qu'on copie."};
-      }
-    if (sous_chemin(destination, e.dossier_profil))
+      for (const auto& s : el.sources)
+        if (dedans(s.chemin)) return Refus{"La destination ne peut pas être dans un dossier qu'on copie."};
+    if (sous_chemin(destination, e.dossier_profil) ||
+        std::any_of(e.sources_atteintes.begin(), e.sources_atteintes.end(), dedans))
       return Refus{"La destination ne peut pas être dans un dossier qu'on copie."};
     std::uint64_t besoin = 0;
     for (const auto& el : e.coches) besoin += el.taille.value_or(0);

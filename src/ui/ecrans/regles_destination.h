@@ -34,6 +34,10 @@ struct EntreeDemarrage {
   std::uint64_t espace_libre = 0;   // 0: unknown
   std::string code_protection;
   std::filesystem::path dossier_profil;
+  // The destination, the ticked sources and the profile as the system reaches them (links, "..", a relative
+  // path resolved), those that could be read: a destination inside one of them is refused too.
+  std::optional<std::filesystem::path> destination_atteinte;
+  std::vector<std::filesystem::path> sources_atteintes;
   bool profil_courant = true;
   bool avec_cliches = true;
   std::vector<std::string> ouverts;  // processus_ouverts_elements of the ticked elements
