@@ -223,7 +223,7 @@ struct Capture {
   // `lu`: the file read whole beforehand, if it was.
   ResultatEnvoi lire_et_envoyer(const FichierAEnvoyer& f, const std::string& rel, DestinationCapture& vers,
                                 SourceOuverte& ouverte, const FichierLu* lu = nullptr) const {
-    if (auto empreinte = vers.empreinte_existante(rel, f.taille, f.mtime)) {
+    if (auto empreinte = vers.empreinte_existante(rel, f.taille, f.mtime, &p.annuler)) {
       if (!annule()) p.fait.fetch_add(f.taille);
       return std::move(*empreinte);
     }
@@ -412,6 +412,8 @@ struct Capture {
                            }
                          });
     }
+    // A cancel raised while the folders were listed cut the listing short: the element is incomplete.
+    if (annule()) return std::string(texte_transfert_annule);
 
     if (en_parallele(lot)) {
       if (auto echec = envoyer_en_parallele(lot, man)) return echec;

@@ -2,6 +2,7 @@
 // The capture job calls one destination from its worker thread only, and owns it for the whole job.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,9 +55,10 @@ class DestinationCapture {
   virtual Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) = 0;
   // Called once, after the last file of a capture that succeeded: the relative paths reported damaged.
   virtual Resultat<std::vector<std::string>> terminer_envoi() = 0;
-  // The digest of an identical copy already at the destination, when there is one.
-  virtual std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille,
-                                                         double mtime) = 0;
+  // The digest of an identical copy already at the destination, when there is one. A destination that reads
+  // its copy again looks at `annuler` between blocks and gives none once it is raised.
+  virtual std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime,
+                                                         const std::atomic<bool>* annuler = nullptr) = 0;
   // A destination writing to the same place, for one more thread that sends files beside the job's
   // (the files of a capture are distinct); none when files go through this destination only, one at
   // a time.

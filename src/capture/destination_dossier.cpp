@@ -208,7 +208,7 @@ std::unique_ptr<DestinationCapture> DestinationDossier::autre_voie() {
 }
 
 std::optional<std::string> DestinationDossier::empreinte_existante(std::string_view rel, std::uint64_t taille,
-                                                                   double mtime) {
+                                                                   double mtime, const std::atomic<bool>* annuler) {
   if (refus_joindre_chemin_relatif(rel)) return std::nullopt;
   auto lieu = place(rel, false);
   auto* ici = std::get_if<Place>(&lieu);
@@ -235,5 +235,6 @@ std::optional<std::string> DestinationDossier::empreinte_existante(std::string_v
     if (lu.erreur) return std::nullopt;
     if (lu.lus == 0) return hacheur.empreinte_hex();
     hacheur.ajouter(std::span<const unsigned char>(tampon, lu.lus));
+    if (annuler && annuler->load()) return std::nullopt;
   }
 }

@@ -25,7 +25,8 @@ class DestinationDossier final : public DestinationCapture {
                                 Progression& progression) override;
   Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override;
   Resultat<std::vector<std::string>> terminer_envoi() override;
-  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime) override;
+  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime,
+                                                 const std::atomic<bool>* annuler = nullptr) override;
   // Another writer into the same folder, with its own open folders and buffers.
   std::unique_ptr<DestinationCapture> autre_voie() override;
 

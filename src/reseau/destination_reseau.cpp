@@ -56,6 +56,7 @@ Resultat<void> DestinationReseau::envoyer_octets(std::string_view rel, std::span
 
 Resultat<std::vector<std::string>> DestinationReseau::terminer_envoi() { return terminer_envoi_canal(canal, reglages); }
 
-std::optional<std::string> DestinationReseau::empreinte_existante(std::string_view, std::uint64_t, double) {
+std::optional<std::string> DestinationReseau::empreinte_existante(std::string_view, std::uint64_t, double,
+                                                                  const std::atomic<bool>*) {
   return std::nullopt;
 }

@@ -34,7 +34,8 @@ class DestinationReseau final : public DestinationCapture {
                              Progression& progression) override;
   Resultat<std::vector<std::string>> terminer_envoi() override;
   // Over the network every file is sent.
-  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime) override;
+  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime,
+                                                 const std::atomic<bool>* annuler = nullptr) override;
 
   CanalChiffre canal;  // released with the destination: socket closed, keys zeroed
   ReglagesEnvoi reglages;

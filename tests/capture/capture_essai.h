@@ -54,8 +54,9 @@ struct DestinationObservee final : DestinationCapture {
     if (terminer_echoue) return Erreur{"connexion perdue"};
     return dossier.terminer_envoi();
   }
-  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime) override {
-    return dossier.empreinte_existante(rel, taille, mtime);
+  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime,
+                                                 const std::atomic<bool>* annuler = nullptr) override {
+    return dossier.empreinte_existante(rel, taille, mtime, annuler);
   }
 };
 

@@ -44,8 +44,9 @@ struct DestinationUneVoie final : DestinationCapture {
     return dossier.envoyer_octets(rel, octets);
   }
   Resultat<std::vector<std::string>> terminer_envoi() override { return dossier.terminer_envoi(); }
-  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime) override {
-    return dossier.empreinte_existante(rel, taille, mtime);
+  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime,
+                                                 const std::atomic<bool>* annuler = nullptr) override {
+    return dossier.empreinte_existante(rel, taille, mtime, annuler);
   }
 };
 
@@ -207,7 +208,8 @@ struct DestinationFichiersLus final : DestinationCapture {
     return dossier.envoyer_octets(rel, octets);
   }
   Resultat<std::vector<std::string>> terminer_envoi() override { return dossier.terminer_envoi(); }
-  std::optional<std::string> empreinte_existante(std::string_view, std::uint64_t, double) override {
+  std::optional<std::string> empreinte_existante(std::string_view, std::uint64_t, double,
+                                                 const std::atomic<bool>* = nullptr) override {
     return std::nullopt;
   }
 };

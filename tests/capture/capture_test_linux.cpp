@@ -257,3 +257,73 @@ TEST(Capture, SourceQuiEstUnLienVersSonDossier) {
   EXPECT_EQ(bilan->manifeste.elements[0].fichiers, 2u);
   EXPECT_TRUE(bilan->manifeste.erreurs.empty()) << bilan->manifeste.erreurs[0];
 }
+
+// A cancel raised while the last element's registry key is exported (an export that fails) stops the listing of
+// its folder before any file is found: the capture is cancelled, and no manifest tells of an element without
+// its files.
+TEST(Capture, AnnulationAvantLeListageDuDernierElement) {
+  EnvCapture env;
+  ecrire_fichier(env.profil / "AppData/Roaming/Appli/config.ini", "réglages");
+  ecrire_fichier(env.profil / "AppData/Roaming/Appli/Sous/donnees.db", "données");
+  kvt_test::ProgrammeRetenu reg("reg");
+  std::thread annulation = reg.lever_a_l_appel(env.p.annuler);
+  Element appli = element("appdata.R.Appli", {{env.profil / "AppData/Roaming/Appli", "appdata/roaming/Appli"}},
+                          {"HKCU\\Software\\Echec"});
+  auto bilan = env.capturer({appli}, options_essai());
+  annulation.join();
+  ASSERT_TRUE(env.p.annuler.load());
+  ASSERT_FALSE(bilan.ok()) << "capture terminée avec " << bilan->manifeste.elements.at(0).fichiers << " fichier(s)";
+  EXPECT_EQ(bilan.texte_erreur(), "Transfert annulé.");
+  EXPECT_FALSE(fs::exists(env.migration / "manifest.json"));
+  EXPECT_TRUE(env.temoins.octets.empty());
+}
+
+namespace {
+
+// The copy already in the migration folder, read again by the already-there test: the first read raises the
+// cancel flag (the technician presses "Annuler" meanwhile); the reads that follow it are counted.
+struct RelectureAnnulee final : SourceOctets {
+  std::unique_ptr<SourceOctets> vraie;
+  std::atomic<bool>& annuler;
+  std::size_t& lectures_apres;
+  RelectureAnnulee(std::unique_ptr<SourceOctets> v, std::atomic<bool>& a, std::size_t& n)
+      : vraie(std::move(v)), annuler(a), lectures_apres(n) {}
+  LectureBloc lire(std::span<unsigned char> tampon) override {
+    if (annuler.load()) ++lectures_apres;
+    LectureBloc l = vraie->lire(tampon);
+    annuler = true;
+    return l;
+  }
+};
+
+}  // namespace
+
+// A capture resumed into a folder that already holds a large file reads that copy again to recognise it; a
+// cancel raised meanwhile ends that reading at the next block and the capture, instead of reading it to its end.
+TEST(Capture, AnnulationPendantLaRelectureDUnFichierDejaCopie) {
+  EnvCapture env;
+  const std::uintmax_t taille = 64 * kvt_test::Mio;
+  ecrire_fichier(env.profil / "D/film.mkv", "");
+  fs::resize_file(env.profil / "D/film.mkv", taille);
+  fixer_date_modif(env.profil / "D/film.mkv", 1500000000.0);
+  const fs::path copie = env.migration / "d/film.mkv";
+  ecrire_fichier(copie, "");
+  fs::resize_file(copie, taille);
+  fixer_date_modif(copie, 1500000000.0);
+  std::size_t lectures_apres = 0;
+  auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
+    OuvertureLecture o = ouvrir_lecture_systeme(chemin);
+    auto* source = std::get_if<std::unique_ptr<SourceOctets>>(&o);
+    if (!source || chemin.filename() != "film.mkv" || chemin.parent_path() != copie.parent_path()) return o;
+    return std::unique_ptr<SourceOctets>(new RelectureAnnulee(std::move(*source), env.p.annuler, lectures_apres));
+  });
+  auto bilan = executer_capture({element("d", {{env.profil / "D", "d"}})},
+                                std::make_unique<DestinationDossier>(env.migration.chemin), env.p,
+                                env.profil.chemin, false, options_essai());
+  EXPECT_LE(lectures_apres, 1u);
+  ASSERT_FALSE(bilan.ok());
+  EXPECT_EQ(bilan.texte_erreur(), "Transfert annulé.");
+  EXPECT_FALSE(fs::exists(env.migration / "manifest.json"));
+  EXPECT_EQ(fs::file_size(copie), taille);
+  EXPECT_TRUE(kvt_test::chemins_partiels(env.migration.chemin).empty());
+}
