@@ -10,6 +10,7 @@
 #include "commun/commandes.h"
 #include "commun/machine.h"
 #include "commun/texte.h"
+#include "plateforme/dossier_prive.h"
 #include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_entrant.h"
@@ -42,15 +43,18 @@ struct TexteSecret {
   }
 };
 
-// The key file given to nmcli: created new with mode 0600, deleted when the object goes away.
+// The key file given to nmcli, created new with mode 0600 alone in a private folder of the temporary folder.
+// The folder is known to the end-of-program guard while nmcli runs (the program may be ended meanwhile), and
+// erased, its file zero-filled first, when the object goes away.
 struct FichierCle {
+  fs::path dossier;
   fs::path chemin;
+  InscriptionSecret inscription;
   FichierCle() = default;
   FichierCle(const FichierCle&) = delete;
   FichierCle& operator=(const FichierCle&) = delete;
-  // Zero-filled before it goes: it holds the key in clear.
   ~FichierCle() {
-    if (!chemin.empty()) (void)effacer_fichier_secret(chemin);
+    if (!dossier.empty()) effacer_dossier_secret(dossier);
   }
 };
 
@@ -122,7 +126,11 @@ std::optional<std::string> donner_cle(const std::string& nom, const std::string&
   if (cle.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos)
     return std::string("clé invalide (saut de ligne)");
   FichierCle fichier;
-  fichier.chemin = dossier_temporaire() / ("kvt_wifi_" + hex_aleatoire(4));
+  const fs::path dossier = dossier_temporaire() / ("kvt_wifi_" + hex_aleatoire(4));
+  if (auto cree = creer_dossier_prive(dossier); !cree) return cree.texte_erreur();
+  fichier.dossier = dossier;
+  fichier.inscription = inscrire_dossier_secret(dossier);
+  fichier.chemin = dossier / "cle";
   // Reserved whole first: no copy of the key is left in memory given back.
   const std::string_view entete = "802-11-wireless-security.psk:";
   TexteSecret contenu;
@@ -130,10 +138,7 @@ std::optional<std::string> donner_cle(const std::string& nom, const std::string&
   contenu.texte = entete;
   ajouter_cle_echappee(contenu.texte, cle);
   contenu.texte += '\n';
-  if (auto ecrit = creer_fichier_exclusif(fichier.chemin, contenu.texte); !ecrit) {
-    fichier.chemin.clear();
-    return ecrit.texte_erreur();
-  }
+  if (auto ecrit = creer_fichier_exclusif(fichier.chemin, contenu.texte); !ecrit) return ecrit.texte_erreur();
   auto r = executer_avec_delai({"nmcli", "-w", "60", "connection", "up", "id", nom, "passwd-file",
                                 texte_natif_chemin(fichier.chemin)},
                                delai_activation);

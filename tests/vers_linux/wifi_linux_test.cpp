@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "commun/progression.h"
+#include "plateforme/arret_programme.h"
 #include "secret/scelle.h"
 #include "support/support.h"
 #include "vers_linux/wifi_linux.h"
@@ -81,6 +83,41 @@ TEST(WifiLinux, FichierDeCleEffaceParDesZeros) {
   const std::string reste = lire_fichier(banc.sorties / "nmcli.cle_liee");
   EXPECT_EQ(reste, std::string(std::string("802-11-wireless-security.psk:cle-maison-1\n").size(), '\0'));
   EXPECT_TRUE(banc.temp_vide());
+}
+
+// The program ended while nmcli brings a network up (the window's "Arrêter et quitter" closes it after a
+// short wait, a signal ends it at once): the end-of-program erasing leaves no key in clear in the temporary
+// folder.
+TEST(WifiLinux, CleEffaceeQuandLeProgrammeFinitPendantNmcli) {
+  BancWifiLinux banc;
+  ecrire_fichier(banc.wifi / "Wi-Fi-Maison.xml", profil("Maison", "WPA2PSK", "cle-maison-secrete"));
+  // nmcli held while it brings the network up (as for a network out of range), until the test lets it go.
+  DossierTemporaire tenue;
+  const std::string d = kvt_test::citer_shell(tenue.chemin.string());
+  ecrire_fichier(tenue / "nmcli", "#!/bin/sh\n"
+                                  "case \" $* \" in *\" connection up \"*)\n"
+                                  "  : > " + d + "/appele\n"
+                                  "  while [ ! -e " + d + "/libre ]; do sleep 0.01; done ;;\n"
+                                  "esac\n"
+                                  "exec " + kvt_test::citer_shell((fs::path(KVT_DOSSIER_FAUX) / "nmcli").string()) +
+                                  " \"$@\"\n");
+  fs::permissions(tenue / "nmcli", fs::perms::owner_all);
+  VariableTemporaire path{"PATH", kvt_test::path_devant(tenue.chemin)};
+  std::string detail;
+  std::thread restauration([&] { detail = banc.restaurer(); });
+  const bool appele = kvt_test::attendre_que([&] { return fs::exists(tenue / "appele"); });
+  if (appele) {
+    // What the program does on its ways out while a worker still runs.
+    marquer_fin_programme(true);
+    effacer_secrets_inscrits();
+    for (const auto& e : fs::recursive_directory_iterator(banc.temp.chemin))
+      if (e.is_regular_file())
+        EXPECT_EQ(lire_fichier(e.path()).find("cle-maison-secrete"), std::string::npos) << e.path();
+    marquer_fin_programme(false);
+  }
+  ecrire_fichier(tenue / "libre", "");
+  restauration.join();
+  EXPECT_TRUE(appele);
 }
 
 TEST(WifiLinux, UnProfilParCasDeSecurite) {
