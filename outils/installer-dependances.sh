@@ -18,6 +18,8 @@ paquets=(
   xdotool
   b3sum python3-cryptography python3-argon2 python3-spake2 rsync
   iproute2 util-linux procps
+  # a small exFAT disk mounted through FUSE, for the file times on such a key
+  exfatprogs exfat-fuse
   # system error texts in French (glibc's translations and the fr_FR.UTF-8 locale the tests use)
   locales libc-l10n
   # headless rendering check of the printable pages

@@ -69,7 +69,8 @@ class DossierOuvert {
 // when it does not exist.
 std::variant<DossierOuvert, ErreurSysteme> preparer_dossier(const std::filesystem::path& chemin);
 
-// Sets only the last-write time of the entry `nom` (never through a link), as fixer_date_ecriture.
+// Sets the last-write time of the entry `nom` (never through a link), as fixer_date_ecriture, for a file
+// just written: its access time may become now.
 void fixer_date_ecriture_dans(const DossierOuvert& dossier, const NomNatif& nom, double secondes);
 
 // Opens the entry `nom` of the folder for reading as ouvrir_lecture_partagee does (a test's opener,

@@ -39,8 +39,10 @@ std::optional<std::filesystem::path> chemin_final_systeme(const std::filesystem:
 
 namespace {
 
-// utimensat relative to `dossier` (AT_FDCWD for a path), last-write time only.
-void dater(int dossier, const char* nom, double secondes, int drapeaux) {
+// utimensat relative to `dossier` (AT_FDCWD for a path): the last-write time, with the access time as it is
+// (`acces_garde`) or now. Both go together: a file system on libfuse 2 (exfat-fuse, fusefat) ignores a
+// last-write time that comes alone, and says nothing.
+void dater(int dossier, const char* nom, double secondes, int drapeaux, bool acces_garde) {
   if (!std::isfinite(secondes) || secondes <= 0 || secondes >= secondes_max) return;
   double entieres = std::floor(secondes);
   auto s = static_cast<std::int64_t>(entieres);
@@ -51,7 +53,9 @@ void dater(int dossier, const char* nom, double secondes, int drapeaux) {
   }
   struct timespec temps[2];
   temps[0].tv_sec = 0;
-  temps[0].tv_nsec = UTIME_OMIT;
+  temps[0].tv_nsec = UTIME_NOW;
+  struct stat etat {};
+  if (acces_garde && ::fstatat(dossier, nom, &etat, drapeaux) == 0) temps[0] = etat.st_atim;
   temps[1].tv_sec = static_cast<time_t>(s);
   temps[1].tv_nsec = static_cast<long>(ns);
   (void)::utimensat(dossier, nom, temps, drapeaux);
@@ -61,9 +65,10 @@ void dater(int dossier, const char* nom, double secondes, int drapeaux) {
 
 void fixer_date_ecriture(const std::filesystem::path& fichier, double secondes) {
   // Links are followed, as opening the file would; the result is not reported.
-  dater(AT_FDCWD, fichier.c_str(), secondes, 0);
+  dater(AT_FDCWD, fichier.c_str(), secondes, 0, true);
 }
 
 void fixer_date_ecriture_dans(const DossierOuvert& dossier, const NomNatif& nom, double secondes) {
-  dater(static_cast<int>(dossier.poignee()), nom.c_str(), secondes, AT_SYMLINK_NOFOLLOW);
+  // The files dated in a folder are those just written: read a moment ago at the most.
+  dater(static_cast<int>(dossier.poignee()), nom.c_str(), secondes, AT_SYMLINK_NOFOLLOW, false);
 }

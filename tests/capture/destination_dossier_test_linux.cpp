@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <cerrno>
 #include <functional>
@@ -399,5 +405,92 @@ TEST(DestinationDossier, CopieParLeSystemeEchecAnnulationEtRepli) {
       EXPECT_EQ(*empreinte(r), b3sum(t / "src.bin"));
       EXPECT_GT(source.lectures, 0u);
     }
+  }
+}
+
+namespace {
+
+// A small exFAT disk mounted through FUSE (exfat-fuse, the exFAT driver of many Linux systems, built on
+// libfuse 2), seen by this process alone; `pret` false when the tools or the rights are missing.
+struct DisqueExfatFuse {
+  DossierTemporaire image;
+  fs::path dossier;
+  std::string boucle;
+  bool pret = false;
+  std::string pourquoi;
+
+  static bool outil(const char* nom) {
+    return std::system(("command -v " + std::string(nom) + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  explicit DisqueExfatFuse(fs::path point) : dossier(std::move(point)) {
+    for (const char* nom : {"mkfs.exfat", "mount.exfat-fuse", "losetup"})
+      if (!outil(nom)) {
+        pourquoi = std::string(nom) + " absent";
+        return;
+      }
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      pourquoi = "espace de montage privé impossible";
+      return;
+    }
+    const fs::path img = image / "exfat.img";
+    ecrire_fichier(img, "");
+    fs::resize_file(img, 64 * Mio);
+    if (std::system(("mkfs.exfat " + img.string() + " >/dev/null 2>&1").c_str()) != 0) {
+      pourquoi = "mkfs.exfat a échoué";
+      return;
+    }
+    FILE* f = ::popen(("losetup -f --show " + img.string() + " 2>/dev/null").c_str(), "r");
+    char ligne[256] = {};
+    if (f) {
+      if (!std::fgets(ligne, sizeof ligne, f)) ligne[0] = 0;
+      ::pclose(f);
+    }
+    boucle = ligne;
+    while (!boucle.empty() && (boucle.back() == '\n' || boucle.back() == ' ')) boucle.pop_back();
+    if (boucle.empty()) {
+      pourquoi = "pas de périphérique de boucle";
+      return;
+    }
+    if (std::system(("mount.exfat-fuse " + boucle + " " + dossier.string() + " >/dev/null 2>&1").c_str()) != 0) {
+      pourquoi = "montage FUSE impossible";
+      return;
+    }
+    pret = true;
+  }
+  ~DisqueExfatFuse() {
+    if (pret) ::umount2(dossier.c_str(), 0);
+    if (!boucle.empty()) (void)std::system(("losetup -d " + boucle + " >/dev/null 2>&1").c_str());
+  }
+};
+
+}  // namespace
+
+// A key in exFAT mounted through FUSE keeps the times the capture gives its files (to what exFAT holds),
+// so that a capture resumed onto it finds the files already there instead of copying them all again.
+TEST(DestinationDossier, DateGardeeSurUnDisqueFuse) {
+  DossierTemporaire point;
+  DisqueExfatFuse disque(point.chemin);
+  if (!disque.pret) GTEST_SKIP() << disque.pourquoi;
+  struct Cas {
+    const char* rel;
+    std::size_t taille;
+  };
+  // A small file, and a large one that goes through the chain.
+  const std::vector<Cas> cas = {{"fichiers/Documents/note.txt", 11}, {"fichiers/Vidéos/film.bin", 9 * Mio + 3}};
+  const double mtime = 1683000001.25;
+  fs::create_directories(point.chemin / "Migration");
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.rel);
+    SourceMemoire source(octets_pseudo_aleatoires(c.taille, 3));
+    Progression p;
+    DestinationDossier d(point.chemin / "Migration");
+    auto r = d.envoyer_fichier(c.rel, source, c.taille, mtime, p);
+    ASSERT_TRUE(empreinte(r)) << echec(r)->texte;
+    auto meta = taille_et_date(*joindre_chemin_relatif(point.chemin / "Migration", c.rel));
+    ASSERT_TRUE(meta);
+    EXPECT_LT(std::fabs(meta->mtime - mtime), 2.0) << meta->mtime;
+    // The capture resumed onto the same key.
+    DestinationDossier reprise(point.chemin / "Migration");
+    EXPECT_EQ(reprise.empreinte_existante(c.rel, c.taille, mtime), *empreinte(r));
   }
 }
