@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "audit/audit.h"
+#include "support/support.h"
 
 namespace {
 
@@ -205,12 +206,7 @@ TEST(FichierAudit, LecturesRefusees) {
 // Outside input: a file of empty findings, each taking tens of times its text, is refused before it fills
 // the memory; a real file of the same size is read whole.
 TEST(FichierAudit, ConstatsMinusculesRefuses) {
-  struct Cas {
-    const char* nom;
-    std::string (*entree)(std::size_t n);
-    bool lu;
-  };
-  const Cas cas[] = {
+  const kvt_test::CasEntrees cas[] = {
       {"constats", [](std::size_t n) {
          return fmt::format("\n    {{\"id\": \"os.eol\", \"gravite\": \"info\", \"titre\": \"Constat {}\", "
                             "\"detail\": \"\", \"action\": \"\", \"sujet\": \"\"}},", n);
@@ -218,10 +214,7 @@ TEST(FichierAudit, ConstatsMinusculesRefuses) {
       {"constats vides", [](std::size_t) { return std::string("{},"); }, false},
   };
   for (const auto& c : cas) {
-    std::string texte = "{\"verdict\": \"ok\", \"constats\": [";
-    std::size_t n = 0;
-    while (texte.size() < (2u << 20)) texte += c.entree(n++);
-    texte += "{}]}";
+    const auto [texte, n] = kvt_test::entrees_repetees("{\"verdict\": \"ok\", \"constats\": [", c.entree, "{}]}", 2u << 20);
     const auto r = lire_audit(texte);
     ASSERT_EQ(r.ok(), c.lu) << c.nom;
     if (r) EXPECT_EQ(r->constats.size(), n + 1) << c.nom;

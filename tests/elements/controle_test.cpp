@@ -52,23 +52,16 @@ TEST(Controle, EcritEnOrdreDOctetsPuisLu) {
 // Outside input: a file of tiny entries, each a tree node ten times its text, is refused before it fills the
 // memory; a capture's file of the same size is read whole.
 TEST(Controle, EntreesMinusculesRefusees) {
-  const std::string empreinte(64, 'c');
-  struct Cas {
-    const char* nom;
-    std::string (*entree)(std::size_t n, const std::string& empreinte);
-    bool lu;
-  };
-  const Cas cas[] = {
+  const kvt_test::CasEntrees cas[] = {
       {"empreintes d'une capture",
-       [](std::size_t n, const std::string& e) { return fmt::format("\n  \"fichiers/Documents/{:07x}.txt\": \"{}\",", n, e); },
+       [](std::size_t n) {
+         return fmt::format("\n  \"fichiers/Documents/{:07x}.txt\": \"{}\",", n, std::string(64, 'c'));
+       },
        true},
-      {"entrées minuscules", [](std::size_t n, const std::string&) { return fmt::format("\"{:x}\":\"\",", n); }, false},
+      {"entrées minuscules", [](std::size_t n) { return fmt::format("\"{:x}\":\"\",", n); }, false},
   };
   for (const auto& c : cas) {
-    std::string texte = "{";
-    std::size_t n = 0;
-    while (texte.size() < (4u << 20)) texte += c.entree(n++, empreinte);
-    texte += "\"fin\":\"\"}";
+    const auto [texte, n] = kvt_test::entrees_repetees("{", c.entree, "\"fin\":\"\"}", 4u << 20);
     kvt_test::DossierTemporaire dossier;
     kvt_test::ecrire_fichier(dossier / "controle.json", texte);
     const auto lu = lire_controle(dossier.chemin);

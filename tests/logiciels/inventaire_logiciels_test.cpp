@@ -218,10 +218,7 @@ TEST(FichierLogiciels, EnregistrementsMinusculesRefuses) {
       {"ancienne forme, programmes vides", "[", [](std::size_t) { return std::string("{},"); }, "{}]", false},
   };
   for (const auto& c : cas) {
-    std::string texte = c.debut;
-    std::size_t n = 0;
-    while (texte.size() < (2u << 20)) texte += c.entree(n++);
-    texte += c.fin;
+    const auto [texte, n] = kvt_test::entrees_repetees(c.debut, c.entree, c.fin, 2u << 20);
     const auto i = analyser_logiciels(texte);
     EXPECT_EQ(i.winget.size() + i.registre.size(), c.lu ? n + 1 : 0) << c.nom;
   }

@@ -38,12 +38,7 @@ TEST(LireComptesCourriel, ObjetsTableauxEtFichiersInvalides) {
 // Outside input: a file of empty accounts, each taking tens of times its text, is refused before it fills
 // the memory; a real file of the same size is read whole.
 TEST(LireComptesCourriel, ComptesMinusculesRefuses) {
-  struct Cas {
-    const char* nom;
-    std::string (*entree)(std::size_t n);
-    bool lu;
-  };
-  const Cas cas[] = {
+  const kvt_test::CasEntrees cas[] = {
       {"comptes", [](std::size_t n) {
          return fmt::format("\n  {{\"profil\": \"Outlook\", \"nom\": \"Compte {}\", \"courriel\": "
                             "\"c{}@exemple.fr\", \"genre\": \"IMAP\", \"serveur\": \"imap.exemple.fr\"}},", n, n);
@@ -51,10 +46,7 @@ TEST(LireComptesCourriel, ComptesMinusculesRefuses) {
       {"comptes vides", [](std::size_t) { return std::string("{},"); }, false},
   };
   for (const auto& c : cas) {
-    std::string texte = "[";
-    std::size_t n = 0;
-    while (texte.size() < (2u << 20)) texte += c.entree(n++);
-    texte += "{}]";
+    const auto [texte, n] = kvt_test::entrees_repetees("[", c.entree, "{}]", 2u << 20);
     kvt_test::DossierTemporaire migration;
     kvt_test::ecrire_fichier(migration / "reglages/comptes-courriel.json", texte);
     EXPECT_EQ(lire_comptes_courriel(migration.chemin).size(), c.lu ? n + 1 : 0) << c.nom;

@@ -149,12 +149,7 @@ TEST(RestaurerImprimantes, SansPowershellTouteImprimanteEstAFaire) {
 // Outside input: a file of tiny values, each a printer record taking tens of times its text, gives no
 // printer before it fills the memory; a capture's file of the same size is read whole.
 TEST(RestaurerImprimantes, ValeursMinusculesRefusees) {
-  struct Cas {
-    const char* nom;
-    std::string (*entree)(std::size_t n);
-    bool lu;
-  };
-  const Cas cas[] = {
+  const kvt_test::CasEntrees cas[] = {
       {"imprimantes d'une capture",
        [](std::size_t n) {
          return fmt::format("{{\"port\":\"IP_10.0.{}.{}\",\"pilote\":\"HP Universal Printing PCL 6\",\"type\":"
@@ -166,10 +161,7 @@ TEST(RestaurerImprimantes, ValeursMinusculesRefusees) {
       {"valeurs minuscules", [](std::size_t) { return std::string("0,"); }, false},
   };
   for (const auto& c : cas) {
-    std::string texte = "[";
-    std::size_t n = 0;
-    while (texte.size() < (4u << 20)) texte += c.entree(n++);
-    texte += "0]";
+    const auto [texte, n] = kvt_test::entrees_repetees("[", c.entree, "0]", 4u << 20);
     kvt_test::DossierTemporaire migration;
     kvt_test::ecrire_fichier(migration / "reglages/imprimantes.json", texte);
     EXPECT_EQ(lire_imprimantes_sauvees(migration.chemin).size(), c.lu ? n + 1 : 0) << c.nom;

@@ -185,6 +185,14 @@ void garder_capture(const std::filesystem::path& png) {
 
 
 
+EntreesRepetees entrees_repetees(std::string_view debut, std::string (*entree)(std::size_t),
+                                 std::string_view fin, std::size_t taille) {
+  EntreesRepetees r{std::string(debut)};
+  while (r.texte.size() < taille) r.texte += entree(r.n++);
+  r.texte += fin;
+  return r;
+}
+
 long lire_nombre_attendu(const std::filesystem::path& fichier) {
   const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   for (;;) {

@@ -138,6 +138,21 @@ bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme>
 bool creer_jonction(const std::filesystem::path& cible, const std::filesystem::path& jonction);
 
 std::string lire_fichier(const std::filesystem::path& chemin);
+
+// A text of many entries: `debut`, then entree(0), entree(1)… until it holds `taille` bytes, then `fin`; with
+// the number of entries.
+struct EntreesRepetees {
+  std::string texte;
+  std::size_t n = 0;
+};
+// A row of a table of such texts: its entry, and whether the text is read.
+struct CasEntrees {
+  const char* nom;
+  std::string (*entree)(std::size_t n);
+  bool lu;
+};
+EntreesRepetees entrees_repetees(std::string_view debut, std::string (*entree)(std::size_t),
+                                 std::string_view fin, std::size_t taille);
 // n bytes drawn from a generator seeded with `graine`: the same for the same seed, no block repeated.
 std::string octets_pseudo_aleatoires(std::size_t n, unsigned graine);
 // The bytes of a text.

@@ -120,12 +120,7 @@ TEST(Favoris, FichiersDesProfils) {
 // Outside input: a file of tiny values, each taking tens of times its text, gives no page before it fills
 // the memory; a browser's file of the same size gives its page.
 TEST(Favoris, ValeursMinusculesRefusees) {
-  struct Cas {
-    const char* nom;
-    std::string (*entree)(std::size_t n);
-    bool lu;
-  };
-  const Cas cas[] = {
+  const kvt_test::CasEntrees cas[] = {
       {"favoris d'un navigateur",
        [](std::size_t n) {
          return fmt::format("{{\n               \"date_added\": \"133456789012{:05}\",\n               \"date_last_used\": "
@@ -138,10 +133,7 @@ TEST(Favoris, ValeursMinusculesRefusees) {
       {"valeurs minuscules", [](std::size_t) { return std::string("{},"); }, false},
   };
   for (const auto& c : cas) {
-    std::string texte = R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[)";
-    std::size_t n = 0;
-    while (texte.size() < (4u << 20)) texte += c.entree(n++);
-    texte += R"({"type":"url","name":"Fin","url":"https://example.org/fin"}]}}})";
+    const auto [texte, n] = kvt_test::entrees_repetees(R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[)", c.entree, R"({"type":"url","name":"Fin","url":"https://example.org/fin"}]}}})", 4u << 20);
     kvt_test::DossierTemporaire dossier;
     kvt_test::ecrire_fichier(dossier / "Bookmarks", texte);
     const auto page = page_de_favoris(dossier / "Bookmarks");
