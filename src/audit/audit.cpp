@@ -8,7 +8,5 @@ Resultat<Audit> lire_audit(std::string_view octets) {
   // A byte order mark is no JSON whitespace: the file must start with the value itself.
   if (octets.starts_with("\xEF\xBB\xBF")) return Erreur{"byte order mark at line 1 column 1"};
   // Outside input: records take at most a few times their text; a text of tiny ones is refused.
-  OptionsLectureJson options;
-  options.memoire_max = memoire_pour_texte(octets.size(), 3);
-  return lire_json<Audit>(octets, options);
+  return lire_json<Audit>(octets, lecture_bornee(octets.size(), 3));
 }

@@ -84,6 +84,12 @@ struct OptionsLectureJson {
 inline std::uint64_t memoire_pour_texte(std::size_t taille_texte, std::uint64_t fois) {
   return fois * std::uint64_t(taille_texte) + (16u << 20);
 }
+// The options of such a reading.
+inline OptionsLectureJson lecture_bornee(std::size_t taille_texte, std::uint64_t fois) {
+  OptionsLectureJson options;
+  options.memoire_max = memoire_pour_texte(taille_texte, fois);
+  return options;
+}
 
 namespace json_detail {
 

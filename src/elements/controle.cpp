@@ -9,9 +9,7 @@ std::optional<Controle> lire_controle(const std::filesystem::path& dossier) {
   auto texte = lire_fichier_entrant(dossier / nom_fichier_controle, taille_max_controle);
   if (!texte) return std::nullopt;
   // An entry of a digest takes about twice its text.
-  OptionsLectureJson options;
-  options.memoire_max = memoire_pour_texte(texte->size(), 3);
-  auto controle = lire_json<Controle>(*texte, options);
+  auto controle = lire_json<Controle>(*texte, lecture_bornee(texte->size(), 3));
   if (!controle) return std::nullopt;
   return std::move(*controle);
 }

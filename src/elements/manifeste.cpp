@@ -70,10 +70,9 @@ Resultat<Manifeste> lire_manifeste(const std::filesystem::path& dossier, const S
   if (debut.empty()) return Erreur{"manifest.json invalide : le fichier est vide."};
   if (debut.front() != '{')
     return Erreur{"manifest.json invalide : ce n'est pas un objet JSON décrivant une migration."};
-  OptionsLectureJson options;
   // The records take about as much as the text (an element of the capture's pretty text about 1.4 times,
   // its lists of texts at most 500 lines each).
-  options.memoire_max = memoire_pour_texte(texte.size(), 1);
+  OptionsLectureJson options = lecture_bornee(texte.size(), 1);
   if (suivi) options.suivi = [&](std::uint64_t lus) { return suivi(lus, texte.size()); };
   auto manifeste = lire_json<Manifeste>(texte, options);
   if (!manifeste) {

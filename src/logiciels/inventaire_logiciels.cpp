@@ -75,9 +75,7 @@ InventaireLogiciels analyser_logiciels(std::string_view texte) {
     case json_detail::Genre::DebutTableau:
       return lire_ancienne_forme(*jetons, texte.size());
     case json_detail::Genre::DebutObjet: {
-      OptionsLectureJson options;
-      options.memoire_max = memoire_pour_texte(texte.size(), fois_texte);
-      auto inventaire = lire_json<InventaireLogiciels>(texte, options);
+      auto inventaire = lire_json<InventaireLogiciels>(texte, lecture_bornee(texte.size(), fois_texte));
       return inventaire ? std::move(inventaire).valeur() : InventaireLogiciels{};
     }
     default:

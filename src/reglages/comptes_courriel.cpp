@@ -7,9 +7,7 @@ std::vector<Compte> lire_comptes_courriel(const std::filesystem::path& dossier) 
   auto texte = lire_fichier_entrant(dossier / "reglages" / "comptes-courriel.json", taille_max_texte_entrant);
   if (!texte) return {};
   // Outside input: records take at most a few times their text; a text of tiny ones is refused.
-  OptionsLectureJson options;
-  options.memoire_max = memoire_pour_texte(texte->size(), 3);
-  auto comptes = lire_json<std::vector<Compte>>(*texte, options);
+  auto comptes = lire_json<std::vector<Compte>>(*texte, lecture_bornee(texte->size(), 3));
   if (!comptes) return {};
   return std::move(*comptes);
 }

@@ -64,8 +64,7 @@ std::vector<ImprimanteSauvee> lire_imprimantes_sauvees(const fs::path& dossier) 
   if (!texte) return liste;
   // Outside input: a printer's tree takes about four times its text and its record less; a text of tiny
   // values ("0,") would take tens of times more.
-  OptionsLectureJson options;
-  options.memoire_max = memoire_pour_texte(texte->size(), 6);
+  const OptionsLectureJson options = lecture_bornee(texte->size(), 6);
   auto racine = lire_json<Json>(*texte, options);
   if (!racine) return liste;
   if (racine->is_array()) {

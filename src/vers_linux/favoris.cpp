@@ -118,9 +118,7 @@ std::optional<PageFavoris> page_de_favoris(const fs::path& bookmarks) {
   if (!texte) return std::nullopt;
   // Outside input: a bookmark's tree takes a few times its text; a text of tiny values would take tens of
   // times more.
-  OptionsLectureJson options;
-  options.memoire_max = memoire_pour_texte(texte->size(), 6);
-  auto document = lire_json<Json>(*texte, options);
+  auto document = lire_json<Json>(*texte, lecture_bornee(texte->size(), 6));
   if (!document) return std::nullopt;
   const std::uint64_t liens = compter_favoris(*document);
   if (liens == 0) return std::nullopt;

@@ -306,9 +306,8 @@ std::string libelle_profil_vendrix(std::string_view pc, std::string_view client)
 std::string profil_vendrix_renomme(std::string_view texte, std::string_view libelle) {
   nlohmann::ordered_json profil = nlohmann::ordered_json::object();
   // Outside input, read on the window's thread: a text of tiny values is taken for no profile.
-  OptionsLectureJson options;
-  options.memoire_max = memoire_pour_texte(texte.size(), 6);
-  if (auto lu = lire_json<nlohmann::ordered_json>(texte, options); lu && lu->is_object()) profil = std::move(*lu);
+  if (auto lu = lire_json<nlohmann::ordered_json>(texte, lecture_bornee(texte.size(), 6)); lu && lu->is_object())
+    profil = std::move(*lu);
   profil["name"] = std::string(libelle);
   auto joli = json_joli(profil);
   return joli ? *joli : std::string("{}");
