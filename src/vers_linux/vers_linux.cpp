@@ -286,6 +286,11 @@ void Restauration::outlook_pst() {
       fixer_statut_partage(progression, fmt::format("Conversion de {}", f.rel));
       fs::path sortie = sortie_mbox;
       for (const auto& morceau : morceaux_chemin(sans_suffixe(sans_suffixe(f.rel, ".pst"), ".PST"))) sortie /= morceau;
+      // readpst writes as the program's user: never through a link of the home into someone else's folder.
+      if (auto refuse = refus(sortie)) {
+        ajouter_journal(progression, fmt::format("Conversion de {} : {}", f.rel, *refuse));
+        continue;
+      }
       {
         IdentiteFichiers identite(proprietaire());
         (void)creer_dossier(sortie);

@@ -1135,3 +1135,36 @@ TEST(VersLinux, PageDeFavorisQuiNeTientPasSurLeDisque) {
   EXPECT_EQ(entrees(b.h("Migration Windows/Favoris")),
             std::vector<fs::path>{b.h("Migration Windows/Favoris/Google Chrome - Default.html")});
 }
+
+namespace {
+// Run as root into another user's home, the conversion of a .pst follows a link of the home only into a
+// folder of that user: readpst never writes into a folder of root through the user's link.
+TEST(VersLinux, ConversionPstNeSuitPasUnLienVersAutrui) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour restaurer dans la maison d'un autre";
+  constexpr uid_t marie = 54321;
+  constexpr gid_t groupe = 54321;
+  Banc b;
+  ecrire_fichier(b.sorties / "readpst.code", "0");
+  DossierTemporaire ailleurs;
+  const fs::path h = b.h("marie");
+  const fs::path secret = ailleurs / "secret";  // root's own, closed
+  const fs::path mbox = h / "Migration Windows/Outlook/Pour Thunderbird (mbox)";
+  fs::create_directories(mbox);
+  fs::create_directories(secret);
+  fs::permissions(secret, fs::perms::owner_all);
+  for (const fs::path& d : {h, h / "Migration Windows", h / "Migration Windows/Outlook", mbox})
+    ASSERT_EQ(::chown(d.c_str(), marie, groupe), 0);
+  fs::create_directory_symlink(secret, mbox / "boite");
+  ASSERT_EQ(::lchown((mbox / "boite").c_str(), marie, groupe), 0);
+
+  b.m.fichier("courriel/outlook/boite.pst", "pst");
+  b.m.element("courriel.outlook", "Outlook", {"courriel/outlook"});
+  b.m.ecrire();
+  auto r = restaurer_vers_linux(b.m.dossier.chemin, b.m.manifeste, b.m.ids(), h, std::nullopt, b.progression);
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(fs::is_empty(secret));
+  EXPECT_EQ(lire_fichier(h / "Migration Windows/Outlook/boite.pst"), "pst");
+  // Nothing converted: the technician is told to convert it by hand.
+  EXPECT_EQ(detail(*r, "Outlook (.pst)"), "1 fichier(s) dans ~/Migration Windows/Outlook");
+}
+}  // namespace
