@@ -278,6 +278,7 @@ void Restauration::outlook_pst() {
   if (annule) return;
   const bool readpst = chercher_dans_path("readpst");
   std::uint64_t convertis = 0;
+  std::vector<std::string> non_convertis;
   if (readpst) {
     const fs::path sortie_mbox = outlook / "Pour Thunderbird (mbox)";
     for (const auto& f : lister_fichiers(outlook, {}, &progression.annuler)) {
@@ -289,6 +290,7 @@ void Restauration::outlook_pst() {
       // readpst writes as the program's user: never through a link of the home into someone else's folder.
       if (auto refuse = refus(sortie)) {
         ajouter_journal(progression, fmt::format("Conversion de {} : {}", f.rel, *refuse));
+        non_convertis.push_back(f.rel);
         continue;
       }
       {
@@ -298,7 +300,10 @@ void Restauration::outlook_pst() {
       auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", texte_natif_chemin(sortie), texte_natif_chemin(f.chemin)}, delai_readpst);
       // readpst runs as the program's user: what it wrote goes to the home's owner.
       ceder_au_proprietaire(garde, sortie);
-      if (r.code == 0) ++convertis;
+      if (r.code == 0)
+        ++convertis;
+      else
+        non_convertis.push_back(f.rel);
     }
     if (arrete()) return;
   }
@@ -307,11 +312,16 @@ void Restauration::outlook_pst() {
         fmt::format("{} fichier(s) dans {}{}", n.copies, montrer(outlook),
                     avec_conversion ? fmt::format(" ; {} converti(s) pour Thunderbird", convertis) : ""),
         n);
-  if (avec_conversion)
+  if (avec_conversion) {
     a_faire(
         "Courriels Outlook : dans Thunderbird, module ImportExportTools NG > Importer un dossier mbox, depuis "
         "~/Migration Windows/Outlook/Pour Thunderbird (mbox).");
-  else
+    // The mail of those is not among what the technician imports.
+    if (!non_convertis.empty())
+      a_faire(fmt::format("Courriels Outlook non convertis pour Thunderbird : {} (dans {} ; les ouvrir avec Outlook "
+                          "sur le web).",
+                          joindre_textes(non_convertis, ", "), montrer(outlook)));
+  } else
     a_faire(
         "Courriels Outlook (.pst) : installer « pst-utils » (readpst) puis relancer la restauration de cet "
         "élément pour les convertir, ou les ouvrir avec Outlook sur le web.");

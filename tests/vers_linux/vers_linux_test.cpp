@@ -376,20 +376,26 @@ TEST(VersLinux, OutlookEtReadpst) {
     const char* nom;
     bool readpst;
     int code;
+    int code_vieux;  // readpst's for ancien/Vieux.PST
     std::string detail;
-    std::string suivi;
+    std::vector<std::string> suivi;
   };
   const Cas cas[] = {
-      {"converti", true, 0, "3 fichier(s) dans ~/Migration Windows/Outlook ; 2 converti(s) pour Thunderbird",
-       suivi_converti},
-      {"refusé", true, 1, "3 fichier(s) dans ~/Migration Windows/Outlook", suivi_pst_utils},
-      {"absent", false, 0, "3 fichier(s) dans ~/Migration Windows/Outlook", suivi_pst_utils},
+      {"converti", true, 0, 0, "3 fichier(s) dans ~/Migration Windows/Outlook ; 2 converti(s) pour Thunderbird",
+       {suivi_converti}},
+      // The mail of the one not converted is not among what is imported: it is named.
+      {"un sur deux", true, 0, 1, "3 fichier(s) dans ~/Migration Windows/Outlook ; 1 converti(s) pour Thunderbird",
+       {suivi_converti, "Courriels Outlook non convertis pour Thunderbird : ancien/Vieux.PST (dans "
+                        "~/Migration Windows/Outlook ; les ouvrir avec Outlook sur le web)."}},
+      {"refusé", true, 1, 1, "3 fichier(s) dans ~/Migration Windows/Outlook", {suivi_pst_utils}},
+      {"absent", false, 0, 0, "3 fichier(s) dans ~/Migration Windows/Outlook", {suivi_pst_utils}},
   };
   for (const auto& c : cas) {
     Banc b;
     std::optional<VariableTemporaire> sans_faux;
     if (!c.readpst) sans_faux.emplace("PATH", b.temp.chemin.string());
     ecrire_fichier(b.sorties / "readpst.code", std::to_string(c.code));
+    ecrire_fichier(b.sorties / "readpst.code.Vieux.PST", std::to_string(c.code_vieux));
     b.m.fichier("courriel/outlook/Archive.pst", "pst1");
     b.m.fichier("courriel/outlook/ancien/Vieux.PST", "pst2");
     b.m.fichier("courriel/outlook/notes.txt", "txt");
@@ -397,7 +403,7 @@ TEST(VersLinux, OutlookEtReadpst) {
     auto r = b.restaurer();
     ASSERT_TRUE(r) << c.nom;
     EXPECT_EQ(detail(*r, "Outlook (.pst)"), c.detail) << c.nom;
-    EXPECT_EQ(r->a_faire, std::vector<std::string>{c.suivi}) << c.nom;
+    EXPECT_EQ(r->a_faire, c.suivi) << c.nom;
     const fs::path o = b.h("Migration Windows/Outlook");
     EXPECT_EQ(lire_fichier(o / "Archive.pst"), "pst1");
     if (c.readpst) {
