@@ -230,11 +230,7 @@ void effacer_fichiers_joints(AppMigration& app) {
 void demarrer_capture(AppMigration& app, std::vector<Element> elements) {
   if (app.arret_mesure) app.arret_mesure->store(true);
   // The printed sheet of the last capture holds its code in clear: never among what this one may copy.
-  if (app.dossier_fiche_privee) {
-    std::error_code e;
-    fs::remove_all(*app.dossier_fiche_privee, e);
-    app.dossier_fiche_privee.reset();
-  }
+  app.effacer_fiche_privee();
   std::uint64_t total = 0;
   for (const auto& e : elements) total += e.taille.value_or(0);
   auto progression = std::make_shared<Progression>();

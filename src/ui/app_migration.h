@@ -198,7 +198,8 @@ struct AppMigration final : ApplicationFenetre {
   std::optional<FermetureProgrammes> fermeture_programmes;  // while they are being closed
   // How programs are closed (the system's way; tests give their own).
   std::function<void(const std::vector<std::string>&, bool linux)> fermer_les_programmes;
-  // The private folder (owner only) holding the printed sheet with its code; removed when the window ends.
+  // The private folder (owner only) holding the printed sheet with its code; removed (effacer_fiche_privee)
+  // when the window ends or a new capture starts.
   std::optional<std::filesystem::path> dossier_fiche_privee;
 
   // Jobs and their outcomes.
@@ -264,6 +265,7 @@ struct AppMigration final : ApplicationFenetre {
   AppMigration();
   // Erases the decrypted site-password files of the last restore first.
   ~AppMigration() override;
+  void effacer_fiche_privee();
   AppMigration(const AppMigration&) = delete;
   AppMigration& operator=(const AppMigration&) = delete;
 

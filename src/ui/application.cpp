@@ -74,12 +74,16 @@ AppMigration::AppMigration()
       verification_code(std::make_shared<Partage<VerificationCode>>()),
       sous_linux(::sous_linux) {}
 
+void AppMigration::effacer_fiche_privee() {
+  if (!dossier_fiche_privee) return;
+  std::error_code e;
+  std::filesystem::remove_all(*dossier_fiche_privee, e);
+  dossier_fiche_privee.reset();
+}
+
 AppMigration::~AppMigration() {
   effacer_exports_mots_de_passe(*this);
-  if (dossier_fiche_privee) {
-    std::error_code e;
-    std::filesystem::remove_all(*dossier_fiche_privee, e);
-  }
+  effacer_fiche_privee();
   if (ImGui::GetCurrentContext() && ImGui::GetIO().UserData == &polices) ImGui::GetIO().UserData = nullptr;
 }
 
