@@ -108,8 +108,8 @@ class LectureParallele {
     fs::path chemin;
     std::string rel;
     bool lu = false;
-    std::vector<FichierParcouru> fichiers;   // kept for the walk
-    std::vector<std::size_t> sous_dossiers;  // in dossiers_, in the order read
+    std::vector<FichierParcouru> fichiers{};  // kept for the walk
+    std::vector<std::size_t> sous_dossiers{};  // in dossiers_, in the order read
   };
 
   // A failure on any thread (memory) stops them all and comes out here, once they have ended.
