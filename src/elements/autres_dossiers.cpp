@@ -39,6 +39,25 @@ bool non_vide(const fs::path& dossier) {
   return !e && it != fs::directory_iterator();
 }
 
+// A folder a capture made (its manifest, or the name the capture gives its folders), or one that holds
+// such folders directly (at most 400 entries read): the technician's disk, or a backup kept on a data disk.
+bool est_migration(const fs::path& dossier) {
+  if (minuscules(texte_chemin(dossier.filename())).starts_with("migration_")) return true;
+  std::error_code e;
+  return fs::is_regular_file(dossier / "manifest.json", e);
+}
+
+bool tient_des_migrations(const fs::path& dossier) {
+  if (est_migration(dossier)) return true;
+  std::error_code e;
+  fs::directory_iterator it(dossier, e);
+  for (int lues = 0; !e && it != fs::directory_iterator() && lues < 400; it.increment(e), ++lues) {
+    std::error_code f;
+    if (it->is_directory(f) && !it->is_symlink(f) && est_migration(it->path())) return true;
+  }
+  return false;
+}
+
 // The first 5 bytes of the BLAKE3 digest, in hexadecimal.
 std::string hash_court(std::string_view texte) { return empreinte_hex(texte).substr(0, 10); }
 
@@ -105,8 +124,9 @@ void chercher_autres_dossiers(const fs::path& racine, std::span<const std::strin
       continue;
     if (!non_vide(dossier)) continue;
     bool logiciel = contient_executable(dossier) || contient_executable(dossier / "bin");
+    // Other captures are offered unticked: copied along, they would carry other customers' data.
     Element element = logiciel ? element_autre_dossier(dossier, note_logiciel, false)
-                               : element_autre_dossier(dossier, note_meme_endroit, true);
+                               : element_autre_dossier(dossier, note_meme_endroit, !tient_des_migrations(dossier));
     bool deja = std::any_of(catalogue.begin(), catalogue.end(), [&](const Element& e) { return e.id == element.id; });
     if (!deja) catalogue.push_back(std::move(element));
   }

@@ -68,6 +68,30 @@ TEST(AutresDossiers, DossiersProposes) {
   EXPECT_TRUE(catalogue.front().coche);
 }
 
+// A disk that holds earlier captures (the technician's, plugged in before the catalogue is made): they are
+// offered, never ticked.
+TEST(AutresDossiers, AutresMigrationsNonCochees) {
+  DossierTemporaire t;
+  const fs::path r = t / "racine";
+  ecrire_fichier(r / "Migration_PC-1_anne_2026-11-02/manifest.json", "{}");
+  ecrire_fichier(r / "migration_pc-2_paul_2026-12-01/fichiers/a", "a");  // interrupted: no manifest yet
+  ecrire_fichier(r / "Sauvegardes/Client Martin/manifest.json", "{}");
+  ecrire_fichier(r / "Sauvegardes/notes.txt", "a");
+  ecrire_fichier(r / "Photos/manifest.json.txt", "a");
+  ecrire_fichier(r / "Photos/2024/manifest.json/a", "a");
+  ecrire_fichier(r / "Projets/Migration_serveur.odt", "a");
+  std::vector<Element> catalogue;
+  chercher_autres_dossiers(r, exclusions_racine_lecteur(), {}, catalogue);
+  std::vector<std::pair<std::string, bool>> coches;
+  for (const auto& e : catalogue) coches.emplace_back(e.nom, e.coche);
+  const std::vector<std::pair<std::string, bool>> attendus{{"Migration_PC-1_anne_2026-11-02", false},
+                                                           {"migration_pc-2_paul_2026-12-01", false},
+                                                           {"Photos", true},
+                                                           {"Projets", true},
+                                                           {"Sauvegardes", false}};
+  EXPECT_EQ(coches, attendus);
+}
+
 TEST(AutresDossiers, ElementDUnDossier) {
   struct Cas {
     fs::path dossier;
