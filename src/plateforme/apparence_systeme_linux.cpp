@@ -25,10 +25,14 @@ std::optional<std::string> sortie_avant(const std::vector<std::string>& commande
   Processus& p = *d.processus;
   std::string sortie;
   std::array<char, 4096> tampon{};
+  // The error output is emptied as it comes, its bytes dropped: a program that filled that pipe would wait.
+  std::vector<char> rebut(64 * 1024);
+  auto vider_erreur = [&] { return lire_tube(p.erreur, rebut, 0).issue == IssueLecture::Donnees; };
   for (;;) {
     const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(fin - Horloge::now()).count();
     if (reste <= 0 || sortie.size() > 64 * 1024) return std::nullopt;  // the record's end kills it
-    const Lecture l = lire_tube(p.sortie, tampon, static_cast<int>(std::min<long long>(reste, 100)));
+    const int attente = vider_erreur() ? 0 : static_cast<int>(std::min<long long>(reste, 10));
+    const Lecture l = lire_tube(p.sortie, tampon, attente);
     if (l.issue == IssueLecture::Donnees) sortie.append(tampon.data(), l.octets);
     if (l.issue == IssueLecture::Fin || l.issue == IssueLecture::Echec) break;
   }
@@ -36,7 +40,7 @@ std::optional<std::string> sortie_avant(const std::vector<std::string>& commande
     const EtatProcessus e = interroger_processus(p);
     if (e.etat == Etat::Termine) return e.code == 0 ? std::optional<std::string>(std::move(sortie)) : std::nullopt;
     if (e.etat == Etat::Inconnu || Horloge::now() >= fin) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!vider_erreur()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 

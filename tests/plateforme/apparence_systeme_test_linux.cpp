@@ -134,3 +134,16 @@ TEST(PreferenceSysteme, PortailBloqueArrete) {
   EXPECT_FALSE(fs::exists("/proc/" + std::to_string(std::stol(pid)))) << "the hung portal is killed";
   EXPECT_EQ(faux.appels(), (std::vector<std::string>{portail, gnome}));
 }
+
+// A portal that writes more on its error output than a pipe holds still gives its answer.
+TEST(PreferenceSysteme, PortailBavardSurSaSortieDErreur) {
+  kvt_test::FauxProgrammes faux;
+  DossierTemporaire sorties;
+  VariableTemporaire var_sorties("KVT_FAUX_SORTIES", sorties.chemin.string());
+  VariableTemporaire bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nulle/part");
+  kvt_test::ecrire_fichier(sorties / "gdbus.txt", "(<<uint32 1>>,)\n");
+  kvt_test::ecrire_fichier(sorties / "gdbus.err", std::string(512 * 1024, 'w'));
+  kvt_test::ecrire_fichier(sorties / "gsettings.get.color-scheme.code", "1");
+  EXPECT_EQ(lire_preference_systeme(std::chrono::seconds(30)), P::Sombre);
+  EXPECT_EQ(faux.appels(), (std::vector<std::string>{portail}));
+}
