@@ -40,6 +40,9 @@ sigset_t signaux_d_arret() {
 }  // namespace
 
 Resultat<void> installer_garde_arret() {
+  // A child-end signal ignored by whatever started the program (inherited through exec) would let the
+  // system collect every child itself: no exit code could be read, and each command would look killed.
+  ::signal(SIGCHLD, SIG_DFL);
   const sigset_t signaux = signaux_d_arret();
   // Blocked here, and so in every thread started later: only the guard's sigwait receives them.
   if (int e = pthread_sigmask(SIG_BLOCK, &signaux, nullptr); e != 0) return Erreur{erreur_systeme(e)};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plateforme/arret_programme.h"
+#include "plateforme/processus.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -66,4 +67,20 @@ TEST(ArretProgramme, EffacerLesSecretsInscrits) {
   EXPECT_FALSE(fs::exists(d / "b"));
   EXPECT_EQ(kvt_test::lire_fichier(d / "temoin-a"), std::string(3, '\0'));
   EXPECT_EQ(kvt_test::lire_fichier(d / "temoin-b"), std::string(3, '\0'));
+}
+
+// Started by a program that ignores the end of its children: their exit codes are still read.
+TEST(ArretProgramme, CodeDesEnfantsLuQuandLeLanceurLesIgnorait) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::vector<std::string> commande{"sh", "-c", "exit 7"};
+  EXPECT_EXIT(
+      {
+        ::signal(SIGCHLD, SIG_IGN);
+        if (!installer_garde_arret().ok()) std::_Exit(2);
+        auto d = demarrer_processus(commande, false);
+        if (!d.processus) std::_Exit(3);
+        const EtatProcessus e = attendre_processus(*d.processus);
+        std::_Exit(e.etat == Etat::Termine && e.code == 7 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
