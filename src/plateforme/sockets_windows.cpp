@@ -99,9 +99,13 @@ bool attend_hors_appel(const Socket& socket) { return socket.echeance() || socke
 // waiting; a socket with neither waits in the call itself.
 bool pret_avant_echeance(const Socket& socket, short evenement, bool deja_essaye) {
   if (!socket.echeance() && socket.annulation() && !deja_essaye) {
-    if (!socket.annulation()->load()) return true;
-    ::WSASetLastError(ERROR_CANCELLED);
-    return false;
+    if (socket.annulation()->load()) {
+      ::WSASetLastError(ERROR_CANCELLED);
+      return false;
+    }
+    // Winsock has no per-call "do not wait": the call is tried at once only when something is there.
+    WSAPOLLFD p{socket_de(socket), evenement, 0};
+    if (::WSAPoll(&p, 1, 0) == 1) return true;
   }
   if (!attend_hors_appel(socket)) return true;
   return attendre_pret(socket_de(socket), evenement, socket.echeance(), socket.annulation()) > 0;

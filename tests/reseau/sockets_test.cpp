@@ -193,3 +193,62 @@ TEST(Sockets, Datagrammes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A receive on a socket holding a cancel flag alone (no deadline) ends once the flag goes up, with kind
+// Annulee, although nothing arrives.
+TEST(Sockets, ReceptionAvecDrapeauSeulArreteeSurAnnulation) {
+  using namespace std::chrono_literals;
+  auto paire = paire_sockets();
+  ASSERT_TRUE(paire.ok());
+  Socket a = std::move(paire->first);
+  Socket b = std::move(paire->second);
+  std::atomic<bool> annulation{false};
+  a.fixer_annulation(&annulation);
+  std::atomic<bool> fini{false};
+  std::thread leveur([&] {
+    std::this_thread::sleep_for(200ms);
+    annulation.store(true);
+    // Past a generous delay, one byte frees a receive that did not look at the flag.
+    const auto limite = std::chrono::steady_clock::now() + 20s;
+    while (!fini.load() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(10ms);
+    if (!fini.load()) {
+      unsigned char o = 'x';
+      (void)envoyer_tout(b, std::span(&o, 1));
+    }
+  });
+  std::vector<unsigned char> un(1);
+  const auto debut = std::chrono::steady_clock::now();
+  auto r = recevoir_exact(a, un);
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  fini.store(true);
+  leveur.join();
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.erreur().genre, GenreErreur::Annulee) << r.texte_erreur();
+  EXPECT_LT(duree, 15s);
+
+  std::vector<unsigned char> dispo(8);
+  annulation.store(false);
+  std::atomic<bool> fini2{false};
+  std::thread leveur2([&] {
+    std::this_thread::sleep_for(200ms);
+    annulation.store(true);
+    const auto limite = std::chrono::steady_clock::now() + 20s;
+    while (!fini2.load() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(10ms);
+    if (!fini2.load()) {
+      unsigned char o = 'y';
+      (void)envoyer_tout(b, std::span(&o, 1));
+    }
+  });
+  const auto debut2 = std::chrono::steady_clock::now();
+  auto d = recevoir_disponible(a, dispo);
+  const auto duree2 = std::chrono::steady_clock::now() - debut2;
+  fini2.store(true);
+  leveur2.join();
+  ASSERT_FALSE(d.ok());
+  EXPECT_EQ(d.erreur().genre, GenreErreur::Annulee) << d.texte_erreur();
+  EXPECT_LT(duree2, 15s);
+}
+
+}  // namespace
