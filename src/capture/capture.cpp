@@ -350,6 +350,8 @@ struct Capture {
 
   std::optional<std::string> capturer_element(const Element& e) {
     if (annule()) return std::string(texte_transfert_annule);
+    // The element's preparation may take minutes: what was sent before it goes meanwhile.
+    if (auto envoi = destination.transmettre(); !envoi) return envoi.texte_erreur();
     fixer_texte_partage(p, e.nom);
     ManElement man;
     man.id = e.id;

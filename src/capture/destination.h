@@ -63,6 +63,10 @@ class DestinationCapture {
   // (the files of a capture are distinct); none when files go through this destination only, one at
   // a time.
   virtual std::unique_ptr<DestinationCapture> autre_voie() { return nullptr; }
+  // Called before the job prepares an element (settings step, registry exports, listing: minutes, at
+  // times): what the destination still holds of the files handed to it goes on its way meanwhile. A
+  // failure stops the capture with its text.
+  virtual Resultat<void> transmettre() { return succes(); }
   // True when small files are better read whole and digested on other threads ahead of their turn,
   // then handed here one at a time in order (envoyer_lu): a destination that takes one file at a time.
   virtual bool prend_fichiers_lus() const { return false; }

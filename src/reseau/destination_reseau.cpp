@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "capture/capture.h"
 #include "commun/chemins.h"
 #include "commun/texte.h"
 #include "reseau/reception.h"
@@ -52,6 +53,13 @@ ResultatEnvoi DestinationReseau::envoyer_pret(std::span<const unsigned char> pre
 
 Resultat<void> DestinationReseau::envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) {
   return envoyer_octets_canal(canal, rel, octets);
+}
+
+Resultat<void> DestinationReseau::transmettre() {
+  auto r = vider_envoi(canal);
+  if (r) return r;
+  if (r.erreur().genre == GenreErreur::Annulee) return Erreur{texte_transfert_annule, GenreErreur::Annulee};
+  return Erreur{fmt::format("Transfert interrompu : {}", r.texte_erreur())};
 }
 
 Resultat<std::vector<std::string>> DestinationReseau::terminer_envoi() { return terminer_envoi_canal(canal, reglages); }

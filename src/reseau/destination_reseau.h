@@ -33,6 +33,9 @@ class DestinationReseau final : public DestinationCapture {
   ResultatEnvoi envoyer_pret(std::span<const unsigned char> pret, const std::string& empreinte,
                              Progression& progression) override;
   Resultat<std::vector<std::string>> terminer_envoi() override;
+  // The small frames that wait in the channel are sent: the new PC does not wait for them while the
+  // capture prepares the next element.
+  Resultat<void> transmettre() override;
   // Over the network every file is sent.
   std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime,
                                                  const std::atomic<bool>* annuler = nullptr) override;

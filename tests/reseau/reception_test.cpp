@@ -950,3 +950,43 @@ TEST(ReceptionIsolee, NomRefuseParLeNouveauPcLaisseDeCoteParLAncien) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the old PC has sent of one element reaches the new PC while the old PC prepares the next one (a
+// settings step, registry exports or the listing of a large folder may take minutes): the new PC's wait for
+// the next frame then runs over each pause alone, not over every pause since the last large file.
+TEST(ReceptionIsolee, FichiersEnvoyesArriventPendantLaPreparationSuivante) {
+  KVT_SEULEMENT_ISOLE();
+  auto reglages = reglages_test();
+  reglages.delai_transfert_ms = 60'000;
+  Recepteur recepteur(reglages);
+  kvt_test::DossierTemporaire profil;
+  kvt_test::ecrire_fichier(profil / "Bureau/note.txt", "note du bureau");
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  Element bureau = nouvel_element("fichiers.bureau", std::string(cat_fichiers), "Bureau");
+  bureau.sources = {{profil / "Bureau", "fichiers/Bureau"}};
+  Element lent = nouvel_element("reglages.lent", std::string(cat_reglages), "Réglage lent");
+  lent.registre = {"HKCU\\Software\\Lent"};
+  kvt_test::ProgrammeRetenu reg("reg");  // the export of the second element waits for the test
+  Progression p;
+  std::optional<Resultat<BilanCapture>> bilan;
+  std::thread capture([&] {
+    bilan.emplace(executer_capture({bureau, lent},
+                                   std::make_unique<DestinationReseau>(std::move(*canal), envoi_test()), p,
+                                   profil.chemin, false, options_capture_essai(std::nullopt)));
+  });
+  const bool appele = reg.attendre_appel(std::chrono::seconds(60));
+  const std::uint64_t taille_note = std::string("note du bureau").size();
+  const bool arrive = appele && attendre_que([&] { return recepteur.progression->fait.load() >= taille_note; }, 30);
+  reg.liberer();
+  capture.join();
+  EXPECT_TRUE(appele);
+  EXPECT_TRUE(arrive) << "the desktop's file stayed on the old PC while it exported the registry key";
+  ASSERT_TRUE(bilan && bilan->ok()) << (bilan ? bilan->texte_erreur() : "");
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "fichiers/Bureau/note.txt"), "note du bureau");
+}
+
+}  // namespace
