@@ -13,7 +13,8 @@
 Resultat<void> ouvrir_pour_utilisateur(const std::filesystem::path& chemin);
 
 // Asks the system not to sleep while work runs (true), or clears that request (false).
-// Linux: not available, answered as a failure.
+// Linux: the requests of all threads are counted; while there is one, "systemd-inhibit" holds the session
+// manager's sleep lock (not available without that program).
 Resultat<void> maintenir_eveil(bool actif);
 
 // Keeps the computer awake for its lifetime, when the system allows it.

@@ -17,6 +17,7 @@
 #include "commun/empreinte.h"
 #include "commun/machine.h"
 #include "commun/texte.h"
+#include "plateforme/bureau.h"
 #include "plateforme/flux_fichier.h"
 #include "plateforme/systeme.h"
 #include "reseau/aead.h"
@@ -451,6 +452,8 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
                        std::shared_ptr<ConnexionEnCours> connexion, std::shared_ptr<ReveilBalise> reveil_balise,
                        std::shared_ptr<std::atomic<bool>> coupure, ReglagesReception reglages) {
   Partages partages{*arret, *code_courant, *codes_faux, *ecartees, *connexion, *progression};
+  // The new PC waits for the old one, then receives for hours at times, with nobody at its keyboard.
+  std::optional<GardeEveil> eveil(std::in_place);
   // Ready before a sender comes, rather than on its first frame.
   preparer_aead();
   auto appaire = attendre_expediteur(ecouteur, partages, reglages);
@@ -483,6 +486,7 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
   // Once the outcome is stored, the process may end before this thread does: nothing of the transfer,
   // its threads included, is left by then.
   liberer_aead_du_fil();
+  eveil.reset();
   terminer_progression(*progression, std::move(issue));
 }
 

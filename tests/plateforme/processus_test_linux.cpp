@@ -238,10 +238,12 @@ TEST(Processus, OuvrirPourUtilisateur) {
 }
 
 TEST(Processus, EveilEtAdministrateur) {
-  auto r = maintenir_eveil(true);
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.texte_erreur(), texte_non_disponible);
   {
+    DossierTemporaire vide;
+    VariableTemporaire path("PATH", vide.chemin.string());
+    auto r = maintenir_eveil(true);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.texte_erreur(), texte_non_disponible);
     GardeEveil garde;
     EXPECT_FALSE(garde.actif);
   }
@@ -252,6 +254,30 @@ TEST(Processus, EveilEtAdministrateur) {
   }
   remplacer_administrateur(std::nullopt);
   EXPECT_EQ(est_administrateur(), systeme);
+}
+
+// The session's sleep lock is held by one "systemd-inhibit" while any job keeps the computer awake, and let
+// go with the last of them.
+TEST(Processus, EveilTenuParSystemdInhibit) {
+  kvt_test::FauxInhibiteur faux;
+  const std::string appel = kvt_test::FauxInhibiteur::appel_attendu();
+  {
+    GardeEveil capture;
+    EXPECT_TRUE(capture.actif);
+    ASSERT_TRUE(kvt_test::attendre_que([&] { return faux.tient(); }, 60));
+    {
+      GardeEveil reception;
+      EXPECT_TRUE(reception.actif);
+    }
+    EXPECT_TRUE(faux.tient()) << "held while a job still runs";
+    EXPECT_EQ(faux.appels(), appel);
+  }
+  EXPECT_FALSE(faux.tient()) << "let go with the last job";
+  {
+    GardeEveil encore;
+    EXPECT_TRUE(kvt_test::attendre_que([&] { return faux.appels() == appel + appel; }, 60)) << "taken again";
+  }
+  EXPECT_FALSE(faux.tient());
 }
 
 TEST(FichierExclusif, CreeNeufOuRefuse) {

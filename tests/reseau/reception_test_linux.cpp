@@ -29,7 +29,7 @@ namespace {
 
 TEST(ReceptionLan, DansUnEspaceReseauIsole) {
   if (kvt_test::dans_espace_isole()) GTEST_SKIP();
-  EXPECT_EQ(kvt_test::executer_dans_espace_isole("ReceptionLanIsolee.*:ReceptionDisqueIsolee.*"), 0);
+  EXPECT_EQ(kvt_test::executer_dans_espace_isole("ReceptionLanIsolee.*:ReceptionDisqueIsolee.*:ReceptionEveilIsolee.*"), 0);
 }
 
 // The loopback interface with an Ethernet's packet size while it lives.
@@ -121,6 +121,29 @@ TEST(ReceptionDisqueIsolee, DisquePleinPuisSilenceDeLAncienPc) {
     EXPECT_FALSE(fs::exists(dossier / "Documents" / "lettre.txt"));
     arreter_reception(*reception);
   }
+}
+
+// The new PC is kept awake from the moment it waits for the old PC until the transfer has ended.
+TEST(ReceptionEveilIsolee, LeNouveauPcResteEveilleJusquALaFin) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::FauxInhibiteur faux;
+  kvt_test::DossierTemporaire lieu;
+  ReglagesReception reglages;
+  reglages.avec_balise = false;
+  auto progression = std::make_shared<Progression>();
+  auto reception = demarrer_reception(lieu / "Reception", progression, reglages);
+  ASSERT_TRUE(reception.ok()) << reception.texte_erreur();
+  EXPECT_TRUE(kvt_test::attendre_que([&] { return faux.tient(); })) << "awake while it waits";
+  ReglagesEnvoi envoi;
+  auto canal = connecter_nouveau_pc("127.0.0.1", reception->code_courant->lire(), 0, envoi);
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  EXPECT_TRUE(faux.tient()) << "awake while it receives";
+  ASSERT_TRUE(terminer_envoi_canal(*canal, envoi).ok());
+  ASSERT_TRUE(kvt_test::attendre_que([&] { return progression->termine.load(); }));
+  EXPECT_EQ(progression->issue.lire(), std::nullopt);
+  EXPECT_FALSE(faux.tient()) << "let go at the end";
+  EXPECT_EQ(faux.appels(), kvt_test::FauxInhibiteur::appel_attendu());
+  arreter_reception(*reception);
 }
 
 }  // namespace

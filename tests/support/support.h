@@ -210,6 +210,24 @@ std::optional<std::string> racine_systeme_avec_faux();
 // several at once); `arguments_serveur` go to the server ("-screen 0 1600x1000x24").
 std::string sous_xvfb(const std::string& arguments_serveur = "");
 
+#ifndef _WIN32
+// A stand-in for "systemd-inhibit" first on PATH (the system's folders after it): it notes its arguments
+// and its process number, then runs the command it was given, as the real one does.
+struct FauxInhibiteur {
+  DossierTemporaire outils;
+  DossierTemporaire traces;
+  VariableTemporaire path;
+  VariableTemporaire var_traces;
+  FauxInhibiteur();
+  // Its calls, one line of arguments each.
+  std::string appels() const;
+  // Called, and its command still runs.
+  bool tient() const;
+  // The arguments the program gives it, for this process.
+  static std::string appel_attendu();
+};
+#endif
+
 // A key whose 32 bytes all hold the value.
 inline CleSecrete cle_de(unsigned char valeur) {
   CleSecrete c;

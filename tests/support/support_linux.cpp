@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -186,6 +187,29 @@ bool fixer_dates(const std::filesystem::path& chemin, std::optional<DateSysteme>
   struct timespec temps[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(ecriture.secondes), ecriture.nanosecondes}};
   if (acces) temps[0] = {static_cast<time_t>(acces->secondes), acces->nanosecondes};
   return ::utimensat(AT_FDCWD, chemin.c_str(), temps, 0) == 0;
+}
+
+FauxInhibiteur::FauxInhibiteur()
+    : path("PATH", outils.chemin.string() + ":/usr/bin:/bin"), var_traces("KVT_ESSAI_EVEIL", traces.chemin.string()) {
+  ecrire_fichier(outils / "systemd-inhibit",
+                 "#!/bin/sh\n"
+                 "printf '%s\\n' \"$*\" >> \"$KVT_ESSAI_EVEIL/appels\"\n"
+                 "echo $$ > \"$KVT_ESSAI_EVEIL/pid\"\n"
+                 "while [ \"${1#--}\" != \"$1\" ]; do shift; done\n"
+                 "exec \"$@\"\n");
+  std::filesystem::permissions(outils / "systemd-inhibit", std::filesystem::perms::owner_all);
+}
+
+std::string FauxInhibiteur::appels() const { return lire_fichier(traces / "appels"); }
+
+bool FauxInhibiteur::tient() const {
+  const std::string pid = lire_fichier(traces / "pid");
+  return !pid.empty() && std::filesystem::exists("/proc/" + std::to_string(std::stol(pid)));
+}
+
+std::string FauxInhibiteur::appel_attendu() {
+  return "--what=sleep:idle --who=Korvanet Migration --why=Migration en cours --mode=block tail --pid=" +
+         std::to_string(::getpid()) + " -f /dev/null\n";
 }
 
 }  // namespace kvt_test
