@@ -377,7 +377,9 @@ TEST(EcritureRecue, NomDUnFichierPartielDUnAutre) {
     ASSERT_TRUE(e.terminer().ok());
     EXPECT_TRUE(e.abimes().empty());
     EXPECT_EQ(lire(dossier / c.second), contenu_second);
-    if (std::string_view(c.premier) == "x.txt") EXPECT_EQ(lire(dossier / c.premier), contenu_premier);
+    if (std::string_view(c.premier) == "x.txt") {
+      EXPECT_EQ(lire(dossier / c.premier), contenu_premier);
+    }
   }
 }
 
