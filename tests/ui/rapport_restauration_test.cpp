@@ -20,6 +20,7 @@
 #include "plateforme/dossier_prive.h"
 #include "plateforme/heure_locale.h"
 #include "restauration/mots_de_passe.h"
+#include "ui/ecrans/rapport_restauration.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/palette.h"
 #include "outils_restauration.h"
@@ -397,6 +398,20 @@ TEST(MotsDePasseRestauration, ImportPuisEffacement) {
   banc.trames(2);
   EXPECT_FALSE(banc.montre("Mots de passe des sites à importer")) << "the card goes with the files";
   EXPECT_TRUE(banc.montre("Migration terminée"));
+}
+
+// Debian's Firefox is "firefox-esr" alone: "Ouvrir l'import" starts it on its password page.
+TEST(MotsDePasseRestauration, ImportParLeFirefoxDeDebian) {
+  kvt_test::EnvironnementRestauration env;
+  const fs::path outils = env.d / "outils";
+  kvt_test::ecrire_fichier(outils / "firefox-esr", "#!/bin/sh\n. \"" + kvt_test::dossier_faux().string() +
+                                                      "/_journal.sh\"\nkvt_journal \"$@\"\n");
+  fs::permissions(outils / "firefox-esr", fs::perms::owner_all);
+  kvt_test::VariableTemporaire path("PATH", outils.string() + ":" + std::getenv("PATH"));
+  BancEssai banc;
+  ASSERT_TRUE(banc.app->sous_linux);
+  ouvrir_import_mots_de_passe(*banc.app, "chrome", env.d / "prive" / "chrome.csv");
+  EXPECT_EQ(appels_attendus(env.faux, "firefox-esr", 1), std::vector<std::string>{"firefox-esr|about:logins"});
 }
 
 TEST(MotsDePasseRestauration, RestesDUneExecutionTueeEffacesAuDemarrage) {

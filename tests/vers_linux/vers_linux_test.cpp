@@ -1174,3 +1174,25 @@ TEST(VersLinux, ConversionPstNeSuitPasUnLienVersAutrui) {
   EXPECT_EQ(detail(*r, "Outlook (.pst)"), "1 fichier(s) dans ~/Migration Windows/Outlook");
 }
 }  // namespace
+
+namespace {
+
+// Debian installs Firefox as "firefox-esr" only (no program named "firefox"): the restored profile is the one it
+// opens, and the follow-up must not tell the technician to install Firefox.
+TEST(VersLinux, FirefoxEsrInstalleNEstPasAInstaller) {
+  Banc b;
+  DossierTemporaire programmes;
+  ecrire_fichier(programmes / "firefox-esr", "#!/bin/sh\n");
+  fs::permissions(programmes / "firefox-esr", fs::perms::owner_all);
+  VariableTemporaire path("PATH", programmes.chemin.string() + ":" + std::string(std::getenv("PATH")));
+  b.m.fichier("navigateurs/firefox/profiles.ini", profiles_ini_windows);
+  b.m.fichier("navigateurs/firefox/Profiles/abcd.default-release/prefs.js", "user_pref();");
+  b.m.element("nav.firefox", "Mozilla Firefox", {"navigateurs/firefox"});
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(lire_fichier(b.h(".mozilla/firefox/Profiles/abcd.default-release/prefs.js")), "user_pref();");
+  EXPECT_FALSE(contient(r->a_faire,
+                        "Mozilla Firefox : l'installer, le profil restauré sera repris à son premier lancement."));
+}
+
+}  // namespace

@@ -224,9 +224,12 @@ void enregistrer_profil_vendrix(AppMigration& app) {
 
 void ouvrir_import_mots_de_passe(AppMigration& app, const std::string& navigateur, const fs::path& fichier) {
   if (app.sous_linux) {
-    if (chercher_dans_path("firefox")) {
-      const std::string commande[] = {"firefox", "about:logins"};
+    // Debian names its Firefox "firefox-esr" only.
+    for (const char* firefox : {"firefox", "firefox-esr"}) {
+      if (!chercher_dans_path(firefox)) continue;
+      const std::string commande[] = {firefox, "about:logins"};
       (void)lancer_sans_attendre(commande);
+      break;
     }
   } else if (const Navigateur* n = navigateur_par_cle(navigateur); n && !n->chemins_programme.empty()) {
     if (auto programme = trouver_programme(*n)) {

@@ -14,6 +14,6 @@ void ecrire_rapport_migration(AppMigration& app);
 // Asks for Vendrix's folder and saves the migration's profile file there under the label's slug.
 void enregistrer_profil_vendrix(AppMigration& app);
 // "Ouvrir l'import" of a decrypted file: the browser on its password page (on Linux Firefox on
-// about:logins when it is on the search path), then the file's folder.
+// about:logins when it is on the search path, as "firefox" or "firefox-esr"), then the file's folder.
 void ouvrir_import_mots_de_passe(AppMigration& app, const std::string& navigateur,
                                  const std::filesystem::path& fichier);
