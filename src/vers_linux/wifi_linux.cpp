@@ -224,6 +224,11 @@ std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::option
 
     std::vector<std::string> commande{"nmcli", "connection", "add", "type", "wifi", "con-name", *nom, "ssid", *nom,
                                       "connection.autoconnect", auto_connexion ? "yes" : "no"};
+    // A network that does not broadcast its name is found only by asking for it.
+    if (minuscules(texte_balise_xml(texte.texte, "nonBroadcast").value_or("")) == "true") {
+      commande.push_back("802-11-wireless.hidden");
+      commande.push_back("yes");
+    }
     if (securite != Securite::Aucune) {
       commande.push_back("wifi-sec.key-mgmt");
       commande.push_back(securite == Securite::Sae ? "sae" : "wpa-psk");

@@ -342,3 +342,24 @@ TEST(WifiLinux, DossierAbsentOuVide) {
 }
 
 }  // namespace
+
+namespace {
+
+// A network that does not broadcast its name (Windows: <nonBroadcast>true</nonBroadcast>) is found by
+// NetworkManager only when its connection says so ("802-11-wireless.hidden"): without it the activation that
+// gives the key fails even within range, and relaunching the restore there, as the follow-up advises, fails
+// the same way.
+TEST(WifiLinux, ReseauMasqueMarqueCommeTel) {
+  BancWifiLinux banc;
+  std::string texte = profil("Cache", "WPA2PSK", "cle-cachee-1");
+  const std::string fin_ssid = "\t\t</SSID>\r\n";
+  texte.insert(texte.find(fin_ssid) + fin_ssid.size(), "\t\t<nonBroadcast>true</nonBroadcast>\r\n");
+  ecrire_fichier(banc.wifi / "Wi-Fi-Cache.xml", texte);
+  EXPECT_EQ(banc.restaurer(), "1 réseau(x) : Cache");
+  EXPECT_EQ(banc.appels(),
+            (std::vector<std::string>{
+                ajout + "Cache|ssid|Cache|connection.autoconnect|yes|802-11-wireless.hidden|yes|wifi-sec.key-mgmt|wpa-psk",
+                activation + "Cache|passwd-file|<fichier>"}));
+}
+
+}  // namespace
