@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "commun/machine.h"
+#include "plateforme/heure_locale.h"
 #include "plateforme/sockets.h"
 #include "reseau/ecouteur_coupe.h"
 #include "reseau/envoi.h"
 #include "reseau/espace_isole.h"
 #include "secret/scelle.h"
+#include "ui/actions.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "outils_restauration.h"
 
@@ -26,7 +28,8 @@ namespace {
 
 // Each inner test in a namespace of its own, as a test of its own: each lasts a few minutes under load.
 const char* const tests_isoles[] = {"CodeMauvaisCodesPuisAppairage", "RecevoirPuisAnnuler", "PortDejaPris",
-                                    "EcouteurMortRetourALaSource", "FermetureRenonceeLaisseFinirLaReception"};
+                                    "EcouteurMortRetourALaSource", "FermetureRenonceeLaisseFinirLaReception",
+                                    "DeuxReceptionsDeLaMemeMinute"};
 
 class ReceptionFenetreEspace : public testing::TestWithParam<const char*> {};
 
@@ -301,6 +304,78 @@ TEST(ReceptionFenetreIsolee, FermetureRenonceeLaisseFinirLaReception) {
   if (app.ecran == Ecran::ChoixRestauration) {
     ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
   }
+}
+
+// A reception cut after pairing, then a new one started within the same minute: the new one writes into a
+// folder of its own, never among what the first old PC left, so that the folder it opens for the restore
+// holds only what the second old PC sent.
+TEST(ReceptionFenetreIsolee, DeuxReceptionsDeLaMemeMinute) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::EnvironnementRestauration env;
+  kvt_test::MigrationEssai m;
+  m.fichier("fichiers/Documents/lettre.txt", "Bonjour");
+  m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  m.ecrire();
+  const std::string autre = "le document d'un autre client";
+  auto octets_de = [](const std::string& t) {
+    return std::span(reinterpret_cast<const unsigned char*>(t.data()), t.size());
+  };
+  BancEssai banc;
+  AppMigration& app = *banc.app;
+  app.parcours = Parcours::Restauration;
+  app.ecran = Ecran::SourceRestauration;
+  banc.trame();
+
+  fs::path premier, second;
+  // Both receptions within one minute (once more when the clock turned a minute in between).
+  for (int essai = 0; essai < 3; ++essai) {
+    const std::string minute = heure_locale("%Y-%m-%d_%H%M");
+    ASSERT_TRUE(banc.cliquer("Recevoir", GenreTrace::Bouton));
+    ASSERT_EQ(app.ecran, Ecran::AttenteAncienPc);
+    premier = app.reception->dossier;
+    // A first old PC pairs, sends one file, and stops there: its connection closes without its end.
+    {
+      auto canal = connecter_nouveau_pc("127.0.0.1", app.reception->code_courant->lire(), 0);
+      ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+      ASSERT_TRUE(envoyer_octets_canal(*canal, "fichiers/Documents/autre-client.txt", octets_de(autre)).ok());
+      ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::Progression; }));
+    }
+    ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::SourceRestauration; }));
+    ASSERT_TRUE(std::holds_alternative<Avis>(app.dialogue));
+    ASSERT_EQ(kvt_test::lire_fichier(premier / "fichiers/Documents/autre-client.txt"), autre);
+    app.dialogue = std::monostate{};
+    banc.trames(2);
+    // The technician receives again.
+    ASSERT_TRUE(banc.cliquer("Recevoir", GenreTrace::Bouton));
+    ASSERT_EQ(app.ecran, Ecran::AttenteAncienPc);
+    second = app.reception->dossier;
+    if (heure_locale("%Y-%m-%d_%H%M") == minute) break;
+    app.reception.reset();
+    app.ecran = Ecran::SourceRestauration;
+    banc.trames(2);
+  }
+  EXPECT_NE(second, premier);
+  EXPECT_FALSE(fs::exists(second)) << "a folder of its own, made when an old PC pairs";
+
+  // The second old PC sends its migration whole; the window opens what it received.
+  {
+    auto canal = connecter_nouveau_pc("127.0.0.1", app.reception->code_courant->lire(), 0);
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    for (const std::string rel : {"fichiers/Documents/lettre.txt", "controle.json", "manifest.json"})
+      ASSERT_TRUE(envoyer_octets_canal(*canal, rel, octets_de(kvt_test::lire_fichier(m.dossier.chemin / rel))).ok());
+    auto recu = terminer_envoi_canal(*canal);
+    ASSERT_TRUE(recu.ok()) << recu.texte_erreur();
+  }
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::ChoixRestauration; }));
+  EXPECT_EQ(app.dossier_migration, second);
+  EXPECT_EQ(fichiers(app.dossier_migration), (std::set<std::string>{"controle.json", "fichiers/Documents/lettre.txt",
+                                                                     "manifest.json"}));
+  // Restored: this customer's Documents receive this migration's files only.
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
+  demarrer_restauration(app);
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::RapportRestauration; }));
+  EXPECT_EQ(kvt_test::lire_fichier(env.d / "maison/Documents/lettre.txt"), "Bonjour");
+  EXPECT_FALSE(fs::exists(env.d / "maison/Documents/autre-client.txt"));
 }
 
 }  // namespace
