@@ -67,6 +67,18 @@ std::string sans_suffixe(std::string texte, std::string_view suffixe) {
   return texte;
 }
 
+// Where a bookmark page goes: its own name, unless a page of other links is there (another migration's,
+// still to import): the first free name then. A page of the same text is written over.
+fs::path place_page(const fs::path& chemin, const std::string& texte) {
+  fs::path place = chemin;
+  for (std::uint64_t n = 1;; ++n) {
+    std::error_code e;
+    if (!fs::exists(fs::symlink_status(place, e))) return place;
+    if (auto existante = lire_fichier_entrant(place, texte.size()); existante && *existante == texte) return place;
+    place = nom_migre(chemin, n);
+  }
+}
+
 // One restore run: the copy context and the result being built.
 struct Restauration {
   const fs::path& dossier;
@@ -193,7 +205,8 @@ void Restauration::chromium(const Navigateur& nav) {
       ecrite = Erreur{*refuse};
     } else {
       IdentiteFichiers identite(proprietaire());
-      ecrite = ecrire_page_favoris(*page, favoris / nom_page_favoris(nav.nom, sous_dossier));
+      const fs::path chemin = place_page(favoris / nom_page_favoris(nav.nom, sous_dossier), page->texte);
+      ecrite = ecrire_page_favoris(*page, chemin);
     }
     if (!ecrite) {
       ajouter_journal(progression, ecrite.texte_erreur());

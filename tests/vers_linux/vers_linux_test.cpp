@@ -261,6 +261,40 @@ TEST(VersLinux, FavorisChromium) {
   EXPECT_FALSE(fs::exists(b.h(".config/google-chrome")));
 }
 
+// Two migrations restored into one home (the customer's two old PCs): the page that the second one writes
+// never takes the place of the first one's, still to import; the same migration again adds no page.
+TEST(VersLinux, FavorisDUneAutreMigrationGardes) {
+  const std::string favoris_bureau = R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[
+    {"type":"url","name":"Banque","url":"https://banque.example/"}]}}})";
+  Banc b;
+  b.m.fichier("navigateurs/chrome/Bookmarks", favoris_bureau);
+  b.m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
+  ASSERT_TRUE(b.restaurer());
+  const fs::path page = b.h("Migration Windows/Favoris/Google Chrome.html");
+  const std::string premiere = lire_fichier(page);
+  ASSERT_NE(premiere.find("https://banque.example/"), std::string::npos);
+
+  // The other old PC's migration, into the same home.
+  Banc portable;
+  portable.m.fichier("navigateurs/chrome/Bookmarks", favoris_avec_lien);
+  portable.m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
+  portable.m.ecrire();
+  Progression p;
+  auto r = restaurer_vers_linux(portable.m.dossier.chemin, portable.m.manifeste, portable.m.ids(), b.maison.chemin,
+                                std::nullopt, p);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(lire_fichier(page), premiere) << "the first PC's bookmarks are still there to import";
+  std::size_t avec_portable = 0;
+  for (const auto& f : entrees(b.h("Migration Windows/Favoris")))
+    if (lire_fichier(f).find("https://example.org/") != std::string::npos) ++avec_portable;
+  EXPECT_EQ(avec_portable, 1u);
+
+  // The first migration again: nothing more.
+  ASSERT_TRUE(b.restaurer());
+  EXPECT_EQ(entrees(b.h("Migration Windows/Favoris")).size(), 2u);
+  EXPECT_EQ(lire_fichier(page), premiere);
+}
+
 TEST(VersLinux, FavorisDuDossierDeLElementLuiMeme) {
   Banc b;
   b.m.fichier("navigateurs/brave/Bookmarks", favoris_avec_lien);
