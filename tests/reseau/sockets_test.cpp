@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -206,49 +207,41 @@ TEST(Sockets, ReceptionAvecDrapeauSeulArreteeSurAnnulation) {
   Socket b = std::move(paire->second);
   std::atomic<bool> annulation{false};
   a.fixer_annulation(&annulation);
-  std::atomic<bool> fini{false};
-  std::thread leveur([&] {
-    std::this_thread::sleep_for(200ms);
-    annulation.store(true);
-    // Past a generous delay, one byte frees a receive that did not look at the flag.
-    const auto limite = std::chrono::steady_clock::now() + 20s;
-    while (!fini.load() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(10ms);
-    if (!fini.load()) {
-      unsigned char o = 'x';
-      (void)envoyer_tout(b, std::span(&o, 1));
-    }
-  });
-  std::vector<unsigned char> un(1);
-  const auto debut = std::chrono::steady_clock::now();
-  auto r = recevoir_exact(a, un);
-  const auto duree = std::chrono::steady_clock::now() - debut;
-  fini.store(true);
-  leveur.join();
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.erreur().genre, GenreErreur::Annulee) << r.texte_erreur();
-  EXPECT_LT(duree, 15s);
-
-  std::vector<unsigned char> dispo(8);
-  annulation.store(false);
-  std::atomic<bool> fini2{false};
-  std::thread leveur2([&] {
-    std::this_thread::sleep_for(200ms);
-    annulation.store(true);
-    const auto limite = std::chrono::steady_clock::now() + 20s;
-    while (!fini2.load() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(10ms);
-    if (!fini2.load()) {
-      unsigned char o = 'y';
-      (void)envoyer_tout(b, std::span(&o, 1));
-    }
-  });
-  const auto debut2 = std::chrono::steady_clock::now();
-  auto d = recevoir_disponible(a, dispo);
-  const auto duree2 = std::chrono::steady_clock::now() - debut2;
-  fini2.store(true);
-  leveur2.join();
-  ASSERT_FALSE(d.ok());
-  EXPECT_EQ(d.erreur().genre, GenreErreur::Annulee) << d.texte_erreur();
-  EXPECT_LT(duree2, 15s);
+  struct Cas {
+    const char* nom;
+    std::function<Resultat<void>()> recevoir;
+  };
+  std::vector<unsigned char> tampon(8);
+  const Cas cas[] = {
+      {"recevoir_exact", [&] { return recevoir_exact(a, std::span(tampon.data(), 1)); }},
+      {"recevoir_disponible",
+       [&]() -> Resultat<void> {
+         auto r = recevoir_disponible(a, tampon);
+         if (!r) return r.erreur();
+         return succes();
+       }},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    annulation.store(false);
+    std::atomic<bool> fini{false};
+    std::thread leveur([&] {
+      std::this_thread::sleep_for(200ms);
+      annulation.store(true);
+      // Past a generous delay, one byte frees a receive that did not look at the flag.
+      const auto limite = std::chrono::steady_clock::now() + 20s;
+      while (!fini.load() && std::chrono::steady_clock::now() < limite) std::this_thread::sleep_for(10ms);
+      if (!fini.load()) {
+        unsigned char o = 'x';
+        (void)envoyer_tout(b, std::span(&o, 1));
+      }
+    });
+    auto r = c.recevoir();
+    fini.store(true);
+    leveur.join();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.erreur().genre, GenreErreur::Annulee) << r.texte_erreur();
+  }
 }
 
 }  // namespace

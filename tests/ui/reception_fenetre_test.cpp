@@ -53,6 +53,13 @@ TEST(ReceptionFenetre, ChaqueTestIsoleALeSien) {
   EXPECT_EQ(inscrits, std::set<std::string>(std::begin(tests_isoles), std::end(tests_isoles)));
 }
 
+// A migration folder of one letter in Documents.
+void migration_d_une_lettre(kvt_test::MigrationEssai& m) {
+  m.fichier("fichiers/Documents/lettre.txt", "Bonjour");
+  m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
+  m.ecrire();
+}
+
 // A small Windows-like profile; one file large enough for the transfer to last a few frames.
 void profil_reception(const fs::path& p) {
   kvt_test::ecrire_fichier(p / "Documents/lettre.txt", "Bonjour");
@@ -258,9 +265,7 @@ TEST(ReceptionFenetreIsolee, FermetureRenonceeLaisseFinirLaReception) {
   KVT_SEULEMENT_ISOLE();
   kvt_test::EnvironnementRestauration env;
   kvt_test::MigrationEssai m;
-  m.fichier("fichiers/Documents/lettre.txt", "Bonjour");
-  m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
-  m.ecrire();
+  migration_d_une_lettre(m);
   kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "attente");
   BancEssai banc;
   banc.trame();
@@ -313,9 +318,7 @@ TEST(ReceptionFenetreIsolee, DeuxReceptionsDeLaMemeMinute) {
   KVT_SEULEMENT_ISOLE();
   kvt_test::EnvironnementRestauration env;
   kvt_test::MigrationEssai m;
-  m.fichier("fichiers/Documents/lettre.txt", "Bonjour");
-  m.element("fichiers.Documents", "Documents", {"fichiers/Documents"});
-  m.ecrire();
+  migration_d_une_lettre(m);
   const std::string autre = "le document d'un autre client";
   auto octets_de = [](const std::string& t) {
     return std::span(reinterpret_cast<const unsigned char*>(t.data()), t.size());
