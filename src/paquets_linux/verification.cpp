@@ -57,15 +57,22 @@ bool paquet_installe(std::string_view famille, const std::string& paquet) {
 }
 
 bool paquet_propose(std::string_view famille, const std::string& paquet) {
+  // The answer is read for its English words: the tool answers in English whatever the desktop's language
+  // (under the C locale gettext leaves LANGUAGE aside; Python's reads it first, hence emptied).
+  auto en_anglais = [&](std::initializer_list<std::string_view> commande) {
+    std::vector<std::string> ligne{"env", "LC_ALL=C", "LANGUAGE="};
+    ligne.insert(ligne.end(), commande.begin(), commande.end());
+    return executer_avec_delai(ligne, delai_disponible);
+  };
   ResultatCommande r;
   if (famille == "debian")
-    r = executer_avec_delai({"apt-cache", "policy", paquet}, delai_disponible);
+    r = en_anglais({"apt-cache", "policy", paquet});
   else if (famille == "fedora")
-    r = executer_avec_delai({"dnf", "-q", "info", paquet}, delai_disponible);
+    r = en_anglais({"dnf", "-q", "info", paquet});
   else if (famille == "arch")
-    r = executer_avec_delai({"pacman", "-Si", paquet}, delai_disponible);
+    r = en_anglais({"pacman", "-Si", paquet});
   else if (famille == "suse")
-    r = executer_avec_delai({"zypper", "--non-interactive", "info", paquet}, delai_disponible);
+    r = en_anglais({"zypper", "--non-interactive", "info", paquet});
   else
     return false;
   return paquet_disponible(famille, r);

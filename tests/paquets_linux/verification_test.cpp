@@ -155,6 +155,40 @@ TEST(Verification, IntrouvableAvecCodeZero) {
   }
 }
 
+// The desktop's language reaches the package tools: their answers are read in English all the same. The
+// translations are those of Debian 12's apt.mo and zypper.mo.
+TEST(Verification, ReponsesDansLaLangueDuBureau) {
+  struct Cas {
+    const char* famille;
+    const char* cle;
+    const char* anglais;
+    const char* langue;
+    const char* traduit;
+  };
+  const Cas cas[] = {
+      {"debian", "apt-cache.p", "p:\n  Installed: (none)\n  Candidate: (none)\n  Version table:\n", "de",
+       "p:\n  Installiert:           (keine)\n  Installationskandidat: (keine)\n  Versionstabelle:\n"},
+      {"debian", "apt-cache.p", "p:\n  Installed: (none)\n  Candidate: (none)\n  Version table:\n", "es",
+       "p:\n  Instalados: (ninguno)\n  Candidato:  (ninguno)\n  Tabla de versi\xc3\xb3n:\n"},
+      {"suse", "zypper.info.p", "Loading repository data...\nReading installed packages...\n\n\npackage 'p' not found.\n",
+       "de", "Repository-Daten werden geladen...\nInstallierte Pakete werden gelesen...\n\n\nPaket 'p' nicht gefunden.\n"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(std::string(c.famille) + " " + c.langue);
+    FauxVerification f;
+    f.reponse(c.cle, c.anglais);
+    ecrire_fichier(f.sorties / (std::string(c.cle) + "." + c.langue + ".txt"), c.traduit);
+    VariableTemporaire tout("LC_ALL", std::nullopt), messages("LC_MESSAGES", std::nullopt);
+    VariableTemporaire lang("LANG", "fr_FR.UTF-8"), langue("LANGUAGE", c.langue);
+    PlanLinux plan;
+    plan.distribution = {"X", c.famille, false};
+    plan.natifs = {natif_pour("P", "p", "P")};
+    (void)verifier_paquet(plan, {});
+    EXPECT_TRUE(plan.natifs.empty());
+    EXPECT_EQ(plan.absents_depots.size(), 1u);
+  }
+}
+
 TEST(Verification, RepliFlatpak) {
   const std::vector<Correspondance> liste = {
       {"Lecteur A", "same", {{"natif", "lecteur", "Lecteur"}}, ""},
