@@ -148,7 +148,8 @@ std::variant<std::vector<EntreeLue>, ErreurSysteme> DossierOuvert::entrees() con
     e.nom.assign(nom);
     entrees.push_back(std::move(e));
   });
-  if (erreur) return *erreur;
+  // A listing that fails part of the way (an unreadable block of a dying disk) keeps what came before.
+  if (erreur && entrees.empty()) return *erreur;
   return entrees;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "plateforme/suite_recherche.h"
 #include "plateforme/systeme.h"
 #include "plateforme/win32.h"
 
@@ -49,14 +50,16 @@ std::optional<ErreurSysteme> lire_entrees(const fs::path& dossier, Fn&& entree) 
     if (GetLastError() == ERROR_FILE_NOT_FOUND) return std::nullopt;
     return derniere_erreur();
   }
-  DWORD code = ERROR_NO_MORE_FILES;
-  do {
-    const wchar_t* nom = d.cFileName;
-    if (nom[0] == L'.' && (nom[1] == L'\0' || (nom[1] == L'.' && nom[2] == L'\0'))) continue;
-    entree(d);
-  } while (FindNextFileW(recherche, &d) || (code = GetLastError()) != ERROR_NO_MORE_FILES);
+  const auto code = suivre_recherche(
+      d, [&](WIN32_FIND_DATAW& suivant) { return FindNextFileW(recherche, &suivant) != FALSE; },
+      [] { return static_cast<std::uint32_t>(GetLastError()); }, ERROR_NO_MORE_FILES,
+      [&](const WIN32_FIND_DATAW& lue) {
+        const wchar_t* nom = lue.cFileName;
+        if (nom[0] == L'.' && (nom[1] == L'\0' || (nom[1] == L'.' && nom[2] == L'\0'))) return;
+        entree(lue);
+      });
   FindClose(recherche);
-  if (code != ERROR_NO_MORE_FILES) return erreur_systeme_de(static_cast<int>(code));
+  if (code) return erreur_systeme_de(static_cast<int>(*code));
   return std::nullopt;
 }
 
@@ -110,7 +113,8 @@ std::variant<std::vector<EntreeLue>, ErreurSysteme> DossierOuvert::entrees() con
     }
     entrees.push_back(std::move(e));
   });
-  if (erreur) return *erreur;
+  // A listing that fails part of the way (an unreadable block of a dying disk) keeps what came before.
+  if (erreur && entrees.empty()) return *erreur;
   return entrees;
 }
 

@@ -15,6 +15,7 @@
 #include "plateforme/dossier_prive.h"
 #include "plateforme/systeme.h"
 #include "secret/scelle.h"
+#include "support/disque_defaillant_linux.h"
 #include "support/support.h"
 #include "vss/cliches.h"
 
@@ -326,4 +327,30 @@ TEST(Capture, AnnulationPendantLaRelectureDUnFichierDejaCopie) {
   EXPECT_FALSE(fs::exists(env.migration / "manifest.json"));
   EXPECT_EQ(fs::file_size(copie), taille);
   EXPECT_TRUE(kvt_test::chemins_partiels(env.migration.chemin).empty());
+}
+
+// A folder of the old PC's dying disk whose listing fails part of the way: the files and sub-folders the
+// system gave before the unreadable block are captured, not the whole folder left out without a word.
+TEST(Capture, DossierIllisibleEnCoursDeRoute) {
+  DossierTemporaire point;
+  kvt_test::DisqueDefaillant disque;
+  const auto documents = disque.dossier(kvt_test::DisqueDefaillant::racine, "Documents", 3);
+  const auto photos = disque.dossier(documents, "Photos");
+  disque.fichier(photos, "vacances.jpg", "jpeg");
+  disque.fichier(documents, "lettre.txt", "Chère Madame");
+  disque.fichier(documents, "facture.pdf", "%PDF");
+  disque.fichier(documents, "au-dela.txt", "derrière le bloc illisible");
+  if (!disque.monter(point.chemin)) GTEST_SKIP() << "FUSE indisponible";
+  EnvCapture env;
+  auto bilan = env.capturer({element("fichiers.Documents", {{point / "Documents", "fichiers/Documents"}})},
+                            options_essai());
+  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+  auto controle = *lire_controle(env.migration.chemin);
+  std::vector<std::string> captures;
+  for (const auto& [rel, empreinte] : controle) captures.push_back(rel);
+  EXPECT_EQ(captures, (std::vector<std::string>{"fichiers/Documents/Photos/vacances.jpg",
+                                                "fichiers/Documents/facture.pdf", "fichiers/Documents/lettre.txt"}));
+  EXPECT_EQ(lire_fichier(env.migration / "fichiers/Documents/lettre.txt"), "Chère Madame");
+  ASSERT_EQ(bilan->manifeste.elements.size(), 1u);
+  EXPECT_EQ(bilan->manifeste.elements[0].fichiers, 3u);
 }

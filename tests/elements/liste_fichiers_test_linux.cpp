@@ -3,6 +3,7 @@
 
 #include "elements/liste_fichiers.h"
 #include "elements/liste_fichiers_essai.h"
+#include "support/disque_defaillant_linux.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -69,4 +70,23 @@ TEST(ListeFichiers, FichiersEcartesParUnLien) {
        {"facture.pdf", "meme-taille.csv", "sous/Mots de passe Chrome.csv"}},
   };
   kvt_test::verifier_ecartes(t / "Downloads", cas);
+}
+
+// A folder of a dying disk whose listing fails part of the way: what the system gave before the failure
+// (files and sub-folders) is still listed and counted; only what lay beyond the unreadable block is lost.
+TEST(ListeFichiers, DossierIllisibleEnCoursDeRoute) {
+  DossierTemporaire t;
+  kvt_test::DisqueDefaillant disque;
+  const auto documents = disque.dossier(kvt_test::DisqueDefaillant::racine, "Documents", 3);
+  const auto photos = disque.dossier(documents, "Photos");
+  disque.fichier(photos, "vacances.jpg", "jpeg");
+  disque.fichier(documents, "lettre.txt", "Chère Madame");
+  disque.fichier(documents, "facture.pdf", "%PDF");
+  disque.fichier(documents, "au-dela.txt", "derrière le bloc illisible");
+  if (!disque.monter(t.chemin)) GTEST_SKIP() << "FUSE indisponible";
+  const auto liste = lister_fichiers(t / "Documents", {});
+  EXPECT_EQ(rels(liste), (std::vector<std::string>{"Photos/vacances.jpg", "facture.pdf", "lettre.txt"}));
+  const CompteFichiers compte = compter_fichiers(t / "Documents", {});
+  EXPECT_EQ(compte.fichiers, 3u);
+  EXPECT_EQ(compte.octets, 4u + 13u + 4u);
 }
