@@ -217,6 +217,8 @@ TEST(FichierAudit, ConstatsMinusculesRefuses) {
     const auto [texte, n] = kvt_test::entrees_repetees("{\"verdict\": \"ok\", \"constats\": [", c.entree, "{}]}", 2u << 20);
     const auto r = lire_audit(texte);
     ASSERT_EQ(r.ok(), c.lu) << c.nom;
-    if (r) EXPECT_EQ(r->constats.size(), n + 1) << c.nom;
+    if (r) {
+      EXPECT_EQ(r->constats.size(), n + 1) << c.nom;
+    }
   }
 }

@@ -66,6 +66,8 @@ TEST(Controle, EntreesMinusculesRefusees) {
     kvt_test::ecrire_fichier(dossier / "controle.json", texte);
     const auto lu = lire_controle(dossier.chemin);
     ASSERT_EQ(lu.has_value(), c.lu) << c.nom;
-    if (lu) EXPECT_EQ(lu->size(), n + 1) << c.nom;
+    if (lu) {
+      EXPECT_EQ(lu->size(), n + 1) << c.nom;
+    }
   }
 }

@@ -138,6 +138,8 @@ TEST(Favoris, ValeursMinusculesRefusees) {
     kvt_test::ecrire_fichier(dossier / "Bookmarks", texte);
     const auto page = page_de_favoris(dossier / "Bookmarks");
     ASSERT_EQ(page.has_value(), c.lu) << c.nom;
-    if (page) EXPECT_EQ(page->liens, n + 1) << c.nom;
+    if (page) {
+      EXPECT_EQ(page->liens, n + 1) << c.nom;
+    }
   }
 }

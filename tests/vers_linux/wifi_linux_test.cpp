@@ -110,9 +110,11 @@ TEST(WifiLinux, CleEffaceeQuandLeProgrammeFinitPendantNmcli) {
     // What the program does on its ways out while a worker still runs.
     marquer_fin_programme(true);
     effacer_secrets_inscrits();
-    for (const auto& e : fs::recursive_directory_iterator(banc.temp.chemin))
-      if (e.is_regular_file())
+    for (const auto& e : fs::recursive_directory_iterator(banc.temp.chemin)) {
+      if (e.is_regular_file()) {
         EXPECT_EQ(lire_fichier(e.path()).find("cle-maison-secrete"), std::string::npos) << e.path();
+      }
+    }
     marquer_fin_programme(false);
   }
   ecrire_fichier(tenue / "libre", "");
