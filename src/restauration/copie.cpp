@@ -93,6 +93,13 @@ fs::path nom_migre(const fs::path& destination, std::uint64_t n) {
 
 constexpr std::uint32_t hors_liste = std::numeric_limits<std::uint32_t>::max();
 
+// The target folder a thread has in hand, open for the files after it in that folder: a thread holds one
+// at a time, so that an element of thousands of folders never holds thousands of them open.
+struct CibleOuverte {
+  const void* dossier = nullptr;  // the DossierCopie it serves
+  DossierOuvert ouvert;
+};
+
 // A thread's own: the source folder in hand, open, the block buffer and, on the job's thread, the chain
 // that hashes the large files.
 struct VoieCopie {
@@ -100,6 +107,7 @@ struct VoieCopie {
   DossierOuvert dossier;
   std::unique_ptr<unsigned char[]> tampon;
   std::shared_ptr<ChaineCopie>* chaine = nullptr;
+  CibleOuverte cible;
   unsigned char* bloc() {
     if (!tampon) tampon = std::make_unique_for_overwrite<unsigned char[]>(taille_tampon);
     return tampon.get();
@@ -134,25 +142,29 @@ void rendre(ContexteCopie& c, RapportCopie& r, std::string_view relatif) {
   if (r.arrive) ++c.arrives;
 }
 
-// The folder that receives the files of one source folder: looked for at its first use, made when a
-// file is written into it. The threads of an element may ask for it at once.
+// The folder that receives the files of one source folder: looked for by each thread at its first file
+// there, made when a file is written into it. The threads of an element may ask for it at once; each keeps
+// it open in its `CibleOuverte` until it moves to another folder.
 class DossierCopie {
  public:
   explicit DossierCopie(fs::path chemin) : chemin_(std::move(chemin)) {}
   const fs::path& chemin() const { return chemin_; }
   // The folder when it exists.
-  DossierOuvert existant() {
-    std::lock_guard<std::mutex> g(verrou_);
-    return existant_sous_verrou();
+  DossierOuvert existant(CibleOuverte& cible) {
+    if (cible.dossier == this && cible.ouvert.valide()) return cible.ouvert;
+    cible = CibleOuverte{};
+    auto ouverture = DossierOuvert::ouvrir(chemin_.empty() ? fs::path(".") : chemin_);
+    if (auto* d = std::get_if<DossierOuvert>(&ouverture)) cible = CibleOuverte{this, std::move(*d)};
+    return cible.ouvert;
   }
   // The folder, made with its parents when missing; the system's error text when it cannot be.
-  std::variant<DossierOuvert, std::string> prepare() {
+  std::variant<DossierOuvert, std::string> prepare(CibleOuverte& cible) {
+    if (existant(cible).valide()) return cible.ouvert;
     std::lock_guard<std::mutex> g(verrou_);
-    if (existant_sous_verrou().valide()) return ouvert_;
     auto ouverture = preparer_dossier(chemin_);
     if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return erreur->texte;
-    ouvert_ = std::move(std::get<DossierOuvert>(ouverture));
-    return ouvert_;
+    cible = CibleOuverte{this, std::move(std::get<DossierOuvert>(ouverture))};
+    return cible.ouvert;
   }
 
   // A final name is held by one copy at a time, from the creation of its partial file (named after it)
@@ -176,21 +188,10 @@ class DossierCopie {
   }
 
  private:
-  DossierOuvert existant_sous_verrou() {
-    if (!cherche_) {
-      cherche_ = true;
-      auto ouverture = DossierOuvert::ouvrir(chemin_.empty() ? fs::path(".") : chemin_);
-      if (auto* d = std::get_if<DossierOuvert>(&ouverture)) ouvert_ = std::move(*d);
-    }
-    return ouvert_;
-  }
-
   std::mutex verrou_;
   std::condition_variable rendu_;
   std::set<NomNatif> tenus_;
   fs::path chemin_;
-  DossierOuvert ouvert_;
-  bool cherche_ = false;
 };
 
 // A final name held for one copy, given back on every way out.
@@ -225,8 +226,8 @@ struct SourceCopie {
 // One file copy, on any thread: reads only the digests, the cancel flag and the hook of the context,
 // adds to `fait`, and says the rest in `rapport`.
 IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std::string_view relatif,
-                  DossierCopie& dossier_cible, const NomNatif& nom_destination, bool ecraser, unsigned char* tampon,
-                  std::shared_ptr<ChaineCopie>* place_chaine, RapportCopie& rapport) {
+                  DossierCopie& dossier_cible, CibleOuverte& cible, const NomNatif& nom_destination, bool ecraser,
+                  unsigned char* tampon, std::shared_ptr<ChaineCopie>* place_chaine, RapportCopie& rapport) {
   if (annule(contexte)) return IssueCopie::Annule;
 
   const auto& attributs_source = source.attributs;
@@ -241,7 +242,7 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
     if (auto refus = lien_refuse(*contexte.garde, dossier_cible.chemin())) return laisse(rapport, *refus);
 
   // Copied by an earlier restore: same size, nearly the same time.
-  const DossierOuvert existant = dossier_cible.existant();
+  const DossierOuvert existant = dossier_cible.existant(cible);
   const auto attributs_destination =
       existant.valide() ? existant.attributs(nom_destination) : std::optional<AttributsFichier>();
   if (attributs_destination && !attributs_destination->dossier && attributs_destination->taille == taille &&
@@ -261,7 +262,7 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
   };
   if (attributs_destination && !ecraser) nom_libre_suivant(existant);
 
-  auto preparation = dossier_cible.prepare();
+  auto preparation = dossier_cible.prepare(cible);
   if (auto* erreur = std::get_if<std::string>(&preparation))
     return laisse(rapport, fmt::format("{} : {}", texte_chemin(dossier_cible.chemin()), *erreur));
   const DossierOuvert& dossier = std::get<DossierOuvert>(preparation);
@@ -445,8 +446,8 @@ IssueCopie copier_entree(const ContexteCopie& contexte, ListeCopie& liste, const
     s.chemin = &chemin;
   }
   s.attributs = AttributsFichier{.fichier = true, .taille = f.taille, .mtime = f.mtime};
-  return copier(contexte, s, f.rel, *dossier.cible, nom_natif(texte_natif(f.nom)), ecraser, voie.bloc(), voie.chaine,
-                rapport);
+  return copier(contexte, s, f.rel, *dossier.cible, voie.cible, nom_natif(texte_natif(f.nom)), ecraser, voie.bloc(),
+                voie.chaine, rapport);
 }
 
 // Files smaller than this are copied side by side on a few threads when an element has at least so many.
@@ -474,7 +475,8 @@ IssueCopie copier_fichier(ContexteCopie& contexte, const fs::path& source, std::
   DossierCopie dossier(destination.parent_path());
   if (!contexte.tampon) contexte.tampon = std::make_unique_for_overwrite<unsigned char[]>(taille_tampon);
   RapportCopie rapport;
-  const IssueCopie issue = copier(contexte, s, relatif, dossier, destination.filename().native(), ecraser,
+  CibleOuverte cible;
+  const IssueCopie issue = copier(contexte, s, relatif, dossier, cible, destination.filename().native(), ecraser,
                                   contexte.tampon.get(), &contexte.chaine, rapport);
   contexte.echec = rapport.echec;
   rendre(contexte, rapport, relatif);
@@ -597,7 +599,10 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
   if (en_parallele(contexte, liste)) {
     // Small files side by side; the larger ones, and what each file says, on this thread in order.
     AtelierCopie& a = *contexte.atelier;
-    for (auto& v : a.voies) v.numero = hors_liste;
+    for (auto& v : a.voies) {
+      v.numero = hors_liste;
+      v.cible = CibleOuverte{};  // the folders of the element before are gone
+    }
     std::vector<IssueCopie> issues(n, IssueCopie::NonCopie);
     std::vector<RapportCopie> rapports(n);
     // Each thread in a folder of its own, as far as the list allows.
@@ -609,9 +614,12 @@ BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relat
         },
         0, groupes_par_dossier(liste.fichiers));
     struct Arret {
-      Atelier& atelier;
-      ~Arret() { atelier.arreter(); }
-    } arret{a.atelier};
+      AtelierCopie& a;
+      ~Arret() {
+        a.atelier.arreter();
+        for (auto& v : a.voies) v.cible = CibleOuverte{};
+      }
+    } arret{a};
     for (std::size_t i = 0; i < n; ++i) {
       const auto& f = liste.fichiers[i];
       detail(f);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,4 +165,28 @@ TEST(Copie, DossierAuDelaDePathMax) {
   EXPECT_EQ(bilan.copies, 1u);
   EXPECT_EQ(bilan.echecs, 1u);
   EXPECT_EQ(b.journal().size(), 1u);
+}
+
+// An element of many folders (a photo library by year and month, a Documents tree) restored under the
+// open-file limit of a desktop session: every file comes across, none is taken as damaged.
+TEST(Copie, ElementDeMilliersDeDossiersSousLaLimiteDeFichiersOuverts) {
+  BancCopie b;
+  constexpr int nombre = 600;
+  for (int i = 0; i < nombre; ++i) {
+    const std::string rel = fmt::format("fichiers/Documents/Album {:03}/photo.jpg", i);
+    b.source(rel, fmt::format("photo {}", i));
+    b.controle[rel] = empreinte_hex(std::string_view(fmt::format("photo {}", i)));
+  }
+  rlimit avant{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &avant), 0);
+  rlimit bas = avant;
+  bas.rlim_cur = 256;  // well above what the test process holds, well below the element's folders
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &bas), 0);
+  const auto bilan = copier_element(b.contexte, "fichiers/Documents", b.cible / "Documents", false);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &avant), 0);
+  EXPECT_EQ(bilan.copies, static_cast<std::uint64_t>(nombre));
+  EXPECT_EQ(bilan.echecs, 0u) << bilan.raison.value_or("");
+  EXPECT_TRUE(b.contexte.abimes.empty());
+  EXPECT_TRUE(b.journal().empty());
+  EXPECT_EQ(lire_fichier(b.cible / "Documents" / "Album 599" / "photo.jpg"), "photo 599");
 }
