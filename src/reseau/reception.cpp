@@ -53,6 +53,25 @@ void ecrire_incomplets(const fs::path& dossier, const std::vector<std::string>& 
   (void)ecrire_fichier_entier(dossier / nom_fichiers_incomplets, octets_texte(texte));
 }
 
+// The answer to "fin" as one message: the damaged list, cut short when the whole of it would not fit in a
+// frame (thousands of files read in vain on a failing disk); fichiers-incomplets.txt holds it whole.
+Resultat<std::string> texte_recu(const std::vector<std::string>& abimes) {
+  auto texte = [&](std::size_t n) {
+    return ecrire_json_compact(
+        MessageRecu{std::vector<std::string>(abimes.begin(), abimes.begin() + static_cast<std::ptrdiff_t>(n)), "recu"});
+  };
+  auto entier = texte(abimes.size());
+  if (!entier || entier->size() <= taille_donnees_max) return entier;
+  std::size_t tient = 0, trop = abimes.size();
+  while (trop - tient > 1) {
+    const std::size_t milieu = tient + (trop - tient) / 2;
+    auto essai = texte(milieu);
+    if (!essai) return essai;
+    (essai->size() <= taille_donnees_max ? tient : trop) = milieu;
+  }
+  return texte(tient);
+}
+
 struct Transfert {
   CanalChiffre& canal;
   fs::path dossier;
@@ -137,7 +156,9 @@ Resultat<void> recevoir_transfert(Transfert& t) {
       // ends its sending rather than holding this thread.
       t.canal.socket.fixer_echeance(std::chrono::steady_clock::now() + std::chrono::milliseconds(t.delai_ms));
       t.canal.socket.fixer_annulation(&t.coupure);
-      if (auto r = envoyer_message(t.canal, MessageRecu{t.ecriture.abimes(), "recu"}); !r)
+      auto recu = texte_recu(t.ecriture.abimes());
+      if (!recu) return Erreur{fmt::format("Transfert interrompu : {}", recu.texte_erreur())};
+      if (auto r = envoyer_texte_message(t.canal, *recu); !r)
         return Erreur{fmt::format("Transfert interrompu : {}", r.texte_erreur())};
       return succes();
     } else {

@@ -990,3 +990,38 @@ TEST(ReceptionIsolee, FichiersEnvoyesArriventPendantLaPreparationSuivante) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failing disk on the old PC: thousands of files whose reading failed midway.
+TEST(ReceptionIsolee, MilliersDeFichiersAbimesConfirmes) {
+  KVT_SEULEMENT_ISOLE();
+  Recepteur recepteur;
+  auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  // 156 bytes a path: more than one message holds.
+  constexpr int nombre = 7'500;
+  std::vector<std::string> envoyes;
+  for (int i = 0; i < nombre; ++i) {
+    envoyes.push_back(fmt::format("Documents/Comptabilité/Clients 2019-2023/Dossier {:03} — relevés et factures "
+                                  "fournisseurs/facture-{:05} (copie numérisée du document original reçu).pdf",
+                                  i / 100, i));
+    envoyer(*canal, envoyes.back(), "abc", 0, false);
+  }
+  envoyer(*canal, "Documents/intact.txt", "intact");
+  ReglagesEnvoi fin = envoi_test();
+  fin.delai_recu_ms = 120'000;
+  auto abimes = terminer_envoi_canal(*canal, fin);
+  EXPECT_EQ(recepteur.issue(), std::nullopt);
+  ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
+  // The old PC is told of as many as one message holds, in their order.
+  EXPECT_GT(abimes->size(), 6'000u);
+  EXPECT_TRUE(std::equal(abimes->begin(), abimes->end(), envoyes.begin()));
+  // Every damaged file is named in the list the new PC keeps, whatever the old PC was told.
+  std::string attendu;
+  for (const auto& rel : envoyes) attendu += (attendu.empty() ? "" : "\r\n") + rel;
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "fichiers-incomplets.txt"), attendu);
+  EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "Documents" / "intact.txt"), "intact");
+}
+
+}  // namespace
