@@ -1,5 +1,6 @@
 #include "logiciels/inventaire_logiciels.h"
 
+#include <algorithm>
 
 #include "commun/json.h"
 #include "commun/texte.h"
@@ -55,8 +56,14 @@ std::vector<LogicielRegistre> filtrer_manuels(const std::vector<LogicielRegistre
   for (const auto& l : registre) {
     if (l.bruit) continue;
     std::string cle = cle_nom_logiciel(l.nom);
+    // A name written only in another script (Cyrillic, Chinese...) has the empty key, a prefix of every
+    // winget key: it is compared with none.
+    const bool autre_ecriture = cle.empty() && std::any_of(l.nom.begin(), l.nom.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x80;
+    });
     bool couvert = false;
     for (const auto& w : cles_winget) {
+      if (autre_ecriture) break;
       if (cle == w || (w.size() > 4 && (cle.starts_with(w) || w.starts_with(cle)))) {
         couvert = true;
         break;

@@ -284,7 +284,8 @@ std::vector<Correspondance> plan_linux(const std::filesystem::path& dossier_migr
   std::string derniere_cle;
   for (auto& [_, nom] : tries) {
     auto cle = cle_nom_logiciel(nom);
-    if (!gardes.empty() && cle == derniere_cle) continue;
+    // The empty key (a name written only in another script) says nothing about the name.
+    if (!gardes.empty() && !cle.empty() && cle == derniere_cle) continue;
     derniere_cle = std::move(cle);
     gardes.push_back(std::move(nom));
   }

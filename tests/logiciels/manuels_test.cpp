@@ -52,3 +52,13 @@ TEST(Manuels, Regle) {
   EXPECT_EQ(m[0].version, "1.2");
   EXPECT_EQ(m[0].editeur, "Éditeur");
 }
+
+// A name written only in another script (Cyrillic, Chinese, Greek...) has an empty key: it matches no
+// winget package, and stays to be reinstalled by hand.
+TEST(Manuels, NomsDansUneAutreEcriture) {
+  const std::vector<LogicielRegistre> registre = {
+      {"Яндекс Браузер", "24.1", "ООО «ЯНДЕКС»", false}, {"微信", "3.9.12", "Tencent", false},
+      {"Mozilla Firefox (x64 fr)", "128.0", "Mozilla", false}};
+  auto manuels = filtrer_manuels(registre, cles_de({"Mozilla Firefox (x64 fr)", "Notepad++"}));
+  EXPECT_EQ(noms_de(manuels), (std::vector<std::string>{"Яндекс Браузер", "微信"}));
+}

@@ -74,6 +74,15 @@ TEST(ProgrammesPlan, RepliSurLInventaire) {
   }
 }
 
+// Names written only in another script all have the empty key: none of them hides another.
+TEST(ProgrammesPlan, NomsDansUneAutreEcriture) {
+  DossierTemporaire d;
+  InventaireLogiciels inv;
+  inv.registre = {{"Яндекс Браузер", "", "", false}, {"Яндекс Диск", "", "", false}, {"微信", "", "", false}};
+  ecrire_inventaire(d, inv);
+  EXPECT_EQ(noms(plan_linux(d.chemin)), (std::vector<std::string>{"Яндекс Браузер", "Яндекс Диск", "微信"}));
+}
+
 TEST(ProgrammesPlan, DossierSansRien) {
   DossierTemporaire d;
   EXPECT_TRUE(plan_linux(d.chemin).empty());
