@@ -334,12 +334,7 @@ TEST(Capture, AnnulationPendantLaRelectureDUnFichierDejaCopie) {
 TEST(Capture, DossierIllisibleEnCoursDeRoute) {
   DossierTemporaire point;
   kvt_test::DisqueDefaillant disque;
-  const auto documents = disque.dossier(kvt_test::DisqueDefaillant::racine, "Documents", 3);
-  const auto photos = disque.dossier(documents, "Photos");
-  disque.fichier(photos, "vacances.jpg", "jpeg");
-  disque.fichier(documents, "lettre.txt", "Chère Madame");
-  disque.fichier(documents, "facture.pdf", "%PDF");
-  disque.fichier(documents, "au-dela.txt", "derrière le bloc illisible");
+  disque.documents_coupes();
   if (!disque.monter(point.chemin)) GTEST_SKIP() << "FUSE indisponible";
   EnvCapture env;
   auto bilan = env.capturer({element("fichiers.Documents", {{point / "Documents", "fichiers/Documents"}})},

@@ -77,12 +77,7 @@ TEST(ListeFichiers, FichiersEcartesParUnLien) {
 TEST(ListeFichiers, DossierIllisibleEnCoursDeRoute) {
   DossierTemporaire t;
   kvt_test::DisqueDefaillant disque;
-  const auto documents = disque.dossier(kvt_test::DisqueDefaillant::racine, "Documents", 3);
-  const auto photos = disque.dossier(documents, "Photos");
-  disque.fichier(photos, "vacances.jpg", "jpeg");
-  disque.fichier(documents, "lettre.txt", "Chère Madame");
-  disque.fichier(documents, "facture.pdf", "%PDF");
-  disque.fichier(documents, "au-dela.txt", "derrière le bloc illisible");
+  disque.documents_coupes();
   if (!disque.monter(t.chemin)) GTEST_SKIP() << "FUSE indisponible";
   const auto liste = lister_fichiers(t / "Documents", {});
   EXPECT_EQ(rels(liste), (std::vector<std::string>{"Photos/vacances.jpg", "facture.pdf", "lettre.txt"}));

@@ -34,6 +34,16 @@ class DisqueDefaillant {
   std::uint64_t fichier(std::uint64_t parent, std::string nom, std::string contenu) {
     return ajouter(parent, std::move(nom), false, std::move(contenu), SIZE_MAX);
   }
+  // "Documents" whose listing fails after three entries: the folder "Photos" (with "vacances.jpg", 4 bytes),
+  // "lettre.txt" (13 bytes) and "facture.pdf" (4 bytes) come before the failure, "au-dela.txt" after it.
+  void documents_coupes() {
+    const auto documents = dossier(racine, "Documents", 3);
+    const auto photos = dossier(documents, "Photos");
+    fichier(photos, "vacances.jpg", "jpeg");
+    fichier(documents, "lettre.txt", "Chère Madame");
+    fichier(documents, "facture.pdf", "%PDF");
+    fichier(documents, "au-dela.txt", "derrière le bloc illisible");
+  }
   bool monter(const std::filesystem::path& point) {
     static const bool isole =
         ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
