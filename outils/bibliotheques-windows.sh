@@ -241,16 +241,19 @@ Cflags: -I\${prefix}/include/imgui -I\${prefix}/include/stb
 EOF
 }
 
-# The sources of ICU's common library that the program's calls need (UTF-8, character properties, case
-# mapping and folding, all built into them; UnicodeString's case mapping in the root locale), with the empty
-# data library: nothing the program uses needs ICU's data file. A call of ICU that needs another file shows
+# The sources of ICU's common library that the program's calls need (UTF-8, character properties and
+# their integer values such as the East Asian width, case mapping and folding, all built into them;
+# UnicodeString's case mapping in the root locale), with the empty data library: nothing the program uses
+# needs ICU's data file. A call of ICU that needs another file shows
 # as an undefined symbol at the link: its file (common/<name>.cpp) is then added here.
 icu_sources_communes=(
-  appendable bytesinkutil bytestream bytestrie charstr cmemory cstring edits localebuilder locid loclikely
-  locmap patternprops propname putil resource stringpiece uarrsort ucase uchar ucln_cmn ucmndata ucol_swp
-  udata udatamem udataswp uenum uhash uinvchar uloc uloc_keytype uloc_tag umapfile umath umutex unistr
-  unistr_case unistr_case_locale uobject uresbund uresdata uscript_props ustrcase ustrcase_locale ustrenum
-  ustring ustrtrns utf_impl util utrace utrie2 utrie_swap uvector wintz
+  appendable bmpset bytesinkutil bytestream bytestrie charstr cmemory cstring edits emojiprops
+  loadednormalizer2impl localebuilder locid loclikely locmap normalizer2 normalizer2impl patternprops propname
+  putil resource stringpiece uarrsort ubidi_props ucase uchar ucharstrie ucharstrieiterator ucln_cmn ucmndata
+  ucol_swp ucptrie udata udatamem udataswp uenum uhash uinvchar uloc uloc_keytype uloc_tag umapfile umath
+  umutablecptrie umutex unifilt unifunct uniset unisetspan unistr unistr_case unistr_case_locale uobject
+  uprops uresbund uresdata uscript_props ustrcase ustrcase_locale ustrenum ustring ustrtrns utf_impl util
+  utrace utrie2 utrie_swap uvector uvectr32 wintz
 )
 
 icu() {

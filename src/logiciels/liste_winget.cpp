@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include <unicode/uchar.h>
+
 #include "commun/chemins.h"
 #include "commun/commandes.h"
 #include "commun/texte.h"
@@ -80,6 +82,40 @@ std::string sans_points_de_suspension(std::string_view texte) {
   return std::string(rogner(texte));
 }
 
+// A character that takes two columns on the screen (East Asian width Wide or Fullwidth).
+bool large(std::int32_t c) {
+  const auto largeur = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+  return largeur == U_EA_WIDE || largeur == U_EA_FULLWIDTH;
+}
+
+// The line cut into winget's screen columns: winget pads each cell to its width on the screen, where a wide
+// character takes two columns (the second one holds nothing) and a mark, or what a zero-width joiner
+// binds, takes none (it stays with the character before it).
+std::vector<std::string_view> colonnes_ecran(std::string_view ligne) {
+  constexpr std::int32_t liant = 0x200D;
+  std::vector<std::string_view> cases;
+  cases.reserve(ligne.size());
+  std::size_t groupe = 0;  // the case of the character that began the last group
+  bool apres_liant = false;
+  std::size_t i = 0;
+  while (i < ligne.size()) {
+    const std::size_t avant = i;
+    const std::int32_t c = lire_point_utf8(ligne, i);
+    const std::int8_t genre = c < 0 ? static_cast<std::int8_t>(U_UNASSIGNED) : u_charType(c);
+    const bool marque = genre == U_NON_SPACING_MARK || genre == U_ENCLOSING_MARK || genre == U_COMBINING_SPACING_MARK;
+    if (!cases.empty() && (marque || c == liant || apres_liant)) {
+      const std::size_t debut = static_cast<std::size_t>(cases[groupe].data() - ligne.data());
+      cases[groupe] = ligne.substr(debut, i - debut);
+    } else {
+      groupe = cases.size();
+      cases.push_back(ligne.substr(avant, i - avant));
+      if (c >= 0 && large(c)) cases.push_back(std::string_view());
+    }
+    apres_liant = c == liant;
+  }
+  return cases;
+}
+
 }  // namespace
 
 std::vector<std::string> nettoyer_lignes_winget(std::string_view texte) {
@@ -121,14 +157,14 @@ std::vector<Paquet> analyser_liste_winget(std::string_view texte) {
   auto lignes = nettoyer_lignes_winget(unifie);
   auto entete = std::find_if(lignes.begin(), lignes.end(), [](const std::string& l) { return est_entete(l); });
   if (entete == lignes.end()) return {};
-  auto colonnes = colonnes_de_l_entete(caracteres_utf8(*entete));
+  auto colonnes = colonnes_de_l_entete(colonnes_ecran(*entete));
   if (!a_colonne(colonnes, "id") || !a_colonne(colonnes, "version")) return {};
 
   std::vector<Paquet> paquets;
   for (auto it = entete + 1; it != lignes.end(); ++it) {
     std::string_view rogne = rogner(*it);
     if (rogne.empty() || rogne.find_first_not_of('-') == std::string_view::npos) continue;
-    auto cars = caracteres_utf8(*it);
+    auto cars = colonnes_ecran(*it);
     Paquet p;
     p.id = colonne_winget(colonnes, cars, "id");
     const auto m = mots(*it);

@@ -170,3 +170,31 @@ TEST(ListeWinget, AvecFauxWinget) {
   ASSERT_TRUE(liste.has_value());
   EXPECT_TRUE(liste->empty());
 }
+
+// winget pads each cell to its width on the screen, where an East Asian wide character (CJK, many emoji)
+// takes two columns and an accent written as a combining mark none: the rows of such names still give their
+// package.
+TEST(ListeWinget, NomsEnCaracteresLarges) {
+  kvt_test::FauxProgrammes faux;
+  kvt_test::DossierTemporaire sorties;
+  kvt_test::VariableTemporaire var("KVT_FAUX_SORTIES", sorties.chemin.string());
+  kvt_test::VariableTemporaire local("LOCALAPPDATA", std::nullopt);
+  kvt_test::ecrire_fichier(sorties / "winget_version.txt", "v1.9.25200\n");
+  // As winget prints it: the column "Nom" is 24 screen columns wide, "微信" takes 4 of them, "☕" 2 and
+  // "e\u0301" 1.
+  kvt_test::ecrire_fichier(sorties / "winget_list.txt",
+                           "Nom                      ID              Version Source\r\n"
+                           "-------------------------------------------------------\r\n"
+                           "Mozilla Firefox (x64 fr) Mozilla.Firefox 128.0   winget\r\n"
+                           "微信                     Tencent.WeChat  3.9.12  winget\r\n"
+                           "Radio Café ☕            Radio.Cafe      2.1     winget\r\n"
+                           "Cafe\u0301 Compta              Cafe.Compta     1.0     winget\r\n");
+  auto liste = liste_winget();
+  ASSERT_TRUE(liste.has_value());
+  comparer_paquets(*liste,
+                   {{"Mozilla Firefox (x64 fr)", "Mozilla.Firefox", "128.0", "winget"},
+                    {"微信", "Tencent.WeChat", "3.9.12", "winget"},
+                    {"Radio Café ☕", "Radio.Cafe", "2.1", "winget"},
+                    {"Cafe\u0301 Compta", "Cafe.Compta", "1.0", "winget"}},
+                   "caracteres larges");
+}
