@@ -11,6 +11,7 @@
 #include "commun/empreinte.h"
 #include "commun/texte.h"
 #include "elements/identifiants.h"
+#include "elements/manifeste.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/registre.h"
@@ -44,7 +45,7 @@ bool non_vide(const fs::path& dossier) {
 bool est_migration(const fs::path& dossier) {
   if (minuscules(texte_chemin(dossier.filename())).starts_with("migration_")) return true;
   std::error_code e;
-  return fs::is_regular_file(dossier / "manifest.json", e);
+  return fs::is_regular_file(dossier / nom_fichier_manifeste, e);
 }
 
 bool tient_des_migrations(const fs::path& dossier) {

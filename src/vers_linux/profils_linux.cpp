@@ -139,6 +139,12 @@ fs::path racine_profil_linux(const fs::path& maison, std::string_view cle) {
   return racine_profil_linux(maison, cle, "/");
 }
 
+std::optional<std::string> programme_navigateur_linux(std::string_view cle) {
+  for (std::string nom : {std::string(cle), std::string(cle) + "-esr"})
+    if (chercher_dans_path(nom)) return nom;
+  return std::nullopt;
+}
+
 std::string dernier_composant(std::string_view chemin) {
   while (!chemin.empty() && (chemin.back() == '\\' || chemin.back() == '/')) chemin.remove_suffix(1);
   auto sep = chemin.find_last_of("\\/");

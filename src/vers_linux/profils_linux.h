@@ -14,6 +14,8 @@ std::filesystem::path racine_profil_linux(const std::filesystem::path& maison, s
 // The same, with the system folders (/snap/bin, /var/lib/flatpak/app) looked for under `racine_systeme`.
 std::filesystem::path racine_profil_linux(const std::filesystem::path& maison, std::string_view cle,
                                           const std::filesystem::path& racine_systeme);
+// The program of the browser `cle` on the search path: its own name, or Debian's "<cle>-esr" ("firefox-esr").
+std::optional<std::string> programme_navigateur_linux(std::string_view cle);
 
 // Deletes "installs.ini" and the profiles' "compatibility.ini", then rewrites "profiles.ini" with
 // relative '/' paths, without the Install sections, the Windows default profile kept as the default.

@@ -269,9 +269,7 @@ void Restauration::firefox(const Navigateur& nav) {
                     *de_cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(**de_cote)) : ""),
         n);
   const std::string texte_racine = texte_chemin(racine);
-  // Debian names its Firefox "firefox-esr" only.
-  const bool installe = chercher_dans_path(nav.cle) || chercher_dans_path(nav.cle + "-esr");
-  if (!installe && texte_racine.find("/.var/app/") == std::string::npos &&
+  if (!programme_navigateur_linux(nav.cle) && texte_racine.find("/.var/app/") == std::string::npos &&
       texte_racine.find("/snap/") == std::string::npos)
     a_faire(fmt::format("{} : l'installer, le profil restauré sera repris à son premier lancement.", nav.nom));
 }

@@ -27,6 +27,7 @@
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/widgets.h"
 #include "vers_linux/maison.h"
+#include "vers_linux/profils_linux.h"
 #include "win/profils.h"
 
 namespace fs = std::filesystem;
@@ -224,12 +225,9 @@ void enregistrer_profil_vendrix(AppMigration& app) {
 
 void ouvrir_import_mots_de_passe(AppMigration& app, const std::string& navigateur, const fs::path& fichier) {
   if (app.sous_linux) {
-    // Debian names its Firefox "firefox-esr" only.
-    for (const char* firefox : {"firefox", "firefox-esr"}) {
-      if (!chercher_dans_path(firefox)) continue;
-      const std::string commande[] = {firefox, "about:logins"};
+    if (auto firefox = programme_navigateur_linux("firefox")) {
+      const std::string commande[] = {*firefox, "about:logins"};
       (void)lancer_sans_attendre(commande);
-      break;
     }
   } else if (const Navigateur* n = navigateur_par_cle(navigateur); n && !n->chemins_programme.empty()) {
     if (auto programme = trouver_programme(*n)) {
