@@ -190,7 +190,7 @@ void demarrer_restauration(AppMigration& app) {
   app.identite_rapport = IdentiteRapport{std::string(rogner(app.client)),
                                          std::string(rogner(app.technicien)),
                                          std::string(rogner(app.numero_bon)), texte_chemin(cible),
-                                         heure_locale("%Y-%m-%d %H:%M")};
+                                         heure_locale("%Y-%m-%d %H:%M"), cible};
   DemandeRestauration demande{app.dossier_migration, app.manifeste, ids, cible, code, meme_chemin(cible, moi)};
   auto progression = std::make_shared<Progression>();
   app.resultat_restauration = std::make_shared<EmplacementRestauration>();

@@ -85,7 +85,8 @@ fs::path dossier_xdg(const fs::path& maison, std::string_view label) {
     std::string_view sans_barre = valeur;
     while (!sans_barre.empty() && sans_barre.back() == '/') sans_barre.remove_suffix(1);
     if (sans_barre == "$HOME" || valeur.empty()) break;
-    return chemin_utf8(remplacer_tout(valeur, "$HOME", texte_chemin(maison)));
+    // The home's own bytes: a name that is not UTF-8 stays the same folder.
+    return chemin_utf8(remplacer_tout(valeur, "$HOME", texte_natif_chemin(maison)));
   }
   return maison / chemin_utf8(d->defaut);
 }

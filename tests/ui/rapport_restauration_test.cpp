@@ -20,6 +20,7 @@
 #include "plateforme/dossier_prive.h"
 #include "plateforme/heure_locale.h"
 #include "restauration/mots_de_passe.h"
+#include "socle/utf8.h"
 #include "ui/ecrans/rapport_restauration.h"
 #include "ui/ecrans/regles_restauration.h"
 #include "ui/palette.h"
@@ -58,7 +59,7 @@ struct RestaurationFinie {
     app.logiciels = kvt_test::inventaire_essai();
     app.client = "Hélène Dupont";
     app.identite_rapport =
-        IdentiteRapport{"Hélène Dupont", "Tech", "42", (env.d / "cible").string(), "2026-12-01 10:00"};
+        IdentiteRapport{"Hélène Dupont", "Tech", "42", (env.d / "cible").string(), "2026-12-01 10:00", env.d / "cible"};
     prive = env.d / "tmp" / "Korvanet-mots-de-passe-abc123";
     EXPECT_TRUE(creer_dossier_prive(prive).ok());
     kvt_test::ecrire_fichier(prive / "Mots de passe Google Chrome.csv", "name,url,username,password\nx,y,z,w\n");
@@ -224,7 +225,7 @@ TEST(RapportRestauration, RapportEcritEtOuvert) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dossier), fs::directory_iterator()), 1);
 
   // Documents is a file: no report, the notice, the restore still shown as done.
-  r.app().identite_rapport->cible = (r.env.d / "autre").string();
+  r.app().identite_rapport->dossier_cible = r.env.d / "autre";
   kvt_test::ecrire_fichier(r.env.d / "autre" / "Documents", "un fichier");
   ASSERT_TRUE(banc.cliquer("Voir / imprimer le rapport", GenreTrace::Bouton));
   ASSERT_TRUE(std::holds_alternative<Avis>(r.app().dialogue));
@@ -236,7 +237,7 @@ TEST(RapportRestauration, RapportEcritEtOuvert) {
 
   // An empty customer: the report is named after the old PC's user.
   r.app().dialogue = std::monostate{};
-  r.app().identite_rapport->cible = (r.env.d / "cible").string();
+  r.app().identite_rapport->dossier_cible = r.env.d / "cible";
   r.app().identite_rapport->client = "";
   banc.trames(2);
   ASSERT_TRUE(banc.cliquer("Voir / imprimer le rapport", GenreTrace::Bouton));
@@ -250,6 +251,21 @@ TEST(RapportRestauration, RapportEcritEtOuvert) {
                                     "xdg-open|" + sans_client.string()};
   std::sort(attendus.begin(), attendus.end());
   EXPECT_EQ(ouverts, attendus);
+}
+
+// A home whose name is not UTF-8: the report goes into its own Documents, not into a folder named with
+// replacement characters beside it.
+TEST(RapportRestauration, RapportDansUneMaisonAuNomNonUtf8) {
+  RestaurationFinie r;
+  BancEssai& banc = *r.banc;
+  const fs::path maison = r.env.d / std::string("j\xE9r\xF4me");
+  fs::create_directories(maison);
+  r.app().identite_rapport->cible = texte_chemin(maison);
+  r.app().identite_rapport->dossier_cible = maison;
+  ASSERT_TRUE(banc.cliquer("Voir / imprimer le rapport", GenreTrace::Bouton));
+  EXPECT_TRUE(fs::exists(maison / "Documents" / "Rapports de migration" /
+                         ("Rapport-migration_" + en_slug("Hélène Dupont") + "_" + heure_locale("%Y-%m-%d") + ".html")));
+  EXPECT_FALSE(fs::exists(chemin_utf8(texte_chemin(maison))));
 }
 
 // Run as root for another user's home: the report is written with that user's rights and belongs to it, and
@@ -266,7 +282,7 @@ TEST(RapportRestauration, RapportDansLaMaisonDUnAutre) {
   ASSERT_EQ(::chown(maison.c_str(), 54321, 54321), 0);
   fs::create_directory_symlink(secret, maison / "Documents");
   ASSERT_EQ(::lchown((maison / "Documents").c_str(), 54321, 54321), 0);
-  r.app().identite_rapport->cible = maison.string();
+  r.app().identite_rapport->dossier_cible = maison;
 
   ASSERT_TRUE(banc.cliquer("Voir / imprimer le rapport", GenreTrace::Bouton));
   ASSERT_TRUE(std::holds_alternative<Avis>(r.app().dialogue));

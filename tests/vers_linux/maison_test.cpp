@@ -129,3 +129,14 @@ TEST(Maison, FondDEcran) {
     EXPECT_EQ(faux.appels(), c.appels) << c.bureau.value_or("(non défini)");
   }
 }
+
+// A home whose name is not UTF-8 (made in a Latin-1 locale): its user folders are its own, never a
+// folder of another name beside it.
+TEST(Maison, DossierXdgDUneMaisonAuNomNonUtf8) {
+  DossierTemporaire racine;
+  const fs::path maison = racine / std::string("j\xE9r\xF4me");
+  ecrire_fichier(maison / ".config/user-dirs.dirs",
+                 "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_PICTURES_DIR=\"$HOME/Images/\"\n");
+  EXPECT_EQ(dossier_xdg(maison, "Bureau"), maison / "Bureau");
+  EXPECT_EQ(dossier_xdg(maison, "Images"), maison / "Images/");
+}

@@ -1229,4 +1229,20 @@ TEST(VersLinux, FirefoxEsrInstalleNEstPasAInstaller) {
                         "Mozilla Firefox : l'installer, le profil restauré sera repris à son premier lancement."));
 }
 
+// The personal folders of a home whose name is not UTF-8 are restored into that home, never into a new
+// folder beside it named with replacement characters.
+TEST(VersLinux, MaisonAuNomNonUtf8) {
+  Banc b;
+  const fs::path h = b.maison / std::string("j\xE9r\xF4me");
+  ecrire_fichier(h / ".config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+  b.m.fichier("fichiers/Bureau/note.txt", "note");
+  b.m.element("fichiers.Bureau", "Bureau", {"fichiers/Bureau"});
+  b.m.ecrire();
+  auto r = restaurer_vers_linux(b.m.dossier.chemin, b.m.manifeste, b.m.ids(), h, std::nullopt, b.progression);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(lire_fichier(h / "Bureau/note.txt"), "note");
+  EXPECT_EQ(entrees(b.maison.chemin), std::vector<fs::path>{h});
+  EXPECT_EQ(detail(*r, "Fichiers — Bureau"), "1 fichier(s) copié(s) dans ~/Bureau");
+}
+
 }  // namespace

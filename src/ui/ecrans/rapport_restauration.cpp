@@ -180,7 +180,7 @@ void ecrire_rapport_migration(AppMigration& app) {
   if (!app.bilan_restauration || app.bilan_restauration->index() != 0 || !app.identite_rapport) return;
   const auto& [bilan, resultats] = std::get<0>(*app.bilan_restauration);
   const IdentiteRapport& identite = *app.identite_rapport;
-  const fs::path cible = chemin_utf8(identite.cible);
+  const fs::path& cible = identite.dossier_cible;
   const fs::path documents = app.sous_linux
                                  ? dossier_xdg(cible, "Documents")
                                  : dossier_connu(cible, meme_chemin(cible, profil_courant_utilisateur()), "Documents");
