@@ -18,6 +18,11 @@
 #include "reseau/decouverte.h"
 #include "socle/resultat.h"
 
+// The longest the new PC waits for the next frame once the transfer has begun. Between two elements the
+// old PC may be silent while it prepares the next one: making winget usable and listing the programs,
+// or the audit's probes, take up to about half an hour when their tools run to their time-outs.
+constexpr int delai_transfert_defaut_ms = 3'600'000;
+
 struct ReglagesReception {
   AdresseSocket adresse{"0.0.0.0", port_transfert};
   bool avec_balise = true;
@@ -26,7 +31,7 @@ struct ReglagesReception {
   // side's message. A connection silent that long is dropped.
   int delai_trame_appairage_ms = 2'000;
   int delai_appairage_ms = 10'000;    // the whole exchange of a connection, until "ok" is sent
-  int delai_transfert_ms = 300'000;   // each receive afterwards
+  int delai_transfert_ms = delai_transfert_defaut_ms;  // each receive afterwards
   int pause_attente_ms = 200;         // the longest wait between two looks at the stop flag
   int pause_code_faux_ms = 2'000;     // after a wrong code, before the next "bonjour" is judged
   std::size_t appairages_simultanes = 4;   // exchanges under way at once, from the old PC's message on
@@ -77,7 +82,7 @@ Resultat<ReceptionReseau> demarrer_reception(const std::filesystem::path& dossie
 void arreter_reception(ReceptionReseau& reception);
 
 // Receive time-out of the transfer connection; a failure is ignored.
-void delai_reception_transfert(Socket& socket, int delai_ms = 300'000);
+void delai_reception_transfert(Socket& socket, int delai_ms = delai_transfert_defaut_ms);
 
 // The local path of a received "rel" under the destination folder, or absent when it is refused: a
 // component that defaut_composant refuses (a "..", a ':' or a NUL byte, a final dot or space, a Windows
