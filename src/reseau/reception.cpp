@@ -33,6 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The answer to "fin" goes within this long at most: the old PC waits ten minutes for it.
+constexpr int delai_reponse_fin_ms = 300'000;
+
 void dormir(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string texte_ou(const nlohmann::json& objet, const char* cle, std::string defaut) {
@@ -154,7 +157,8 @@ Resultat<void> recevoir_transfert(Transfert& t) {
       if (auto r = t.ecriture.terminer(); !r) return r;
       // The answer may be long (the damaged list): an old PC that stops reading, or the end of the handle,
       // ends its sending rather than holding this thread.
-      t.canal.socket.fixer_echeance(std::chrono::steady_clock::now() + std::chrono::milliseconds(t.delai_ms));
+      t.canal.socket.fixer_echeance(std::chrono::steady_clock::now() +
+                                    std::chrono::milliseconds(std::min(t.delai_ms, delai_reponse_fin_ms)));
       t.canal.socket.fixer_annulation(&t.coupure);
       auto recu = texte_recu(t.ecriture.abimes());
       if (!recu) return Erreur{fmt::format("Transfert interrompu : {}", recu.texte_erreur())};
