@@ -116,7 +116,7 @@ bool essai_linux_vers(const std::vector<std::string>& arguments, std::FILE* sort
   bilan->plan_paquets = std::move(plan);
   const InventaireLogiciels inventaire = lire_logiciels(dossier);
   const IdentiteRapport identite{manifeste->client, manifeste->tech, "1234", argument(2),
-                                 heure_locale("%Y-%m-%d %H:%M")};
+                                 heure_locale("%Y-%m-%d %H:%M"), chemin_utf8(argument(2))};
   const std::string page = rapport_html(*bilan, *manifeste, identite, inventaire.manuels, {});
   ecrire_page_essai(dossier / "rapport-linux-essai.html", page);  // a page that cannot be written is left out
   effacer_mots_de_passe(bilan->mots_de_passe);

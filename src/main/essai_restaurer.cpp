@@ -44,7 +44,7 @@ bool essai_restaurer_vers(const std::vector<std::string>& arguments, std::FILE* 
     for (const auto& m : bilan->mots_de_passe)
       afficher_ligne(fmt::format("  mots de passe {} : {}", m.navigateur, texte_chemin(m.chemin)), sortie);
     const IdentiteRapport identite{manifeste->client, manifeste->tech, "1234", argument(2),
-                                   heure_locale("%Y-%m-%d %H:%M")};
+                                   heure_locale("%Y-%m-%d %H:%M"), chemin_utf8(argument(2))};
     const fs::path rapport = dossier / "rapport-essai.html";
     ecrire_page_essai(rapport, rapport_html(*bilan, *manifeste, identite, lire_logiciels(dossier).manuels, {}));
     ecrire_page_essai(dossier / "fiche-essai.html", fiche_html(*manifeste, argument(1), code));

@@ -1,6 +1,7 @@
 #include "ui/polices.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <climits>
 #include <cstdint>
@@ -20,10 +21,12 @@ constexpr float tailles_mono[] = {12, 14, 16, 22, 64};
 // Beyond this size the monospace family only shows codes: ASCII is enough and keeps the atlas small.
 constexpr float mono_ascii_au_dela = 30;
 
-const ImWchar plages[] = {
-    0x0020, 0x00FF,  // Basic Latin, Latin-1 (accents, « », non-breaking space, ·)
-    0x0152, 0x0153,  // Œ œ
-    0x0178, 0x0178,  // Ÿ
+// The letters of the program's own texts: Basic Latin, Latin-1 (accents, « », non-breaking space, ·), Œ œ Ÿ.
+constexpr ImWchar lettres_francaises[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178};
+// The sizes that show the customer's own texts (names, folders, programs, networks) also hold the letters
+// of the other alphabets the system fonts have: Latin Extended (Ł ř Ş ı Ğ Ț, Vietnamese), Greek, Cyrillic.
+constexpr ImWchar lettres_donnees[] = {0x0020, 0x00FF, 0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x1E00, 0x1EFF};
+constexpr ImWchar symboles[] = {
     0x2013, 0x2014,  // – —
     0x2018, 0x201E,  // ‘ ’ ‚ “ ” „
     0x2022, 0x2022,  // •
@@ -36,8 +39,21 @@ const ImWchar plages[] = {
     0x22EF, 0x22EF,  // ⋯ (a menu button named in instructions)
     0x2713, 0x2718,  // ✓ ✔ ✕ ✖ ✗ ✘
     0xFFFD, 0xFFFD,  // replacement character of outside texts
-    0,
 };
+
+// Two lists of ranges as one, ended by 0 as the toolkit wants it.
+template <std::size_t A, std::size_t B>
+constexpr std::array<ImWchar, A + B + 1> joindre_plages(const ImWchar (&a)[A], const ImWchar (&b)[B]) {
+  std::array<ImWchar, A + B + 1> r{};
+  for (std::size_t i = 0; i < A; ++i) r[i] = a[i];
+  for (std::size_t i = 0; i < B; ++i) r[A + i] = b[i];
+  return r;
+}
+
+constexpr auto plages = joindre_plages(lettres_francaises, symboles);
+constexpr auto plages_donnees = joindre_plages(lettres_donnees, symboles);
+// Beyond this size the text families only show the program's own texts (titles, headings).
+constexpr float donnees_jusqu_a = 16;
 const ImWchar plages_ascii[] = {0x0020, 0x007E, 0};
 
 // A font file's bytes, read once per atlas into the atlas's own memory and shared by all its sizes: the
@@ -145,7 +161,7 @@ float taille_la_plus_proche(Famille famille, float taille) {
   return meilleure;
 }
 
-const ImWchar* plages_francais() { return plages; }
+const ImWchar* plages_francais() { return plages.data(); }
 
 std::u32string points_francais_requis() {
   return U"éèêëàâäçôöûùüîïÿÉÈÊËÀÂÇÔÛÙÎÏŒœæÆ«»—–…•✘✔✓→←−’‘“”€°×·\u00A0\u202F";
@@ -200,13 +216,15 @@ Polices charger_polices(ImFontAtlas& atlas, float echelle, const FichiersPolices
   if (!mono.octets) mono = police_integree(integrees.mono);
   FichierPolice* source_mono = mono.octets ? &mono : &texte;
   // The body size first: the atlas's first font is the toolkit's default.
-  p.texte.emplace_back(14.0f, ajouter(atlas, &texte, 14.0f * echelle, plages));
+  const auto plages_taille = [](float t) { return t <= donnees_jusqu_a ? plages_donnees.data() : plages.data(); };
+  p.texte.emplace_back(14.0f, ajouter(atlas, &texte, 14.0f * echelle, plages_taille(14.0f)));
   for (float t : tailles_texte)
-    if (t != 14.0f) p.texte.emplace_back(t, ajouter(atlas, &texte, t * echelle, plages));
+    if (t != 14.0f) p.texte.emplace_back(t, ajouter(atlas, &texte, t * echelle, plages_taille(t)));
   std::sort(p.texte.begin(), p.texte.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (float t : tailles_gras) p.gras.emplace_back(t, ajouter(atlas, &gras, t * echelle, plages));
+  for (float t : tailles_gras) p.gras.emplace_back(t, ajouter(atlas, &gras, t * echelle, plages_taille(t)));
   for (float t : tailles_mono)
-    p.mono.emplace_back(t, ajouter(atlas, source_mono, t * echelle, t > mono_ascii_au_dela ? plages_ascii : plages));
+    p.mono.emplace_back(t,
+                        ajouter(atlas, source_mono, t * echelle, t > mono_ascii_au_dela ? plages_ascii : plages.data()));
   return p;
 }
 

@@ -66,7 +66,9 @@ inline Manifeste manifeste_essai() {
   return m;
 }
 
-inline IdentiteRapport identite_essai() { return {"Marie Tremblay", "Luc", "", "/home/marie", "2026-03-05 14:30"}; }
+inline IdentiteRapport identite_essai() {
+  return {"Marie Tremblay", "Luc", "", "/home/marie", "2026-03-05 14:30", "/home/marie"};
+}
 
 inline std::string rapport(const BilanRestauration& b, const Manifeste& m, const IdentiteRapport& i = identite_essai(),
                     const std::vector<LogicielRegistre>& manuels = {},

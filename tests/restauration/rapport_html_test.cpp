@@ -269,7 +269,7 @@ TEST(RapportHtml, TextesEchappes) {
   b.a_faire = {"<script>à faire</script>"};
   b.abimes = {"<abîmé>&amp;"};
   b.comptes = {Compte{"p", "<nom>", "\"a\"@b", "<IMAP>", "&serveur"}};
-  IdentiteRapport i{"<script>client</script>", "Tech \"T\"", "<bon>", "/home/<marie>", "<date>"};
+  IdentiteRapport i{"<script>client</script>", "Tech \"T\"", "<bon>", "/home/<marie>", "<date>", "/home/<marie>"};
   std::vector<LogicielRegistre> manuels = {manuel("<script>manuel</script>")};
   std::vector<ResultatLogiciel> resultats = {resultat("<nom>", "", 2, "<script>échec</script>")};
   auto page = rapport_html(b, m, i, manuels, resultats);

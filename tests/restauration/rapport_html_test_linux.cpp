@@ -34,7 +34,7 @@ TEST(RapportHtml, RenduChromium) {
                                              resultat("VLC", "", 1),
                                              resultat("7-Zip", "", 2, "Code 0x8A150014")};
   std::vector<LogicielRegistre> manuels = {manuel("Sage 50"), manuel("Logiciel <métier>")};
-  IdentiteRapport i{"Marie \"Tremblay\" & fils", "Luc", "1234", "/home/marie", "2026-03-05 14:30"};
+  IdentiteRapport i{"Marie \"Tremblay\" & fils", "Luc", "1234", "/home/marie", "2026-03-05 14:30", "/home/marie"};
   EXPECT_TRUE(rendre_chromium(rapport_html(b, m, i, manuels, resultats), "rapport-migration"));
 
   PlanLinux plan;

@@ -409,8 +409,10 @@ TEST(EcransDestination, LaFicheImprimeeNeSuitPasUneAutreCapture) {
   ASSERT_TRUE(app.affichage_progression.has_value()) << avis_affiche(app);
   ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
   ASSERT_TRUE(app.issue_capture && app.issue_capture->index() == 0);
-  for (const auto& f : fs::recursive_directory_iterator(env.d / "dest2"))
-    if (f.is_regular_file())
+  for (const auto& f : fs::recursive_directory_iterator(env.d / "dest2")) {
+    if (f.is_regular_file()) {
       EXPECT_EQ(kvt_test::lire_fichier(f.path()).find(app.code_protection), std::string::npos)
           << f.path() << " contient le code de protection";
+    }
+  }
 }

@@ -255,21 +255,30 @@ void listes_choix_restauration(AppMigration& app) {
       app.coches_paquets.resize(paquets.size(), false);
       if (paquets.empty())
         texte_enroule("   Tous les logiciels winget de l'ancien PC sont déjà installés.", p[Succes]);
-      ImGuiListClipper clipper;
-      clipper.Begin(static_cast<int>(paquets.size()));
-      while (clipper.Step()) {
-        for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
-          const auto i = static_cast<std::size_t>(k);
-          ImGui::PushID(k);
-          bool coche = app.coches_paquets[i];
-          if (case_a_cocher(p, coche, texte_affiche(paquets[i].nom.empty() ? paquets[i].id : paquets[i].nom), true)
-                  .change)
-            app.coches_paquets[i] = coche;
-          ImGui::SameLine(0, pt(8));
-          ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(5));
-          texte(texte_affiche(paquets[i].id), Famille::Texte, 12, p[TexteFaible]);
-          ImGui::PopID();
+      // The name and the id in two columns: a long name is cut in its own column and leaves the id in view.
+      if (!paquets.empty() && ImGui::BeginTable("##paquets", 2, ImGuiTableFlags_NoPadOuterX)) {
+        ImGui::TableSetupColumn("nom", ImGuiTableColumnFlags_WidthFixed, std::max(0.6f * disponible, pt(200)));
+        ImGui::TableSetupColumn("id", ImGuiTableColumnFlags_WidthStretch);
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(paquets.size()));
+        while (clipper.Step()) {
+          for (int k = clipper.DisplayStart; k < clipper.DisplayEnd; ++k) {
+            const auto i = static_cast<std::size_t>(k);
+            ImGui::TableNextRow(ImGuiTableRowFlags_None, hauteur_rangee());
+            ImGui::TableSetColumnIndex(0);
+            ImGui::PushID(k);
+            bool coche = app.coches_paquets[i];
+            if (case_a_cocher(p, coche, texte_affiche(paquets[i].nom.empty() ? paquets[i].id : paquets[i].nom), true)
+                    .change)
+              app.coches_paquets[i] = coche;
+            ImGui::TableSetColumnIndex(1);
+            ImGui::SetCursorPosY(ImGui::GetCursorPosY() + pt(6));
+            texte_tronque(texte_affiche(paquets[i].id), ImGui::GetContentRegionAvail().x, Famille::Texte, 12,
+                          p[TexteFaible]);
+            ImGui::PopID();
+          }
         }
+        ImGui::EndTable();
       }
     }
     if (relancer) lancer_verification_logiciels(app);

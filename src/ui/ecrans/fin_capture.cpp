@@ -1,5 +1,8 @@
 #include "ui/ecrans/fin_capture.h"
 
+#include <string>
+#include <vector>
+
 #include <imgui.h>
 
 #include <fmt/format.h>
@@ -33,15 +36,22 @@ void vue_reussite(AppMigration& app, const BilanCapture& bilan, bool& imprimer, 
   }
   Cadre c = debut_cadre(p[FondCarte], p[Bordure]);
   texte(fmt::format("{} fichier(s), {}", fichiers, taille_lisible(taille)), Famille::Texte, 16);
-  const float ligne = ImGui::GetTextLineHeightWithSpacing();
+  // As wide as the card's content: a long line wraps inside the card, and the list is as high as its
+  // wrapped lines, up to a height where it scrolls.
+  const float interieur = c.largeur - 2 * pt(c.marge_x);
+  std::vector<std::string> lignes;
+  float hauteur = pt(4);
+  for (const auto& e : m.elements) {
+    lignes.push_back(fmt::format("•  {} — {} fichier(s), {}", e.nom, e.fichiers, taille_lisible(e.taille)));
+    hauteur += hauteur_texte(lignes.back(), Famille::Texte, 14, interieur) + ImGui::GetStyle().ItemSpacing.y;
+  }
   const BarreDefilante barre = avant_fenetre_defilante(p, "##elements_captures");
-  ImGui::BeginChild("##elements_captures", ImVec2(0, std::min(pt(200), ligne * float(m.elements.size()) + pt(4))), false,
+  ImGui::BeginChild("##elements_captures", ImVec2(interieur, std::min(pt(200), hauteur)), false,
                     ImGuiWindowFlags_NavFlattened);
   apres_debut_defilante(barre);
-  for (std::size_t i = 0; i < m.elements.size(); ++i) {
-    const auto& e = m.elements[i];
+  for (std::size_t i = 0; i < lignes.size(); ++i) {
     ImGui::PushID(static_cast<int>(i));
-    texte(fmt::format("•  {} — {} fichier(s), {}", e.nom, e.fichiers, taille_lisible(e.taille)));
+    texte_enroule(lignes[i]);
     ImGui::PopID();
   }
   ImGui::EndChild();
@@ -53,12 +63,13 @@ void vue_reussite(AppMigration& app, const BilanCapture& bilan, bool& imprimer, 
     texte(fmt::format("{} fichier(s) non copié(s), {} abîmé(s) en route", m.erreurs.size(), bilan.abimes.size()),
           Famille::Texte, 14, p[Avertissement]);
     const BarreDefilante barre_erreurs = avant_fenetre_defilante(p, "##erreurs");
-    ImGui::BeginChild("##erreurs", ImVec2(0, pt(120)), false, ImGuiWindowFlags_NavFlattened);
+    ImGui::BeginChild("##erreurs", ImVec2(c.largeur - 2 * pt(c.marge_x), pt(120)), false,
+                      ImGuiWindowFlags_NavFlattened);
     apres_debut_defilante(barre_erreurs);
     std::size_t n = 0;
     for (const auto* liste : {&m.erreurs, &bilan.abimes})
       for (const auto& l : *liste)
-        if (n++ < 300) texte(l, Famille::Texte, 12);
+        if (n++ < 300) texte_enroule(l, std::nullopt, 12);
     ImGui::EndChild();
     fin_cadre(c);
   }
