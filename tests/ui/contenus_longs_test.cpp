@@ -12,6 +12,8 @@
 #include "ui/banc_essai.h"
 #include "ui/polices.h"
 
+#include "outils_ecrans.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,18 +25,10 @@ const std::string chemin_long_cl =
 // The right edge of what the central panel shows in a 1240-point display: its 32-point margin on the right.
 constexpr float bord_droit_cl = 1240 - 32;
 
-struct EnvContenusLongs {
-  kvt_test::DossierTemporaire d;
-  kvt_test::VariableTemporaire xdg{"XDG_CONFIG_HOME", (d / "conf").string()};
-  kvt_test::VariableTemporaire capture{"KVT_CAPTURE", std::nullopt};
-  kvt_test::VariableTemporaire page{"KVT_CAPTURE_PAGE", std::nullopt};
-  kvt_test::VariableTemporaire theme{"KVT_THEME", std::nullopt};
-};
-
 }  // namespace
 
 TEST(ContenusLongs, NomsDuClientDansLAtlas) {
-  EnvContenusLongs env;
+  kvt_test::EnvironnementFenetre env;
   BancEssai banc;
   ASSERT_TRUE(polices_courantes().polices_systeme) << "DejaVu fonts of fonts-dejavu-core";
   // A customer, a technician, a Wi-Fi network, a folder: Polish, Czech, Romanian, Turkish, Greek, Russian.
@@ -56,7 +50,7 @@ TEST(ContenusLongs, NomsDuClientDansLAtlas) {
 }
 
 TEST(ContenusLongs, FinDeCaptureLignesDansLeurCarte) {
-  EnvContenusLongs env;
+  kvt_test::EnvironnementFenetre env;
   BancEssai banc;
   BilanCapture b;
   ManElement e;
@@ -83,7 +77,7 @@ TEST(ContenusLongs, FinDeCaptureLignesDansLeurCarte) {
 }
 
 TEST(ContenusLongs, ChoixRestaurationIdentifiantDuLogicielVisible) {
-  EnvContenusLongs env;
+  kvt_test::EnvironnementFenetre env;
   // The smallest window the program allows.
   BancEssai banc(ImVec2(1000, 640));
   banc.app->sous_linux = false;
