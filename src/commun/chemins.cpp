@@ -162,6 +162,18 @@ Resultat<fs::path> creer_dossier(fs::path dossier) {
   return dossier;
 }
 
+fs::path premier_nom_libre(const fs::path& nomme, const std::function<bool(const fs::path&)>& pris) {
+  fs::path chemin = nomme;
+  for (int n = 2; pris(chemin); ++n)
+    chemin = nomme.parent_path() / chemin_utf8(fmt::format("{}_{}", texte_chemin(nomme.filename()), n));
+  return chemin;
+}
+
+bool chemin_occupe(const fs::path& chemin) {
+  std::error_code e;
+  return fs::exists(fs::symlink_status(chemin, e));
+}
+
 void fixer_date_modif(const fs::path& fichier, double secondes) { fixer_date_ecriture(fichier, secondes); }
 
 Resultat<ListingDossier> ouvrir_listing(const fs::path& dossier) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,11 @@ std::optional<Erreur> refus_joindre_chemin_relatif(std::string_view relatif);
 std::filesystem::path joindre_relatif(const std::filesystem::path& base, std::string_view relatif);
 // Creates the folder and its parents; "Impossible de créer {} : {}" on failure.
 Resultat<std::filesystem::path> creer_dossier(std::filesystem::path dossier);
+// `nomme` itself when `pris` says it is free, else the first of "<nomme>_2", "<nomme>_3"... that is.
+std::filesystem::path premier_nom_libre(const std::filesystem::path& nomme,
+                                        const std::function<bool(const std::filesystem::path&)>& pris);
+// True when something, a dangling link included, is at that path.
+bool chemin_occupe(const std::filesystem::path& chemin);
 // Sets only the last-write time (Unix seconds); 0 or negative, or any failure, does nothing.
 void fixer_date_modif(const std::filesystem::path& fichier, double secondes);
 // One folder's entries, not recursive, in the system's order.

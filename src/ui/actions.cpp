@@ -84,10 +84,7 @@ void attendre_ancien_pc(AppMigration& app) {
                                                         variable_environnement("SystemDrive"),
                                                         heure_locale("%Y-%m-%d_%H%M"));
   // An earlier reception of the same minute (cut after its pairing) left its folder: never written into again.
-  std::filesystem::path dossier = nomme;
-  std::error_code e;
-  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(dossier, e)); ++n)
-    dossier = nomme.parent_path() / chemin_utf8(fmt::format("{}_{}", texte_chemin(nomme.filename()), n));
+  const std::filesystem::path dossier = premier_nom_libre(nomme, chemin_occupe);
   auto progression = std::make_shared<Progression>();
   auto reception = demarrer_reception(dossier, progression);
   if (!reception) {

@@ -13,6 +13,7 @@
 #include "commun/texte.h"
 #include "elements/autres_dossiers.h"
 #include "elements/catalogue.h"
+#include "elements/manifeste.h"
 #include "elements/navigateurs.h"
 #include "nettoyeur/moteur.h"
 #include "nettoyeur/selection.h"
@@ -264,8 +265,12 @@ void demarrer_capture(AppMigration& app, std::vector<Element> elements) {
       tache_envoi(adresse, code, std::move(elements), profil, options, progression, slot, total, courant);
     });
   } else {
-    const fs::path dossier = chemin_utf8(rogner(app.dossier_destination)) /
-                             nom_dossier_migration(nom_machine(), app.profil, heure_locale("%Y-%m-%d"));
+    const fs::path nomme = chemin_utf8(rogner(app.dossier_destination)) /
+                           nom_dossier_migration(nom_machine(), app.profil, heure_locale("%Y-%m-%d"));
+    // A finished capture of that name (another customer's profile folder of the same name, the same day) is
+    // never written into again: only a copy cut before its end is taken up where it stopped.
+    const fs::path dossier =
+        premier_nom_libre(nomme, [](const fs::path& d) { return chemin_occupe(d / nom_fichier_manifeste); });
     app.texte_destination = texte_chemin(dossier);
     app.dossier_capture = dossier;
     lance = lancer_fil([=, slot = app.resultat_capture, profil = app.profil, courant = app.profil_courant,
