@@ -13,6 +13,7 @@
 #include "elements/identifiants.h"
 #include "elements/liste_fichiers.h"
 #include "elements/navigateurs.h"
+#include "plateforme/dossier_prive.h"
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/lecture.h"
@@ -137,6 +138,8 @@ struct Restauration {
   void firefox(const Navigateur& nav);
   void thunderbird();
   void outlook_pst();
+  // The Outlook folder, where the customer's mail lands: made open to the owner alone before the first copy.
+  void preparer_outlook();
   void copie_simple(const ManElement& element);
   void comptes();
   void audit_linux();
@@ -248,7 +251,13 @@ std::optional<std::optional<fs::path>> Restauration::preparer_racine(const std::
     const std::string raison = raison_profil_garde(montrer(racine));
     ajouter_journal(progression, fmt::format("{} : {}", titre, raison));
     echec(titre, raison);
+    return cote;
   }
+  // A mail or browser profile is its owner's alone, as the programs keep their own: the root is made open
+  // to nobody else before anything is copied into it (an existing one is left as it is).
+  std::error_code e;
+  fs::create_directories(racine.parent_path(), e);
+  (void)creer_dossier_prive(racine);
   return cote;
 }
 
@@ -286,7 +295,16 @@ void Restauration::thunderbird() {
         n);
 }
 
+void Restauration::preparer_outlook() {
+  if (refus(outlook)) return;  // the copy says why
+  IdentiteFichiers identite(proprietaire());
+  std::error_code e;
+  fs::create_directories(base, e);
+  (void)creer_dossier_prive(outlook);  // an existing folder is kept
+}
+
 void Restauration::outlook_pst() {
+  preparer_outlook();
   const auto n = copier("courriel/outlook", outlook, false);
   if (annule) return;
   const bool readpst = chercher_dans_path("readpst");
@@ -342,6 +360,7 @@ void Restauration::outlook_pst() {
 
 void Restauration::copie_simple(const ManElement& element) {
   const std::string& id = element.id;
+  if (id == id_courriel_ost || id == id_courriel_signatures) preparer_outlook();
   if (id == id_courriel_ost) {
     const fs::path cible = outlook / "Copie de secours (OST)";
     const auto n = copier("courriel/ost", cible, false);

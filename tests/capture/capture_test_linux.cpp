@@ -131,12 +131,6 @@ TEST(Capture, ClicheSupprimeMemeEnEchec) {
 
 namespace {
 
-unsigned mode_de(const fs::path& chemin) {
-  struct stat s {};
-  EXPECT_EQ(::lstat(chemin.c_str(), &s), 0) << chemin;
-  return s.st_mode & 07777;
-}
-
 std::vector<fs::path> dossiers_capture(const fs::path& temporaire) {
   std::vector<fs::path> r;
   for (const auto& e : fs::directory_iterator(temporaire))
@@ -166,7 +160,7 @@ TEST(Capture, ClesWifiDansUnDossierPriveEffaceesAZero) {
     std::vector<unsigned> modes;
     auto d = env.destination();
     d->pendant = [&](std::string_view) {
-      for (const auto& dossier : dossiers_capture(env.temp.chemin)) modes.push_back(mode_de(dossier));
+      for (const auto& dossier : dossiers_capture(env.temp.chemin)) modes.push_back(kvt_test::mode_de(dossier));
     };
     d->terminer_echoue = c.echec_destination;
     auto bilan = env.capturer({wifi, element("d", {{env.profil / "D", "d"}})}, options_essai("ABCD-EFGH"),

@@ -12,12 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-unsigned mode_de(const fs::path& chemin) {
-  struct stat s {};
-  EXPECT_EQ(::lstat(chemin.c_str(), &s), 0) << chemin;
-  return s.st_mode & 07777;
-}
-
 }  // namespace
 
 TEST(DossierPrive, CreeEnModeProprietaireSeul) {
@@ -28,7 +22,7 @@ TEST(DossierPrive, CreeEnModeProprietaireSeul) {
   ::umask(ancien);
   ASSERT_TRUE(r.ok()) << r.texte_erreur();
   EXPECT_TRUE(fs::is_directory(d / "prive"));
-  EXPECT_EQ(mode_de(d / "prive"), 0700u);
+  EXPECT_EQ(kvt_test::mode_de(d / "prive"), 0700u);
   EXPECT_EQ(regles_dossier_prive(), "0700");
 }
 
@@ -54,6 +48,6 @@ TEST(DossierPrive, RefuseCeQuiExisteDeja) {
   // Nothing was made or changed through the links, and the open folder kept its mode.
   EXPECT_FALSE(fs::exists(d / "absente"));
   EXPECT_FALSE(fs::exists(d / "sans-parent"));
-  EXPECT_EQ(mode_de(d / "dossier"), 0707u);
+  EXPECT_EQ(kvt_test::mode_de(d / "dossier"), 0707u);
   EXPECT_EQ(kvt_test::lire_fichier(d / "fichier"), "x");
 }

@@ -211,6 +211,20 @@ std::optional<std::string> racine_systeme_avec_faux();
 std::string sous_xvfb(const std::string& arguments_serveur = "");
 
 #ifndef _WIN32
+// The permission bits of the path itself (a link's own, not its target's); 0 when it cannot be read.
+unsigned mode_de(const std::filesystem::path& chemin);
+// Whether a user who is neither the owner nor of the group reads `fichier`: the file lets others read and every
+// folder from `maison` (itself included) down to it lets them through.
+bool lisible_par_autrui(const std::filesystem::path& maison, const std::filesystem::path& fichier);
+// The process's file-creation mask, set for the life of the object.
+struct MasqueCreation {
+  unsigned ancien;
+  explicit MasqueCreation(unsigned masque);
+  ~MasqueCreation();
+  MasqueCreation(const MasqueCreation&) = delete;
+  MasqueCreation& operator=(const MasqueCreation&) = delete;
+};
+
 // A stand-in for "systemd-inhibit" first on PATH (the system's folders after it): it notes its arguments
 // and its process number, then runs the command it was given, as the real one does.
 struct FauxInhibiteur {

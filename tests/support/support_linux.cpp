@@ -21,6 +21,23 @@
 
 namespace kvt_test {
 
+unsigned mode_de(const std::filesystem::path& chemin) {
+  struct stat s {};
+  if (::lstat(chemin.c_str(), &s) != 0) return 0;
+  return s.st_mode & 07777;
+}
+
+bool lisible_par_autrui(const std::filesystem::path& maison, const std::filesystem::path& fichier) {
+  if ((mode_de(fichier) & S_IROTH) == 0) return false;
+  for (std::filesystem::path d = fichier.parent_path();; d = d.parent_path()) {
+    if ((mode_de(d) & S_IXOTH) == 0) return false;
+    if (d == maison || d == d.parent_path()) return true;
+  }
+}
+
+MasqueCreation::MasqueCreation(unsigned masque) : ancien(::umask(static_cast<mode_t>(masque))) {}
+MasqueCreation::~MasqueCreation() { ::umask(static_cast<mode_t>(ancien)); }
+
 namespace {
 
 // The system's error texts follow the messages locale: every test program, and the programs it starts, runs

@@ -77,12 +77,6 @@ std::size_t commencant_par(const std::vector<std::string>& lignes, const std::st
   return std::count_if(lignes.begin(), lignes.end(), [&](const std::string& l) { return l.starts_with(debut); });
 }
 
-unsigned mode_de(const fs::path& chemin) {
-  struct stat s {};
-  EXPECT_EQ(::lstat(chemin.c_str(), &s), 0) << chemin;
-  return s.st_mode & 07777;
-}
-
 std::vector<fs::path> entrees(const fs::path& dossier) {
   std::vector<fs::path> r;
   std::error_code e;
@@ -645,12 +639,12 @@ TEST(VersLinux, MotsDePasseDansUnDossierPrive) {
   EXPECT_EQ(dossier.parent_path(), b.temp.chemin);
   EXPECT_TRUE(dossier.filename().string().starts_with("Korvanet-mots-de-passe-"));
   EXPECT_EQ(dossier.filename().string().size(), std::string("Korvanet-mots-de-passe-").size() + 6);
-  EXPECT_EQ(mode_de(dossier), 0700u);
+  EXPECT_EQ(kvt_test::mode_de(dossier), 0700u);
   EXPECT_EQ(r->mots_de_passe[0].navigateur, "chrome");
   EXPECT_EQ(r->mots_de_passe[0].chemin, dossier / "Mots de passe Google Chrome.csv");
   EXPECT_EQ(r->mots_de_passe[1].chemin, dossier / "Mots de passe Mozilla Firefox.csv");
   EXPECT_EQ(lire_fichier(r->mots_de_passe[0].chemin), csv_chrome);
-  for (const auto& f : r->mots_de_passe) EXPECT_EQ(mode_de(f.chemin), 0600u);
+  for (const auto& f : r->mots_de_passe) EXPECT_EQ(kvt_test::mode_de(f.chemin), 0600u);
   EXPECT_EQ(r->a_faire, std::vector<std::string>{suivi_import});
   ASSERT_EQ(r->journal.size(), 1u);
   EXPECT_TRUE(r->journal[0].starts_with("Mots de passe edge : No such file or directory (os error 2)"))
@@ -1246,3 +1240,54 @@ TEST(VersLinux, MaisonAuNomNonUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+}  // namespace
+
+// A mail or browser profile restored into a home that others may cross (the usual 0755 home and umask 022)
+// stays the customer's alone, as the mail and browser programs keep their own profiles.
+TEST(VersLinux, ProfilsRestauresFermesAuxAutresUtilisateurs) {
+  kvt_test::MasqueCreation masque(022);
+  Banc b;
+  fs::permissions(b.maison.chemin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+  b.m.fichier("courriel/thunderbird/profiles.ini", profiles_ini_windows);
+  b.m.fichier("courriel/thunderbird/Profiles/abcd.default-release/Mail/Local Folders/Inbox", "From: banque");
+  b.m.element("courriel.thunderbird", "Thunderbird", {"courriel/thunderbird"});
+  b.m.fichier("navigateurs/firefox/profiles.ini", profiles_ini_windows);
+  b.m.fichier("navigateurs/firefox/Profiles/abcd.default-release/logins.json", "{\"logins\":[]}");
+  b.m.fichier("navigateurs/firefox/Profiles/abcd.default-release/key4.db", "cle");
+  b.m.element("nav.firefox", "Mozilla Firefox", {"navigateurs/firefox"});
+  // The customer's own Thunderbird had made its folder private; it is set aside by the restore.
+  ecrire_fichier(b.h(".thunderbird/vieux/prefs.js"), "vieux");
+  fs::permissions(b.h(".thunderbird"), fs::perms::owner_all);
+
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  for (const char* rel : {".thunderbird/Profiles/abcd.default-release/Mail/Local Folders/Inbox",
+                          ".mozilla/firefox/Profiles/abcd.default-release/logins.json",
+                          ".mozilla/firefox/Profiles/abcd.default-release/key4.db"}) {
+    ASSERT_TRUE(fs::exists(b.h(rel))) << rel;
+    EXPECT_FALSE(kvt_test::lisible_par_autrui(b.maison.chemin, b.h(rel))) << rel;
+  }
+}
+
+// The Outlook mail (data files, offline copies, what readpst makes of them) is the customer's alone too.
+TEST(VersLinux, CourrielOutlookFermeAuxAutresUtilisateurs) {
+  kvt_test::MasqueCreation masque(022);
+  Banc b;
+  fs::permissions(b.maison.chemin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+  b.m.fichier("courriel/outlook/boite.pst", "pst");
+  b.m.element("courriel.outlook", "Outlook", {"courriel/outlook"});
+  b.m.fichier("courriel/ost/hors-ligne.ost", "ost");
+  b.m.element("courriel.ost", "Outlook (.ost)", {"courriel/ost"});
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  for (const char* rel : {"Migration Windows/Outlook/boite.pst",
+                          "Migration Windows/Outlook/Copie de secours (OST)/hors-ligne.ost"}) {
+    ASSERT_TRUE(fs::exists(b.h(rel))) << rel;
+    EXPECT_FALSE(kvt_test::lisible_par_autrui(b.maison.chemin, b.h(rel))) << rel;
+  }
+}
