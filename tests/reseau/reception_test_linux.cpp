@@ -27,6 +27,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The old PC's side, connected and paired with the reception's code.
+Resultat<CanalChiffre> connecter_ancien_pc(const ReceptionReseau& reception) {
+  ReglagesEnvoi envoi;
+  envoi.delai_connexion_ms = 2'000;
+  return connecter_nouveau_pc("127.0.0.1", reception.code_courant->lire(), 0, envoi);
+}
+
 TEST(ReceptionLan, DansUnEspaceReseauIsole) {
   if (kvt_test::dans_espace_isole()) GTEST_SKIP();
   EXPECT_EQ(kvt_test::executer_dans_espace_isole(
@@ -55,9 +62,7 @@ TEST(ReceptionLanIsolee, AncienPcQuiNeLitPlusLaReponse) {
     reglages.delai_transfert_ms = arreter ? 600'000 : 2'000;
     auto reception = demarrer_reception(tmp / "recu", progression, reglages);
     ASSERT_TRUE(reception.ok()) << reception.texte_erreur();
-    ReglagesEnvoi envoi;
-    envoi.delai_connexion_ms = 2'000;
-    auto canal = connecter_nouveau_pc("127.0.0.1", reception->code_courant->lire(), 0, envoi);
+    auto canal = connecter_ancien_pc(*reception);
     ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
     const int petit = 4096;
     ASSERT_EQ(setsockopt(static_cast<int>(canal->socket.poignee()), SOL_SOCKET, SO_RCVBUF, &petit, sizeof petit), 0);
@@ -104,9 +109,7 @@ TEST(ReceptionDisqueIsolee, DisquePleinPuisSilenceDeLAncienPc) {
     auto progression = std::make_shared<Progression>();
     auto reception = demarrer_reception(dossier, progression, reglages);
     ASSERT_TRUE(reception.ok()) << reception.texte_erreur();
-    ReglagesEnvoi envoi;
-    envoi.delai_connexion_ms = 2'000;
-    auto canal = connecter_nouveau_pc("127.0.0.1", reception->code_courant->lire(), 0, envoi);
+    auto canal = connecter_ancien_pc(*reception);
     ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
     const std::string contenu(100'000, 'l');
     ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, "Documents/lettre.txt", "fichier", contenu.size()}).ok());
@@ -164,9 +167,7 @@ TEST(ReceptionDroitsIsolee, DossierRecuFermeAuxAutresUtilisateurs) {
   auto progression = std::make_shared<Progression>();
   auto reception = demarrer_reception(dossier, progression, reglages);
   ASSERT_TRUE(reception.ok()) << reception.texte_erreur();
-  ReglagesEnvoi envoi;
-  envoi.delai_connexion_ms = 2'000;
-  auto canal = connecter_nouveau_pc("127.0.0.1", reception->code_courant->lire(), 0, envoi);
+  auto canal = connecter_ancien_pc(*reception);
   ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
   const std::string rel = "navigateurs/firefox/Profiles/abcd.default-release/logins.json";
   const std::string contenu = "{\"logins\":[{\"hostname\":\"https://banque.example\"}]}";
