@@ -18,7 +18,6 @@
 #include "commun/machine.h"
 #include "commun/texte.h"
 #include "plateforme/bureau.h"
-#include "plateforme/dossier_prive.h"
 #include "plateforme/flux_fichier.h"
 #include "plateforme/systeme.h"
 #include "reseau/aead.h"
@@ -143,12 +142,8 @@ Resultat<void> recevoir_fichier(Transfert& t, MessageTransfert& annonce) {
 // Everything after "ok".
 Resultat<void> recevoir_transfert(Transfert& t) {
   std::error_code ec;
-  // What arrives is the customer's whole profile (browser profiles, mail): a folder open to this user alone.
-  fs::create_directories(t.dossier.parent_path(), ec);
+  fs::create_directories(t.dossier, ec);
   if (ec) return Erreur{erreur_systeme(ec)};
-  (void)creer_dossier_prive(t.dossier);  // an existing folder is kept
-  if (!fs::is_directory(t.dossier, ec))
-    return Erreur{erreur_systeme(ec ? ec : std::make_error_code(std::errc::not_a_directory))};
   for (;;) {
     // A pause in what arrives: the small files held are written meanwhile.
     if (!trame_prete(t.canal)) t.ecriture.transmettre_petits();

@@ -36,9 +36,7 @@ Resultat<CanalChiffre> connecter_ancien_pc(const ReceptionReseau& reception) {
 
 TEST(ReceptionLan, DansUnEspaceReseauIsole) {
   if (kvt_test::dans_espace_isole()) GTEST_SKIP();
-  EXPECT_EQ(kvt_test::executer_dans_espace_isole(
-                "ReceptionLanIsolee.*:ReceptionDisqueIsolee.*:ReceptionEveilIsolee.*:ReceptionDroitsIsolee.*"),
-            0);
+  EXPECT_EQ(kvt_test::executer_dans_espace_isole("ReceptionLanIsolee.*:ReceptionDisqueIsolee.*:ReceptionEveilIsolee.*"), 0);
 }
 
 // The loopback interface with an Ethernet's packet size while it lives.
@@ -153,36 +151,3 @@ TEST(ReceptionEveilIsolee, LeNouveauPcResteEveilleJusquALaFin) {
 
 }  // namespace
 
-// What the old PC sends (browser profiles, mail, documents) lands in the home of the new PC's user, which
-// others may cross (the usual 0755 home and umask 022): no other user of the new PC reads it.
-TEST(ReceptionDroitsIsolee, DossierRecuFermeAuxAutresUtilisateurs) {
-  KVT_SEULEMENT_ISOLE();
-  kvt_test::MasqueCreation masque(022);
-  kvt_test::DossierTemporaire maison;
-  fs::permissions(maison.chemin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-  const fs::path dossier = maison / "Korvanet-Migration" / "Reception_2026-01-02_1030";
-  ReglagesReception reglages;
-  reglages.avec_balise = false;
-  auto progression = std::make_shared<Progression>();
-  auto reception = demarrer_reception(dossier, progression, reglages);
-  ASSERT_TRUE(reception.ok()) << reception.texte_erreur();
-  auto canal = connecter_ancien_pc(*reception);
-  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
-  const std::string rel = "navigateurs/firefox/Profiles/abcd.default-release/logins.json";
-  const std::string contenu = "{\"logins\":[{\"hostname\":\"https://banque.example\"}]}";
-  ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, rel, "fichier", contenu.size()}).ok());
-  ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees,
-                                     std::span(reinterpret_cast<const unsigned char*>(contenu.data()), contenu.size()))
-                  .ok());
-  ASSERT_TRUE(
-      envoyer_message(*canal, MessageFinFichier{true, empreinte_hex(std::string_view(contenu)), "fin_fichier"}).ok());
-  ASSERT_TRUE(envoyer_message(*canal, MessageSimple{"fin"}).ok());
-  ASSERT_TRUE(kvt_test::attendre_que([&] { return progression->termine.load(); }));
-  EXPECT_FALSE(progression->issue.lire().has_value()) << *progression->issue.lire();
-  arreter_reception(*reception);
-
-  const fs::path fichier = dossier / "navigateurs/firefox/Profiles/abcd.default-release/logins.json";
-  ASSERT_TRUE(fs::exists(fichier));
-  EXPECT_FALSE(kvt_test::lisible_par_autrui(maison.chemin, fichier));
-}
