@@ -601,3 +601,10 @@ FilsReception::~FilsReception() {
 }
 
 void arreter_reception(ReceptionReseau& reception) { reception.fils.reset(); }
+
+void couper_transfert(ReceptionReseau& reception) {
+  if (!reception.fils || !reception.fils->coupure || reception.fils->coupure->exchange(true)) return;
+  if (reception.fils->connexion) reception.fils->connexion->avec([](std::optional<Socket>& c) {
+      if (c) couper_reception(*c);
+    });
+}

@@ -81,6 +81,10 @@ Resultat<ReceptionReseau> demarrer_reception(const std::filesystem::path& dossie
 // "Transfert interrompu") and returns once both threads have ended. Nothing to do when already stopped.
 void arreter_reception(ReceptionReseau& reception);
 
+// Cuts a transfer under way: its waits end at once and it ends "Transfert interrompu"; the threads end by
+// themselves and the handle stays (arreter_reception still waits for them). Nothing to do before pairing.
+void couper_transfert(ReceptionReseau& reception);
+
 // Receive time-out of the transfer connection; a failure is ignored.
 void delai_reception_transfert(Socket& socket, int delai_ms = delai_transfert_defaut_ms);
 

@@ -35,6 +35,7 @@ std::optional<std::string> arreter_reception(AppMigration& app) {
 void sonder_travaux(AppMigration& app) {
   sonder_fermeture_programmes(app);
   sonder_expediteur_reception(app);
+  sonder_annulation_reception(app);
   sonder_recherche(app);
   sonder_plan_linux(app);
   sonder_verification_logiciels(app);
@@ -68,6 +69,13 @@ void sonder_expediteur_reception(AppMigration& app) {
     app.dialogue = Avis{issue.value_or(std::string(texte_erreur_inconnue))};
     app.ecran = Ecran::SourceRestauration;
   }
+}
+
+void sonder_annulation_reception(AppMigration& app) {
+  if (!app.reception || !app.affichage_progression || app.affichage_progression->genre != GenreTache::Reception)
+    return;
+  const ProgressionPartagee& p = app.affichage_progression->progression;
+  if (p && p->annuler.load()) couper_transfert(*app.reception);
 }
 
 void sonder_recherche(AppMigration& app) {

@@ -18,6 +18,8 @@ void sonder_travaux(AppMigration& app);
 // capture or the restore.
 void sonder_fermeture_programmes(AppMigration& app);
 void sonder_expediteur_reception(AppMigration& app);
+// "Annuler" on a reception's progress: the transfer is cut at once (an old PC may stay silent for long).
+void sonder_annulation_reception(AppMigration& app);
 void sonder_recherche(AppMigration& app);
 void sonder_plan_linux(AppMigration& app);
 void sonder_verification_logiciels(AppMigration& app);

@@ -29,7 +29,7 @@ namespace {
 // Each inner test in a namespace of its own, as a test of its own: each lasts a few minutes under load.
 const char* const tests_isoles[] = {"CodeMauvaisCodesPuisAppairage", "RecevoirPuisAnnuler", "PortDejaPris",
                                     "EcouteurMortRetourALaSource", "FermetureRenonceeLaisseFinirLaReception",
-                                    "DeuxReceptionsDeLaMemeMinute"};
+                                    "DeuxReceptionsDeLaMemeMinute", "AnnulerCoupeUnAncienPcSilencieux"};
 
 class ReceptionFenetreEspace : public testing::TestWithParam<const char*> {};
 
@@ -309,6 +309,37 @@ TEST(ReceptionFenetreIsolee, FermetureRenonceeLaisseFinirLaReception) {
   if (app.ecran == Ecran::ChoixRestauration) {
     ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.plan_reinstallation.has_value(); }));
   }
+}
+
+// The old PC pairs, sends a file, then stays silent (preparing its next element, or gone without a word):
+// "Annuler" ends the reception at once, with its failure said, instead of waiting for the old PC.
+TEST(ReceptionFenetreIsolee, AnnulerCoupeUnAncienPcSilencieux) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::EnvironnementRestauration env;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "attente");
+  BancEssai banc;
+  banc.trame();
+  AppMigration& app = *banc.app;
+  ASSERT_EQ(app.ecran, Ecran::AttenteAncienPc);
+  const ProgressionPartagee p = app.progression_reception;
+  auto canal = connecter_nouveau_pc("127.0.0.1", app.reception->code_courant->lire(), 0);
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  const std::string lettre = "Bonjour";
+  ASSERT_TRUE(envoyer_octets_canal(*canal, "fichiers/Documents/lettre.txt",
+                                   std::span(reinterpret_cast<const unsigned char*>(lettre.data()), lettre.size()))
+                  .ok());
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
+    return app.affichage_progression && app.affichage_progression->genre == GenreTache::Reception;
+  }));
+
+  ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return p->termine.load() && app.ecran != Ecran::Progression; }));
+  const std::optional<std::string> issue = p->issue.lire();
+  ASSERT_TRUE(issue.has_value());
+  EXPECT_EQ(issue->rfind("Transfert interrompu", 0), 0u) << *issue;
+  EXPECT_EQ(app.ecran, Ecran::SourceRestauration);
+  ASSERT_TRUE(std::holds_alternative<Avis>(app.dialogue));
+  EXPECT_EQ(std::get<Avis>(app.dialogue).message, *issue);
 }
 
 // A reception cut after pairing, then a new one started within the same minute: the new one writes into a
