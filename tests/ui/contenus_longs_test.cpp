@@ -94,3 +94,21 @@ TEST(ContenusLongs, ChoixRestaurationIdentifiantDuLogicielVisible) {
   EXPECT_TRUE(id->visible);
   EXPECT_LE(id->max.x, 1000 - 32) << "the package id runs out of the list";
 }
+
+TEST(ContenusLongs, FichierDeMotsDePasseJointAuNomLong) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "elements");
+  // The smallest window the program allows.
+  BancEssai banc(ImVec2(1000, 640));
+  banc.trame();
+  ASSERT_FALSE(banc.app->exports_mots_de_passe.empty());
+  banc.app->exports_mots_de_passe[0].fichier =
+      env.d / "Mots de passe de Mme Éléonore d'Aubigné-Châteauneuf exportés le 14 mars 2026.csv";
+  banc.trames(2);
+  // Both links of the row stay in view, inside the card.
+  for (const char* lien : {"Ouvrir l'export", "Joindre le fichier…"}) {
+    const TraceWidget* t = banc.trouver(lien, GenreTrace::Bouton);
+    ASSERT_NE(t, nullptr) << lien;
+    EXPECT_LE(t->max.x, 1000 - 32 - 16 + 0.5f) << lien;
+  }
+}

@@ -3,7 +3,11 @@
 #include <imgui.h>
 
 #include <array>
+#include <algorithm>
 #include <cfloat>
+
+#include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -147,6 +151,9 @@ float hauteur_bas(const AppMigration& app, float largeur) {
   return h;
 }
 
+constexpr std::string_view texte_ouvrir_export = "Ouvrir l'export";
+constexpr std::string_view texte_joindre_fichier = "Joindre le fichier…";
+
 }  // namespace
 
 void carte_mots_de_passe(AppMigration& app) {
@@ -166,17 +173,24 @@ void carte_mots_de_passe(AppMigration& app) {
     ImGui::SameLine(0, 0);
     texte(l.nom);
     ImGui::SameLine();
-    if (l.fichier)
-      texte(fmt::format("joint : {}", chemin_texte(*l.fichier)), Famille::Texte, 14, p[Succes]);
-    else
+    if (l.fichier) {
+      // The two links stay in the card: a long file name is cut to the width they leave.
+      const std::string joint = fmt::format("joint : {}", chemin_texte(*l.fichier));
+      const float liens = mesurer_texte(texte_ouvrir_export, Famille::Gras, 13).x +
+                          mesurer_texte(texte_joindre_fichier, Famille::Gras, 13).x + 2 * pt(12) +
+                          ImGui::GetStyle().ItemSpacing.x;
+      const float place = cadre.debut.x + cadre.largeur - pt(cadre.marge_x) - ImGui::GetCursorScreenPos().x - liens;
+      texte_tronque(joint, std::min(mesurer_texte(joint).x, place), Famille::Texte, 14, p[Succes]);
+    } else {
       texte("non exporté", Famille::Texte, 14, p[TexteFaible]);
+    }
     ImGui::SameLine(0, pt(12));
-    if (bouton_lien("Ouvrir l'export", 13, p[TexteAccent]).clique) {
+    if (bouton_lien(texte_ouvrir_export, 13, p[TexteAccent]).clique) {
       action = Action::Ouvrir;
       ligne_action = i;
     }
     ImGui::SameLine(0, pt(12));
-    if (bouton_lien("Joindre le fichier…", 13, p[TexteAccent]).clique) {
+    if (bouton_lien(texte_joindre_fichier, 13, p[TexteAccent]).clique) {
       action = Action::Joindre;
       ligne_action = i;
     }
