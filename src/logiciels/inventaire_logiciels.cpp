@@ -61,14 +61,10 @@ std::vector<LogicielRegistre> filtrer_manuels(const std::vector<LogicielRegistre
     const bool autre_ecriture = cle.empty() && std::any_of(l.nom.begin(), l.nom.end(), [](char c) {
       return static_cast<unsigned char>(c) >= 0x80;
     });
-    bool couvert = false;
-    for (const auto& w : cles_winget) {
-      if (autre_ecriture) break;
-      if (cle == w || (w.size() > 4 && (cle.starts_with(w) || w.starts_with(cle)))) {
-        couvert = true;
-        break;
-      }
-    }
+    const auto couvre = [&](const std::string& w) {
+      return cle == w || (w.size() > 4 && (cle.starts_with(w) || w.starts_with(cle)));
+    };
+    const bool couvert = !autre_ecriture && std::any_of(cles_winget.begin(), cles_winget.end(), couvre);
     if (!couvert) manuels.push_back(l);
   }
   return manuels;

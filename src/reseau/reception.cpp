@@ -589,13 +589,22 @@ Resultat<ReceptionReseau> demarrer_reception(const fs::path& dossier, Progressio
   return r;
 }
 
+namespace {
+
+// Wakes the reception thread out of any wait on the connection in progress.
+void couper_connexion(ConnexionEnCours& connexion) {
+  connexion.avec([](std::optional<Socket>& c) {
+    if (c) couper_reception(*c);
+  });
+}
+
+}  // namespace
+
 FilsReception::~FilsReception() {
   if (arret) arret->store(true);
   if (coupure) coupure->store(true);
   if (reveil_balise) reveil_balise->lever();
-  if (connexion) connexion->avec([](std::optional<Socket>& c) {
-      if (c) couper_reception(*c);
-    });
+  if (connexion) couper_connexion(*connexion);
   if (reception.joinable()) reception.join();
   if (balise.joinable()) balise.join();
 }
@@ -604,7 +613,5 @@ void arreter_reception(ReceptionReseau& reception) { reception.fils.reset(); }
 
 void couper_transfert(ReceptionReseau& reception) {
   if (!reception.fils || !reception.fils->coupure || reception.fils->coupure->exchange(true)) return;
-  if (reception.fils->connexion) reception.fils->connexion->avec([](std::optional<Socket>& c) {
-      if (c) couper_reception(*c);
-    });
+  if (reception.fils->connexion) couper_connexion(*reception.fils->connexion);
 }

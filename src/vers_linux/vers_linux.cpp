@@ -73,8 +73,7 @@ std::string sans_suffixe(std::string texte, std::string_view suffixe) {
 fs::path place_page(const fs::path& chemin, const std::string& texte) {
   fs::path place = chemin;
   for (std::uint64_t n = 1;; ++n) {
-    std::error_code e;
-    if (!fs::exists(fs::symlink_status(place, e))) return place;
+    if (!chemin_occupe(place)) return place;
     if (auto existante = lire_fichier_entrant(place, texte.size()); existante && *existante == texte) return place;
     place = nom_migre(chemin, n);
   }
