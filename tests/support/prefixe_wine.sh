@@ -6,11 +6,18 @@ chemin_z() { printf 'Z:%s' "${1//\//\\}"; }
 # Makes the prefix ($KVT_WINEPREFIX) on first use through outils/wine-essai ($wine_essai), makes its drive Z:
 # (this machine's whole file system) a network drive, which no element choice goes through, and makes real
 # folders of its user's folders that Wine links to the Unix home. Sets $utilisateur, the Wine user's profile
-# folder; fails with a message when the prefix does not answer.
+# folder. A prefix that does not answer is made again, once; fails with Wine's messages when the new one does
+# not answer either.
 preparer_prefixe_wine() {
-  if ! "$wine_essai" cmd /c exit 0 >/dev/null 2>&1; then
-    echo "ÉCHEC : préfixe Wine $KVT_WINEPREFIX inutilisable" >&2
-    return 1
+  local messages
+  if ! messages=$("$wine_essai" cmd /c exit 0 2>&1 >/dev/null); then
+    "$wine_essai" --arreter
+    rm -f -- "$KVT_WINEPREFIX/.kvt-pret"
+    if ! messages=$(printf '%s\n' "$messages" && "$wine_essai" cmd /c exit 0 2>&1 >/dev/null); then
+      echo "ÉCHEC : préfixe Wine $KVT_WINEPREFIX inutilisable" >&2
+      printf '%s\n' "$messages" | tail -n 40 >&2
+      return 1
+    fi
   fi
   utilisateur=$KVT_WINEPREFIX/drive_c/users/$(id -un)
   if [ ! -d "$utilisateur" ]; then
