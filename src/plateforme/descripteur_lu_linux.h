@@ -43,3 +43,8 @@ class DescripteurLu final : public SourceOctets {
   int fd_;
   mutable std::optional<bool> reguliere_;
 };
+
+// Opens the regular file `nom` of the open folder `dossier` (AT_FDCWD: a path) for reading, without waiting:
+// a pipe, a device or a folder is refused ("pas un fichier ordinaire", or the system's text of EISDIR);
+// a final link is refused ("lien symbolique refusé") unless `suivre_lien`.
+OuvertureLecture ouvrir_lecture_reguliere(int dossier, const char* nom, bool suivre_lien);

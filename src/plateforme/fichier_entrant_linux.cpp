@@ -30,25 +30,25 @@ ErreurSysteme pas_un_fichier(mode_t mode) {
 
 }  // namespace
 
-namespace {
-
-OuvertureLecture ouvrir_regulier(int dossier, const char* nom) {
+OuvertureLecture ouvrir_lecture_reguliere(int dossier, const char* nom, bool suivre_lien) {
   int fd;
   do {
     // Without waiting: what was swapped in since may be a pipe with no writer.
-    fd = ::openat(dossier, nom, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    fd = ::openat(dossier, nom, O_RDONLY | (suivre_lien ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ELOOP ? lien_refuse() : erreur_systeme_de(errno);
+  if (fd < 0) return errno == ELOOP && !suivre_lien ? lien_refuse() : erreur_systeme_de(errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     const int code = errno;
     ::close(fd);
-    return S_ISREG(st.st_mode) ? erreur_systeme_de(code) : pas_un_fichier(st.st_mode);
+    return erreur_systeme_de(code);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return pas_un_fichier(st.st_mode);
   }
   return std::unique_ptr<SourceOctets>(new DescripteurLu(fd, true));
 }
-
-}  // namespace
 
 OuvertureLecture ouvrir_lecture_entrante(const fs::path& chemin) {
   // The name's own kind first: a device or a pipe is not even opened.
@@ -56,11 +56,11 @@ OuvertureLecture ouvrir_lecture_entrante(const fs::path& chemin) {
   if (::lstat(chemin.c_str(), &st) != 0) return erreur_systeme_de(errno);
   if (S_ISLNK(st.st_mode)) return lien_refuse();
   if (!S_ISREG(st.st_mode)) return pas_un_fichier(st.st_mode);
-  return ouvrir_regulier(AT_FDCWD, chemin.c_str());
+  return ouvrir_lecture_reguliere(AT_FDCWD, chemin.c_str(), false);
 }
 
 OuvertureLecture ouvrir_lecture_entrante_dans(const DossierOuvert& dossier, const NomNatif& nom) {
-  return ouvrir_regulier(static_cast<int>(dossier.poignee()), nom.c_str());
+  return ouvrir_lecture_reguliere(static_cast<int>(dossier.poignee()), nom.c_str(), false);
 }
 
 bool lecture_refusee(const ErreurSysteme& erreur) { return erreur.genre == GenreErreur::EntreeRefusee; }

@@ -13,27 +13,17 @@
 #include "plateforme/interne.h"
 #include "plateforme/systeme.h"
 
-namespace {
-
-// Linux has no sharing modes: no failure there is another program's lock.
-
-OuvertureLecture ouvrir_lecture_dans(int dossier, const char* nom) {
-  int fd;
-  do {
-    fd = ::openat(dossier, nom, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return erreur_systeme_de(errno);
-  return std::unique_ptr<SourceOctets>(new DescripteurLu(fd));
-}
-
-}  // namespace
+// Linux has no sharing modes: no failure there is another program's lock. A file is never waited on: what
+// was swapped in since it was listed may be a pipe with no writer.
 
 OuvertureLecture ouvrir_lecture_systeme(const std::filesystem::path& chemin) {
-  return ouvrir_lecture_dans(AT_FDCWD, chemin.c_str());
+  // A source named by its path may be a link to its file.
+  return ouvrir_lecture_reguliere(AT_FDCWD, chemin.c_str(), true);
 }
 
 OuvertureLecture ouvrir_lecture_systeme_dans(const DossierOuvert& dossier, const NomNatif& nom) {
-  return ouvrir_lecture_dans(static_cast<int>(dossier.poignee()), nom.c_str());
+  // A listed file replaced by a link since its folder was read is not read through it.
+  return ouvrir_lecture_reguliere(static_cast<int>(dossier.poignee()), nom.c_str(), false);
 }
 
 std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::filesystem::path& chemin) {
