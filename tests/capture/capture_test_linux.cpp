@@ -349,93 +349,65 @@ TEST(Capture, DossierIllisibleEnCoursDeRoute) {
   EXPECT_EQ(bilan->manifeste.elements[0].fichiers, 3u);
 }
 
-// A file of the profile replaced by a link to a file outside the chosen folders after the listing and before
-// its turn (a program of the customer's session rewrites its files while the capture runs): the capture never
-// reads through that link; the file is named in the journal and kept out of controle.json.
-TEST(Capture, FichierRemplaceParUnLienApresLeListage) {
-  EnvCapture env;
-  ecrire_fichier(env.profil / "A/a.txt", "premier");
-  ecrire_fichier(env.profil / "B/b.txt", "second");
-  ecrire_fichier(env.sorties / "hors-profil/secret.txt", "secret du voisin");
-  auto d = env.destination();
-  d->pendant = [&](std::string_view rel) {
-    if (rel != "x/a.txt") return;
-    fs::remove(env.profil / "B/b.txt");
-    fs::create_symlink(env.sorties / "hors-profil/secret.txt", env.profil / "B/b.txt");
+// A source file swapped, after the listing and before its turn, for a link to a file outside the chosen
+// folders or for a named pipe (a program of the customer's session rewrites its files while the capture runs):
+// the capture neither reads through the link nor waits on the pipe; the file is named in the journal, kept out
+// of controle.json, and the capture ends.
+TEST(Capture, SourceRemplaceeApresLeListage) {
+  struct Cas {
+    const char* nom;
+    const char* fichier;  // under the profile
+    bool dossier;         // the element's source is the file's folder, else the file itself
+    const char* rel;      // its name in the migration folder
+    bool lien;            // swapped for a link, else for a pipe
   };
-  auto bilan = env.capturer({element("e", {{env.profil / "A", "x"}, {env.profil / "B", "y"}})}, options_essai(),
-                            std::move(d));
-  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
-  for (const auto& [fichier, octets] : contenus(env.migration.chemin))
-    EXPECT_EQ(octets.find("secret du voisin"), std::string::npos) << fichier;
-  auto controle = *lire_controle(env.migration.chemin);
-  EXPECT_TRUE(controle.contains("x/a.txt"));
-  EXPECT_FALSE(controle.contains("y/b.txt"));
-  ASSERT_EQ(env.journal().size(), 1u);
-  EXPECT_TRUE(env.journal()[0].starts_with("y/b.txt : ")) << env.journal()[0];
-}
-
-// A file of the profile replaced by a named pipe after the listing: the capture does not wait on it (nothing
-// will ever write into it); the file is named in the journal and the capture ends.
-TEST(Capture, FichierRemplaceParUnTubeApresLeListage) {
-  EnvCapture env;
-  ecrire_fichier(env.profil / "A/a.txt", "premier");
-  ecrire_fichier(env.profil / "B/b.txt", "second");
-  const fs::path tube = env.profil / "B/b.txt";
-  auto d = env.destination();
-  d->pendant = [&](std::string_view rel) {
-    if (rel != "x/a.txt") return;
-    fs::remove(tube);
-    ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0);
+  const Cas cas[] = {
+      {"fichier listé, lien", "B/b.txt", true, "y/b.txt", true},
+      {"fichier listé, tube", "B/b.txt", true, "y/b.txt", false},
+      {"source d'un seul fichier, tube", "Outlook/boite.pst", false, "courriel/outlook/boite.pst", false},
   };
-  auto fin = std::async(std::launch::async, [&] {
-    return env.capturer({element("e", {{env.profil / "A", "x"}, {env.profil / "B", "y"}})}, options_essai(),
-                        std::move(d));
-  });
-  const bool finie = fin.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  if (!finie) {
-    // Lets the capture out of its wait: a writer comes and goes, the pipe ends empty.
-    const int fd = ::open(tube.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
+  // Each case in a function of its own: a failed assertion ends its case only.
+  auto essayer = [](const Cas& c) {
+    EnvCapture env;
+    ecrire_fichier(env.profil / "A/a.txt", "premier");
+    const fs::path fichier = env.profil / c.fichier;
+    ecrire_fichier(fichier, "second");
+    ecrire_fichier(env.sorties / "hors-profil/secret.txt", "secret du voisin");
+    auto d = env.destination();
+    d->pendant = [&](std::string_view rel) {
+      if (rel != "x/a.txt") return;
+      fs::remove(fichier);
+      if (c.lien)
+        fs::create_symlink(env.sorties / "hors-profil/secret.txt", fichier);
+      else
+        ASSERT_EQ(::mkfifo(fichier.c_str(), 0600), 0);
+    };
+    const fs::path source = c.dossier ? fichier.parent_path() : fichier;
+    const std::string prefixe = c.dossier ? "y" : c.rel;
+    auto fin = std::async(std::launch::async, [&] {
+      return env.capturer({element("e", {{env.profil / "A", "x"}, {source, prefixe}})}, options_essai(),
+                          std::move(d));
+    });
+    const bool finie = fin.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!finie) {
+      // Lets the capture out of its wait: a writer comes and goes, the pipe ends empty.
+      const int fd = ::open(fichier.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    auto bilan = fin.get();
+    EXPECT_TRUE(finie) << "la capture attendait un écrivain sur le tube";
+    ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+    if (c.lien)
+      for (const auto& [nom, octets] : contenus(env.migration.chemin))
+        EXPECT_EQ(octets.find("secret du voisin"), std::string::npos) << nom;
+    auto controle = *lire_controle(env.migration.chemin);
+    EXPECT_TRUE(controle.contains("x/a.txt"));
+    EXPECT_FALSE(controle.contains(c.rel));
+    ASSERT_EQ(env.journal().size(), 1u);
+    EXPECT_TRUE(env.journal()[0].starts_with(std::string(c.rel) + " : ")) << env.journal()[0];
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    essayer(c);
   }
-  auto bilan = fin.get();
-  EXPECT_TRUE(finie) << "la capture attendait un écrivain sur le tube";
-  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
-  auto controle = *lire_controle(env.migration.chemin);
-  EXPECT_TRUE(controle.contains("x/a.txt"));
-  EXPECT_FALSE(controle.contains("y/b.txt"));
-  ASSERT_EQ(env.journal().size(), 1u);
-  EXPECT_TRUE(env.journal()[0].starts_with("y/b.txt : ")) << env.journal()[0];
-}
-
-// An element source that is one file (an Outlook data file) replaced by a named pipe after the element was
-// listed: the capture does not wait on it; the file is named in the journal and the capture ends.
-TEST(Capture, SourceFichierRemplaceeParUnTubeApresLeListage) {
-  EnvCapture env;
-  ecrire_fichier(env.profil / "A/a.txt", "premier");
-  ecrire_fichier(env.profil / "Outlook/boite.pst", "courriels");
-  const fs::path tube = env.profil / "Outlook/boite.pst";
-  auto d = env.destination();
-  d->pendant = [&](std::string_view rel) {
-    if (rel != "x/a.txt") return;
-    fs::remove(tube);
-    ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0);
-  };
-  auto fin = std::async(std::launch::async, [&] {
-    return env.capturer({element("e", {{env.profil / "A", "x"}, {tube, "courriel/outlook/boite.pst"}})},
-                        options_essai(), std::move(d));
-  });
-  const bool finie = fin.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  if (!finie) {
-    const int fd = ::open(tube.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) ::close(fd);
-  }
-  auto bilan = fin.get();
-  EXPECT_TRUE(finie) << "la capture attendait un écrivain sur le tube";
-  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
-  auto controle = *lire_controle(env.migration.chemin);
-  EXPECT_TRUE(controle.contains("x/a.txt"));
-  EXPECT_FALSE(controle.contains("courriel/outlook/boite.pst"));
-  ASSERT_EQ(env.journal().size(), 1u);
-  EXPECT_TRUE(env.journal()[0].starts_with("courriel/outlook/boite.pst : ")) << env.journal()[0];
 }
