@@ -70,6 +70,14 @@ std::string sans_suffixe(std::string texte, std::string_view suffixe) {
 
 // Where a bookmark page goes: its own name, unless a page of other links is there (another migration's,
 // still to import): the first free name then. A page of the same text is written over.
+// The folder, with its missing parents, made open to its owner alone before anything is copied into it; an
+// existing one is left as it is, and a failure is the copy's to say.
+void creer_dossier_a_soi(const fs::path& dossier) {
+  std::error_code e;
+  fs::create_directories(dossier.parent_path(), e);
+  (void)creer_dossier_prive(dossier);
+}
+
 fs::path place_page(const fs::path& chemin, const std::string& texte) {
   fs::path place = chemin;
   for (std::uint64_t n = 1;; ++n) {
@@ -252,11 +260,8 @@ std::optional<std::optional<fs::path>> Restauration::preparer_racine(const std::
     echec(titre, raison);
     return cote;
   }
-  // A mail or browser profile is its owner's alone, as the programs keep their own: the root is made open
-  // to nobody else before anything is copied into it (an existing one is left as it is).
-  std::error_code e;
-  fs::create_directories(racine.parent_path(), e);
-  (void)creer_dossier_prive(racine);
+  // A mail or browser profile is its owner's alone, as the programs keep their own.
+  creer_dossier_a_soi(racine);
   return cote;
 }
 
@@ -297,9 +302,7 @@ void Restauration::thunderbird() {
 void Restauration::preparer_outlook() {
   if (refus(outlook)) return;  // the copy says why
   IdentiteFichiers identite(proprietaire());
-  std::error_code e;
-  fs::create_directories(base, e);
-  (void)creer_dossier_prive(outlook);  // an existing folder is kept
+  creer_dossier_a_soi(outlook);
 }
 
 void Restauration::outlook_pst() {

@@ -17,12 +17,7 @@ using kvt_test::trames_jusqu_a;
 // the same disk: the second customer's migration holds nothing of the first's.
 TEST(LongueSession, DeuxClientsMemeNomDeProfil) {
   kvt_test::EnvironnementRestauration env;
-  kvt_test::VariableTemporaire temporaire("TMPDIR", (env.d / "tmp").string());
-  fs::create_directories(env.d / "tmp");
-  kvt_test::VariableTemporaire utilisateur("USERPROFILE", (env.d / "technicien").string());
-  kvt_test::VariableTemporaire local("LOCALAPPDATA", std::nullopt);
-  kvt_test::VariableTemporaire roaming("APPDATA", std::nullopt);
-  kvt_test::VariableTemporaire onedrive("OneDrive", std::nullopt);
+  kvt_test::EnvironnementCapture capture(env.d.chemin, env.d / "technicien");
   fs::create_directories(env.d / "technicien");
   const fs::path disque_a = env.d / "disqueA" / "Users" / "Utilisateur";
   const fs::path disque_b = env.d / "disqueB" / "Users" / "Utilisateur";

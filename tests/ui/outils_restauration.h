@@ -49,6 +49,20 @@ struct EnvironnementRestauration {
   }
 };
 
+// The old PC's side, for a capture started from the window: the temporary folder under `d`, the running
+// user's profile at `profil`, and none of the AppData or OneDrive folders of the machine running the tests.
+struct EnvironnementCapture {
+  VariableTemporaire temporaire;
+  VariableTemporaire utilisateur;
+  VariableTemporaire local{"LOCALAPPDATA", std::nullopt};
+  VariableTemporaire roaming{"APPDATA", std::nullopt};
+  VariableTemporaire onedrive{"OneDrive", std::nullopt};
+  EnvironnementCapture(const std::filesystem::path& d, const std::filesystem::path& profil)
+      : temporaire("TMPDIR", (d / "tmp").string()), utilisateur("USERPROFILE", profil.string()) {
+    std::filesystem::create_directories(d / "tmp");
+  }
+};
+
 // The programs of the old PC, as the capture lists them.
 inline InventaireLogiciels inventaire_essai() {
   InventaireLogiciels i;

@@ -25,13 +25,8 @@ std::map<std::string, std::string> contenus(const fs::path& dossier) {
 
 TEST(ParcoursComplet, CaptureDepuisLAccueilPuisRestauration) {
   kvt_test::EnvironnementRestauration env;
-  kvt_test::VariableTemporaire temporaire("TMPDIR", (env.d / "tmp").string());
-  fs::create_directories(env.d / "tmp");
   const fs::path profil = env.d / "profil";
-  kvt_test::VariableTemporaire utilisateur("USERPROFILE", profil.string());
-  kvt_test::VariableTemporaire local("LOCALAPPDATA", std::nullopt);
-  kvt_test::VariableTemporaire roaming("APPDATA", std::nullopt);
-  kvt_test::VariableTemporaire onedrive("OneDrive", std::nullopt);
+  kvt_test::EnvironnementCapture capture(env.d.chemin, profil);
   kvt_test::ecrire_fichier(env.d / "sorties" / "winget_version.txt", "v1.9.25200\n");
   std::string binaire(200000, '\0');
   for (std::size_t i = 0; i < binaire.size(); ++i) binaire[i] = static_cast<char>((i * 2654435761u) >> 11);

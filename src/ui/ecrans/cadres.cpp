@@ -22,10 +22,11 @@ Cadre debut_cadre(Couleur fond, Couleur bordure, float marge_x, float marge_y, s
   ImGui::SetCursorPos(ImVec2(c.local.x + pt(marge_x), c.local.y + pt(marge_y)));
   ImGui::BeginGroup();
   ImGui::PushTextWrapPos(c.local.x + c.largeur - pt(marge_x));
-  // The content's width: the card's, less its margins.
-  ImGui::Dummy(ImVec2(std::max(c.largeur - 2 * pt(marge_x), 1.0f), 0));
+  ImGui::Dummy(ImVec2(largeur_contenu(c), 0));
   return c;
 }
+
+float largeur_contenu(const Cadre& c) { return std::max(c.largeur - 2 * pt(c.marge_x), 1.0f); }
 
 void fin_cadre(const Cadre& c) {
   ImGui::PopTextWrapPos();

@@ -24,6 +24,8 @@ struct Cadre {
 Cadre debut_cadre(Couleur fond, Couleur bordure, float marge_x = 16, float marge_y = 16,
                   std::optional<float> largeur = std::nullopt);
 void fin_cadre(const Cadre& cadre);
+// The width of the card's content: the card's, less its margins (at least one pixel).
+float largeur_contenu(const Cadre& cadre);
 
 // A framed vertical scrolling area `hauteur` pixels high over the available width; false when clipped away
 // (fin_zone_defilante is called in every case).

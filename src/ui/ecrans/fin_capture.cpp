@@ -38,7 +38,7 @@ void vue_reussite(AppMigration& app, const BilanCapture& bilan, bool& imprimer, 
   texte(fmt::format("{} fichier(s), {}", fichiers, taille_lisible(taille)), Famille::Texte, 16);
   // As wide as the card's content: a long line wraps inside the card, and the list is as high as its
   // wrapped lines, up to a height where it scrolls.
-  const float interieur = c.largeur - 2 * pt(c.marge_x);
+  const float interieur = largeur_contenu(c);
   std::vector<std::string> lignes;
   float hauteur = pt(4);
   for (const auto& e : m.elements) {
@@ -63,8 +63,7 @@ void vue_reussite(AppMigration& app, const BilanCapture& bilan, bool& imprimer, 
     texte(fmt::format("{} fichier(s) non copié(s), {} abîmé(s) en route", m.erreurs.size(), bilan.abimes.size()),
           Famille::Texte, 14, p[Avertissement]);
     const BarreDefilante barre_erreurs = avant_fenetre_defilante(p, "##erreurs");
-    ImGui::BeginChild("##erreurs", ImVec2(c.largeur - 2 * pt(c.marge_x), pt(120)), false,
-                      ImGuiWindowFlags_NavFlattened);
+    ImGui::BeginChild("##erreurs", ImVec2(largeur_contenu(c), pt(120)), false, ImGuiWindowFlags_NavFlattened);
     apres_debut_defilante(barre_erreurs);
     std::size_t n = 0;
     for (const auto* liste : {&m.erreurs, &bilan.abimes})
