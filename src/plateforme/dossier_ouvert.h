@@ -74,5 +74,7 @@ std::variant<DossierOuvert, ErreurSysteme> preparer_dossier(const std::filesyste
 void fixer_date_ecriture_dans(const DossierOuvert& dossier, const NomNatif& nom, double secondes);
 
 // Opens the entry `nom` of the folder for reading as ouvrir_lecture_partagee does (a test's opener,
-// when one is in place, is given the entry's path).
+// when one is in place, is given the entry's path). The entry was listed as a file and may have been
+// replaced since: Linux never opens it through a link ("lien symbolique refusé"); Windows follows a
+// reparse point, as its listing keeps cloud files (their placeholders are reparse points) as files.
 OuvertureLecture ouvrir_lecture_partagee_dans(const DossierOuvert& dossier, const NomNatif& nom);

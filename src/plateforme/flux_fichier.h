@@ -53,7 +53,9 @@ struct CopieNoyau {
 
 using OuvertureLecture = std::variant<std::unique_ptr<SourceOctets>, ErreurSysteme>;
 
-// Opens a file for reading, sharing read, write and delete with other programs (links followed).
+// Opens a file for reading, sharing read, write and delete with other programs (links followed). Only a
+// file is opened, never waited on: Linux refuses a pipe, a device or a folder at once ("pas un fichier
+// ordinaire"); Windows opens none of them by such a path.
 OuvertureLecture ouvrir_lecture_partagee(const std::filesystem::path& chemin);
 
 // The system's opener itself, for a stand-in that changes only some paths.
