@@ -155,13 +155,13 @@ Resultat<void> recevoir_transfert(Transfert& t) {
       if (auto r = t.ecriture.echec(); !r) return r;
     } else if (message.t == "fin") {
       if (auto r = t.ecriture.terminer(); !r) return r;
+      auto recu = texte_recu(t.ecriture.abimes());
+      if (!recu) return Erreur{fmt::format("Transfert interrompu : {}", recu.texte_erreur())};
       // The answer may be long (the damaged list): an old PC that stops reading, or the end of the handle,
-      // ends its sending rather than holding this thread.
+      // ends its sending rather than holding this thread. The time is the sending's alone.
       t.canal.socket.fixer_echeance(std::chrono::steady_clock::now() +
                                     std::chrono::milliseconds(std::min(t.delai_ms, delai_reponse_fin_ms)));
       t.canal.socket.fixer_annulation(&t.coupure);
-      auto recu = texte_recu(t.ecriture.abimes());
-      if (!recu) return Erreur{fmt::format("Transfert interrompu : {}", recu.texte_erreur())};
       if (auto r = envoyer_texte_message(t.canal, *recu); !r)
         return Erreur{fmt::format("Transfert interrompu : {}", r.texte_erreur())};
       return succes();
