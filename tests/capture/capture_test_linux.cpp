@@ -50,6 +50,34 @@ TEST(Capture, DestinationEnEchec) {
   EXPECT_TRUE(env.temp_vide());
 }
 
+// The disk fills up while controle.json or manifest.json is written, after every file fitted: the failure
+// is the capture's, and no part of either file is left under its name, so that the folder does not look
+// finished (the window would start over in another folder) and a restore refuses it as incomplete.
+TEST(Capture, DisquePleinEnEcrivantControleOuManifeste) {
+  struct Cas {
+    const char* nom;
+    std::uint64_t pages;  // of the disk: one for the file, then one for controle.json
+    const char* fichier_en_echec;
+  };
+  const std::vector<Cas> cas = {{"controle.json", 1, "controle.json"}, {"manifest.json", 2, "manifest.json"}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EnvCapture env;
+    ecrire_fichier(env.profil / "D/a.txt", std::string(4096, 'a'));
+    kvt_test::PetitDisque disque(env.migration.chemin, c.pages * 4096);
+    ASSERT_TRUE(disque.pret);
+    auto bilan = env.capturer({element("d", {{env.profil / "D", "d"}})}, options_essai());
+    ASSERT_FALSE(bilan.ok());
+    EXPECT_EQ(bilan.texte_erreur(), std::string(c.fichier_en_echec) + " : " + erreur_systeme(ENOSPC));
+    EXPECT_EQ(lire_fichier(env.migration / "d/a.txt"), std::string(4096, 'a'));
+    EXPECT_FALSE(fs::exists(env.migration / "manifest.json"));
+    EXPECT_EQ(fs::exists(env.migration / "controle.json"), c.pages == 2);
+    auto manifeste = lire_manifeste(env.migration.chemin);
+    ASSERT_FALSE(manifeste.ok());
+    EXPECT_EQ(manifeste.texte_erreur(), "Ce dossier ne contient pas de migration complète (manifest.json absent).");
+  }
+}
+
 TEST(Capture, FichierOuvertLuParCliche) {
   // The locked source carries a Windows path: the test works from a folder where such a name is one file.
   struct Cas {
