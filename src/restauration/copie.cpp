@@ -223,6 +223,33 @@ struct SourceCopie {
   }
 };
 
+// The journals SQLite keeps beside a database, named after it.
+constexpr std::string_view suffixes_journal[] = {"-wal", "-shm", "-journal"};
+
+// The migration folder holds, beside the source, its file of that suffix.
+bool source_a_voisin(const SourceCopie& source, const NomNatif& suffixe) {
+  if (source.dossier) return source.dossier->attributs(*source.nom + suffixe).has_value();
+  return attributs_fichier(source.chemin->parent_path() / (source.chemin->filename().native() + suffixe)).has_value();
+}
+
+// A file put in place with `ecraser`: the journals that an earlier file of its name left beside it go
+// (unless the migration brings its own), since SQLite would read their pages in place of those just
+// restored. One that cannot be removed is said.
+void retirer_journaux_remplaces(const SourceCopie& source, const DossierOuvert& dossier, const NomNatif& nom,
+                                RapportCopie& rapport) {
+  for (const std::string_view suffixe : suffixes_journal) {
+    const NomNatif suffixe_natif = nom_natif(suffixe);
+    const NomNatif voisin = nom + suffixe_natif;
+    const auto attributs = dossier.attributs(voisin);
+    if (!attributs || !attributs->fichier || attributs->lien || source_a_voisin(source, suffixe_natif)) continue;
+    const std::string texte = texte_natif(voisin);
+    if (nom_natif(texte) != voisin) continue;  // a name the removal could not give back as it is
+    if (const IssueEntree issue = supprimer_fichier_dans(dossier, texte); !issue.ok())
+      rapport.lignes.push_back(
+          fmt::format("{} : {}", texte_chemin(dossier.chemin_de(voisin)), erreur_systeme_de(issue.code).texte));
+  }
+}
+
 // One file copy, on any thread: reads only the digests, the cancel flag and the hook of the context,
 // adds to `fait`, and says the rest in `rapport`.
 IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std::string_view relatif,
@@ -378,6 +405,7 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
   }
   // Said in the journal, so that a file left out is never silent.
   if (deplacement) return echec_ecriture(*deplacement);
+  if (ecraser) retirer_journaux_remplaces(source, dossier, nom_cible, rapport);
 
   if (attendue && hacheur.empreinte_hex() != *attendue)
     rapport.copie_abimee = fmt::format("{} : copie abîmée", texte_cible());

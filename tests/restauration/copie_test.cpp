@@ -367,6 +367,50 @@ TEST(Copie, MettreDeCote) {
   }
 }
 
+// A database written over the new PC's own loses the journals that the new PC's left beside it (SQLite
+// would show their pages in place of the restored ones), unless the migration brings its own; without
+// `ecraser`, or when the database is already in place, nothing of the new PC's is touched.
+TEST(Copie, JournauxDUneBaseRemplacee) {
+  struct Cas {
+    const char* nom;
+    std::vector<std::string> migration;  // beside plum.sqlite, in office/pensebetes
+    bool ecraser;
+    bool deja_en_place;
+    bool fichier_seul;  // the element is the database file itself
+    std::vector<std::string> attendus;
+  };
+  const std::vector<std::string> journaux = {"plum.sqlite-journal", "plum.sqlite-shm", "plum.sqlite-wal"};
+  std::vector<Cas> cas = {
+      {"remplacée", {}, true, false, false, {"plum.sqlite"}},
+      {"remplacée, fichier seul", {}, true, false, true, {"plum.sqlite"}},
+      {"remplacée avec son wal", {"plum.sqlite-wal"}, true, false, false, {"plum.sqlite", "plum.sqlite-wal"}},
+      {"sans écraser", {}, false, false, false,
+       {"plum (migré).sqlite", "plum.sqlite", "plum.sqlite-journal", "plum.sqlite-shm", "plum.sqlite-wal"}},
+      {"déjà en place", {}, true, true, false,
+       {"plum.sqlite", "plum.sqlite-journal", "plum.sqlite-shm", "plum.sqlite-wal"}},
+  };
+  for (const auto& c : cas) {
+    BancCopie b;
+    const double t = 1600000000.5;
+    b.source("office/pensebetes/plum.sqlite", "notes de l'ancien PC", t);
+    for (const auto& n : c.migration) b.source("office/pensebetes/" + n, "journal de l'ancien PC", t);
+    const fs::path etat = b.cible / "LocalState";
+    ecrire_fichier(etat / "plum.sqlite", c.deja_en_place ? "notes de l'ancien PC" : "notes du nouveau PC");
+    if (c.deja_en_place) fixer_date_ecriture(etat / "plum.sqlite", t);
+    for (const auto& n : journaux) ecrire_fichier(etat / n, "journal du nouveau PC");
+    const auto bilan = c.fichier_seul
+                           ? copier_element(b.contexte, "office/pensebetes/plum.sqlite", etat, c.ecraser)
+                           : copier_element(b.contexte, "office/pensebetes", etat, c.ecraser);
+    EXPECT_EQ(bilan.echecs, 0u) << c.nom;
+    EXPECT_EQ(noms(etat), c.attendus) << c.nom;
+    EXPECT_EQ(lire_fichier(etat / "plum.sqlite"),
+              c.ecraser || c.deja_en_place ? "notes de l'ancien PC" : "notes du nouveau PC")
+        << c.nom;
+    for (const auto& n : c.migration) EXPECT_EQ(lire_fichier(etat / n), "journal de l'ancien PC") << c.nom;
+    EXPECT_TRUE(b.journal().empty()) << c.nom;
+  }
+}
+
 // An element's record tells the files in place from those left out, with the first reason; its line says
 // "non restauré" only when nothing of it is in place.
 TEST(Copie, ElementCompteCeQuiEstLaisseDeCote) {
