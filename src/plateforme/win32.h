@@ -69,9 +69,12 @@ inline std::wstring chemin_systeme(const std::filesystem::path& chemin) {
 
 // A Windows file time (100 ns since 1601) in Unix seconds kept to 100 ns; 0 before 1970.
 inline double secondes_de_filetime(const FILETIME& ft) {
-  const std::int64_t t = static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) |
-                                                   ft.dwLowDateTime) - 116444736000000000LL;
-  return secondes_date_fichier(t / 10000000, (t % 10000000) * 100);
+  constexpr std::uint64_t de_1601_a_1970 = 116444736000000000ULL;
+  const std::uint64_t unites = (static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  // Also the last second before 1970, which a division toward zero would give as a negative fraction.
+  if (unites < de_1601_a_1970) return 0;
+  const std::uint64_t t = unites - de_1601_a_1970;
+  return secondes_date_fichier(static_cast<std::int64_t>(t / 10000000), static_cast<std::int64_t>(t % 10000000) * 100);
 }
 
 // The path of a known folder (a FOLDERID_ value) as the system gives it.

@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/flux_fichier.h"
 #include "plateforme/plateforme.h"
@@ -46,11 +47,31 @@ TEST(Fichiers, Attributs) {
   EXPECT_FALSE(est_lien(d / "absent"));
 }
 
+// Every reader gives 0 for a time before 1970, down to its last fraction of a second.
 TEST(Fichiers, DateAvant1970) {
+  struct Cas {
+    const char* nom;
+    kvt_test::DateSysteme date;
+  };
+  const Cas cas[] = {
+      {"vieux", {-86400, 0}},
+      {"derniere_seconde", {-1, 500000000}},
+      {"derniers_100_ns", {-1, 999999900}},
+  };
   kvt_test::DossierTemporaire d;
-  kvt_test::ecrire_fichier(d / "vieux", "x");
-  ASSERT_TRUE(kvt_test::fixer_dates(d / "vieux", std::nullopt, {-86400, 0}));
-  EXPECT_EQ(attributs_fichier(d / "vieux")->mtime, 0.0);
+  for (const auto& c : cas) {
+    kvt_test::ecrire_fichier(d / c.nom, "x");
+    ASSERT_TRUE(kvt_test::fixer_dates(d / c.nom, std::nullopt, c.date)) << c.nom;
+    EXPECT_EQ(attributs_fichier(d / c.nom)->mtime, 0.0) << c.nom;
+    EXPECT_EQ(taille_et_date(d / c.nom)->mtime, 0.0) << c.nom;
+  }
+  auto ouverture = DossierOuvert::ouvrir(d.chemin);
+  ASSERT_TRUE(std::holds_alternative<DossierOuvert>(ouverture));
+  auto entrees = std::get<DossierOuvert>(ouverture).entrees();
+  ASSERT_TRUE((std::holds_alternative<std::vector<EntreeLue>>(entrees)));
+  const auto& liste = std::get<std::vector<EntreeLue>>(entrees);
+  EXPECT_EQ(liste.size(), std::size(cas));
+  for (const auto& e : liste) EXPECT_EQ(e.mtime, 0.0) << fs::path(e.nom).string();
 }
 
 TEST(Fichiers, FixerDateEcritureArrondit) {
