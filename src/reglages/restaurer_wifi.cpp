@@ -1,7 +1,7 @@
 #include "reglages/restaurer_wifi.h"
 
 #include <algorithm>
-#include <fstream>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -12,9 +12,11 @@
 #include "commun/commandes.h"
 #include "commun/machine.h"
 #include "plateforme/arret_programme.h"
+#include "plateforme/dossier_prive.h"
 #include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "plateforme/fichier_entrant.h"
+#include "plateforme/fichier_exclusif.h"
 #include "plateforme/systeme.h"
 #include "secret/scelle.h"
 #include "socle/utf8.h"
@@ -27,7 +29,8 @@ constexpr std::string_view suffixe_scelle = ".chiffre";
 constexpr std::string_view suffixe_xml = ".xml";
 constexpr std::size_t longueur_max_refus = 120;
 
-// The temporary folder of one call; removed with its content only when this call created it.
+// The temporary folder of one call, open to its owner alone; removed with its content only when this call
+// created it.
 struct DossierWifiTemporaire {
   fs::path chemin;
   bool cree = false;
@@ -35,8 +38,7 @@ struct DossierWifiTemporaire {
   // ended meanwhile.
   InscriptionSecret inscription;
   DossierWifiTemporaire() : chemin(dossier_temporaire() / fmt::format("kvt_wifi_{}", hex_aleatoire(4))) {
-    std::error_code e;
-    cree = fs::create_directory(chemin, e) && !e;
+    cree = creer_dossier_prive(chemin).ok();
     if (cree) inscription = inscrire_dossier_secret(chemin);
   }
   ~DossierWifiTemporaire() {
@@ -67,13 +69,10 @@ Resultat<std::vector<unsigned char>> lire_octets(const fs::path& chemin, std::ui
   return octets;
 }
 
-// Written whole, or false.
+// Written whole into a new file readable by its owner alone, or false.
 bool ecrire_profil_temporaire(const fs::path& chemin, const std::vector<unsigned char>& octets) {
-  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f.write(reinterpret_cast<const char*>(octets.data()), static_cast<std::streamsize>(octets.size()));
-  f.close();
-  return !f.fail();
+  return creer_fichier_exclusif(chemin, std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()))
+      .ok();
 }
 
 void effacer(std::vector<unsigned char>& octets) {

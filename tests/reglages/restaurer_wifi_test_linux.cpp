@@ -1,7 +1,8 @@
-// Names that a Windows folder cannot hold.
+// Names that a Windows folder cannot hold, and the modes of what netsh is given.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "banc_wifi.h"
@@ -36,4 +37,30 @@ TEST(RestaurerWifi, ProfilsOuvertsEffacesParDesZeros) {
   EXPECT_EQ(kvt_test::lire_fichier(b.sorties / "ajouts_liens" / "Wi-Fi-Maison.xml"),
             std::string(Banc::profil("Maison").size(), '\0'));
   EXPECT_TRUE(b.temp_vide());
+}
+
+// The profiles, keys in clear, are handed to netsh in a folder and files that only their owner can open,
+// whatever the creation mask (here the usual 022).
+TEST(RestaurerWifi, ProfilsOuvertsFermesAuxAutresUtilisateurs) {
+  kvt_test::MasqueCreation masque(022);
+  struct Cas {
+    std::optional<std::string> code;
+    std::string fichier;
+    std::string texte;
+    std::string modes;
+  };
+  const Cas cas[] = {
+      {code, "Wi-Fi-Maison.xml.chiffre", "1 réseau(x) ajouté(s) : Fi-Maison", "Wi-Fi-Maison.xml|600|700"},
+      {std::nullopt, "WLAN-Bureau.xml", "1 réseau(x) ajouté(s) : Bureau", "WLAN-Bureau.xml|600|700"},
+  };
+  for (const auto& c : cas) {
+    Banc b;
+    if (c.code)
+      b.scelle(c.fichier, Banc::profil("x"));
+    else
+      kvt_test::ecrire_fichier(b.wifi / c.fichier, Banc::profil("x"));
+    EXPECT_EQ(restaurer_wifi(b.wifi.chemin, c.code, b.progression), c.texte);
+    EXPECT_EQ(kvt_test::lire_fichier(b.sorties / "netsh.modes"), c.modes + "\n") << c.fichier;
+    EXPECT_TRUE(b.temp_vide());
+  }
 }
