@@ -2,10 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <system_error>
 
 #include "commun/texte.h"
 #include "main/essai_modes.h"
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/flux_fichier.h"
 
 std::span<const ModeEssai> modes_essai() {
@@ -53,6 +56,19 @@ bool lancer_mode_essai(const std::vector<std::string>& arguments, std::span<cons
 
 void ecrire_page_essai(const std::filesystem::path& chemin, std::string_view page) {
   (void)ecrire_fichier_entier(chemin, octets_texte(page));
+}
+
+void effacer_mots_de_passe_essai(const std::vector<FichierMotsDePasse>& fichiers) {
+  std::vector<std::filesystem::path> dossiers;
+  for (const auto& f : fichiers) {
+    (void)effacer_fichier_secret(f.chemin);
+    if (std::find(dossiers.begin(), dossiers.end(), f.chemin.parent_path()) == dossiers.end())
+      dossiers.push_back(f.chemin.parent_path());
+  }
+  for (const auto& d : dossiers) {
+    std::error_code e;
+    std::filesystem::remove(d, e);  // only when empty
+  }
 }
 
 void afficher_ligne(std::string_view ligne, std::FILE* sortie) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commun/progression.h"
+#include "restauration/bilan.h"
 #include "socle/resultat.h"
 
 // One test mode: its switch and the function that runs it with the whole argument list (switch first).
@@ -36,6 +37,10 @@ bool lancer_mode_essai(const std::vector<std::string>& arguments, std::span<cons
 
 // Writes a page of a test mode next to the data, never through a link of that name; a failure is ignored.
 void ecrire_page_essai(const std::filesystem::path& chemin, std::string_view page);
+
+// The decrypted site-password files of a test run, which nobody imports: each is overwritten with zeros,
+// then deleted, then its folder when empty. What cannot be erased stays.
+void effacer_mots_de_passe_essai(const std::vector<FichierMotsDePasse>& fichiers);
 
 // Console lines of the test modes: each is written with its new line and flushed at once.
 void afficher_ligne(std::string_view ligne, std::FILE* sortie = stdout);

@@ -1,6 +1,5 @@
 #include "main/essai_linux.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <utility>
@@ -14,7 +13,6 @@
 #include "main/essai.h"
 #include "main/essai_modes.h"
 #include "paquets_linux/verification.h"
-#include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "plateforme/heure_locale.h"
 #include "rapports/identite_rapport.h"
@@ -28,21 +26,6 @@ namespace {
 
 bool restaure_seulement_avec_tout(std::string_view id) {
   return id == id_reglages_wifi || id == id_reglages_imprimantes || id == id_reglages_fond || id == id_office_polices;
-}
-
-// The decrypted site-password files of a test run: nobody imports them, so they do not outlive it.
-// Each is overwritten with zeros, then deleted, then its folder when empty.
-void effacer_mots_de_passe(const std::vector<FichierMotsDePasse>& fichiers) {
-  std::vector<fs::path> dossiers;
-  for (const auto& f : fichiers) {
-    (void)effacer_fichier_secret(f.chemin);  // what cannot be erased stays
-    if (std::find(dossiers.begin(), dossiers.end(), f.chemin.parent_path()) == dossiers.end())
-      dossiers.push_back(f.chemin.parent_path());
-  }
-  for (const auto& d : dossiers) {
-    std::error_code e;
-    fs::remove(d, e);  // only when empty
-  }
 }
 
 }  // namespace
@@ -119,7 +102,7 @@ bool essai_linux_vers(const std::vector<std::string>& arguments, std::FILE* sort
                                  heure_locale("%Y-%m-%d %H:%M"), chemin_utf8(argument(2))};
   const std::string page = rapport_html(*bilan, *manifeste, identite, inventaire.manuels, {});
   ecrire_page_essai(dossier / "rapport-linux-essai.html", page);  // a page that cannot be written is left out
-  effacer_mots_de_passe(bilan->mots_de_passe);
+  effacer_mots_de_passe_essai(bilan->mots_de_passe);
   return true;
 }
 

@@ -49,6 +49,7 @@ bool essai_restaurer_vers(const std::vector<std::string>& arguments, std::FILE* 
     ecrire_page_essai(rapport, rapport_html(*bilan, *manifeste, identite, lire_logiciels(dossier).manuels, {}));
     ecrire_page_essai(dossier / "fiche-essai.html", fiche_html(*manifeste, argument(1), code));
     afficher_ligne(fmt::format("  rapport : {}", texte_chemin(rapport)), sortie);
+    effacer_mots_de_passe_essai(bilan->mots_de_passe);
   }
   afficher_bilan_essai(progression, sortie);
   return true;

@@ -184,8 +184,12 @@ TEST(EssaiRestaurer, RestaurationComplete) {
   // The profiles reach netsh decrypted, and their temporary folder is gone.
   EXPECT_EQ(lire_fichier(banc.sorties / "netsh_ajoutes/Wi-Fi-Maison.xml"), "<WLANProfile><name>Wi-Fi-Maison</name></WLANProfile>");
   EXPECT_EQ(banc.appels("netsh").size(), 3u);
+  // Nobody imports a test run's decrypted password file: once its path is printed it is erased with its
+  // folder, like the Wi-Fi profiles' temporary folder.
+  EXPECT_FALSE(fs::exists(e.lignes[12].substr(e.lignes[12].find(" : ") + 3)));
   for (const auto& f : fs::directory_iterator(banc.temporaire.chemin))
-    EXPECT_FALSE(f.path().filename().string().starts_with("kvt_wifi_")) << f.path();
+    for (const char* prefixe : {"kvt_wifi_", "Korvanet-mots-de-passe-"})
+      EXPECT_FALSE(f.path().filename().string().starts_with(prefixe)) << f.path();
 
   EXPECT_EQ(arbre(banc.cible.chemin),
             (std::vector<std::string>{"AppData/Local/Google/Chrome/User Data/Default/Bookmarks",
