@@ -154,12 +154,13 @@ bool fin_par_delai_interne(std::int32_t code, bool enveloppee, horloge::duration
          ecoule >= std::chrono::seconds(std::max<std::uint64_t>(*delai, 1));
 }
 
-ResultatCommande executer_liste(std::span<const std::string> commande, std::optional<std::uint64_t> delai) {
+ResultatCommande executer_liste(std::span<const std::string> commande, std::optional<std::uint64_t> delai,
+                                const std::optional<UtilisateurEnfant>& utilisateur = std::nullopt) {
   const auto ligne = avec_delai_interne(commande, delai);
   const bool enveloppee = ligne.size() != commande.size();
   retenir_si_fin_programme();
   const auto debut = horloge::now();
-  auto d = demarrer_processus(ligne);
+  auto d = utilisateur ? demarrer_processus_pour(*utilisateur, ligne) : demarrer_processus(ligne);
   if (!d.processus) return ResultatCommande{"", -1, d.echec.texte, Erreur{d.echec.texte, d.echec.genre}};
   auto x = suivre_enfant(*d.processus, delai);
   if (x.echec) return ResultatCommande{"", -1, *x.echec};
@@ -193,6 +194,11 @@ ResultatCommande executer_avec_delai(std::span<const std::string> commande, std:
 
 ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes) {
   return executer_liste(en_textes(commande), delai_secondes);
+}
+
+ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes,
+                                     const std::optional<UtilisateurEnfant>& utilisateur) {
+  return executer_liste(commande, delai_secondes, utilisateur);
 }
 
 ResultatCommande executer_sortie(std::string_view programme, std::string_view a1, std::string_view a2,

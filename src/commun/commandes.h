@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plateforme/proprietaire.h"
 #include "socle/resultat.h"
 
 struct ResultatCommande {
@@ -33,6 +34,9 @@ struct SortieCommande {
 // the runner cannot kill what runs as another user, and stops waiting for it 20 s after the time-out.
 ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes);
 ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes);
+// The same, run for `utilisateur` when there is one (demarrer_processus_pour), else as the program's user.
+ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes,
+                                     const std::optional<UtilisateurEnfant>& utilisateur);
 // A program and exactly four arguments, no time-out.
 ResultatCommande executer_sortie(std::string_view programme, std::string_view a1, std::string_view a2,
                                  std::string_view a3, std::string_view a4);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "plateforme/proprietaire.h"
 #include "socle/utf8.h"
 
 namespace {
@@ -104,7 +105,8 @@ ResultatLogiciel resultat_flatpak(const EntreePlan& entree, const ResultatComman
 
 std::vector<ResultatLogiciel> installer_logiciels_linux(const std::vector<EntreePlan>& natifs,
                                                         const std::vector<EntreePlan>& flatpaks,
-                                                        std::string_view famille, Progression& progression) {
+                                                        std::string_view famille, Progression& progression,
+                                                        const std::filesystem::path& maison) {
   std::vector<ResultatLogiciel> resultats;
   if (natifs.empty() && flatpaks.empty()) return resultats;
   fixer_texte_partage(progression, fmt::format("Installation de {} logiciel(s)", natifs.size() + flatpaks.size()));
@@ -134,15 +136,20 @@ std::vector<ResultatLogiciel> installer_logiciels_linux(const std::vector<Entree
   for (const auto& e : flatpaks)
     if (id_flatpak_valide(e.cible)) applications.push_back(&e);
   if (!applications.empty()) {
+    // For the home's owner: as root, "--user" would install into root's home.
+    std::optional<UtilisateurEnfant> utilisateur;
+    if (auto p = maison.empty() ? std::nullopt : proprietaire_autre(maison)) utilisateur = UtilisateurEnfant{*p, maison};
     fixer_statut_partage(progression, "Flatpak : ajout du dépôt Flathub…");
-    (void)executer_avec_delai({"flatpak", "remote-add", "--user", "--if-not-exists", "flathub", adresse_flathub},
-                              delai_depot_flathub);
+    const std::vector<std::string> depot{"flatpak", "remote-add", "--user", "--if-not-exists", "flathub",
+                                         std::string(adresse_flathub)};
+    (void)executer_avec_delai(depot, delai_depot_flathub, utilisateur);
     std::size_t i = 0;
     for (const auto* e : applications) {
       ++i;
       fixer_statut_partage(progression, fmt::format("Flatpak : {} ({} sur {})", e->libelle, i, applications.size()));
-      auto reponse = executer_avec_delai(
-          {"flatpak", "install", "--user", "-y", "--noninteractive", "--", "flathub", e->cible}, delai_flatpak);
+      const std::vector<std::string> installer{"flatpak", "install", "--user", "-y", "--noninteractive", "--",
+                                               "flathub", e->cible};
+      auto reponse = executer_avec_delai(installer, delai_flatpak, utilisateur);
       resultats.push_back(resultat_flatpak(*e, reponse));
     }
   }

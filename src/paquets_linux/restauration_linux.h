@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,22 +32,27 @@ std::vector<ResultatLogiciel> resultats_natifs(const std::vector<EntreePlan>& ga
 // Outcome of one Flatpak install from flatpak's answer.
 ResultatLogiciel resultat_flatpak(const EntreePlan& entree, const ResultatCommande& reponse);
 
-// The software phase: natives (one pkexec run), then Flathub and each application. Sets the step and detail
+// The software phase: natives (one pkexec run), then Flathub and each application, for the owner of `maison`
+// (flatpak run as that user when the program runs as another, as root does). Sets the step and detail
 // texts; entries whose name fails the validity rules are skipped without a result.
 std::vector<ResultatLogiciel> installer_logiciels_linux(const std::vector<EntreePlan>& natifs,
                                                         const std::vector<EntreePlan>& flatpaks,
-                                                        std::string_view famille, Progression& progression);
+                                                        std::string_view famille, Progression& progression,
+                                                        const std::filesystem::path& maison = {});
 
 // The data phase the job runs after the installs: the byte total of the selection, and the restore itself,
 // whose absent outcome means the technician cancelled it. `Bilan` is the restore's record; the job sets its
 // `plan`. The caller binds the request's fields:
 //   PhaseDonneesLinux<BilanRestauration>{
 //       [d] { return taille_selection_linux(d.dossier, d.manifeste.elements, d.elements); },
-//       [d](Progression& p) { return restaurer_vers_linux(d.dossier, d.manifeste, d.elements, d.profil, d.code, p); }}
+//       [d](Progression& p) { return restaurer_vers_linux(d.dossier, d.manifeste, d.elements, d.profil, d.code, p); },
+//       d.profil}
 template <class Bilan>
 struct PhaseDonneesLinux {
   std::function<std::uint64_t()> taille;
   std::function<std::optional<Bilan>(Progression&)> restaurer;
+  // The home restored into: the Flathub applications are installed for its owner.
+  std::filesystem::path maison;
 };
 
 // What the job leaves for the window: the same slot as the Windows restore job's (the data restore's record
@@ -62,7 +68,7 @@ void tache_restauration_linux(std::vector<EntreePlan> natifs, std::vector<Entree
                               PhaseDonneesLinux<Bilan> donnees, ProgressionPartagee progression,
                               std::shared_ptr<EmplacementRestaurationLinux<Bilan>> emplacement) {
   GardeEveil eveil;
-  auto resultats = installer_logiciels_linux(natifs, flatpaks, plan.distribution.famille, *progression);
+  auto resultats = installer_logiciels_linux(natifs, flatpaks, plan.distribution.famille, *progression, donnees.maison);
   passer_aux_octets(*progression, donnees.taille ? donnees.taille() : 0);
   std::optional<Bilan> bilan;
   if (donnees.restaurer) bilan = donnees.restaurer(*progression);

@@ -107,6 +107,21 @@ GardeFournisseur<DossiersProgrammes> fixer_dossiers_programmes(std::vector<std::
   return GardeFournisseur<DossiersProgrammes>(fournisseur_dossiers_programmes(), std::move(dossiers));
 }
 
+namespace {
+
+Fournisseur<std::filesystem::path>& fournisseur_dossier_sessions() {
+  static Fournisseur<std::filesystem::path> f{std::filesystem::path("/run/user")};
+  return f;
+}
+
+}  // namespace
+
+GardeFournisseur<std::filesystem::path> fixer_dossier_sessions(std::filesystem::path dossier) {
+  return GardeFournisseur<std::filesystem::path>(fournisseur_dossier_sessions(), std::move(dossier));
+}
+
+std::filesystem::path dossier_sessions() { return fournisseur_dossier_sessions().actuel(); }
+
 std::vector<std::filesystem::path> dossiers_programmes() {
   auto dossiers = fournisseur_dossiers_programmes().actuel();
   if (dossiers) return *dossiers;

@@ -13,6 +13,7 @@
 
 #include "plateforme/fournisseur.h"
 #include "plateforme/plateforme.h"
+#include "plateforme/proprietaire.h"
 #include "socle/resultat.h"
 
 // Read end of a pipe; closed with the object.
@@ -69,6 +70,19 @@ struct DemarrageProcessus {
 // standard output and error go to two new pipes that no other child inherits. `avec_sorties` false sends
 // both outputs to the null device instead (no pipes).
 DemarrageProcessus demarrer_processus(std::span<const std::string> commande, bool avec_sorties = true);
+
+// As demarrer_processus with both pipes, the child running as `utilisateur`: its user and group ids, no
+// supplementary group, its home as HOME and working folder, none of the XDG folders of the program's user,
+// and its own session's runtime folder and bus when it has a session open. Windows: as the program's user.
+DemarrageProcessus demarrer_processus_pour(const UtilisateurEnfant& utilisateur, std::span<const std::string> commande);
+
+// The bus of the session that the user `uid` has open (its runtime folder's "bus", a socket of that user);
+// absent without one, and on Windows.
+std::optional<std::filesystem::path> bus_de_session(std::uint32_t uid);
+// The folder of the users' runtime folders, one per uid ("/run/user"). A test puts its own in place until the
+// returned guard goes.
+GardeFournisseur<std::filesystem::path> fixer_dossier_sessions(std::filesystem::path dossier);
+std::filesystem::path dossier_sessions();
 
 enum class Etat { EnCours, Termine, Inconnu };
 

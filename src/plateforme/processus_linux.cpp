@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +160,135 @@ DemarrageProcessus demarrer_processus(std::span<const std::string> commande, boo
   r = ::posix_spawnp(&pid, arguments[0], &prep.actions, &prep.attributs, arguments.data(), environ);
   if (r != 0) return demarrage_echoue(r);
 
+  DemarrageProcessus d;
+  d.processus.emplace();
+  d.processus->pid = pid;
+  d.processus->sortie = std::move(sortie_lecture);
+  d.processus->erreur = std::move(erreur_lecture);
+  return d;
+}
+
+namespace {
+
+// The environment of a child run for another user: the program's, without what points into the program's
+// user's home or session, with the user's home, names and open session.
+std::vector<std::string> environnement_pour(const UtilisateurEnfant& u, const std::string& maison) {
+  constexpr std::string_view retires[] = {"HOME=",           "USER=",           "LOGNAME=",
+                                          "XDG_CONFIG_HOME=", "XDG_DATA_HOME=",  "XDG_CACHE_HOME=",
+                                          "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=", "DBUS_SESSION_BUS_ADDRESS="};
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view v = *e;
+    if (std::none_of(std::begin(retires), std::end(retires), [&](std::string_view r) { return v.starts_with(r); }))
+      env.emplace_back(v);
+  }
+  env.push_back("HOME=" + maison);
+  passwd entree{};
+  passwd* trouve = nullptr;
+  std::vector<char> tampon(16384);
+  if (::getpwuid_r(u.ids.uid, &entree, tampon.data(), tampon.size(), &trouve) == 0 && trouve && trouve->pw_name) {
+    env.push_back(std::string("USER=") + trouve->pw_name);
+    env.push_back(std::string("LOGNAME=") + trouve->pw_name);
+  }
+  if (auto bus = bus_de_session(u.ids.uid)) {
+    env.push_back("XDG_RUNTIME_DIR=" + bus->parent_path().string());
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + bus->string());
+  }
+  return env;
+}
+
+// In the child between fork and exec: system calls only. The failure's errno goes to `retour` and the
+// child ends.
+[[noreturn]] void finir_enfant(int retour, int code) {
+  (void)!::write(retour, &code, sizeof code);
+  ::_exit(127);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> bus_de_session(std::uint32_t uid) {
+  const std::filesystem::path bus = dossier_sessions() / std::to_string(uid) / "bus";
+  struct stat s {};
+  if (::stat(bus.c_str(), &s) != 0 || !S_ISSOCK(s.st_mode) || s.st_uid != uid) return std::nullopt;
+  return bus;
+}
+
+DemarrageProcessus demarrer_processus_pour(const UtilisateurEnfant& utilisateur, std::span<const std::string> commande) {
+  if (commande.empty()) return demarrage_echoue(EINVAL);
+  for (const auto& t : commande)
+    if (t.find('\0') != std::string::npos) return demarrage_echoue(EINVAL);
+  // A path that is no program is left to the exec, which says why.
+  auto programme = chercher_programme(commande[0], RecherchePath::Lancement);
+  if (!programme && commande[0].find('/') != std::string::npos) programme = std::filesystem::path(commande[0]);
+  if (!programme) return demarrage_echoue(ENOENT);
+
+  // Everything the child needs is made before the fork: it allocates nothing.
+  std::vector<char*> arguments;
+  for (const auto& t : commande) arguments.push_back(const_cast<char*>(t.c_str()));
+  arguments.push_back(nullptr);
+  std::error_code e;
+  const std::filesystem::path absolue = std::filesystem::absolute(utilisateur.maison, e);
+  const std::string maison = (e ? utilisateur.maison : absolue).string();
+  const std::vector<std::string> env = environnement_pour(utilisateur, maison);
+  std::vector<char*> variables;
+  for (const auto& v : env) variables.push_back(const_cast<char*>(v.c_str()));
+  variables.push_back(nullptr);
+  const std::string chemin = programme->string();
+  const uid_t uid = utilisateur.ids.uid;
+  const gid_t gid = utilisateur.ids.gid;
+
+  Tube sortie_lecture, sortie_ecriture, erreur_lecture, erreur_ecriture, retour_lecture, retour_ecriture;
+  if (!creer_tube(sortie_lecture, sortie_ecriture)) return demarrage_echoue(errno);
+  if (!creer_tube(erreur_lecture, erreur_ecriture)) return demarrage_echoue(errno);
+  if (!creer_tube(retour_lecture, retour_ecriture)) return demarrage_echoue(errno);
+  const int sortie = static_cast<int>(sortie_ecriture.poignee);
+  const int erreur = static_cast<int>(erreur_ecriture.poignee);
+  const int retour = static_cast<int>(retour_ecriture.poignee);
+
+  // No handler of the program runs in the child: signals stay blocked until their actions are the default.
+  sigset_t tous, avant;
+  sigfillset(&tous);
+  ::pthread_sigmask(SIG_SETMASK, &tous, &avant);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    struct sigaction defaut {};
+    defaut.sa_handler = SIG_DFL;
+    for (int s = 1; s < NSIG; ++s) (void)::sigaction(s, &defaut, nullptr);
+    sigset_t vide;
+    sigemptyset(&vide);
+    ::setpgid(0, 0);
+    const int nul = ::open("/dev/null", O_RDONLY);
+    if (nul < 0 || ::dup2(nul, 0) < 0 || ::dup2(sortie, 1) < 0 || ::dup2(erreur, 2) < 0) finir_enfant(retour, errno);
+    if (nul > 2) ::close(nul);
+    // Groups first, then the group, then the user: after it nothing can be changed back.
+    if (::syscall(SYS_setgroups, 0, nullptr) != 0) finir_enfant(retour, errno);
+    if (::syscall(SYS_setresgid, gid, gid, gid) != 0) finir_enfant(retour, errno);
+    if (::syscall(SYS_setresuid, uid, uid, uid) != 0) finir_enfant(retour, errno);
+    if (::chdir(maison.c_str()) != 0) (void)!::chdir("/");
+    ::sigprocmask(SIG_SETMASK, &vide, nullptr);
+    ::execve(chemin.c_str(), arguments.data(), variables.data());
+    finir_enfant(retour, errno);
+  }
+  const int erreur_fork = errno;
+  ::pthread_sigmask(SIG_SETMASK, &avant, nullptr);
+  if (pid < 0) return demarrage_echoue(erreur_fork);
+  (void)::setpgid(pid, pid);
+  sortie_ecriture.fermer();
+  erreur_ecriture.fermer();
+  retour_ecriture.fermer();
+
+  // The return pipe closes at the exec (close-on-exec) or carries why the child could not get there.
+  int code = 0;
+  ssize_t n;
+  do {
+    n = ::read(static_cast<int>(retour_lecture.poignee), &code, sizeof code);
+  } while (n < 0 && errno == EINTR);
+  if (n == static_cast<ssize_t>(sizeof code)) {
+    int statut = 0;
+    while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
+    }
+    return demarrage_echoue(code);
+  }
   DemarrageProcessus d;
   d.processus.emplace();
   d.processus->pid = pid;

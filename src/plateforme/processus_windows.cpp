@@ -268,6 +268,13 @@ EtatProcessus attente(Processus& p, DWORD delai) {
 
 }  // namespace
 
+// Another user's session is not reached from here: the program's own user.
+DemarrageProcessus demarrer_processus_pour(const UtilisateurEnfant&, std::span<const std::string> commande) {
+  return demarrer_processus(commande);
+}
+
+std::optional<std::filesystem::path> bus_de_session(std::uint32_t) { return std::nullopt; }
+
 EtatProcessus interroger_processus(Processus& p) { return attente(p, 0); }
 
 EtatProcessus attendre_processus(Processus& p) { return attente(p, INFINITE); }

@@ -13,6 +13,13 @@ struct Proprietaire {
   bool operator==(const Proprietaire&) const = default;
 };
 
+// Another user than the program's, for whom a child program runs (the program run as root for a person's
+// home): demarrer_processus_pour.
+struct UtilisateurEnfant {
+  Proprietaire ids;
+  std::filesystem::path maison;
+};
+
 // The owner of the path, links followed; absent when its metadata cannot be read, and on Windows (a
 // profile's files take their rights from its folders there).
 std::optional<Proprietaire> proprietaire_de(const std::filesystem::path& chemin);

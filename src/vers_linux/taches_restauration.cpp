@@ -10,7 +10,7 @@ void tache_restauration_linux(std::vector<EntreePlan> natifs, std::vector<Entree
   auto d = std::make_shared<const DemandeRestauration>(std::move(demande));
   PhaseDonneesLinux<BilanRestauration> donnees{
       [d] { return taille_selection_linux(d->dossier, d->manifeste.elements, d->elements); },
-      [d](Progression& p) { return restaurer_vers_linux(*d, p); }};
+      [d](Progression& p) { return restaurer_vers_linux(*d, p); }, d->profil};
   tache_restauration_linux<BilanRestauration>(std::move(natifs), std::move(flatpaks), std::move(plan),
                                               std::move(donnees), std::move(progression), std::move(emplacement));
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "paquets_linux/restauration_linux.h"
@@ -107,6 +112,7 @@ struct Essai {
   std::vector<EntreePlan> natifs;
   std::vector<EntreePlan> flatpaks;
   PlanLinux plan;
+  fs::path maison;
   bool annuler_donnees = false;
   // Outcome.
   ProgressionPartagee progression = std::make_shared<Progression>();
@@ -131,7 +137,8 @@ struct Essai {
           detail_vu = p.detail.lire();
           if (annuler_donnees) return std::nullopt;
           return BilanEssai{"copié", std::nullopt};
-        }};
+        },
+        maison};
     std::thread t(tache_restauration_linux<BilanEssai>, natifs, flatpaks, plan, donnees, progression, emplacement);
     t.join();
     ASSERT_TRUE(progression->termine.load());
@@ -332,6 +339,65 @@ TEST(RestaurationLinux, NomDePaquetJamaisPrisPourUneExpressionParApt) {
     if (a.starts_with("apt-get|install|")) installations.push_back(a);
   ASSERT_EQ(installations.size(), 1u);
   EXPECT_EQ(installations[0], "apt-get|install|-o|APT::Cmd::Pattern-Only=true|-y|-q|--no-remove|--|lib.z");
+}
+
+// Run as root for a person's home: the Flathub applications are installed for that person, by flatpak run
+// as them in their home (as root, "--user" fills root's home and the person never sees the applications).
+// A home of the program's user keeps the program's identity and HOME.
+TEST(RestaurationLinux, FlatpakInstallePourLeProprietaireDeLaMaison) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour installer pour un autre utilisateur";
+  constexpr uid_t marie = 54321;
+  constexpr gid_t groupe = 54322;
+  DossierTemporaire bin, traces, maison_marie, maison_moi;
+  ASSERT_EQ(::chown(maison_marie.chemin.c_str(), marie, groupe), 0);
+  fs::permissions(traces.chemin, fs::perms::all);
+  // Who runs it, with which groups, HOME, working folder and data folder, and its arguments.
+  ecrire_fichier(bin / "flatpak", "#!/bin/sh\necho \"$(id -u) $(id -G) $HOME $(pwd) [${XDG_DATA_HOME-}] $*\" >> "
+                                  "\"$KVT_TRACES/flatpak.log\"\n");
+  fs::permissions(bin / "flatpak", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                       fs::perms::group_read | fs::perms::others_read);
+  VariableTemporaire var_traces("KVT_TRACES", traces.chemin.string());
+  VariableTemporaire path("PATH", bin.chemin.string() + ":" + std::getenv("PATH"));
+  // The program's user's own data folder is not the home owner's.
+  VariableTemporaire donnees("XDG_DATA_HOME", "/root/.local/share");
+  const std::string home_moi = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const std::string moi = std::to_string(::geteuid()) + " ";
+
+  struct Cas {
+    fs::path maison;
+    std::string qui;   // "uid groups"
+    std::string home;
+    std::string dossier;  // working folder, empty: not looked at
+    std::string xdg;
+  };
+  const Cas cas[] = {
+      {maison_marie.chemin, "54321 54322", maison_marie.chemin.string(), maison_marie.chemin.string(), "[]"},
+      {maison_moi.chemin, "", home_moi, "", "[/root/.local/share]"},
+  };
+  for (const auto& c : cas) {
+    fs::remove(traces / "flatpak.log");
+    Essai e;
+    e.plan = plan_famille("debian");
+    e.flatpaks = {appli("org.exemple.App", "App")};
+    e.maison = c.maison;
+    e.lancer();
+    EXPECT_EQ(e.resultats(), (std::vector<ResultatLogiciel>{res("App", "org.exemple.App", "flatpak", 0)}));
+    std::vector<std::string> lignes;
+    std::ifstream f(traces / "flatpak.log");
+    for (std::string l; std::getline(f, l);) lignes.push_back(l);
+    ASSERT_EQ(lignes.size(), 2u) << c.maison;
+    for (const auto& l : lignes) {
+      if (!c.qui.empty())
+        EXPECT_TRUE(l.starts_with(c.qui + " " + c.home + " " + c.dossier + " ")) << l;
+      else
+        EXPECT_TRUE(l.starts_with(moi)) << l;
+      EXPECT_NE(l.find(" " + c.home + " "), std::string::npos) << l;
+      EXPECT_NE(l.find(" " + c.xdg + " "), std::string::npos) << l;
+    }
+    EXPECT_TRUE(lignes[0].ends_with("remote-add --user --if-not-exists flathub " + std::string(adresse_flathub)))
+        << lignes[0];
+    EXPECT_TRUE(lignes[1].ends_with("install --user -y --noninteractive -- flathub org.exemple.App")) << lignes[1];
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -89,6 +91,58 @@ TEST(Processus, DemarragesRefuses) {
     EXPECT_EQ(d.echec.code_systeme, c.code);
     EXPECT_EQ(d.echec.genre == GenreErreur::ProgrammeIntrouvable, c.introuvable);
     EXPECT_TRUE(d.echec.texte.ends_with("(os error " + std::to_string(c.code) + ")")) << d.echec.texte;
+  }
+}
+
+// Run as root for another user: the child is that user, and what it may not start is refused as for the
+// program's user, its reason given.
+TEST(Processus, EnfantPourUnAutreUtilisateur) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour lancer un programme pour un autre utilisateur";
+  DossierTemporaire maison, ferme;
+  ASSERT_EQ(::chown(maison.chemin.c_str(), 54321, 54322), 0);
+  const UtilisateurEnfant marie{{54321, 54322}, maison.chemin};
+  kvt_test::ecrire_fichier(ferme / "outil", "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(ferme / "outil", std::filesystem::perms::owner_all);
+  std::filesystem::permissions(ferme.chemin, std::filesystem::perms::owner_all);
+
+  std::vector<std::string> qui{"sh", "-c", "echo \"$(id -u) $(id -G) $HOME $(pwd)\"; exit 3"};
+  auto d = demarrer_processus_pour(marie, qui);
+  ASSERT_TRUE(d.processus) << d.echec.texte;
+  std::string sortie;
+  std::array<char, 256> tampon;
+  for (;;) {
+    auto l = lire_tube(d.processus->sortie, tampon, 10000);
+    if (l.issue != IssueLecture::Donnees) break;
+    sortie.append(tampon.data(), l.octets);
+  }
+  const auto fin = attendre_processus(*d.processus);
+  EXPECT_EQ(fin.code, 3);
+  EXPECT_EQ(sortie, "54321 54322 " + maison.chemin.string() + " " + maison.chemin.string() + "\n");
+
+  std::vector<std::string> long_{"sleep", "600"};
+  auto l = demarrer_processus_pour(marie, long_);
+  ASSERT_TRUE(l.processus);
+  EXPECT_TRUE(tuer_arbre_processus(*l.processus));
+  EXPECT_EQ(attendre_processus(*l.processus).code, 128 + 9);
+
+  struct Cas {
+    std::vector<std::string> commande;
+    int code;
+    bool introuvable;
+  };
+  const std::vector<Cas> cas{
+      {{}, 22, false},
+      {{"echo", std::string("a\0b", 3)}, 22, false},
+      {{"kvt-absent-de-path"}, 2, true},
+      {{"/etc"}, 13, false},
+      {{(ferme / "outil").string()}, 13, false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.commande.empty() ? "(vide)" : c.commande[0]);
+    auto r = demarrer_processus_pour(marie, c.commande);
+    EXPECT_FALSE(r.processus);
+    EXPECT_EQ(r.echec.code_systeme, c.code);
+    EXPECT_EQ(r.echec.genre == GenreErreur::ProgrammeIntrouvable, c.introuvable);
   }
 }
 
