@@ -45,8 +45,6 @@ std::string remplacer_tout(std::string texte, std::string_view cherche, std::str
   return texte;
 }
 
-bool accepte(std::initializer_list<std::string_view> commande) { return executer_avec_delai(commande, 20).code == 0; }
-
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> paires_cle_valeur_xdg(std::string_view texte) {
@@ -111,7 +109,11 @@ std::string afficher_chemin_maison(const fs::path& maison, const fs::path& chemi
   return "~/" + reste;
 }
 
-bool appliquer_fond_linux(const fs::path& image) {
+bool appliquer_fond_linux(const fs::path& image, const std::optional<UtilisateurEnfant>& utilisateur) {
+  auto executer = [&](std::initializer_list<std::string_view> commande) {
+    return executer_avec_delai(std::vector<std::string>(commande.begin(), commande.end()), 20, utilisateur);
+  };
+  auto accepte = [&](std::initializer_list<std::string_view> commande) { return executer(commande).code == 0; };
   const std::string bureau = minuscules(variable_environnement("XDG_CURRENT_DESKTOP").value_or(""));
   const std::string chemin = texte_chemin(image);
   const std::string adresse = "file://" + chemin;
@@ -121,7 +123,7 @@ bool appliquer_fond_linux(const fs::path& image) {
   if (bureau.find("mate") != std::string::npos)
     return accepte({"gsettings", "set", "org.mate.background", "picture-filename", chemin});
   if (bureau.find("xfce") != std::string::npos) {
-    const auto liste = executer_avec_delai({"xfconf-query", "-c", "xfce4-desktop", "-l"}, 20);
+    const auto liste = executer({"xfconf-query", "-c", "xfce4-desktop", "-l"});
     std::vector<std::string> proprietes;
     std::size_t debut = 0;
     while (debut < liste.sortie.size()) {

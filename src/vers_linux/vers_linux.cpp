@@ -430,7 +430,11 @@ void Restauration::fond() {
       bilan.faits.push_back(ElementFait{"Fond d'écran", "non copié", true});
     return;
   }
-  const bool applique = appliquer_fond_linux(copie);
+  // Another user's desktop settings live in their session: set there, as them, or left to do.
+  std::optional<UtilisateurEnfant> utilisateur;
+  if (garde.proprietaire) utilisateur = UtilisateurEnfant{*garde.proprietaire, maison};
+  const bool applique =
+      (!utilisateur || bus_de_session(utilisateur->ids.uid)) && appliquer_fond_linux(copie, utilisateur);
   fait("Fond d'écran", applique ? std::string("appliqué") : fmt::format("copié dans {}", montrer(cible)));
 }
 

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "commun/progression.h"
+#include "plateforme/processus.h"
 #include "plateforme/systeme.h"
 #include "restauration/copie.h"
 #include "support/migration_essai.h"
@@ -1289,5 +1294,67 @@ TEST(VersLinux, CourrielOutlookFermeAuxAutresUtilisateurs) {
                           "Migration Windows/Outlook/Copie de secours (OST)/hors-ligne.ost"}) {
     ASSERT_TRUE(fs::exists(b.h(rel))) << rel;
     EXPECT_FALSE(kvt_test::lisible_par_autrui(b.maison.chemin, b.h(rel))) << rel;
+  }
+}
+
+// Run as root into another user's home: the wallpaper is set in that user's own session, by the desktop's
+// tool run as them (root's settings are not theirs). Without a session of theirs nothing is set, and the line
+// says where the image is.
+TEST(VersLinux, FondDEcranDansLaSessionDuProprietaire) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour restaurer dans la maison d'un autre";
+  constexpr uid_t marie = 54321;
+  constexpr gid_t groupe = 54322;
+  for (const bool session : {false, true}) {
+    Banc b;
+    DossierTemporaire bin, traces, sessions;
+    fs::permissions(traces.chemin, fs::perms::all);
+    // Who runs the tool, with which groups, HOME and bus, and its arguments.
+    ecrire_fichier(bin / "gsettings", "#!/bin/sh\necho \"$(id -u) $(id -G) $HOME $DBUS_SESSION_BUS_ADDRESS $*\" "
+                                      ">> \"" + (traces / "gsettings.log").string() + "\"\n");
+    fs::permissions(bin / "gsettings", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    VariableTemporaire path("PATH", bin.chemin.string() + ":" + std::getenv("PATH"));
+    auto programmes = fixer_dossiers_programmes({bin.chemin, kvt_test::dossier_faux()});
+    auto garde_sessions = fixer_dossier_sessions(sessions.chemin);
+    const fs::path bus = sessions / std::to_string(marie) / "bus";
+    if (session) {
+      fs::create_directories(bus.parent_path());
+      ASSERT_EQ(::chown(bus.parent_path().c_str(), marie, groupe), 0);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(fd, 0);
+      sockaddr_un adresse{};
+      adresse.sun_family = AF_UNIX;
+      const std::string texte_bus = bus.string();
+      ASSERT_LT(texte_bus.size(), sizeof adresse.sun_path);
+      std::copy(texte_bus.begin(), texte_bus.end(), adresse.sun_path);
+      ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&adresse), sizeof adresse), 0);
+      ::close(fd);
+      ASSERT_EQ(::chown(bus.c_str(), marie, groupe), 0);
+    }
+    const fs::path h = b.h("marie");
+    fs::create_directories(h);
+    ASSERT_EQ(::chown(h.c_str(), marie, groupe), 0);
+    b.m.fichier("reglages/fond/fond.jpg", "image");
+    b.m.element("reglages.fond", "Fond d'écran", {"reglages/fond"});
+    b.m.ecrire();
+    auto r = restaurer_vers_linux(b.m.dossier.chemin, b.m.manifeste, b.m.ids(), h, std::nullopt, b.progression);
+    ASSERT_TRUE(r);
+
+    const fs::path image = h / "Pictures/Fond d'écran (migration)/fond.jpg";
+    EXPECT_EQ(lire_fichier(image), "image");
+    EXPECT_EQ(etat_de(image).st_uid, marie);
+    std::vector<std::string> appels;
+    if (std::ifstream f(traces / "gsettings.log"); f)
+      for (std::string l; std::getline(f, l);) appels.push_back(l);
+    if (!session) {
+      EXPECT_EQ(detail(*r, "Fond d'écran"), "copié dans ~/Pictures/Fond d'écran (migration)");
+      EXPECT_EQ(appels, std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(detail(*r, "Fond d'écran"), "appliqué");
+    const std::string debut = fmt::format("{} {} {} unix:path={} set org.gnome.desktop.background ", marie, groupe,
+                                          h.string(), bus.string());
+    EXPECT_EQ(appels, (std::vector<std::string>{debut + "picture-uri file://" + image.string(),
+                                                debut + "picture-uri-dark file://" + image.string()}));
   }
 }
