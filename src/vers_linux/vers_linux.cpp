@@ -121,6 +121,11 @@ struct Restauration {
   }
   // What the restore writes into the home, outside the copies: with the owner's rights.
   std::optional<Proprietaire> proprietaire() const { return identite_ecriture(&garde); }
+  // Who runs the programs that act in the home: its owner, when not the program's user.
+  std::optional<UtilisateurEnfant> utilisateur() const {
+    if (!garde.proprietaire) return std::nullopt;
+    return UtilisateurEnfant{*garde.proprietaire, maison};
+  }
   std::optional<std::string> refus(const fs::path& dossier) {
     IdentiteFichiers identite(proprietaire());
     return lien_refuse(garde, dossier);
@@ -330,8 +335,11 @@ void Restauration::outlook_pst() {
         IdentiteFichiers identite(proprietaire());
         (void)creer_dossier(sortie);
       }
-      auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", texte_natif_chemin(sortie), texte_natif_chemin(f.chemin)}, delai_readpst);
-      // readpst runs as the program's user: what it wrote goes to the home's owner.
+      // As the home's owner: as root, a link that the owner left in `sortie` would lead its writes anywhere.
+      const std::vector<std::string> conversion{"readpst", "-q", "-r", "-o", texte_natif_chemin(sortie),
+                                                texte_natif_chemin(f.chemin)};
+      auto r = executer_avec_delai(conversion, delai_readpst, utilisateur());
+      // Whatever it wrote belongs to the home's owner.
       ceder_au_proprietaire(garde, sortie);
       if (r.code == 0)
         ++convertis;
@@ -431,10 +439,8 @@ void Restauration::fond() {
     return;
   }
   // Another user's desktop settings live in their session: set there, as them, or left to do.
-  std::optional<UtilisateurEnfant> utilisateur;
-  if (garde.proprietaire) utilisateur = UtilisateurEnfant{*garde.proprietaire, maison};
-  const bool applique =
-      (!utilisateur || bus_de_session(utilisateur->ids.uid)) && appliquer_fond_linux(copie, utilisateur);
+  const auto pour = utilisateur();
+  const bool applique = (!pour || bus_de_session(pour->ids.uid)) && appliquer_fond_linux(copie, pour);
   fait("Fond d'écran", applique ? std::string("appliqué") : fmt::format("copié dans {}", montrer(cible)));
 }
 

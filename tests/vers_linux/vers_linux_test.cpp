@@ -1358,3 +1358,31 @@ TEST(VersLinux, FondDEcranDansLaSessionDuProprietaire) {
                                                 debut + "picture-uri-dark file://" + image.string()}));
   }
 }
+
+// Run as root into another user's home, readpst runs as that user: a link that the user left in the folder of
+// a conversion never lets it write into a file of root.
+TEST(VersLinux, ConversionPstParLeProprietaire) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour restaurer dans la maison d'un autre";
+  constexpr uid_t marie = 54321;
+  constexpr gid_t groupe = 54322;
+  Banc b;
+  ecrire_fichier(b.sorties / "readpst.code", "0");
+  DossierTemporaire ailleurs;
+  const fs::path secret = ailleurs / "secret.txt";  // root's own
+  ecrire_fichier(secret, "à root");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path h = b.h("marie");
+  const fs::path boite = h / "Migration Windows/Outlook/Pour Thunderbird (mbox)/boite";
+  fs::create_directories(boite);
+  for (fs::path d = boite; d != b.maison.chemin; d = d.parent_path()) ASSERT_EQ(::chown(d.c_str(), marie, groupe), 0);
+  fs::create_symlink(secret, boite / "Boîte de réception.mbox");
+  ASSERT_EQ(::lchown((boite / "Boîte de réception.mbox").c_str(), marie, groupe), 0);
+
+  b.m.fichier("courriel/outlook/boite.pst", "pst");
+  b.m.element("courriel.outlook", "Outlook", {"courriel/outlook"});
+  b.m.ecrire();
+  auto r = restaurer_vers_linux(b.m.dossier.chemin, b.m.manifeste, b.m.ids(), h, std::nullopt, b.progression);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(lire_fichier(secret), "à root");
+  EXPECT_EQ(lire_fichier(h / "Migration Windows/Outlook/boite.pst"), "pst");
+}
