@@ -17,6 +17,7 @@
 #include "commun/empreinte.h"
 #include "commun/machine.h"
 #include "plateforme/fichiers.h"
+#include "plateforme/systeme.h"
 #include "reseau/canal.h"
 #include "reseau/destination_reseau.h"
 #include "reseau/envoi.h"

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "plateforme/systeme.h"
+#include "reseau/socket_brute.h"
+
 namespace {
 
 std::vector<unsigned char> entete(std::uint32_t n) {
