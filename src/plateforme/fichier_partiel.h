@@ -13,6 +13,11 @@
 
 inline constexpr std::string_view extension_partielle = ".kvtpart";
 
+// The partial file's name of the target `nom`: the name followed by ".kvtpart"; for a name too long for
+// that (a name holds 255 units at most: bytes on Linux, UTF-16 units on Windows), its beginning, cut
+// between characters, then "~" and 16 hexadecimal digits drawn from the whole name, then ".kvtpart".
+NomNatif nom_partiel_de(const NomNatif& nom);
+
 class FichierPartiel {
  public:
   // Creates the partial file of `cible` anew: a stale one, or whatever holds its name (a link

@@ -28,8 +28,7 @@ int creer_sans_lien(int dossier, const char* nom) {
 }  // namespace
 
 std::variant<FichierPartiel, ErreurSysteme> FichierPartiel::creer_dans(const DossierOuvert& dossier, NomNatif nom) {
-  NomNatif nom_partiel = nom;
-  nom_partiel += extension_partielle;
+  NomNatif nom_partiel = nom_partiel_de(nom);
   const int d = static_cast<int>(dossier.poignee());
   int fd = creer_sans_lien(d, nom_partiel.c_str());
   if (fd < 0 && errno == EEXIST) {

@@ -32,8 +32,7 @@ bool retirer_nom(const std::wstring& nom) {
 }  // namespace
 
 std::variant<FichierPartiel, ErreurSysteme> FichierPartiel::creer_dans(const DossierOuvert& dossier, NomNatif nom) {
-  NomNatif nom_partiel = nom;
-  for (const char c : extension_partielle) nom_partiel += static_cast<wchar_t>(c);
+  NomNatif nom_partiel = nom_partiel_de(nom);
   const std::wstring chemin = chemin_systeme(dossier.chemin_de(nom_partiel));
   Poignee h(creer_sans_lien(chemin));
   if (!h.valide() && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {

@@ -83,6 +83,23 @@ TEST(DestinationDossier, CibleExistanteRemplacee) {
   EXPECT_TRUE(chemins_partiels(t.chemin).empty());
 }
 
+// A file whose name nears the 255 units a name may hold (its partial file's name would pass them) is
+// captured like any other, instead of ending the whole capture.
+TEST(DestinationDossier, NomALaLimite) {
+  for (const std::size_t longueur : {248u, 255u}) {
+    SCOPED_TRACE(longueur);
+    DossierTemporaire t;
+    DestinationDossier d(t.chemin);
+    SourceMemoire source("long");
+    Progression p;
+    const std::string rel = "fichiers/Documents/" + std::string(longueur, 'l');
+    auto r = d.envoyer_fichier(rel, source, 4, 1600000000, p);
+    ASSERT_TRUE(empreinte(r)) << echec(r)->texte;
+    EXPECT_EQ(lire_fichier(t / rel), "long");
+    EXPECT_TRUE(chemins_partiels(t.chemin).empty());
+  }
+}
+
 TEST(DestinationDossier, EchecsDeLaSourceEtAnnulation) {
   struct Cas {
     const char* nom;

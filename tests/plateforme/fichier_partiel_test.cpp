@@ -53,3 +53,40 @@ TEST(FichierPartiel, DossierAuNomPartielGarde) {
   ASSERT_TRUE(std::holds_alternative<ErreurSysteme>(creation));
   EXPECT_EQ(kvt_test::lire_fichier(d / "b.txt.kvtpart/dedans"), "x");
 }
+
+// A target whose name is within 8 units of the 255 that a name may have (bytes on Linux, UTF-16 units on
+// Windows) has a partial file all the same: a shorter name, still ".kvtpart", that no other long target
+// shares; the target gets its whole name.
+TEST(FichierPartiel, NomLongALaLimite) {
+  struct Cas {
+    std::size_t longueur;
+    bool partiel_nomme_d_apres;  // the target's name followed by ".kvtpart"
+  };
+  for (const Cas c : {Cas{247, true}, Cas{248, false}, Cas{255, false}}) {
+    SCOPED_TRACE(c.longueur);
+    kvt_test::DossierTemporaire d;
+    const std::string nom(c.longueur, 'a');
+    // Another long target of the same beginning, written at the same time.
+    const std::string voisin = nom.substr(0, c.longueur - 1) + "b";
+    auto creation = FichierPartiel::creer(d / nom);
+    ASSERT_TRUE(std::holds_alternative<FichierPartiel>(creation)) << std::get<ErreurSysteme>(creation).texte;
+    auto creation_voisin = FichierPartiel::creer(d / voisin);
+    ASSERT_TRUE(std::holds_alternative<FichierPartiel>(creation_voisin))
+        << std::get<ErreurSysteme>(creation_voisin).texte;
+    auto& partiel = std::get<FichierPartiel>(creation);
+    auto& partiel_voisin = std::get<FichierPartiel>(creation_voisin);
+    EXPECT_NE(partiel.chemin(), partiel_voisin.chemin());
+    const fs::path::string_type nom_partiel = partiel.chemin().filename().native();
+    EXPECT_LE(nom_partiel.size(), 255u);
+    EXPECT_TRUE(partiel.chemin().filename().string().ends_with(".kvtpart"));
+    EXPECT_EQ(partiel.chemin().filename() == fs::path(nom + ".kvtpart"), c.partiel_nomme_d_apres);
+    for (auto* p : {&partiel, &partiel_voisin}) {
+      const std::string texte = p == &partiel ? "à sa limite" : "voisin";
+      EXPECT_FALSE(p->ecrire(std::span(reinterpret_cast<const unsigned char*>(texte.data()), texte.size())));
+      EXPECT_FALSE(p->renommer(1600000000.5));
+    }
+    EXPECT_EQ(kvt_test::lire_fichier(d / nom), "à sa limite");
+    EXPECT_EQ(kvt_test::lire_fichier(d / voisin), "voisin");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.chemin), fs::directory_iterator()), 2);
+  }
+}

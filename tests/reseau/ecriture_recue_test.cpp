@@ -13,6 +13,7 @@
 
 #include "commun/atelier.h"
 #include "commun/empreinte.h"
+#include "plateforme/fichier_partiel.h"
 #include "plateforme/fichiers.h"
 #include "support/support.h"
 
@@ -56,6 +57,9 @@ TEST(EcritureRecue, FichiersIntactsAbimesEtInterrompus) {
       {"intacts, dans des dossiers", {{"a/b.txt", "abc", Fichier::intact}, {"a/c/d.bin", gros, Fichier::intact},
                                       {"vide.txt", "", Fichier::intact}},
        {"a/b.txt", "a/c/d.bin", "vide.txt"}, {}},
+      // A name near the 255 units a name may hold: its partial file has a shorter name.
+      {"nom à la limite", {{"a/" + std::string(251, 'n') + ".txt", "abc", Fichier::intact}},
+       {"a/" + std::string(251, 'n') + ".txt"}, {}},
       {"empreinte différente", {{"x.txt", "abc", Fichier::autre_empreinte}}, {}, {"x.txt"}},
       {"incomplet", {{"x.txt", "abc", Fichier::incomplet}}, {}, {"x.txt"}},
       {"interrompu", {{"x.txt", "abc", Fichier::interrompu}}, {}, {"x.txt"}},
@@ -89,7 +93,10 @@ TEST(EcritureRecue, FichiersIntactsAbimesEtInterrompus) {
       const bool present = std::find(c.presents.begin(), c.presents.end(), f.rel) != c.presents.end();
       EXPECT_EQ(fs::exists(dossier / f.rel), present) << f.rel;
       // Only a transfer cut in the middle of a file leaves its partial file.
-      EXPECT_EQ(fs::exists(dossier / (f.rel + ".kvtpart")), f.fin == Fichier::interrompu && !present) << f.rel;
+      const fs::path cible = dossier / f.rel;
+      EXPECT_EQ(fs::exists(cible.parent_path() / nom_partiel_de(cible.filename().native())),
+                f.fin == Fichier::interrompu && !present)
+          << f.rel;
     }
     for (const auto& rel : c.presents) {
       const auto& dernier = *std::find_if(c.fichiers.rbegin(), c.fichiers.rend(),

@@ -190,3 +190,26 @@ TEST(Copie, ElementDeMilliersDeDossiersSousLaLimiteDeFichiersOuverts) {
   EXPECT_TRUE(b.journal().empty());
   EXPECT_EQ(lire_fichier(b.cible / "Documents" / "Album 599" / "photo.jpg"), "photo 599");
 }
+
+// Names that Windows keeps short but whose UTF-8 form nears the 255 bytes a Linux name may have (accented
+// letters take two bytes): a folder of them is restored whole and verified, no partial file left behind.
+TEST(Copie, NomsALaLimiteDeLinux) {
+  std::string accentue;
+  for (int i = 0; i < 124; ++i) accentue += "é";
+  const std::vector<std::string> longs = {accentue + ".txt", std::string(250, 'r') + ".pdf", std::string(255, 'z')};
+  auto contenu = [](std::size_t i) { return fmt::format("contenu {}", i); };
+  BancCopie b;
+  for (std::size_t i = 0; i < longs.size(); ++i) {
+    ASSERT_LE(longs[i].size(), 255u);
+    const std::string rel = "fichiers/Documents/" + longs[i];
+    b.source(rel, contenu(i));
+    b.controle[rel] = empreinte_hex(std::string_view(contenu(i)));
+  }
+  auto bilan = copier_element(b.contexte, "fichiers/Documents", b.cible.chemin, false);
+  EXPECT_EQ(bilan.copies, longs.size());
+  EXPECT_EQ(bilan.echecs, 0u);
+  for (std::size_t i = 0; i < longs.size(); ++i) EXPECT_EQ(lire_fichier(b.cible / longs[i]), contenu(i)) << i;
+  EXPECT_EQ(noms(b.cible.chemin).size(), longs.size());
+  EXPECT_TRUE(b.contexte.abimes.empty());
+  EXPECT_TRUE(b.journal().empty()) << b.journal().front();
+}
