@@ -78,6 +78,16 @@ DemarrageProcessus demarrage_echoue(int code) {
   return d;
 }
 
+// A started child and the read ends of its outputs (closed ones when it has none).
+DemarrageProcessus demarrage_reussi(pid_t pid, Tube sortie, Tube erreur) {
+  DemarrageProcessus d;
+  d.processus.emplace();
+  d.processus->pid = pid;
+  d.processus->sortie = std::move(sortie);
+  d.processus->erreur = std::move(erreur);
+  return d;
+}
+
 bool creer_tube(Tube& lecture, Tube& ecriture) {
   int fd[2];
   if (::pipe2(fd, O_CLOEXEC) != 0) return false;
@@ -160,12 +170,7 @@ DemarrageProcessus demarrer_processus(std::span<const std::string> commande, boo
   r = ::posix_spawnp(&pid, arguments[0], &prep.actions, &prep.attributs, arguments.data(), environ);
   if (r != 0) return demarrage_echoue(r);
 
-  DemarrageProcessus d;
-  d.processus.emplace();
-  d.processus->pid = pid;
-  d.processus->sortie = std::move(sortie_lecture);
-  d.processus->erreur = std::move(erreur_lecture);
-  return d;
+  return demarrage_reussi(pid, std::move(sortie_lecture), std::move(erreur_lecture));
 }
 
 namespace {
@@ -289,12 +294,7 @@ DemarrageProcessus demarrer_processus_pour(const UtilisateurEnfant& utilisateur,
     }
     return demarrage_echoue(code);
   }
-  DemarrageProcessus d;
-  d.processus.emplace();
-  d.processus->pid = pid;
-  d.processus->sortie = std::move(sortie_lecture);
-  d.processus->erreur = std::move(erreur_lecture);
-  return d;
+  return demarrage_reussi(pid, std::move(sortie_lecture), std::move(erreur_lecture));
 }
 
 EtatProcessus interroger_processus(Processus& p) { return attente(p, WNOHANG); }

@@ -71,27 +71,35 @@ TEST(Processus, EnfantLaisseAUnFilQuiLeCollecte) {
   EXPECT_TRUE(kvt_test::attendre_que([&] { return !existe_proc(pid); }));  // ended and collected: not left as a zombie
 }
 
-TEST(Processus, DemarragesRefuses) {
-  struct Cas {
-    std::vector<std::string> commande;
-    int code;
-    bool introuvable;
-  };
-  const std::vector<Cas> cas{
-      {{}, 22, false},
-      {{"echo", std::string("a\0b", 3)}, 22, false},
-      {{"kvt-absent-de-path"}, 2, true},
-      {{""}, 2, true},
-      {{"/etc"}, 13, false},
-  };
+struct DemarrageRefuse {
+  std::vector<std::string> commande;
+  int code;
+  bool introuvable;
+};
+
+// Each command is refused by `demarrer`, with its system code and its reason.
+template <class Demarrer>
+void verifier_refus(const std::vector<DemarrageRefuse>& cas, Demarrer demarrer) {
   for (const auto& c : cas) {
     SCOPED_TRACE(c.commande.empty() ? "(vide)" : c.commande[0]);
-    auto d = demarrer_processus(c.commande);
+    auto d = demarrer(c.commande);
     EXPECT_FALSE(d.processus);
     EXPECT_EQ(d.echec.code_systeme, c.code);
     EXPECT_EQ(d.echec.genre == GenreErreur::ProgrammeIntrouvable, c.introuvable);
     EXPECT_TRUE(d.echec.texte.ends_with("(os error " + std::to_string(c.code) + ")")) << d.echec.texte;
   }
+}
+
+TEST(Processus, DemarragesRefuses) {
+  verifier_refus(
+      {
+          {{}, 22, false},
+          {{"echo", std::string("a\0b", 3)}, 22, false},
+          {{"kvt-absent-de-path"}, 2, true},
+          {{""}, 2, true},
+          {{"/etc"}, 13, false},
+      },
+      [](const std::vector<std::string>& commande) { return demarrer_processus(commande); });
 }
 
 // Run as root for another user: the child is that user, and what it may not start is refused as for the
@@ -125,25 +133,15 @@ TEST(Processus, EnfantPourUnAutreUtilisateur) {
   EXPECT_TRUE(tuer_arbre_processus(*l.processus));
   EXPECT_EQ(attendre_processus(*l.processus).code, 128 + 9);
 
-  struct Cas {
-    std::vector<std::string> commande;
-    int code;
-    bool introuvable;
-  };
-  const std::vector<Cas> cas{
-      {{}, 22, false},
-      {{"echo", std::string("a\0b", 3)}, 22, false},
-      {{"kvt-absent-de-path"}, 2, true},
-      {{"/etc"}, 13, false},
-      {{(ferme / "outil").string()}, 13, false},
-  };
-  for (const auto& c : cas) {
-    SCOPED_TRACE(c.commande.empty() ? "(vide)" : c.commande[0]);
-    auto r = demarrer_processus_pour(marie, c.commande);
-    EXPECT_FALSE(r.processus);
-    EXPECT_EQ(r.echec.code_systeme, c.code);
-    EXPECT_EQ(r.echec.genre == GenreErreur::ProgrammeIntrouvable, c.introuvable);
-  }
+  verifier_refus(
+      {
+          {{}, 22, false},
+          {{"echo", std::string("a\0b", 3)}, 22, false},
+          {{"kvt-absent-de-path"}, 2, true},
+          {{"/etc"}, 13, false},
+          {{(ferme / "outil").string()}, 13, false},
+      },
+      [&](const std::vector<std::string>& commande) { return demarrer_processus_pour(marie, commande); });
 }
 
 TEST(Processus, SansSortiesLesTubesRestentFermes) {
