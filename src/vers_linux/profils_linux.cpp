@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <regex>
 
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/fichiers.h"
 #include "plateforme/lecture.h"
 #include "plateforme/processus.h"
@@ -203,9 +203,6 @@ bool reparer_profiles_ini(const fs::path& racine) {
 
   std::string resultat;
   for (const auto& l : sortie) resultat += l + "\n";
-  std::ofstream f(racine / "profiles.ini", std::ios::binary | std::ios::trunc);
-  if (!f) return false;
-  f << resultat;
-  f.close();
-  return !f.fail();
+  // Replaced whole: a write cut short leaves the copied file as it was.
+  return remplacer_fichier(racine / "profiles.ini", resultat).ok();
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,6 +136,33 @@ TEST(ReparerProfilesIni, FauxQuandProfilesIniNEstPasUnFichier) {
   DossierTemporaire racine;
   fs::create_directories(racine / "profiles.ini");
   EXPECT_FALSE(reparer_profiles_ini(racine.chemin));
+}
+
+// A rewrite that cannot be written whole (here the file size limit, as a full disk would) leaves the copied
+// "profiles.ini" as it was, never a part of the new one.
+TEST(ReparerProfilesIni, EcritureInterrompueLaisseLeFichierCopie) {
+  DossierTemporaire racine;
+  const std::string copie =
+      "[Install308046B0AF4A39CB]\r\nDefault=Profiles/abcd.default-release\r\n\r\n"
+      "[Profile0]\r\nName=default-release\r\nIsRelative=1\r\nPath=Profiles/abcd.default-release\r\n\r\n"
+      "[General]\r\nStartWithLastProfile=1\r\nVersion=2\r\n";
+  ecrire_fichier(racine / "profiles.ini", copie);
+
+  auto ancien_signal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit avant{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &avant), 0);
+  rlimit bas = avant;
+  bas.rlim_cur = 20;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &bas), 0);
+  const bool repare = reparer_profiles_ini(racine.chemin);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &avant), 0);
+  std::signal(SIGXFSZ, ancien_signal);
+
+  EXPECT_FALSE(repare);
+  EXPECT_EQ(lire_fichier(racine / "profiles.ini"), copie);
+  std::vector<std::string> noms;
+  for (const auto& e : fs::directory_iterator(racine.chemin)) noms.push_back(e.path().filename().string());
+  EXPECT_EQ(noms, std::vector<std::string>{"profiles.ini"});
 }
 
 TEST(ReecrireSectionProfilesIni, DefautInsereApresLaDerniereLigneNonVide) {
