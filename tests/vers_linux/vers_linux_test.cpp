@@ -1049,7 +1049,13 @@ TEST(VersLinux, MaisonDUnAutreUtilisateur) {
   if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour restaurer dans la maison d'un autre";
   constexpr uid_t marie = 54321;
   constexpr gid_t groupe = 54321;
+  DossierTemporaire ouverts;  // in the shared temporary folder, not in the bench's own
   Banc b;
+  // readpst runs as marie: a copy of the fake that she can reach, wherever this tree lies.
+  for (const char* nom : {"readpst", "_journal.sh"}) fs::copy_file(kvt_test::dossier_faux() / nom, ouverts / nom);
+  fs::permissions(ouverts.chemin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+  const auto programmes = fixer_dossiers_programmes({ouverts.chemin, kvt_test::dossier_faux()});
   DossierTemporaire ailleurs;
   const fs::path h = b.h("marie");
   const fs::path secret = ailleurs / "secret";    // root's own, closed
