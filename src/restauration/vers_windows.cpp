@@ -317,9 +317,9 @@ bool Restauration::application(const ManElement& e) {
   const fs::path cible = (itinerant ? roaming : local) / chemin_utf8(nom);
   auto n = copier(fmt::format("appdata/{}/{}", itinerant ? "roaming" : "local", nom), cible, true);
   if (!n) return false;
-  // One that could not be written at all has a line of its own: the count below is of those restored.
-  if (auto l = ligne_copie(fmt::format("Réglages des logiciels — {}", e.nom), "", *n); l.echec)
-    bilan.faits.push_back(std::move(l));
+  // One with files left out has a line of its own: the count below is of those restored whole.
+  if (n->echecs > 0)
+    ligne(fmt::format("Réglages des logiciels — {}", e.nom), fmt::format("{} fichier(s)", n->copies), *n);
   else
     ++appdata;
   for (const auto& [cle, relatif] : e.registre) {

@@ -763,6 +763,31 @@ TEST(VersWindows, DestinationImpossibleDiteSurLaLigne) {
   EXPECT_EQ(lire_fichier(banc.profil / "Documents"), "un fichier");
 }
 
+// An application of which some settings files could not be written is not counted restored: its line says
+// how many were left out and why, and the restore counts it incomplete.
+TEST(VersWindows, ApplicationEnPartieNonRestaureeDiteSurSaLigne) {
+  Banc banc;
+  ecrire_fichier(banc.profil / "AppData/Roaming/Jeu/sauvegardes", "un fichier");
+  banc.fichier("appdata/roaming/Jeu/config.ini", "x");
+  banc.fichier("appdata/roaming/Jeu/sauvegardes/partie1.sav", "p");
+  banc.element("appdata.R.Jeu").nom = "Jeu";
+  banc.fichier("appdata/roaming/Outil/config.ini", "y");
+  banc.element("appdata.R.Outil");
+
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  const auto f = std::find_if(bilan->faits.begin(), bilan->faits.end(),
+                              [](const ElementFait& e) { return e.titre == "Réglages des logiciels — Jeu"; });
+  ASSERT_NE(f, bilan->faits.end());
+  EXPECT_FALSE(f->echec);
+  EXPECT_TRUE(f->detail.starts_with("1 fichier(s) ; 1 fichier(s) non restauré(s) : " +
+                                    texte_sous(banc.profil.chemin, "AppData/Roaming/Jeu/sauvegardes") + " : "))
+      << f->detail;
+  EXPECT_EQ(detail(*bilan, "Réglages des logiciels"), "1 logiciel(s) restauré(s)");
+  EXPECT_EQ(lire_fichier(banc.profil / "AppData/Roaming/Jeu/config.ini"), "x");
+  EXPECT_EQ(bilan->elements_incomplets, 1u);
+}
+
 // Files copied from a migration folder without a readable controle.json are to be checked by hand.
 TEST(VersWindows, SansControleLisibleLesFichiersSontAVerifier) {
   for (const bool lisible : {false, true}) {
