@@ -1,7 +1,8 @@
 // Screens in states that only a worker or a technician's action brings, drawn by the program's own update in
 // a real window under a virtual X server, in both themes: the progress screen while cancelling, the box
 // shown while programs are being closed, the restore result with elements not restored or with nothing
-// restored, the typed path refused. A few pixels of each picture are checked against the palette.
+// restored, the end of a capture with files not copied, the typed path refused. A few pixels of each picture
+// are checked against the palette.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "image_essai.h"
 #include "support/support.h"
@@ -44,6 +47,8 @@ void remettre(AppMigration& app) {
   app.fermeture_programmes.reset();
   app.affichage_progression.reset();
   app.bilan_restauration.reset();
+  app.issue_capture.reset();
+  app.dossier_capture.reset();
 }
 
 ProgressionPartagee progression_annulee() {
@@ -66,6 +71,24 @@ IssueRestauration resultat(std::size_t elements, std::size_t non_restaures, std:
   b.elements_incomplets = incomplets;
   b.premier_echec = b.journal.front();
   return IssueRestauration(std::in_place_index<0>, std::move(b), std::vector<ResultatLogiciel>{});
+}
+
+// A capture that ended with files not copied and damaged on the way: the card's list of both.
+BilanCapture capture_avec_erreurs() {
+  BilanCapture b;
+  ManElement documents;
+  documents.id = "fichiers.Documents";
+  documents.nom = "Documents";
+  documents.fichiers = 1'204;
+  documents.taille = 3'400'000'000;
+  b.manifeste.elements = {documents};
+  for (int i = 0; i < 6; ++i)
+    b.manifeste.erreurs.push_back(fmt::format(
+        "C:\\Users\\Marie\\Documents\\Factures 2026\\Fournisseurs et prestataires de service\\facture-{:03}.pdf : "
+        "Le processus ne peut pas accéder au fichier car ce fichier est utilisé par un autre processus.",
+        i));
+  b.abimes = {"fichiers/Documents/Photos de famille/été 2025/IMG_0042.jpg"};
+  return b;
 }
 
 std::vector<Etat> etats(std::uint8_t theme) {
@@ -95,6 +118,12 @@ std::vector<Etat> etats(std::uint8_t theme) {
          app.parcours = Parcours::Restauration;
          app.bilan_restauration = resultat(2, 2, 0);
          app.ecran = Ecran::RapportRestauration;
+       })},
+      {"fin-capture-erreurs", avec([](AppMigration& app) {
+         app.ecran = Ecran::FinCapture;
+         app.texte_destination = "/media/usb/Migration_Marie_2026-12-16";
+         app.dossier_capture = "/media/usb/Migration_Marie_2026-12-16";
+         app.issue_capture = IssueCapture(capture_avec_erreurs());
        })},
       {"chemin-refuse", avec([](AppMigration& app) {
          app.ecran = Ecran::Destination;
@@ -185,6 +214,10 @@ TEST_P(CapturesEtats, EcransTouches) {
     EXPECT_TRUE(couleur_dans(images[2], p[Avertissement], 280, 20, 700, 110)) << nom;
     EXPECT_FALSE(couleur_dans(images[2], p[Succes], 280, 20, 700, 110)) << nom;
     EXPECT_TRUE(couleur_dans(images[3], p[Avertissement], 280, 20, 700, 80)) << nom;
+    // The end of a capture with files not copied: their card, filled to the content's right edge, and its
+    // heading in the warning colour.
+    EXPECT_TRUE(couleur_dans(images[4], p[FondAvertissement], 1190, 250, 1200, 300)) << nom;
+    EXPECT_TRUE(couleur_dans(images[4], p[Avertissement], 290, 200, 600, 225)) << nom;
     return;
   }
   const fs::path sortie = std::getenv("KVT_ESSAI_DOSSIER_CAPTURES");
