@@ -188,17 +188,14 @@ std::string interpreteur_powershell() {
 
 }  // namespace
 
-ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes) {
-  return executer_liste(commande, delai_secondes);
-}
-
-ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes) {
-  return executer_liste(en_textes(commande), delai_secondes);
-}
-
 ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes,
                                      const std::optional<UtilisateurEnfant>& utilisateur) {
   return executer_liste(commande, delai_secondes, utilisateur);
+}
+
+ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes,
+                                     const std::optional<UtilisateurEnfant>& utilisateur) {
+  return executer_liste(en_textes(commande), delai_secondes, utilisateur);
 }
 
 ResultatCommande executer_sortie(std::string_view programme, std::string_view a1, std::string_view a2,

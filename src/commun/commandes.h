@@ -32,11 +32,11 @@ struct SortieCommande {
 // Program first, then its arguments; time-out in whole seconds. A command "pkexec" PROGRAM... gets its
 // time-out inside the privileged command as well ("/usr/bin/timeout --kill-after=10 SECONDS" before PROGRAM):
 // the runner cannot kill what runs as another user, and stops waiting for it 20 s after the time-out.
-ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes);
-ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes);
-// The same, run for `utilisateur` when there is one (demarrer_processus_pour), else as the program's user.
+// With `utilisateur`, the command runs for that user (demarrer_processus_pour), else as the program's user.
 ResultatCommande executer_avec_delai(std::span<const std::string> commande, std::uint64_t delai_secondes,
-                                     const std::optional<UtilisateurEnfant>& utilisateur);
+                                     const std::optional<UtilisateurEnfant>& utilisateur = std::nullopt);
+ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes,
+                                     const std::optional<UtilisateurEnfant>& utilisateur = std::nullopt);
 // A program and exactly four arguments, no time-out.
 ResultatCommande executer_sortie(std::string_view programme, std::string_view a1, std::string_view a2,
                                  std::string_view a3, std::string_view a4);

@@ -140,16 +140,15 @@ std::vector<ResultatLogiciel> installer_logiciels_linux(const std::vector<Entree
     std::optional<UtilisateurEnfant> utilisateur;
     if (auto p = maison.empty() ? std::nullopt : proprietaire_autre(maison)) utilisateur = UtilisateurEnfant{*p, maison};
     fixer_statut_partage(progression, "Flatpak : ajout du dépôt Flathub…");
-    const std::vector<std::string> depot{"flatpak", "remote-add", "--user", "--if-not-exists", "flathub",
-                                         std::string(adresse_flathub)};
-    (void)executer_avec_delai(depot, delai_depot_flathub, utilisateur);
+    (void)executer_avec_delai({"flatpak", "remote-add", "--user", "--if-not-exists", "flathub", adresse_flathub},
+                              delai_depot_flathub, utilisateur);
     std::size_t i = 0;
     for (const auto* e : applications) {
       ++i;
       fixer_statut_partage(progression, fmt::format("Flatpak : {} ({} sur {})", e->libelle, i, applications.size()));
-      const std::vector<std::string> installer{"flatpak", "install", "--user", "-y", "--noninteractive", "--",
-                                               "flathub", e->cible};
-      auto reponse = executer_avec_delai(installer, delai_flatpak, utilisateur);
+      auto reponse = executer_avec_delai(
+          {"flatpak", "install", "--user", "-y", "--noninteractive", "--", "flathub", e->cible}, delai_flatpak,
+          utilisateur);
       resultats.push_back(resultat_flatpak(*e, reponse));
     }
   }

@@ -78,6 +78,22 @@ DemarrageProcessus demarrage_echoue(int code) {
   return d;
 }
 
+// A command that can reach the child whole: a program, and no text holding a NUL byte.
+bool commande_transmissible(std::span<const std::string> commande) {
+  return !commande.empty() && std::none_of(commande.begin(), commande.end(), [](const std::string& t) {
+           return t.find('\0') != std::string::npos;
+         });
+}
+
+// The command as exec takes it: its texts, then a null pointer (they live as long as `commande`).
+std::vector<char*> arguments_exec(std::span<const std::string> commande) {
+  std::vector<char*> arguments;
+  arguments.reserve(commande.size() + 1);
+  for (const auto& t : commande) arguments.push_back(const_cast<char*>(t.c_str()));
+  arguments.push_back(nullptr);
+  return arguments;
+}
+
 // A started child and the read ends of its outputs (closed ones when it has none).
 DemarrageProcessus demarrage_reussi(pid_t pid, Tube sortie, Tube erreur) {
   DemarrageProcessus d;
@@ -121,15 +137,8 @@ EtatProcessus attente(Processus& p, int options) {
 }  // namespace
 
 DemarrageProcessus demarrer_processus(std::span<const std::string> commande, bool avec_sorties) {
-  if (commande.empty()) return demarrage_echoue(EINVAL);
-  // A text holding a NUL byte cannot reach the child whole.
-  for (const auto& t : commande)
-    if (t.find('\0') != std::string::npos) return demarrage_echoue(EINVAL);
-
-  std::vector<char*> arguments;
-  arguments.reserve(commande.size() + 1);
-  for (const auto& t : commande) arguments.push_back(const_cast<char*>(t.c_str()));
-  arguments.push_back(nullptr);
+  if (!commande_transmissible(commande)) return demarrage_echoue(EINVAL);
+  std::vector<char*> arguments = arguments_exec(commande);
 
   Tube sortie_lecture, sortie_ecriture, erreur_lecture, erreur_ecriture;
   if (avec_sorties) {
@@ -219,18 +228,14 @@ std::optional<std::filesystem::path> bus_de_session(std::uint32_t uid) {
 }
 
 DemarrageProcessus demarrer_processus_pour(const UtilisateurEnfant& utilisateur, std::span<const std::string> commande) {
-  if (commande.empty()) return demarrage_echoue(EINVAL);
-  for (const auto& t : commande)
-    if (t.find('\0') != std::string::npos) return demarrage_echoue(EINVAL);
+  if (!commande_transmissible(commande)) return demarrage_echoue(EINVAL);
   // A path that is no program is left to the exec, which says why.
   auto programme = chercher_programme(commande[0], RecherchePath::Lancement);
   if (!programme && commande[0].find('/') != std::string::npos) programme = std::filesystem::path(commande[0]);
   if (!programme) return demarrage_echoue(ENOENT);
 
   // Everything the child needs is made before the fork: it allocates nothing.
-  std::vector<char*> arguments;
-  for (const auto& t : commande) arguments.push_back(const_cast<char*>(t.c_str()));
-  arguments.push_back(nullptr);
+  std::vector<char*> arguments = arguments_exec(commande);
   std::error_code e;
   const std::filesystem::path absolue = std::filesystem::absolute(utilisateur.maison, e);
   const std::string maison = (e ? utilisateur.maison : absolue).string();

@@ -111,7 +111,7 @@ std::string afficher_chemin_maison(const fs::path& maison, const fs::path& chemi
 
 bool appliquer_fond_linux(const fs::path& image, const std::optional<UtilisateurEnfant>& utilisateur) {
   auto executer = [&](std::initializer_list<std::string_view> commande) {
-    return executer_avec_delai(std::vector<std::string>(commande.begin(), commande.end()), 20, utilisateur);
+    return executer_avec_delai(commande, 20, utilisateur);
   };
   auto accepte = [&](std::initializer_list<std::string_view> commande) { return executer(commande).code == 0; };
   const std::string bureau = minuscules(variable_environnement("XDG_CURRENT_DESKTOP").value_or(""));

@@ -68,8 +68,6 @@ std::string sans_suffixe(std::string texte, std::string_view suffixe) {
   return texte;
 }
 
-// Where a bookmark page goes: its own name, unless a page of other links is there (another migration's,
-// still to import): the first free name then. A page of the same text is written over.
 // The folder, with its missing parents, made open to its owner alone before anything is copied into it; an
 // existing one is left as it is, and a failure is the copy's to say.
 void creer_dossier_a_soi(const fs::path& dossier) {
@@ -78,6 +76,8 @@ void creer_dossier_a_soi(const fs::path& dossier) {
   (void)creer_dossier_prive(dossier);
 }
 
+// Where a bookmark page goes: its own name, unless a page of other links is there (another migration's,
+// still to import): the first free name then. A page of the same text is written over.
 fs::path place_page(const fs::path& chemin, const std::string& texte) {
   fs::path place = chemin;
   for (std::uint64_t n = 1;; ++n) {
@@ -336,9 +336,8 @@ void Restauration::outlook_pst() {
         (void)creer_dossier(sortie);
       }
       // As the home's owner: as root, a link that the owner left in `sortie` would lead its writes anywhere.
-      const std::vector<std::string> conversion{"readpst", "-q", "-r", "-o", texte_natif_chemin(sortie),
-                                                texte_natif_chemin(f.chemin)};
-      auto r = executer_avec_delai(conversion, delai_readpst, utilisateur());
+      const std::string vers = texte_natif_chemin(sortie), pst = texte_natif_chemin(f.chemin);
+      auto r = executer_avec_delai({"readpst", "-q", "-r", "-o", vers, pst}, delai_readpst, utilisateur());
       // Whatever it wrote belongs to the home's owner.
       ceder_au_proprietaire(garde, sortie);
       if (r.code == 0)
