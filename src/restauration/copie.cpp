@@ -405,7 +405,8 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
   }
   // Said in the journal, so that a file left out is never silent.
   if (deplacement) return echec_ecriture(*deplacement);
-  if (ecraser) retirer_journaux_remplaces(source, dossier, nom_cible, rapport);
+  // Only a file that was there can have left journals: a new one costs no look.
+  if (ecraser && attributs_destination) retirer_journaux_remplaces(source, dossier, nom_cible, rapport);
 
   if (attendue && hacheur.empreinte_hex() != *attendue)
     rapport.copie_abimee = fmt::format("{} : copie abîmée", texte_cible());
