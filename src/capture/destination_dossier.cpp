@@ -197,18 +197,8 @@ Resultat<void> DestinationDossier::envoyer_octets(std::string_view rel, std::spa
     fs::create_directories(parent, e);
     if (e && !fs::is_directory(parent)) return Erreur{erreur_systeme(e)};
   }
-  auto ouverture = FichierEcriture::creer(*cible);
-  if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return Erreur{fmt::format("{} : {}", rel, erreur->texte)};
-  auto& fichier = std::get<FichierEcriture>(ouverture);
-  auto erreur = fichier.ecrire(octets);
-  if (!erreur) erreur = fichier.fermer();
-  if (erreur) {
-    // Never a part of it under its name (a disk full): a cut manifest.json would make the folder look finished.
-    (void)fichier.fermer();
-    std::error_code e;
-    fs::remove(*cible, e);
-    return Erreur{fmt::format("{} : {}", rel, erreur->texte)};
-  }
+  // A write cut short leaves nothing: a cut manifest.json would make the folder look finished.
+  if (auto erreur = ecrire_fichier_entier(*cible, octets)) return Erreur{fmt::format("{} : {}", rel, erreur->texte)};
   return succes();
 }
 

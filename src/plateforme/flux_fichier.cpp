@@ -38,5 +38,11 @@ std::optional<ErreurSysteme> ecrire_fichier_entier(const std::filesystem::path& 
   auto& fichier = std::get<FichierEcriture>(ouverture);
   auto erreur = fichier.ecrire(octets);
   if (!erreur) erreur = fichier.fermer();
+  if (erreur) {
+    // Never a part of it under its name (a disk full): closed, then removed.
+    (void)fichier.fermer();
+    std::error_code e;
+    std::filesystem::remove(chemin, e);
+  }
   return erreur;
 }

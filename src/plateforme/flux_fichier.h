@@ -65,7 +65,8 @@ using OuvreurLecture = std::function<OuvertureLecture(const std::filesystem::pat
 GardeFournisseur<OuvreurLecture> fixer_ouvreur_lecture(OuvreurLecture f);
 
 // A file open for writing, created or truncated; closed by its destructor.
-// Creates the file (never through a final link), writes every byte and closes it; the first failure.
+// Creates the file (never through a final link), writes every byte and closes it; the first failure, the
+// file then removed (a cut file never stays under its name).
 std::optional<ErreurSysteme> ecrire_fichier_entier(const std::filesystem::path& chemin,
                                                    std::span<const unsigned char> octets);
 
