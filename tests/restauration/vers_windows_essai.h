@@ -74,10 +74,16 @@ struct Banc {
   }
 };
 
-inline std::string detail(const BilanRestauration& b, const std::string& titre) {
+// The record's line of that title, or null.
+inline const ElementFait* ligne_faite(const BilanRestauration& b, const std::string& titre) {
   for (const auto& f : b.faits)
-    if (f.titre == titre) return f.detail;
-  return "<absent>";
+    if (f.titre == titre) return &f;
+  return nullptr;
+}
+
+inline std::string detail(const BilanRestauration& b, const std::string& titre) {
+  const ElementFait* f = ligne_faite(b, titre);
+  return f ? f->detail : "<absent>";
 }
 
 inline bool une_ligne_contient(const std::vector<std::string>& lignes, const std::string& morceau) {

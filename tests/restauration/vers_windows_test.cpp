@@ -752,9 +752,8 @@ TEST(VersWindows, DestinationImpossibleDiteSurLaLigne) {
            {"Fond d'écran", "non restauré : Impossible de créer " + texte_sous(banc.profil.chemin, "Pictures")},
            {"Réglages des logiciels — Jeu", "non restauré : " + texte_sous(banc.profil.chemin, "AppData/Roaming/Jeu") + " : "},
        }) {
-    const auto f = std::find_if(bilan->faits.begin(), bilan->faits.end(),
-                                [&](const ElementFait& e) { return e.titre == a.titre; });
-    ASSERT_NE(f, bilan->faits.end()) << a.titre;
+    const ElementFait* f = kvt_test::ligne_faite(*bilan, a.titre);
+    ASSERT_TRUE(f) << a.titre;
     EXPECT_TRUE(f->detail.starts_with(a.debut)) << f->detail;
     EXPECT_NE(f->detail.find(pas_un_dossier), std::string::npos) << f->detail;
     EXPECT_TRUE(f->echec) << a.titre;
@@ -776,9 +775,8 @@ TEST(VersWindows, ApplicationEnPartieNonRestaureeDiteSurSaLigne) {
 
   auto bilan = banc.restaurer();
   ASSERT_TRUE(bilan);
-  const auto f = std::find_if(bilan->faits.begin(), bilan->faits.end(),
-                              [](const ElementFait& e) { return e.titre == "Réglages des logiciels — Jeu"; });
-  ASSERT_NE(f, bilan->faits.end());
+  const ElementFait* f = kvt_test::ligne_faite(*bilan, "Réglages des logiciels — Jeu");
+  ASSERT_TRUE(f);
   EXPECT_FALSE(f->echec);
   EXPECT_TRUE(f->detail.starts_with("1 fichier(s) ; 1 fichier(s) non restauré(s) : " +
                                     texte_sous(banc.profil.chemin, "AppData/Roaming/Jeu/sauvegardes") + " : "))
