@@ -88,20 +88,30 @@ std::string premier_champ_nmcli(std::string_view ligne) {
   return champ;
 }
 
-// A connection of exactly that name is listed (blanks and escaped characters count).
-bool connexion_existe(const std::string& nom) {
+// The names of the connections listed (blanks and escaped characters count).
+std::vector<std::string> noms_connexions() {
   auto r = executer_avec_delai({"nmcli", "-t", "-f", "NAME", "connection", "show"}, delai_liste);
+  std::vector<std::string> noms;
   std::string_view sortie = r.sortie;
   while (!sortie.empty()) {
     auto fin = sortie.find('\n');
     auto ligne = sortie.substr(0, fin);
     if (ligne.ends_with('\r')) ligne.remove_suffix(1);
-    if (premier_champ_nmcli(ligne) == nom) return true;
+    noms.push_back(premier_champ_nmcli(ligne));
     if (fin == std::string_view::npos) break;
     sortie.remove_prefix(fin + 1);
   }
-  return false;
+  return noms;
 }
+
+bool contient(const std::vector<std::string>& noms, const std::string& nom) {
+  return std::find(noms.begin(), noms.end(), nom) != noms.end();
+}
+
+// The name a network with a key is added under, until nmcli has taken its key: a run cut meanwhile leaves a
+// connection of this name, which the next run replaces, never one of the network's name that would pass for
+// restored without its key.
+std::string nom_provisoire(const std::string& nom) { return nom + " (migration inachevée)"; }
 
 std::string joindre_noms(const std::vector<std::string>& noms, std::size_t max) {
   std::string r;
@@ -142,6 +152,13 @@ std::optional<std::string> donner_cle(const std::string& nom, const std::string&
   auto r = executer_avec_delai({"nmcli", "-w", "60", "connection", "up", "id", nom, "passwd-file",
                                 texte_natif_chemin(fichier.chemin)},
                                delai_activation);
+  if (r.code == 0) return std::nullopt;
+  return resume_sortie(r.sortie, r.erreur, longueur_journal_wifi);
+}
+
+// Gives the connection `nom` in place of `provisoire`. An error text on failure.
+std::optional<std::string> renommer_connexion(const std::string& provisoire, const std::string& nom) {
+  auto r = executer_avec_delai({"nmcli", "connection", "modify", "id", provisoire, "connection.id", nom}, delai_ajout);
   if (r.code == 0) return std::nullopt;
   return resume_sortie(r.sortie, r.erreur, longueur_journal_wifi);
 }
@@ -217,19 +234,26 @@ std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::option
       non_enregistres.push_back(*nom);
       continue;
     }
-    if (connexion_existe(*nom)) {
+    const std::vector<std::string> noms = noms_connexions();
+    const std::string provisoire = nom_provisoire(*nom);
+    // What a cut run left of this network: a connection without its key.
+    if (contient(noms, provisoire))
+      (void)executer_avec_delai({"nmcli", "connection", "delete", "id", provisoire}, delai_liste);
+    if (contient(noms, *nom)) {
       restaures.push_back(*nom);
       continue;
     }
 
-    std::vector<std::string> commande{"nmcli", "connection", "add", "type", "wifi", "con-name", *nom, "ssid", *nom,
+    const bool avec_cle = securite != Securite::Aucune;
+    const std::string& nom_ajout = avec_cle ? provisoire : *nom;
+    std::vector<std::string> commande{"nmcli", "connection", "add", "type", "wifi", "con-name", nom_ajout, "ssid", *nom,
                                       "connection.autoconnect", auto_connexion ? "yes" : "no"};
     // A network that does not broadcast its name is found only by asking for it.
     if (minuscules(texte_balise_xml(texte.texte, "nonBroadcast").value_or("")) == "true") {
       commande.push_back("802-11-wireless.hidden");
       commande.push_back("yes");
     }
-    if (securite != Securite::Aucune) {
+    if (avec_cle) {
       commande.push_back("wifi-sec.key-mgmt");
       commande.push_back(securite == Securite::Sae ? "sae" : "wpa-psk");
     }
@@ -239,11 +263,14 @@ std::string restaurer_wifi_linux(const fs::path& dossier_wifi, const std::option
                                                resume_sortie(ajout.sortie, ajout.erreur, longueur_journal_wifi)));
       continue;
     }
-    if (securite != Securite::Aucune) {
-      if (auto echec = donner_cle(*nom, cle.texte)) {
+    if (avec_cle) {
+      auto echec = donner_cle(provisoire, cle.texte);
+      // The key taken, the connection gets the network's name.
+      if (!echec) echec = renommer_connexion(provisoire, *nom);
+      if (echec) {
         ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", *nom, *echec));
-        // A connection without its key would pass for restored at the next run: remove it.
-        (void)executer_avec_delai({"nmcli", "connection", "delete", "id", *nom}, delai_liste);
+        // Gone, so that a run within reach adds the network again.
+        (void)executer_avec_delai({"nmcli", "connection", "delete", "id", provisoire}, delai_liste);
         non_enregistres.push_back(*nom);
         continue;
       }

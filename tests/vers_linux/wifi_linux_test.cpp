@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -73,6 +77,12 @@ struct BancWifiLinux {
 
 const std::string ajout = "nmcli|connection|add|type|wifi|con-name|";
 const std::string activation = "nmcli|-w|60|connection|up|id|";
+// A network with a key is added under this name until nmcli has taken its key, then renamed.
+std::string provisoire(const std::string& nom) { return nom + " (migration inachevée)"; }
+const std::string avec_psk = "|wifi-sec.key-mgmt|wpa-psk";
+std::string renommage(const std::string& nom) {
+  return "nmcli|connection|modify|id|" + provisoire(nom) + "|connection.id|" + nom;
+}
 
 // The key file given to nmcli is overwritten with zeros before it goes: its bytes are not left on the disk.
 TEST(WifiLinux, FichierDeCleEffaceParDesZeros) {
@@ -122,6 +132,44 @@ TEST(WifiLinux, CleEffaceeQuandLeProgrammeFinitPendantNmcli) {
   EXPECT_TRUE(appele);
 }
 
+// A restore cut while nmcli brings a network up with its key (the program killed, or closed by the window
+// after its short wait) leaves a connection without key: the next restore gives that network its key, never
+// takes what was left for a restored network, and leaves one connection of the network.
+TEST(WifiLinux, ReseauLaisseSansCleParUneRestaurationCoupeeRepris) {
+  BancWifiLinux banc;
+  ecrire_fichier(banc.wifi / "Wi-Fi-Maison.xml", profil("Maison", "WPA2PSK", "cle-maison-1"));
+  {
+    // The nmcli that brings the network up kills the first run's process.
+    DossierTemporaire coupe;
+    const std::string d = kvt_test::citer_shell(coupe.chemin.string());
+    ecrire_fichier(coupe / "nmcli", "#!/bin/sh\n"
+                                    "case \" $* \" in *\" connection up \"*)\n"
+                                    "  kill -9 \"$(cat " + d + "/pid)\"; exit 1 ;;\n"
+                                    "esac\n"
+                                    "exec " + kvt_test::citer_shell((fs::path(KVT_DOSSIER_FAUX) / "nmcli").string()) +
+                                    " \"$@\"\n");
+    fs::permissions(coupe / "nmcli", fs::perms::owner_all);
+    VariableTemporaire path{"PATH", kvt_test::path_devant(coupe.chemin)};
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ecrire_fichier(coupe / "pid", std::to_string(::getpid()));
+      (void)banc.restaurer();
+      ::_exit(0);
+    }
+    int statut = 0;
+    ASSERT_EQ(::waitpid(pid, &statut, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL) << statut;
+  }
+  EXPECT_FALSE(fs::exists(banc.sorties / "nmcli.cles"));
+
+  EXPECT_EQ(banc.restaurer(), "1 réseau(x) : Maison");
+  const std::string cles = fs::exists(banc.sorties / "nmcli.cles") ? lire_fichier(banc.sorties / "nmcli.cles") : "";
+  EXPECT_TRUE(cles.ends_with("|600|802-11-wireless-security.psk:cle-maison-1\n")) << cles;
+  EXPECT_EQ(std::count(cles.begin(), cles.end(), '\n'), 1) << cles;
+  EXPECT_EQ(lire_fichier(banc.sorties / "nmcli.connexions"), "Maison\n");
+}
+
 TEST(WifiLinux, UnProfilParCasDeSecurite) {
   struct Cas {
     const char* nom;
@@ -136,31 +184,31 @@ TEST(WifiLinux, UnProfilParCasDeSecurite) {
       {"ouvert sans clé", "Wi-Fi-Cafe.xml", profil("Café", "open", ""),
        {ajout + "Café|ssid|Café|connection.autoconnect|yes"}, {}, "1 réseau(x) : Café", {}},
       {"ouvert avec clé", "Wi-Fi-Gare.xml", profil("Gare", "open", "cle-gare-1"),
-       {ajout + "Gare|ssid|Gare|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
-        activation + "Gare|passwd-file|<fichier>"},
-       {"Gare|600|802-11-wireless-security.psk:cle-gare-1"}, "1 réseau(x) : Gare", {}},
+       {ajout + provisoire("Gare") + "|ssid|Gare|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
+        activation + provisoire("Gare") + "|passwd-file|<fichier>", renommage("Gare")},
+       {provisoire("Gare") + "|600|802-11-wireless-security.psk:cle-gare-1"}, "1 réseau(x) : Gare", {}},
       {"WPA2 personnel", "Wi-Fi-Maison.xml", profil("Maison", "WPA2PSK", "s3cret:&amp;x"),
-       {ajout + "Maison|ssid|Maison|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
-        activation + "Maison|passwd-file|<fichier>"},
-       {"Maison|600|802-11-wireless-security.psk:s3cret:&x"}, "1 réseau(x) : Maison", {}},
+       {ajout + provisoire("Maison") + "|ssid|Maison|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
+        activation + provisoire("Maison") + "|passwd-file|<fichier>", renommage("Maison")},
+       {provisoire("Maison") + "|600|802-11-wireless-security.psk:s3cret:&x"}, "1 réseau(x) : Maison", {}},
       {"WPA3", "Wi-Fi-Neuf.xml", profil("Neuf", "WPA3SAE", "cle-wpa3-99"),
-       {ajout + "Neuf|ssid|Neuf|connection.autoconnect|yes|wifi-sec.key-mgmt|sae",
-        activation + "Neuf|passwd-file|<fichier>"},
-       {"Neuf|600|802-11-wireless-security.psk:cle-wpa3-99"}, "1 réseau(x) : Neuf", {}},
+       {ajout + provisoire("Neuf") + "|ssid|Neuf|connection.autoconnect|yes|wifi-sec.key-mgmt|sae",
+        activation + provisoire("Neuf") + "|passwd-file|<fichier>", renommage("Neuf")},
+       {provisoire("Neuf") + "|600|802-11-wireless-security.psk:cle-wpa3-99"}, "1 réseau(x) : Neuf", {}},
       {"WEP partagé", "Wi-Fi-Vieux.xml", profil("Vieux", "shared", "0123456789"),
-       {ajout + "Vieux|ssid|Vieux|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
-        activation + "Vieux|passwd-file|<fichier>"},
-       {"Vieux|600|802-11-wireless-security.psk:0123456789"}, "1 réseau(x) : Vieux", {}},
+       {ajout + provisoire("Vieux") + "|ssid|Vieux|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
+        activation + provisoire("Vieux") + "|passwd-file|<fichier>", renommage("Vieux")},
+       {provisoire("Vieux") + "|600|802-11-wireless-security.psk:0123456789"}, "1 réseau(x) : Vieux", {}},
       // nmcli reads a backslash as an escape and drops blanks at either end: both are escaped.
       {"clé avec barres obliques inverses et espaces", "Wi-Fi-Echap.xml", profil("Echap", "WPA2PSK", "a\\b c\\ d"),
-       {ajout + "Echap|ssid|Echap|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
-        activation + "Echap|passwd-file|<fichier>"},
-       {"Echap|600|802-11-wireless-security.psk:a\\\\b\\ c\\\\\\ d"}, "1 réseau(x) : Echap", {}},
+       {ajout + provisoire("Echap") + "|ssid|Echap|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
+        activation + provisoire("Echap") + "|passwd-file|<fichier>", renommage("Echap")},
+       {provisoire("Echap") + "|600|802-11-wireless-security.psk:a\\\\b\\ c\\\\\\ d"}, "1 réseau(x) : Echap", {}},
       // Blanks at either end of the key and of the name are the customer's own.
       {"clé et nom avec des espaces aux bouts", "Wi-Fi-Salon.xml", profil("Salon ", "WPA2PSK", " cle salon "),
-       {ajout + "Salon |ssid|Salon |connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
-        activation + "Salon |passwd-file|<fichier>"},
-       {"Salon |600|802-11-wireless-security.psk:\\ cle\\ salon\\ "}, "1 réseau(x) : Salon ", {}},
+       {ajout + provisoire("Salon ") + "|ssid|Salon |connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
+        activation + provisoire("Salon ") + "|passwd-file|<fichier>", renommage("Salon ")},
+       {provisoire("Salon ") + "|600|802-11-wireless-security.psk:\\ cle\\ salon\\ "}, "1 réseau(x) : Salon ", {}},
       {"connexion manuelle", "Wi-Fi-M.xml", profil("Voisin", "open", "", "Manual"),
        {ajout + "Voisin|ssid|Voisin|connection.autoconnect|no"}, {}, "1 réseau(x) : Voisin", {}},
       {"connexion AUTO", "Wi-Fi-A.xml", profil("Atelier", "open", "", "AUTO"),
@@ -212,14 +260,17 @@ TEST(WifiLinux, ProfilsScellesOuvertsAvecLeCode) {
   EXPECT_EQ(banc.restaurer("482913"), "2 réseau(x) : Atelier, Bbox");
   EXPECT_EQ(banc.appels(), (std::vector<std::string>{
                                ajout + "Atelier|ssid|Atelier|connection.autoconnect|yes",
-                               ajout + "Bbox|ssid|Bbox|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
-                               activation + "Bbox|passwd-file|<fichier>",
+                               ajout + provisoire("Bbox") + "|ssid|Bbox|connection.autoconnect|yes" + avec_psk,
+                               activation + provisoire("Bbox") + "|passwd-file|<fichier>",
+                               renommage("Bbox"),
                            }));
   EXPECT_EQ(banc.journal(), (std::vector<std::string>{
                                 "Wi-Fi " + (banc.wifi / "Wi-Fi-C.xml.chiffre").string() + " : déchiffrement impossible",
                                 "Wi-Fi " + (banc.wifi / "Wi-Fi-D.xml").string() + " : déchiffrement impossible",
                             }));
-  EXPECT_EQ(lire_fichier(banc.sorties / "nmcli.cles"), "Bbox|600|802-11-wireless-security.psk:cle-bbox-1\n");
+  EXPECT_EQ(lire_fichier(banc.sorties / "nmcli.cles"),
+            provisoire("Bbox") + "|600|802-11-wireless-security.psk:cle-bbox-1\n");
+  EXPECT_EQ(lire_fichier(banc.sorties / "nmcli.connexions"), "Atelier\nBbox\n");
   EXPECT_TRUE(banc.a_faire.empty());
   EXPECT_TRUE(banc.temp_vide());
 }
@@ -273,8 +324,8 @@ TEST(WifiLinux, DouzeReseauxNomsLimitesAHuit) {
 
 TEST(WifiLinux, ReseauRefuseOuHorsDePortee) {
   BancWifiLinux banc;
-  ecrire_fichier(banc.sorties / "nmcli.refus", "Refus\n");
-  ecrire_fichier(banc.sorties / "nmcli.hors_portee", "Loin\n");
+  ecrire_fichier(banc.sorties / "nmcli.refus", provisoire("Refus") + "\n");
+  ecrire_fichier(banc.sorties / "nmcli.hors_portee", provisoire("Loin") + "\n");
   ecrire_fichier(banc.wifi / "a.xml", profil("Refus", "WPA2PSK", "cle-refus"));
   ecrire_fichier(banc.wifi / "b.xml", profil("Loin", "WPA2PSK", "cle-loin"));
   ecrire_fichier(banc.wifi / "c.xml", profil("Proche", "WPA2PSK", "cle-proche"));
@@ -282,22 +333,45 @@ TEST(WifiLinux, ReseauRefuseOuHorsDePortee) {
   EXPECT_EQ(banc.restaurer(), "1 réseau(x) : Proche");
   EXPECT_EQ(banc.journal(),
             (std::vector<std::string>{
-                "Wi-Fi Refus : Erreur : échec de l'ajout\nError: Failed to add 'Refus' connection: refusé",
+                "Wi-Fi Refus : Erreur : échec de l'ajout\nError: Failed to add '" + provisoire("Refus") +
+                    "' connection: refusé",
                 "Wi-Fi Loin : Error: Connection activation failed: No suitable device found for this connection.",
             }));
   EXPECT_EQ(banc.appels(), (std::vector<std::string>{
-                               ajout + "Refus|ssid|Refus|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
-                               ajout + "Loin|ssid|Loin|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
-                               activation + "Loin|passwd-file|<fichier>",
-                               "nmcli|connection|delete|id|Loin",
-                               ajout + "Proche|ssid|Proche|connection.autoconnect|yes|wifi-sec.key-mgmt|wpa-psk",
-                               activation + "Proche|passwd-file|<fichier>",
+                               ajout + provisoire("Refus") + "|ssid|Refus|connection.autoconnect|yes" + avec_psk,
+                               ajout + provisoire("Loin") + "|ssid|Loin|connection.autoconnect|yes" + avec_psk,
+                               activation + provisoire("Loin") + "|passwd-file|<fichier>",
+                               "nmcli|connection|delete|id|" + provisoire("Loin"),
+                               ajout + provisoire("Proche") + "|ssid|Proche|connection.autoconnect|yes" + avec_psk,
+                               activation + provisoire("Proche") + "|passwd-file|<fichier>",
+                               renommage("Proche"),
                            }));
   // The key-less connection is gone, so a run within reach adds it again.
   EXPECT_EQ(lire_fichier(banc.sorties / "nmcli.connexions"), "Proche\n");
   EXPECT_EQ(banc.a_faire, (std::vector<std::string>{
                               "Réseaux Wi-Fi non enregistrés (voir le journal ; un réseau hors de portée s'enregistre "
                               "en relançant la restauration à sa portée) : Loin."}));
+  EXPECT_TRUE(banc.temp_vide());
+}
+
+// A connection that has its key but cannot take the network's name is not left under the provisional one.
+TEST(WifiLinux, NomDuReseauRefuseApresLaCle) {
+  BancWifiLinux banc;
+  ecrire_fichier(banc.sorties / "nmcli.refus_nom", "Maison\n");
+  ecrire_fichier(banc.wifi / "a.xml", profil("Maison", "WPA2PSK", "cle-maison"));
+  EXPECT_EQ(banc.restaurer(), "0 réseau(x)");
+  EXPECT_EQ(banc.journal(), (std::vector<std::string>{"Wi-Fi Maison : Error: Failed to modify connection '" +
+                                                       provisoire("Maison") + "': refusé"}));
+  EXPECT_EQ(banc.appels(), (std::vector<std::string>{
+                               ajout + provisoire("Maison") + "|ssid|Maison|connection.autoconnect|yes" + avec_psk,
+                               activation + provisoire("Maison") + "|passwd-file|<fichier>",
+                               renommage("Maison"),
+                               "nmcli|connection|delete|id|" + provisoire("Maison"),
+                           }));
+  EXPECT_EQ(lire_fichier(banc.sorties / "nmcli.connexions"), "");
+  EXPECT_EQ(banc.a_faire, (std::vector<std::string>{
+                              "Réseaux Wi-Fi non enregistrés (voir le journal ; un réseau hors de portée s'enregistre "
+                              "en relançant la restauration à sa portée) : Maison."}));
   EXPECT_TRUE(banc.temp_vide());
 }
 
@@ -360,8 +434,9 @@ TEST(WifiLinux, ReseauMasqueMarqueCommeTel) {
   EXPECT_EQ(banc.restaurer(), "1 réseau(x) : Cache");
   EXPECT_EQ(banc.appels(),
             (std::vector<std::string>{
-                ajout + "Cache|ssid|Cache|connection.autoconnect|yes|802-11-wireless.hidden|yes|wifi-sec.key-mgmt|wpa-psk",
-                activation + "Cache|passwd-file|<fichier>"}));
+                ajout + provisoire("Cache") +
+                    "|ssid|Cache|connection.autoconnect|yes|802-11-wireless.hidden|yes|wifi-sec.key-mgmt|wpa-psk",
+                activation + provisoire("Cache") + "|passwd-file|<fichier>", renommage("Cache")}));
 }
 
 }  // namespace
