@@ -9,6 +9,7 @@
 #include <span>
 #include <thread>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -18,7 +19,9 @@
 #include "commun/machine.h"
 #include "commun/texte.h"
 #include "plateforme/bureau.h"
+#include "plateforme/dossier_ouvert.h"
 #include "plateforme/flux_fichier.h"
+#include "plateforme/suppression.h"
 #include "plateforme/systeme.h"
 #include "reseau/aead.h"
 #include "reseau/appairage.h"
@@ -44,9 +47,17 @@ std::string texte_ou(const nlohmann::json& objet, const char* cle, std::string d
   return it != objet.end() && it->is_string() ? it->get<std::string>() : defaut;
 }
 
-// Writes the damaged list, lines joined by CR LF; a failure is ignored.
-void ecrire_incomplets(const fs::path& dossier, const std::vector<std::string>& abimes) {
-  if (abimes.empty()) return;
+// Writes the damaged list, lines joined by CR LF; a failure is ignored. A transfer that came to its end
+// without a damaged file takes away the list that an earlier reception into the same folder left: that list
+// does not tell of what the folder now holds.
+void ecrire_incomplets(const fs::path& dossier, const std::vector<std::string>& abimes, bool transfert_complet) {
+  if (abimes.empty()) {
+    if (!transfert_complet) return;
+    auto ouverture = DossierOuvert::ouvrir(dossier);
+    if (const auto* ouvert = std::get_if<DossierOuvert>(&ouverture))
+      (void)supprimer_fichier_dans(*ouvert, nom_fichiers_incomplets);
+    return;
+  }
   std::string texte;
   for (std::size_t i = 0; i < abimes.size(); ++i) {
     if (i) texte += "\r\n";
@@ -504,7 +515,7 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
     // (a full disk) is the cause, even when the wait for the old PC failed before it was seen.
     const auto fin_ecriture = ecriture.terminer();
     if (!fin_ecriture) issue = fin_ecriture.texte_erreur();
-    ecrire_incomplets(dossier, ecriture.abimes());
+    ecrire_incomplets(dossier, ecriture.abimes(), !issue);
     canal.reset();  // closes the connection and zeroes both keys
     oublier_connexion(*connexion);
   }

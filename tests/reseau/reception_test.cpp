@@ -247,6 +247,34 @@ TEST(ReceptionIsolee, SansFichierAbime) {
   EXPECT_FALSE(fs::exists(recepteur.dossier / "fichiers-incomplets.txt"));
 }
 
+// A folder that an earlier reception cut short already used, received into again (as "--essai-recevoir"
+// with the same folder does): the damaged list left there no longer names a file that has now come intact.
+TEST(ReceptionIsolee, ListeDUneReceptionPrecedenteDansLeMemeDossier) {
+  KVT_SEULEMENT_ISOLE();
+  struct Cas {
+    bool abime;                          // the second reception has a damaged file of its own
+    std::optional<std::string> liste;    // what fichiers-incomplets.txt holds at its end
+  };
+  for (const Cas& c : {Cas{false, std::nullopt}, Cas{true, "Documents/b.txt"}}) {
+    Recepteur recepteur;
+    const fs::path& d = recepteur.dossier;
+    kvt_test::ecrire_fichier(d / "Documents" / "a.txt.kvtpart", "début");
+    kvt_test::ecrire_fichier(d / "fichiers-incomplets.txt", "Documents/a.txt");
+    auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    envoyer(*canal, "Documents/a.txt", "envoyé de nouveau, entier");
+    if (c.abime) envoyer(*canal, "Documents/b.txt", "abc", 0, false);
+    auto abimes = terminer_envoi_canal(*canal, envoi_test());
+    ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
+    EXPECT_EQ(recepteur.issue(), std::nullopt);
+    EXPECT_EQ(kvt_test::lire_fichier(d / "Documents" / "a.txt"), "envoyé de nouveau, entier");
+    if (c.liste)
+      EXPECT_EQ(kvt_test::lire_fichier(d / "fichiers-incomplets.txt"), *c.liste);
+    else
+      EXPECT_FALSE(fs::exists(fs::symlink_status(d / "fichiers-incomplets.txt")));
+  }
+}
+
 // A sender that connects while the reception waits between two looks is taken without waiting for the
 // end of the pause (a pause of a minute would outlast the wait for the outcome).
 TEST(ReceptionIsolee, ConnexionPriseSansAttendreLaFinDeLaPause) {
