@@ -72,7 +72,8 @@ std::optional<ErreurSysteme> ecrire_fichier_entier(const std::filesystem::path& 
 
 class FichierEcriture {
  public:
-  // Never opened through a final link: a link of that name is a failure.
+  // Never opened through a final link: a link of that name is a failure, and so is a pipe or a device
+  // ("pas un fichier ordinaire"), which would lose the bytes or never take them.
   static std::variant<FichierEcriture, ErreurSysteme> creer(const std::filesystem::path& chemin);
   FichierEcriture(FichierEcriture&& autre) noexcept;
   FichierEcriture& operator=(FichierEcriture&& autre) noexcept;

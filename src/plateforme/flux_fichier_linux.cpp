@@ -26,12 +26,34 @@ OuvertureLecture ouvrir_lecture_systeme_dans(const DossierOuvert& dossier, const
   return ouvrir_lecture_reguliere(static_cast<int>(dossier.poignee()), nom.c_str(), false);
 }
 
+namespace {
+
+ErreurSysteme pas_un_fichier_a_ecrire() { return ErreurSysteme{EINVAL, GenreErreur::Autre, "pas un fichier ordinaire"}; }
+
+}  // namespace
+
 std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::filesystem::path& chemin) {
+  // A pipe or a device of that name is not written: the bytes would be gone, or the write would wait on
+  // a full pipe without end. Not even opened when seen before; refused once open when swapped in since.
+  struct stat st {};
+  if (::lstat(chemin.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode))
+    return pas_un_fichier_a_ecrire();
   int fd;
   do {
-    fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return erreur_systeme_de(errno);
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return erreur_systeme_de(code);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return pas_un_fichier_a_ecrire();
+  }
+  // The writes to the file wait as usual.
+  (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return FichierEcriture(fd);
 }
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <chrono>
 #include <future>
+
+#include <fmt/format.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -75,6 +78,51 @@ TEST(Capture, DisquePleinEnEcrivantControleOuManifeste) {
     auto manifeste = lire_manifeste(env.migration.chemin);
     ASSERT_FALSE(manifeste.ok());
     EXPECT_EQ(manifeste.texte_erreur(), "Ce dossier ne contient pas de migration complète (manifest.json absent).");
+  }
+}
+
+// A pipe or a device left in the destination under the name of controle.json: the capture neither writes
+// the digests into it (lost, or a wait without end once the pipe is full) nor says it finished; the failure
+// names the file, which stays as it was.
+TEST(Capture, ControleQuiNEstPasUnFichierOrdinaire) {
+  struct Cas {
+    const char* nom;
+    std::size_t fichiers;
+    bool peripherique;  // else a pipe
+  };
+  const Cas cas[] = {{"tube, un fichier", 1, false}, {"tube plus petit que la liste", 800, false},
+                     {"périphérique", 1, true}};
+  auto essayer = [](const Cas& c) {
+    EnvCapture env;
+    for (std::size_t i = 0; i < c.fichiers; ++i) ecrire_fichier(env.profil / "D" / fmt::format("f{}.txt", i), "x");
+    const fs::path controle = env.migration / "controle.json";
+    if (c.peripherique) {
+      // The null device: what is written there is gone.
+      if (::mknod(controle.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod refusé";
+    } else {
+      ASSERT_EQ(::mkfifo(controle.c_str(), 0600), 0);
+    }
+    auto fin = std::async(std::launch::async,
+                          [&] { return env.capturer({element("d", {{env.profil / "D", "d"}})}, options_essai()); });
+    const bool finie = fin.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!finie) {
+      // Empties the pipe until the capture is out of its write.
+      const int fd = ::open(controle.c_str(), O_RDONLY | O_NONBLOCK);
+      char tampon[65536];
+      while (fin.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        if (fd >= 0) (void)::read(fd, tampon, sizeof tampon);
+      if (fd >= 0) ::close(fd);
+    }
+    auto bilan = fin.get();
+    EXPECT_TRUE(finie) << "la capture attendait que quelqu'un lise controle.json";
+    ASSERT_FALSE(bilan.ok()) << "capture terminée sans ses empreintes";
+    EXPECT_EQ(bilan.texte_erreur(), "controle.json : pas un fichier ordinaire");
+    EXPECT_FALSE(fs::exists(env.migration / "manifest.json"));
+    EXPECT_EQ(fs::status(controle).type(), c.peripherique ? fs::file_type::character : fs::file_type::fifo);
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    essayer(c);
   }
 }
 

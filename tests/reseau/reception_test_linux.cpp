@@ -1,8 +1,11 @@
 // The new PC on Linux's own grounds: its answer to an old PC that stops reading, on a network whose packets
 // are as small as a LAN's (the answer, long, fills the buffers and its sending has to wait); a small disk
 // of its own that fills up.
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -124,6 +127,53 @@ TEST(ReceptionDisqueIsolee, DisquePleinPuisSilenceDeLAncienPc) {
     EXPECT_FALSE(fs::exists(dossier / "Documents" / "lettre.txt"));
     arreter_reception(*reception);
   }
+}
+
+// A pipe left in the destination under the name of the list of damaged files: once the list outgrows what
+// the pipe holds, the reception does not wait without end for someone to read it; it ends, the pipe kept.
+TEST(ReceptionDisqueIsolee, ListeDesAbimesPlanteeCommeUnTube) {
+  KVT_SEULEMENT_ISOLE();
+  kvt_test::DossierTemporaire lieu;
+  const fs::path dossier = lieu / "Reception";
+  fs::create_directories(dossier);
+  const fs::path liste = dossier / "fichiers-incomplets.txt";
+  ASSERT_EQ(::mkfifo(liste.c_str(), 0600), 0);
+  ReglagesReception reglages;
+  reglages.avec_balise = false;
+  reglages.delai_appairage_ms = 2'000;
+  auto progression = std::make_shared<Progression>();
+  auto reception = demarrer_reception(dossier, progression, reglages);
+  ASSERT_TRUE(reception.ok()) << reception.texte_erreur();
+  auto canal = connecter_ancien_pc(*reception);
+  ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+  // More than the 64 KiB a pipe holds: 2000 names of about 60 bytes.
+  const std::string contenu = "abc";
+  for (int i = 0; i < 2'000; ++i) {
+    const std::string rel = "Documents/Factures/facture-" + std::to_string(100'000 + i) + " (copie numérisée).pdf";
+    ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, rel, "fichier", contenu.size()}).ok());
+    ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees,
+                                       std::span(reinterpret_cast<const unsigned char*>(contenu.data()), contenu.size()))
+                    .ok());
+    ASSERT_TRUE(
+        envoyer_message(*canal, MessageFinFichier{false, empreinte_hex(std::string_view(contenu)), "fin_fichier"}).ok());
+  }
+  ReglagesEnvoi envoi;
+  envoi.delai_recu_ms = 60'000;
+  auto abimes = terminer_envoi_canal(*canal, envoi);
+  ASSERT_TRUE(abimes.ok()) << abimes.texte_erreur();
+  const bool finie = kvt_test::attendre_que([&] { return progression->termine.load(); });
+  if (!finie) {
+    // Empties the pipe until the reception is out of its write.
+    const int fd = ::open(liste.c_str(), O_RDONLY | O_NONBLOCK);
+    char tampon[65536];
+    while (!progression->termine.load())
+      if (fd >= 0) (void)::read(fd, tampon, sizeof tampon);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_TRUE(finie) << "la réception attendait que quelqu'un lise fichiers-incomplets.txt";
+  EXPECT_EQ(progression->issue.lire(), std::nullopt);
+  EXPECT_EQ(fs::symlink_status(liste).type(), fs::file_type::fifo);
+  arreter_reception(*reception);
 }
 
 // The new PC is kept awake from the moment it waits for the old PC until the transfer has ended.
