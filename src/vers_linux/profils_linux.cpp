@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "plateforme/ecriture_fichier.h"
+#include "plateforme/fichier_entrant.h"
 #include "plateforme/fichiers.h"
-#include "plateforme/lecture.h"
 #include "plateforme/processus.h"
 #include "socle/utf8.h"
 
@@ -181,7 +181,9 @@ bool reparer_profiles_ini(const fs::path& racine) {
     fs::remove(it->path() / "compatibility.ini", ignore);
   }
 
-  auto texte = lire_fichier_entier(racine / "profiles.ini");
+  // Copied from the migration folder: never held whole beyond what a browser writes, since every line
+  // costs several times its bytes below.
+  auto texte = lire_fichier_entrant(racine / "profiles.ini", taille_max_profiles_ini);
   if (!texte) return false;
   const auto lignes = lignes_de(*texte);
   const auto defaut = defaut_choisi_de(lignes);

@@ -2,6 +2,7 @@
 // Snap or Flatpak), and the repair of a "profiles.ini" copied from Windows.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,9 +18,13 @@ std::filesystem::path racine_profil_linux(const std::filesystem::path& maison, s
 // The program of the browser `cle` on the search path: its own name, or Debian's "<cle>-esr" ("firefox-esr").
 std::optional<std::string> programme_navigateur_linux(std::string_view cle);
 
+// A browser's "profiles.ini" takes a few hundred bytes a profile: a larger one is no such file.
+inline constexpr std::uint64_t taille_max_profiles_ini = 1024 * 1024;
+
 // Deletes "installs.ini" and the profiles' "compatibility.ini", then rewrites "profiles.ini" with
 // relative '/' paths, without the Install sections, the Windows default profile kept as the default.
-// False when "profiles.ini" cannot be read or written back.
+// False when "profiles.ini" cannot be read (a link, not a file, over taille_max_profiles_ini) or written
+// back.
 bool reparer_profiles_ini(const std::filesystem::path& racine);
 
 // Appends the lines of a section that ends to `sortie`: an Install section is dropped; in a Profile

@@ -2,7 +2,9 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,34 @@ TEST(ReparerProfilesIni, EcritureInterrompueLaisseLeFichierCopie) {
   std::vector<std::string> noms;
   for (const auto& e : fs::directory_iterator(racine.chemin)) noms.push_back(e.path().filename().string());
   EXPECT_EQ(noms, std::vector<std::string>{"profiles.ini"});
+}
+
+// The highest resident memory of this process since the last reset, and that reset (VmHWM, clear_refs).
+std::uint64_t pic_memoire() {
+  std::ifstream statut("/proc/self/status");
+  std::string ligne;
+  while (std::getline(statut, ligne))
+    if (ligne.starts_with("VmHWM:")) return std::stoull(ligne.substr(6)) * 1024;
+  return 0;
+}
+
+bool remettre_pic_memoire() {
+  std::ofstream refs("/proc/self/clear_refs");
+  refs << "5";
+  return static_cast<bool>(refs.flush());
+}
+
+// A "profiles.ini" that no browser writes (a damaged key's file of millions of empty lines) is left as
+// copied: never held in memory many times over, line by line.
+TEST(ReparerProfilesIni, FichierDemesureLaisseCommeCopie) {
+  DossierTemporaire racine;
+  const std::string contenu(16u << 20, '\n');
+  ecrire_fichier(racine / "profiles.ini", contenu);
+  ASSERT_TRUE(remettre_pic_memoire());
+  const std::uint64_t avant = pic_memoire();
+  EXPECT_FALSE(reparer_profiles_ini(racine.chemin));
+  EXPECT_LT(pic_memoire() - avant, std::uint64_t{256} << 20);
+  EXPECT_EQ(fs::file_size(racine / "profiles.ini"), contenu.size());
 }
 
 TEST(ReecrireSectionProfilesIni, DefautInsereApresLaDerniereLigneNonVide) {
