@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "audit/equivalences.h"
@@ -174,21 +178,57 @@ EntreePlan nouvelle_entree_plan(std::string windows, std::string cible, std::str
   return e;
 }
 
-void ajouter_nom_unique(std::vector<EntreePlan>& liste, EntreePlan entree) {
-  auto it = std::find_if(liste.begin(), liste.end(), [&](const EntreePlan& e) { return e.cible == entree.cible; });
-  if (it == liste.end()) {
-    liste.push_back(std::move(entree));
-    return;
-  }
-  std::string_view reste = it->windows;
+namespace {
+
+// The pieces of a merged Windows name, cut at every ", ".
+template <class Garder> void pieces_windows(std::string_view windows, Garder&& garder) {
   while (true) {
-    auto fin = reste.find(", ");
-    if (reste.substr(0, fin) == entree.windows) return;
+    const auto fin = windows.find(", ");
+    garder(windows.substr(0, fin));
     if (fin == std::string_view::npos) break;
-    reste.remove_prefix(fin + 2);
+    windows.remove_prefix(fin + 2);
   }
-  it->windows += ", ";
-  it->windows += entree.windows;
+}
+
+// One plan list with the entry of each target and the pieces of each entry's Windows name at hand: a
+// list of many programs is made in the time of its programs, not of their square.
+class ListePlan {
+ public:
+  explicit ListePlan(std::vector<EntreePlan>& liste) : liste_(liste) {
+    for (std::size_t i = 0; i < liste_.size(); ++i) indexer(i);
+  }
+  void ajouter(EntreePlan entree) {
+    const auto it = rangs_.find(entree.cible);
+    if (it == rangs_.end()) {
+      liste_.push_back(std::move(entree));
+      indexer(liste_.size() - 1);
+      return;
+    }
+    auto& pieces = pieces_[it->second];
+    if (pieces.contains(entree.windows)) return;
+    // ", " can never span the joint: the merged name's pieces are the old ones and the new name's.
+    pieces_windows(entree.windows, [&](std::string_view piece) { pieces.emplace(piece); });
+    EntreePlan& existante = liste_[it->second];
+    existante.windows += ", ";
+    existante.windows += entree.windows;
+  }
+
+ private:
+  void indexer(std::size_t i) {
+    if (pieces_.size() <= i) pieces_.resize(i + 1);
+    // The first entry of a target is the one merged into.
+    if (!rangs_.emplace(liste_[i].cible, i).second) return;
+    pieces_windows(liste_[i].windows, [&](std::string_view piece) { pieces_[i].emplace(piece); });
+  }
+  std::vector<EntreePlan>& liste_;
+  std::unordered_map<std::string, std::size_t> rangs_;
+  std::vector<std::unordered_set<std::string>> pieces_;
+};
+
+}  // namespace
+
+void ajouter_nom_unique(std::vector<EntreePlan>& liste, EntreePlan entree) {
+  ListePlan(liste).ajouter(std::move(entree));
 }
 
 PlanLinux construire_plan_paquets(const std::vector<Correspondance>& correspondances,
@@ -201,6 +241,8 @@ PlanLinux construire_plan_paquets(const std::vector<Correspondance>& corresponda
   PlanLinux plan;
   plan.distribution = distribution;
   const auto& famille = distribution.famille;
+  ListePlan natifs_plan(plan.natifs), flatpaks_plan(plan.flatpaks), deja_fournis(plan.deja_fournis),
+      a_telecharger(plan.a_telecharger), avec_wine(plan.avec_wine), version_web(plan.version_web);
   for (const auto& c : correspondances) {
     if (c.verdict == "none") {
       auto e = nouvelle_entree_plan(c.windows, {}, {});
@@ -228,13 +270,13 @@ PlanLinux construire_plan_paquets(const std::vector<Correspondance>& corresponda
             std::none_of(plan.depots_requis.begin(), plan.depots_requis.end(),
                          [&](const DepotRequis& d) { return d.cible == it->id; }))
           plan.depots_requis.push_back(DepotRequis{it->id, depot->get<std::string>()});
-        ajouter_nom_unique(plan.natifs, std::move(e));
+        natifs_plan.ajouter(std::move(e));
         continue;
       }
     }
     // Flatpak when possible, else the first native target out of the repositories, else the other kinds.
     if (!flatpaks.empty() && distribution.flatpak) {
-      ajouter_nom_unique(plan.flatpaks, nouvelle_entree_plan(c.windows, flatpaks[0].id, flatpaks[0].label));
+      flatpaks_plan.ajouter(nouvelle_entree_plan(c.windows, flatpaks[0].id, flatpaks[0].label));
       continue;
     }
     if (!natifs.empty()) {
@@ -246,17 +288,17 @@ PlanLinux construire_plan_paquets(const std::vector<Correspondance>& corresponda
         e.note = texte_ou_vide(chercher(*ligne, {"note"}));
         inclus = texte_ou_vide(chercher(*ligne, {"kind"})) == "inclus";
       }
-      ajouter_nom_unique(inclus ? plan.deja_fournis : plan.a_telecharger, std::move(e));
+      (inclus ? deja_fournis : a_telecharger).ajouter(std::move(e));
       continue;
     }
     if (!wines.empty()) {
-      ajouter_nom_unique(plan.avec_wine, nouvelle_entree_plan(c.windows, wines[0].id, wines[0].label));
+      avec_wine.ajouter(nouvelle_entree_plan(c.windows, wines[0].id, wines[0].label));
     } else if (!webs.empty()) {
-      ajouter_nom_unique(plan.version_web, nouvelle_entree_plan(c.windows, webs[0].id, webs[0].label));
+      version_web.ajouter(nouvelle_entree_plan(c.windows, webs[0].id, webs[0].label));
     } else if (!flatpaks.empty()) {
       auto e = nouvelle_entree_plan(c.windows, flatpaks[0].id, flatpaks[0].label);
       e.note = note_flatpak_absent;
-      ajouter_nom_unique(plan.a_telecharger, std::move(e));
+      a_telecharger.ajouter(std::move(e));
     }
   }
   return plan;

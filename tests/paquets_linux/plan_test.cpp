@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "commun/ressources.h"
 #include "paquets_linux/plan.h"
@@ -230,6 +235,32 @@ TEST(Plan, AjouterNomUnique) {
   ASSERT_EQ(l.size(), 2u);
   EXPECT_EQ(l[0], entree("A B, A", "x", "px", "X"));
   EXPECT_EQ(l[1].cible, "X");
+}
+
+// A crafted audit of a migration folder may list hundreds of thousands of programs in a few megabytes:
+// its plan is made in the time of the list, an entry never looked for among all those before it, nor a
+// name among all the names merged into it.
+TEST(Plan, GrandeListeDeProgrammes) {
+  constexpr std::size_t n = 200000;
+  std::vector<Correspondance> liste;
+  for (std::size_t i = 0; i < n; ++i)
+    liste.push_back(prog(fmt::format("Programme {}", i), "same", {natif_plan(fmt::format("p{}", i), "P")}));
+  // Then all of them again for one shared package, twice: the second time merges nothing.
+  for (int tour = 0; tour < 2; ++tour)
+    for (std::size_t i = 0; i < n; ++i)
+      liste.push_back(prog(fmt::format("Programme {}", i), "same", {natif_plan("commun", "Commun")}));
+  liste.push_back(prog("Programme 7, Programme 8", "same", {natif_plan("commun", "Commun")}));
+  liste.push_back(prog("Programme 7", "same", {natif_plan("p8", "P")}));
+
+  const auto p = construire_plan_paquets(liste, distro("debian", true), table_essai());
+  ASSERT_EQ(p.natifs.size(), n + 1);
+  EXPECT_EQ(p.natifs[n - 1], entree(fmt::format("Programme {}", n - 1), fmt::format("p{}", n - 1),
+                                    fmt::format("p{}", n - 1), "P"));
+  EXPECT_EQ(p.natifs[8].windows, "Programme 8, Programme 7");
+  std::string tous;
+  for (std::size_t i = 0; i < n; ++i) tous += fmt::format("{}Programme {}", i ? ", " : "", i);
+  // A name that holds ", " is never one of the merged names: it is added.
+  EXPECT_EQ(p.natifs[n], entree(tous + ", Programme 7, Programme 8", "commun", "commun", "Commun"));
 }
 
 TEST(Plan, TableVideOuInvalide) {
