@@ -54,7 +54,8 @@ void compter(const ContexteCopie& c, std::uint64_t octets) {
   if (c.progression) c.progression->fait.fetch_add(octets);
 }
 
-// A path of the migration folder that passes through a link would read outside of it.
+}  // namespace
+
 std::optional<fs::path> lien_dans(const fs::path& dossier, std::string_view relatif) {
   fs::path courant = dossier;
   std::size_t debut = 0;
@@ -71,8 +72,6 @@ std::optional<fs::path> lien_dans(const fs::path& dossier, std::string_view rela
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 NomNatif nom_migre_natif(const NomNatif& nom_natif_, std::uint64_t n) {
   const std::string nom = texte_natif(nom_natif_);

@@ -62,6 +62,11 @@ struct BilanCopieElement {
   BilanCopieElement& operator+=(const BilanCopieElement& autre);
 };
 
+// The first link on the way from the migration folder `dossier` down to its '/'-separated path `relatif`,
+// that path included: what lies through it is outside the folder. Nothing when there is none, or when the
+// path is missing.
+std::optional<std::filesystem::path> lien_dans(const std::filesystem::path& dossier, std::string_view relatif);
+
 // Copies one path of the migration folder (a file or a folder tree) into the folder `destination`.
 BilanCopieElement copier_element(ContexteCopie& contexte, std::string_view relatif,
                                  const std::filesystem::path& destination, bool ecraser);

@@ -284,6 +284,12 @@ void Restauration::wifi() {
 }
 
 void Restauration::fond() {
+  // The folder, or one on its way, may lead out of the migration folder (to a secret of this PC).
+  if (auto lien = lien_dans(dossier, "reglages/fond")) {
+    journal(fmt::format("{} : lien symbolique ignoré", texte_chemin(*lien)));
+    bilan.faits.push_back(ElementFait{"Fond d'écran", "non copié", true});
+    return;
+  }
   auto listing = ouvrir_listing(dossier / "reglages" / "fond");
   if (!listing) return;
   auto premier = chemins_du_dossier(*listing);

@@ -193,8 +193,16 @@ void Restauration::navigateur(const ManElement& element) {
 }
 
 void Restauration::chromium(const Navigateur& nav) {
-  auto dossier_element = joindre_chemin_relatif(dossier, "navigateurs/" + nav.cle);
+  const std::string relatif = "navigateurs/" + nav.cle;
+  auto dossier_element = joindre_chemin_relatif(dossier, relatif);
   if (!dossier_element) return;
+  // Like the copies, never through a link out of the migration folder (another user's browser).
+  if (auto lien = lien_dans(dossier, relatif)) {
+    const std::string raison = fmt::format("{} : lien symbolique ignoré", texte_chemin(*lien));
+    ajouter_journal(progression, raison);
+    echec(nav.nom, raison);
+    return;
+  }
   std::vector<fs::path> candidats{*dossier_element};
   if (auto listing = ouvrir_listing(*dossier_element)) {
     while (auto chemin = chemins_du_dossier(*listing)) {
@@ -421,6 +429,12 @@ void Restauration::audit_linux() {
 }
 
 void Restauration::fond() {
+  // The folder, or one on its way, may lead out of the migration folder (to a secret of this PC).
+  if (auto lien = lien_dans(dossier, "reglages/fond")) {
+    ajouter_journal(progression, fmt::format("{} : lien symbolique ignoré", texte_chemin(*lien)));
+    bilan.faits.push_back(ElementFait{"Fond d'écran", "non copié", true});
+    return;
+  }
   auto listing = ouvrir_listing(dossier / "reglages" / "fond");
   if (!listing) return;
   auto image = chemins_du_dossier(*listing);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "restauration/vers_windows.h"
@@ -60,4 +64,24 @@ TEST(VersWindows, LieuSystemeAtteintParUnLien) {
       {d / "ailleurs/Photos", false},
   };
   for (const auto& c : cas) EXPECT_EQ(lieu_systeme_windows(c.place, profil), c.systeme) << texte_chemin(c.place);
+}
+
+// The wallpaper's folder in the migration folder, or one on its way, is a link out of it (to a secret of
+// this PC): nothing is copied from there, the line fails and the journal names the link.
+TEST(VersWindows, FondDerriereUnLien) {
+  for (const char* lien : {"reglages/fond", "reglages"}) {
+    SCOPED_TRACE(lien);
+    kvt_test::Banc banc;
+    kvt_test::DossierTemporaire ailleurs;
+    kvt_test::ecrire_fichier(ailleurs / "reglages/fond/id_rsa", "cle privee");
+    banc.element("reglages.fond");
+    fs::create_directories((banc.migration / lien).parent_path());
+    fs::create_directory_symlink(ailleurs / lien, banc.migration / lien);
+
+    auto bilan = banc.restaurer();
+    ASSERT_TRUE(bilan);
+    EXPECT_EQ(kvt_test::detail(*bilan, "Fond d'écran"), "non copié");
+    EXPECT_EQ(bilan->journal, std::vector<std::string>{(banc.migration / lien).string() + " : lien symbolique ignoré"});
+    EXPECT_FALSE(fs::exists(banc.profil / "Pictures"));
+  }
 }

@@ -567,6 +567,45 @@ TEST(VersLinux, FondDEcranQuiNEstPasUnFichier) {
   }
 }
 
+// A folder of the migration folder that is a link, or lies below one, leads out of it (to a secret of this
+// PC, another user's browser): the wallpaper and the bookmarks are not taken from there, their line fails
+// and the journal names the link.
+TEST(VersLinux, FondEtFavorisDerriereUnLien) {
+  struct Cas {
+    const char* lien;  // in the migration folder
+    const char* vers;  // the folder elsewhere it leads to
+    const char* titre;
+    std::string detail;
+  };
+  const std::vector<Cas> cas = {
+      {"reglages/fond", "fond", "Fond d'écran", "non copié"},
+      {"reglages", "", "Fond d'écran", "non copié"},
+      {"navigateurs/chrome", "chrome", "Google Chrome", "non restauré : {} : lien symbolique ignoré"},
+      {"navigateurs", "", "Google Chrome", "non restauré : {} : lien symbolique ignoré"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.lien);
+    Banc b;
+    DossierTemporaire ailleurs;
+    ecrire_fichier(ailleurs / "fond/id_rsa", "cle privee");
+    ecrire_fichier(ailleurs / "chrome/Default/Bookmarks", favoris_avec_lien);
+    b.m.element("reglages.fond", "Fond d'écran", {"reglages/fond"});
+    b.m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
+    b.m.ecrire();
+    fs::create_directories((b.m / c.lien).parent_path());
+    fs::create_directory_symlink(ailleurs / c.vers, b.m / c.lien);
+
+    auto r = b.restaurer();
+    ASSERT_TRUE(r);
+    const std::string lien = (b.m / c.lien).string();
+    EXPECT_EQ(detail(*r, c.titre), fmt::format(fmt::runtime(c.detail), lien));
+    EXPECT_EQ(r->journal, std::vector<std::string>{lien + " : lien symbolique ignoré"});
+    EXPECT_FALSE(fs::exists(b.h("Pictures")));
+    EXPECT_FALSE(fs::exists(b.h("Migration Windows/Favoris")));
+    EXPECT_EQ(commencant_par(b.faux.appels(), "gsettings|"), 0u);
+  }
+}
+
 TEST(VersLinux, SansComptesNiPageNiImage) {
   Banc b;
   b.m.element("courriel.comptes", "Comptes");
