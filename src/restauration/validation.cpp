@@ -1,5 +1,6 @@
 #include "restauration/validation.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <fmt/format.h>
@@ -137,6 +138,8 @@ ManifesteValide valider_manifeste(Manifeste manifeste) {
           "Mots de passe « {} » non déchiffrés : navigateur inconnu dans le dossier de migration.", texte_affichable(cle)));
       continue;
     }
+    // One file per browser: a key given again names the same file, opened once.
+    if (std::find(cles.begin(), cles.end(), cle) != cles.end()) continue;
     cles.push_back(std::move(cle));
   }
   manifeste.mots_de_passe = std::move(cles);

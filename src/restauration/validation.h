@@ -31,7 +31,7 @@ std::optional<std::string> refus_element(const ManElement& element);
 bool cle_mots_de_passe_valide(std::string_view cle);
 
 struct ManifesteValide {
-  Manifeste manifeste;               // the accepted elements and password keys, in their order
+  Manifeste manifeste;               // the accepted elements and password keys (each key once), in their order
   std::vector<std::string> a_faire;  // one line per refused entry
 };
 

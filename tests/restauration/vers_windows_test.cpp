@@ -497,6 +497,34 @@ TEST(VersWindows, MotsDePasse) {
   }
 }
 
+// A browser key that the manifest repeats is opened once: a crafted folder holds hundreds of thousands of
+// them, and each opening derives the code's key, which takes a noticeable time.
+TEST(VersWindows, CleDeMotsDePasseRepeteeOuverteUneFois) {
+  const std::string csv = "name,url,username,password\r\nbanque,https://b.example,moi,secret\r\n";
+  struct Cas {
+    std::string code;
+    std::size_t fichiers;
+    std::vector<std::string> journal;
+  };
+  const std::vector<Cas> cas = {
+      {"ABCD-2345", 1, {}},
+      {"WXYZ-9999", 0, {"Mots de passe chrome : code de protection incorrect"}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.code);
+    Banc banc;
+    auto scelle = sceller("ABCD-2345", std::span(reinterpret_cast<const unsigned char*>(csv.data()), csv.size()));
+    ASSERT_TRUE(scelle);
+    banc.fichier("secrets/motsdepasse/chrome.csv.chiffre", std::string(scelle->begin(), scelle->end()));
+    banc.manifeste.mots_de_passe = {"chrome", "chrome", "chrome"};
+    auto bilan = banc.restaurer(false, c.code);
+    ASSERT_TRUE(bilan);
+    ASSERT_EQ(bilan->mots_de_passe.size(), c.fichiers);
+    EXPECT_EQ(bilan->journal, c.journal);
+    if (c.fichiers) EXPECT_EQ(lire_fichier(bilan->mots_de_passe[0].chemin), csv);
+  }
+}
+
 // Without a code only plain profiles are added; with one, the sealed folder is used when it exists.
 TEST(VersWindows, WifiSelonLeCode) {
   struct Cas {
