@@ -1,6 +1,8 @@
 #include "restauration/validation.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -122,10 +124,19 @@ bool cle_mots_de_passe_valide(std::string_view cle) { return navigateur_par_cle(
 ManifesteValide valider_manifeste(Manifeste manifeste) {
   ManifesteValide valide;
   std::vector<ManElement> acceptes;
+  std::unordered_set<std::string> ids, doubles;
   for (auto& element : manifeste.elements) {
     if (auto raison = refus_element(element)) {
       valide.a_faire.push_back(
           fmt::format("Élément « {} » non restauré : dossier de migration invalide ({}).", texte_affichable(element.nom.empty() ? element.id : element.nom), *raison));
+      continue;
+    }
+    // An id names one place: a repeat would restore it again, its programs run once more for each.
+    if (!ids.insert(element.id).second) {
+      if (doubles.insert(element.id).second)
+        valide.a_faire.push_back(
+            fmt::format("Élément « {} » en double dans le dossier de migration : restauré une seule fois.",
+                        texte_affichable(element.nom.empty() ? element.id : element.nom)));
       continue;
     }
     acceptes.push_back(std::move(element));

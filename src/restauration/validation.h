@@ -31,8 +31,8 @@ std::optional<std::string> refus_element(const ManElement& element);
 bool cle_mots_de_passe_valide(std::string_view cle);
 
 struct ManifesteValide {
-  Manifeste manifeste;               // the accepted elements and password keys (each key once), in their order
-  std::vector<std::string> a_faire;  // one line per refused entry
+  Manifeste manifeste;               // the accepted elements and password keys (each id and key once), in order
+  std::vector<std::string> a_faire;  // one line per refused entry, and per element id repeated
 };
 
 ManifesteValide valider_manifeste(Manifeste manifeste);

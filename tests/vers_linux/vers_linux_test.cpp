@@ -666,6 +666,22 @@ TEST(VersLinux, Imprimantes) {
   EXPECT_EQ(commencant_par(b.faux.appels(), "lpadmin|"), 1u);
 }
 
+// An element id that the manifest repeats (a crafted folder holds tens of thousands of them) is restored
+// once, with one follow-up line: its programs are not run again for every copy.
+TEST(VersLinux, ElementRepeteRestaureUneFois) {
+  Banc b;
+  b.m.fichier("reglages/imprimantes.json", R"([{"nom":"Bureau","ip":"192.0.2.10"}])");
+  for (int i = 0; i < 3; ++i) b.m.element("reglages.imprimantes", "Imprimantes", {"reglages/imprimantes.json"});
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(detail(*r, "Imprimantes"), "1 ajoutée(s) sur 1 : Bureau");
+  EXPECT_EQ(r->faits.size(), 1u);
+  EXPECT_EQ(commencant_par(b.faux.appels(), "lpadmin|"), 1u);
+  EXPECT_EQ(r->a_faire,
+            std::vector<std::string>{"Élément « Imprimantes » en double dans le dossier de migration : restauré une "
+                                     "seule fois."});
+}
+
 const std::string csv_chrome = "name,url,username,password\nex,https://example.org,moi,secret\n";
 const std::string suivi_import =
     "Mots de passe des sites : les importer dans le navigateur (Firefox : about:logins > ⋯ > Importer depuis un "
