@@ -36,7 +36,19 @@ struct Regles {
   }
 };
 
-using DossiersAParcourir = std::vector<std::pair<fs::path, std::string>>;
+using DossiersAParcourir = std::vector<std::pair<NomNatif, std::string>>;
+
+// A folder's path kept as the system's text: a std::filesystem::path also keeps each of its components,
+// which for a tree of many folders costs far more than the text.
+NomNatif chemin_dans(const NomNatif& dossier, const NomNatif& nom) {
+  NomNatif chemin;
+  chemin.reserve(dossier.size() + 1 + nom.size());
+  chemin = dossier;
+  if (!chemin.empty() && chemin.back() != fs::path::preferred_separator && chemin.back() != '/')
+    chemin += fs::path::preferred_separator;
+  chemin += nom;
+  return chemin;
+}
 
 // Reads one folder through one open handle, without following links, skipping what is neither a file nor a
 // folder (reading a FIFO, a socket or a device would block a capture) and what the rules leave out: its
@@ -63,7 +75,7 @@ void lire_dossier(const Regles& regles, const fs::path& courant, const std::stri
       if (exclu(regles.exclusions_min, nom_min) || dossier_exclu) continue;
     }
     if (entree.type == TypeEntree::Dossier) {
-      sous_dossiers.emplace_back(courant / entree.nom, std::move(rel));
+      sous_dossiers.emplace_back(chemin_dans(courant.native(), entree.nom), std::move(rel));
     } else if (!regles.ecartes || !regles.ecartes->contient(courant / entree.nom, entree.taille)) {
       gardes.push_back(
           FichierParcouru{std::move(entree.nom), std::move(rel), entree.taille, entree.mtime, entree.en_ligne});
@@ -81,7 +93,7 @@ class LectureParallele {
   LectureParallele(const fs::path& dossier, const std::vector<std::string>& exclusions,
                    const std::atomic<bool>* annuler, const FichiersEcartes* ecartes, bool garder)
       : regles_(exclusions, ecartes, garder), annuler_(annuler), garder_(garder) {
-    dossiers_.push_back(Dossier{dossier, std::string()});
+    dossiers_.push_back(Dossier{dossier.native(), std::string()});
     a_lire_.push_back(0);
   }
 
@@ -97,7 +109,10 @@ class LectureParallele {
       Dossier& d = dossiers_[pile.back()];
       pile.pop_back();
       if (!d.lu) break;
-      if (!d.fichiers.empty()) fichiers(DossierParcouru{d.chemin, d.rel}, d.fichiers);
+      if (!d.fichiers.empty()) {
+        const fs::path chemin(d.chemin);
+        fichiers(DossierParcouru{chemin, d.rel}, d.fichiers);
+      }
       pile.insert(pile.end(), d.sous_dossiers.begin(), d.sous_dossiers.end());
       d.fichiers = {};
     }
@@ -105,7 +120,7 @@ class LectureParallele {
 
  private:
   struct Dossier {
-    fs::path chemin;
+    NomNatif chemin;
     std::string rel;
     bool lu = false;
     std::vector<FichierParcouru> fichiers{};  // kept for the walk
@@ -145,7 +160,7 @@ class LectureParallele {
       Dossier& d = dossiers_[i];
       l.unlock();
       trouves.clear();
-      lire_dossier(regles_, d.chemin, d.rel, i == 0, trouves, gardes);
+      lire_dossier(regles_, fs::path(d.chemin), d.rel, i == 0, trouves, gardes);
       if (!garder_)
         for (const auto& f : gardes) {
           if (f.en_ligne) continue;

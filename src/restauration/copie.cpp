@@ -146,13 +146,13 @@ void rendre(ContexteCopie& c, RapportCopie& r, std::string_view relatif) {
 // it open in its `CibleOuverte` until it moves to another folder.
 class DossierCopie {
  public:
-  explicit DossierCopie(fs::path chemin) : chemin_(std::move(chemin)) {}
-  const fs::path& chemin() const { return chemin_; }
+  explicit DossierCopie(const fs::path& chemin) : chemin_(chemin.native()) {}
+  fs::path chemin() const { return chemin_; }
   // The folder when it exists.
   DossierOuvert existant(CibleOuverte& cible) {
     if (cible.dossier == this && cible.ouvert.valide()) return cible.ouvert;
     cible = CibleOuverte{};
-    auto ouverture = DossierOuvert::ouvrir(chemin_.empty() ? fs::path(".") : chemin_);
+    auto ouverture = DossierOuvert::ouvrir(chemin_.empty() ? fs::path(".") : fs::path(chemin_));
     if (auto* d = std::get_if<DossierOuvert>(&ouverture)) cible = CibleOuverte{this, std::move(*d)};
     return cible.ouvert;
   }
@@ -160,7 +160,7 @@ class DossierCopie {
   std::variant<DossierOuvert, std::string> prepare(CibleOuverte& cible) {
     if (existant(cible).valide()) return cible.ouvert;
     std::lock_guard<std::mutex> g(verrou_);
-    auto ouverture = preparer_dossier(chemin_);
+    auto ouverture = preparer_dossier(fs::path(chemin_));
     if (auto* erreur = std::get_if<ErreurSysteme>(&ouverture)) return erreur->texte;
     cible = CibleOuverte{this, std::move(std::get<DossierOuvert>(ouverture))};
     return cible.ouvert;
@@ -190,7 +190,8 @@ class DossierCopie {
   std::mutex verrou_;
   std::condition_variable rendu_;
   std::set<NomNatif> tenus_;
-  fs::path chemin_;
+  // Kept as the system's text: an element may have tens of thousands of folders.
+  NomNatif chemin_;
 };
 
 // A final name held for one copy, given back on every way out.
@@ -417,7 +418,7 @@ IssueCopie copier(const ContexteCopie& contexte, const SourceCopie& source, std:
 // The files of one element folder, listed before they are copied, each with its folder's number.
 struct ListeCopie {
   struct Dossier {
-    fs::path source;
+    NomNatif source;  // the system's text of its path
     std::unique_ptr<DossierCopie> cible;  // none when the folder's name is refused
   };
   struct Fichier {
@@ -442,7 +443,7 @@ ListeCopie lister_pour_copie(const fs::path& source, std::string_view relatif, c
       cible = std::make_unique<DossierCopie>(destination);
     else if (auto chemin = joindre_chemin_relatif(destination, d.rel))
       cible = std::make_unique<DossierCopie>(std::move(*chemin));
-    liste.dossiers.push_back(ListeCopie::Dossier{d.chemin, std::move(cible)});
+    liste.dossiers.push_back(ListeCopie::Dossier{d.chemin.native(), std::move(cible)});
     for (auto& f : fichiers) {
       if (f.rel.ends_with(extension_partielle)) continue;
       liste.fichiers.push_back(ListeCopie::Fichier{numero, std::move(f.nom), fmt::format("{}/{}", relatif, f.rel),
@@ -461,11 +462,11 @@ IssueCopie copier_entree(const ContexteCopie& contexte, ListeCopie& liste, const
   if (voie.numero != f.dossier) {
     voie.numero = f.dossier;
     voie.dossier = DossierOuvert();
-    auto ouverture = DossierOuvert::ouvrir(dossier.source, true);
+    auto ouverture = DossierOuvert::ouvrir(fs::path(dossier.source), true);
     if (auto* d = std::get_if<DossierOuvert>(&ouverture)) voie.dossier = std::move(*d);
   }
   // A folder that cannot be opened again: its files by their path, which says why.
-  const fs::path chemin = voie.dossier.valide() ? fs::path() : dossier.source / f.nom;
+  const fs::path chemin = voie.dossier.valide() ? fs::path() : fs::path(dossier.source) / f.nom;
   SourceCopie s;
   if (voie.dossier.valide()) {
     s.dossier = &voie.dossier;
