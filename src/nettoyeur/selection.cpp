@@ -53,25 +53,56 @@ bool age_suffisant(const InfosEntree& infos, std::uint64_t age_min, std::int64_t
   return age >= 0 && static_cast<std::uint64_t>(age) >= age_min;
 }
 
+// A folder of the walk below: open, its entries and the next one to look at.
+struct NiveauAVider {
+  DossierOuvert dossier;
+  std::vector<EntreeDossier> entrees;
+  std::size_t suivante = 0;
+  bool points_en_tete = true;
+};
+
+// Removes the emptied folder `e` of `dossier` when it is old enough.
+void retirer_si_vieux(const DossierOuvert& dossier, const EntreeDossier& e, std::uint64_t age_min,
+                      std::int64_t maintenant) {
+  if (age_min > 0) {
+    std::int64_t ecriture = e.infos->ecriture;
+    std::int64_t age = ecriture < 0 ? maintenant : std::max<std::int64_t>(0, maintenant - ecriture);
+    if (static_cast<std::uint64_t>(age) < age_min) return;
+  }
+  // A folder that still holds entries is not removed; that failure is expected.
+  (void)supprimer_dossier_vide_dans(dossier, e.nom);
+}
+
+// Depth first through a stack of its own, each folder emptied before it is removed: the depth of a tree
+// costs no stack.
 void vider_dossiers(const DossierOuvert& dossier, const InfosEntree& haut, std::uint64_t age_min,
                     std::int64_t maintenant, bool points_en_tete) {
   auto entrees = lister_dossier(dossier);
   if (!entrees) return;
-  for (const auto& e : *entrees) {
-    if (!points_en_tete && !e.nom.empty() && e.nom[0] == '.') continue;
+  std::vector<NiveauAVider> pile;
+  pile.push_back(NiveauAVider{dossier, std::move(*entrees), 0, points_en_tete});
+  while (!pile.empty()) {
+    NiveauAVider& niveau = pile.back();
+    if (niveau.suivante == niveau.entrees.size()) {
+      pile.pop_back();
+      if (pile.empty()) break;
+      const NiveauAVider& parent = pile.back();
+      retirer_si_vieux(parent.dossier, parent.entrees[parent.suivante - 1], age_min, maintenant);
+      continue;
+    }
+    const EntreeDossier& e = niveau.entrees[niveau.suivante++];
+    if (!niveau.points_en_tete && !e.nom.empty() && e.nom[0] == '.') continue;
     if (!e.infos || e.infos->type != TypeEntree::Dossier || !sur_le_montage_de(haut, *e.infos)) continue;
-    auto sous = ouvrir_sous_dossier(dossier, e.nom);
+    auto sous = ouvrir_sous_dossier(niveau.dossier, e.nom);
     if (!sous) continue;
     auto infos_sous = infos_dossier_ouvert(*sous);
     if (!infos_sous || !sur_le_montage_de(haut, *infos_sous)) continue;
-    vider_dossiers(*sous, haut, age_min, maintenant, true);
-    if (age_min > 0) {
-      std::int64_t ecriture = e.infos->ecriture;
-      std::int64_t age = ecriture < 0 ? maintenant : std::max<std::int64_t>(0, maintenant - ecriture);
-      if (static_cast<std::uint64_t>(age) < age_min) continue;
+    auto entrees_sous = lister_dossier(*sous);
+    if (!entrees_sous) {
+      retirer_si_vieux(niveau.dossier, e, age_min, maintenant);
+      continue;
     }
-    // A folder that still holds entries is not removed; that failure is expected.
-    (void)supprimer_dossier_vide_dans(dossier, e.nom);
+    pile.push_back(NiveauAVider{std::move(*sous), std::move(*entrees_sous), 0, true});
   }
 }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -116,4 +121,44 @@ TEST(Selection, Age) {
     EXPECT_EQ(choisis, std::set<std::string>{"c/vieux.tmp"});
   }
   EXPECT_EQ(noms(parcourir_emplacement(d / "c", 0, std::nullopt, true), d.chemin).size(), 2u);
+}
+
+// A tree of empty folders far deeper than a thread's stack holds calls (a folder made by a program, 16,000
+// levels fit in a Windows path): emptied without running out of stack.
+TEST(Selection, DossiersVidesTresProfonds) {
+  constexpr int niveaux = 600;
+  DossierTemporaire d;
+  fs::create_directories(d / "c/plein");
+  ecrire_fichier(d / "c/plein/garde.txt", "g");
+  int fd = ::open((d / "c").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < niveaux; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+    const int sous = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    ASSERT_GE(sous, 0);
+    fd = sous;
+  }
+  ::close(fd);
+
+  // On a thread of a small stack: a walk whose depth costs stack overflows it long before the last level.
+  struct Appel {
+    fs::path dossier;
+  } appel{d / "c"};
+  pthread_attr_t attributs;
+  ASSERT_EQ(pthread_attr_init(&attributs), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributs, 128 * 1024), 0);
+  pthread_t fil;
+  ASSERT_EQ(pthread_create(
+                &fil, &attributs,
+                [](void* a) -> void* {
+                  supprimer_dossiers_vides(static_cast<Appel*>(a)->dossier, 0, secondes_maintenant());
+                  return nullptr;
+                },
+                &appel),
+            0);
+  ASSERT_EQ(pthread_join(fil, nullptr), 0);
+  pthread_attr_destroy(&attributs);
+  EXPECT_FALSE(fs::exists(d / "c/d"));
+  EXPECT_TRUE(fs::exists(d / "c/plein/garde.txt"));
 }
