@@ -44,6 +44,20 @@ class DescripteurLu final : public SourceOctets {
   mutable std::optional<bool> reguliere_;
 };
 
+// Keeps the open `fd` when it is a regular file; else closes it and gives the failure: its stat's, or
+// `pas_ordinaire(mode)` for another kind of file.
+template <class F> std::optional<ErreurSysteme> garder_si_ordinaire(int fd, F&& pas_ordinaire) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return erreur_systeme_de(code);
+  }
+  if (S_ISREG(st.st_mode)) return std::nullopt;
+  ::close(fd);
+  return pas_ordinaire(st.st_mode);
+}
+
 // Opens the regular file `nom` of the open folder `dossier` (AT_FDCWD: a path) for reading, without waiting:
 // a pipe, a device or a folder is refused ("pas un fichier ordinaire", or the system's text of EISDIR);
 // a final link is refused ("lien symbolique refusé") unless `suivre_lien`.

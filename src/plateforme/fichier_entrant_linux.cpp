@@ -37,16 +37,7 @@ OuvertureLecture ouvrir_lecture_reguliere(int dossier, const char* nom, bool sui
     fd = ::openat(dossier, nom, O_RDONLY | (suivre_lien ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno == ELOOP && !suivre_lien ? lien_refuse() : erreur_systeme_de(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return erreur_systeme_de(code);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return pas_un_fichier(st.st_mode);
-  }
+  if (auto refus = garder_si_ordinaire(fd, pas_un_fichier)) return *refus;
   return std::unique_ptr<SourceOctets>(new DescripteurLu(fd, true));
 }
 

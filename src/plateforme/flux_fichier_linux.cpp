@@ -43,15 +43,7 @@ std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::f
     fd = ::open(chemin.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return erreur_systeme_de(errno);
-  if (::fstat(fd, &st) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return erreur_systeme_de(code);
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return pas_un_fichier_a_ecrire();
-  }
+  if (auto refus = garder_si_ordinaire(fd, [](mode_t) { return pas_un_fichier_a_ecrire(); })) return *refus;
   // The writes to the file wait as usual.
   (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return FichierEcriture(fd);

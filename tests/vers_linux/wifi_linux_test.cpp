@@ -76,6 +76,17 @@ struct BancWifiLinux {
 };
 
 const std::string ajout = "nmcli|connection|add|type|wifi|con-name|";
+
+// A nmcli in `dossier` that runs the shell lines `activation` (ending their case with ";;") when asked to
+// bring a connection up, and is the fake nmcli for all else.
+void nmcli_qui_active(const fs::path& dossier, const std::string& activation) {
+  ecrire_fichier(dossier / "nmcli", "#!/bin/sh\n"
+                                    "case \" $* \" in *\" connection up \"*)\n" +
+                                        activation + "esac\n"
+                                    "exec " + kvt_test::citer_shell((fs::path(KVT_DOSSIER_FAUX) / "nmcli").string()) +
+                                    " \"$@\"\n");
+  fs::permissions(dossier / "nmcli", fs::perms::owner_all);
+}
 const std::string activation = "nmcli|-w|60|connection|up|id|";
 // A network with a key is added under this name until nmcli has taken its key, then renamed.
 std::string provisoire(const std::string& nom) { return nom + " (migration inachevée)"; }
@@ -104,14 +115,8 @@ TEST(WifiLinux, CleEffaceeQuandLeProgrammeFinitPendantNmcli) {
   // nmcli held while it brings the network up (as for a network out of range), until the test lets it go.
   DossierTemporaire tenue;
   const std::string d = kvt_test::citer_shell(tenue.chemin.string());
-  ecrire_fichier(tenue / "nmcli", "#!/bin/sh\n"
-                                  "case \" $* \" in *\" connection up \"*)\n"
-                                  "  : > " + d + "/appele\n"
-                                  "  while [ ! -e " + d + "/libre ]; do sleep 0.01; done ;;\n"
-                                  "esac\n"
-                                  "exec " + kvt_test::citer_shell((fs::path(KVT_DOSSIER_FAUX) / "nmcli").string()) +
-                                  " \"$@\"\n");
-  fs::permissions(tenue / "nmcli", fs::perms::owner_all);
+  nmcli_qui_active(tenue.chemin, "  : > " + d + "/appele\n"
+                                 "  while [ ! -e " + d + "/libre ]; do sleep 0.01; done ;;\n");
   VariableTemporaire path{"PATH", kvt_test::path_devant(tenue.chemin)};
   std::string detail;
   std::thread restauration([&] { detail = banc.restaurer(); });
@@ -142,13 +147,7 @@ TEST(WifiLinux, ReseauLaisseSansCleParUneRestaurationCoupeeRepris) {
     // The nmcli that brings the network up kills the first run's process.
     DossierTemporaire coupe;
     const std::string d = kvt_test::citer_shell(coupe.chemin.string());
-    ecrire_fichier(coupe / "nmcli", "#!/bin/sh\n"
-                                    "case \" $* \" in *\" connection up \"*)\n"
-                                    "  kill -9 \"$(cat " + d + "/pid)\"; exit 1 ;;\n"
-                                    "esac\n"
-                                    "exec " + kvt_test::citer_shell((fs::path(KVT_DOSSIER_FAUX) / "nmcli").string()) +
-                                    " \"$@\"\n");
-    fs::permissions(coupe / "nmcli", fs::perms::owner_all);
+    nmcli_qui_active(coupe.chemin, "  kill -9 \"$(cat " + d + "/pid)\"; exit 1 ;;\n");
     VariableTemporaire path{"PATH", kvt_test::path_devant(coupe.chemin)};
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
