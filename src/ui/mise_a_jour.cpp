@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <tuple>
 
 #include "ui/actions.h"
@@ -23,6 +24,14 @@ auto signature(const AppMigration& app) {
   return std::make_tuple(app.ecran, app.parcours, app.dialogue.index(), app.palette_appliquee,
                          app.affichage_progression.has_value(), app.arret_avant.has_value(), app.theme,
                          app.dialogue_chemin.has_value(), app.fermeture_programmes.has_value());
+}
+
+// The screen and the modal on display, as the second click of a double-click is judged against them.
+std::uint32_t vue_affichee(const AppMigration& app) {
+  return static_cast<std::uint32_t>(app.ecran) | static_cast<std::uint32_t>(app.dialogue.index()) << 8 |
+         static_cast<std::uint32_t>(app.dialogue_chemin.has_value()) << 16 |
+         static_cast<std::uint32_t>(app.fermeture_programmes.has_value()) << 17 |
+         static_cast<std::uint32_t>(app.arret_avant.has_value()) << 18;
 }
 
 }  // namespace
@@ -157,6 +166,7 @@ void mise_a_jour(AppMigration& app, ContexteTrame& trame) {
   appliquer_theme(app, trame.preference);
   sonder_travaux(app);
   traiter_fermeture(app, trame);
+  filtrer_double_clic(vue_affichee(app));
   dessiner_barre_laterale(app);
   dessiner_panneau_central(app);
   traiter_modale(app, trame);
@@ -164,5 +174,6 @@ void mise_a_jour(AppMigration& app, ContexteTrame& trame) {
   trame.redessiner_dans = delai_redessin(app);
   mode_capture_ecran(app, trame);
   trame.etat_change = signature(app) != avant;
+  suivre_vue_du_clic(vue_affichee(app));
   fin_trame_clavier();
 }

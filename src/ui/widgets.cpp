@@ -39,6 +39,19 @@ FocusDerniereTrame& focus_derniere_trame() {
   return f;
 }
 
+// Per thread and toolkit context: what the window showed at the last single press, and whether that
+// click changed it.
+struct VueDuClic {
+  const ImGuiContext* contexte = nullptr;
+  std::uint32_t vue = 0;
+  bool changee = false;
+};
+
+VueDuClic& vue_du_clic() {
+  thread_local VueDuClic v;
+  return v;
+}
+
 }  // namespace
 
 Zone zone_cliquable(const char* id_texte, ImVec2 taille, bool tabulation) {
@@ -92,6 +105,28 @@ void debut_trame_clavier() {
   if (g.NavTabbingDir == 0 && g.NavId != 0 && !g.NavDisableHighlight && vivant) g.NavTabbingDir = +1;
   g.NavDisableHighlight = false;
   g.NavDisableMouseHover = true;
+}
+
+void filtrer_double_clic(std::uint32_t vue) {
+  ImGuiContext& g = *GImGui;
+  VueDuClic& v = vue_du_clic();
+  if (!g.IO.MouseClicked[0]) return;
+  if (g.IO.MouseClickedCount[0] <= 1 || v.contexte != &g) {
+    v = {&g, vue, false};
+    return;
+  }
+  if (!v.changee || v.vue == vue) return;
+  // Neither a press nor a double-click for any item: nothing becomes active, so its release clicks nothing.
+  g.IO.MouseClicked[0] = false;
+  g.IO.MouseDoubleClicked[0] = false;
+  g.IO.MouseClickedCount[0] = 0;
+}
+
+void suivre_vue_du_clic(std::uint32_t vue) {
+  const ImGuiContext& g = *GImGui;
+  VueDuClic& v = vue_du_clic();
+  if (v.contexte != &g || !(g.IO.MouseDown[0] || g.IO.MouseReleased[0])) return;
+  if (vue != v.vue) v.changee = true;
 }
 
 void fin_trame_clavier() {

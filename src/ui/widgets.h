@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -56,6 +57,14 @@ bool choisie_au_clavier();
 // the focus goes to the next tab stop, and shows the focus), and at the end of the frame.
 void debut_trame_clavier();
 void fin_trame_clavier();
+// The second click of a double-click acts only where the first one did. `vue` tells what the window shows
+// (its screen and modal). Before anything is drawn: the press of the mouse's main button that the toolkit
+// counts as the second (or later) click of a double-click is dropped when the first click changed the
+// view and it has not come back. After the frame is drawn: a view changed while the first click is held
+// or released is noted. A card or a button double-clicked would otherwise act, through its second click,
+// on whatever the new screen or modal has under the pointer.
+void filtrer_double_clic(std::uint32_t vue);
+void suivre_vue_du_clic(std::uint32_t vue);
 
 // Scroll bars shown only while their area is used. Before the Begin or BeginChild of a window that may
 // scroll (`id` as given to it): its bar's colours from its use in the previous frame; right after that
