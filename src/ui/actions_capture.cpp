@@ -59,6 +59,15 @@ Resultat<std::string> debut_fichier(const fs::path& chemin) {
   return std::string(reinterpret_cast<const char*>(tampon.data()), lus);
 }
 
+// The element measure was stopped with sizes still missing.
+bool mesure_interrompue(AppMigration& app) {
+  if (!app.arret_mesure || !app.arret_mesure->load() || !app.mesures_elements) return false;
+  return app.mesures_elements->avec([&](const auto& t) {
+    return t.size() != app.elements.size() ||
+           std::any_of(t.begin(), t.end(), [](const auto& m) { return !m.has_value(); });
+  });
+}
+
 }  // namespace
 
 void preparer_nettoyage(AppMigration& app) {
@@ -103,7 +112,11 @@ void passer_nettoyage(AppMigration& app) {
   if (app.elements.empty()) {
     const bool ancien = profil_ancien_disque(app.dossiers_profil, app.profil);
     charger_elements_profil(app, app.profil, !ancien, !ancien);
+    return;
   }
+  // A measure stopped before its end (the way home) is taken up again: the list and its ticks stay, and
+  // "Continuer", which waits for every size, is not left waiting for ever.
+  if (mesure_interrompue(app)) lancer_mesure_elements(app);
 }
 
 void lancer_mesure_elements(AppMigration& app) {

@@ -3,6 +3,7 @@
 // the erasing of attached files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -273,6 +274,49 @@ TEST(EcransCapture, ChoixDesElementsAvecLeursTailles) {
 
   ASSERT_TRUE(banc.cliquer("Continuer", GenreTrace::Bouton));
   EXPECT_EQ(banc.app->ecran, Ecran::Destination);
+}
+
+// The way home stops the measure of the elements; taken up again, the element choice measures what was
+// left unmeasured (its list and ticks kept), and "Continuer" does not wait for ever.
+TEST(EcransCapture, MesureArreteeParLAccueilReprise) {
+  kvt_test::EnvironnementFenetre env;
+  // Enough files that the measure is still under way when the home screen is asked for.
+  for (int i = 0; i < 40000; ++i)
+    kvt_test::ecrire_fichier(env.d / "profil/Documents/beaucoup" / std::to_string(i / 1000) / std::to_string(i), "");
+  BancEssai banc;
+  AppMigration& app = *banc.app;
+  banc.app->source_categories = [] { return std::vector<CategorieNettoyage>{}; };
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Ancien PC vers nouveau PC", GenreTrace::Carte));
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Passer cette étape", GenreTrace::Bouton));
+  ASSERT_EQ(app.ecran, Ecran::ChoixElements);
+  ASSERT_TRUE(banc.cliquer("Accueil", GenreTrace::Navigation));
+  ASSERT_EQ(app.ecran, Ecran::Accueil);
+  const auto mesures = app.mesures_elements->lire();
+  if (std::all_of(mesures.begin(), mesures.end(), [](const auto& m) { return m.has_value(); }))
+    GTEST_SKIP() << "the measure ended before the home screen was asked for";
+  const Element* docs = element(app, "fichiers.Documents");
+  ASSERT_NE(docs, nullptr);
+  const std::size_t i_docs = static_cast<std::size_t>(docs - app.elements.data());
+  app.coches_elements[i_docs] = false;  // a tick changed before the way home stays
+
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Ancien PC vers nouveau PC", GenreTrace::Carte));
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Passer cette étape", GenreTrace::Bouton));
+  EXPECT_FALSE(app.coches_elements[i_docs]);
+  app.coches_elements[i_docs] = true;
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] {
+    const TraceWidget* c = banc.trouver("Continuer", GenreTrace::Bouton);
+    return c && c->actif;
+  }));
+  EXPECT_FALSE(banc.montre("calcul en cours"));
+  const auto reprises = app.mesures_elements->lire();
+  ASSERT_EQ(reprises.size(), app.elements.size());
+  ASSERT_TRUE(reprises[i_docs].has_value());
+  EXPECT_EQ(reprises[i_docs]->first, 5000u);
+  EXPECT_EQ(reprises[i_docs]->second, 40002u);
 }
 
 TEST(EcransCapture, AutreDossierDeProfilEstUnAncienDisque) {
