@@ -1053,4 +1053,40 @@ TEST(ReceptionIsolee, MilliersDeFichiersAbimesConfirmes) {
   EXPECT_EQ(kvt_test::lire_fichier(recepteur.dossier / "Documents" / "intact.txt"), "intact");
 }
 
+// Messages out of their place after pairing: each ends the transfer with its failure, writes nothing and
+// never reports success; "fin" at once ends it with nothing received.
+TEST(ReceptionIsolee, MessagesHorsDeLeurPlace) {
+  KVT_SEULEMENT_ISOLE();
+  struct Cas {
+    const char* nom;
+    std::function<void(CanalChiffre&)> envoyer;
+    std::optional<std::string> issue;
+  };
+  const std::vector<Cas> cas = {
+      {"fin_fichier sans fichier",
+       [](CanalChiffre& c) { (void)envoyer_message(c, MessageFinFichier{true, std::string(64, '0'), "fin_fichier"}); },
+       "Message inattendu de l'ancien PC."},
+      {"t inconnu", [](CanalChiffre& c) { (void)envoyer_texte_message(c, R"({"t":"autre"})"); },
+       "Message inattendu de l'ancien PC."},
+      {"sans t", [](CanalChiffre& c) { (void)envoyer_texte_message(c, R"({"rel":"x"})"); },
+       "Message inattendu de l'ancien PC."},
+      {"données sans fichier",
+       [](CanalChiffre& c) { (void)envoyer_trame_chiffree(c, GenreTrame::Donnees, octets("abc")); },
+       "Transfert interrompu : message inattendu"},
+      {"genre inconnu",
+       [](CanalChiffre& c) { (void)envoyer_trame_chiffree(c, static_cast<GenreTrame>(7), octets("{}")); },
+       "Transfert interrompu : message inattendu"},
+  };
+  for (const auto& k : cas) {
+    SCOPED_TRACE(k.nom);
+    Recepteur recepteur;
+    auto canal = connecter_nouveau_pc("127.0.0.1", recepteur.code(), 0, envoi_test());
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    k.envoyer(*canal);
+    (void)vider_envoi(*canal);
+    EXPECT_EQ(recepteur.issue(), k.issue);
+    EXPECT_FALSE(fs::exists(recepteur.dossier / nom_fichiers_incomplets));
+  }
+}
+
 }  // namespace
