@@ -215,11 +215,13 @@ ReponseModale dessiner_modale(AppMigration& app) {
     contenu_question(app.palette, *d, r);
   else
     contenu_a_propos(app, r);
-  // A click on the dimmed backdrop, or Escape, closes without an action.
-  if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+  // A click on the dimmed backdrop, or Escape, closes without an action (not in the frame the modal
+  // appears: that press was aimed at what the window showed before, and the modal would go unseen).
+  const bool vue = !ImGui::IsWindowAppearing();
+  if (vue && ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
       !ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
     r.fermer = true;
-  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) r.fermer = true;
+  if (vue && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) r.fermer = true;
   if (r.fermer) ImGui::CloseCurrentPopup();
   ImGui::EndPopup();
   return r;
@@ -265,8 +267,11 @@ void dessiner_dialogue_chemin(AppMigration& app) {
   espace(14);
   ReponseModale r;
   rangee_boutons(p, largeur, {{"OK", true, std::uint8_t{1}}, {"Annuler", false, std::nullopt}}, r);
-  const bool entree = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
-  const bool echap = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+  // Not in the frame the modal appears (a dialog program's failure puts it up): that key was not meant
+  // for the path it proposes.
+  const bool vue = !ImGui::IsWindowAppearing();
+  const bool entree = vue && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false);
+  const bool echap = vue && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
   ImGui::EndPopup();
   if ((r.fermer && r.action) || (entree && !r.fermer))
     valider_saisie_chemin(app);
