@@ -47,6 +47,17 @@ struct VueDuClic {
   bool changee = false;
 };
 
+// Per thread: what the window showed at the end of the last frame, in which toolkit context.
+struct VueMontree {
+  const ImGuiContext* contexte = nullptr;
+  std::uint32_t vue = 0;
+};
+
+VueMontree& vue_montree() {
+  thread_local VueMontree v;
+  return v;
+}
+
 VueDuClic& vue_du_clic() {
   thread_local VueDuClic v;
   return v;
@@ -111,6 +122,15 @@ void filtrer_double_clic(std::uint32_t vue) {
   ImGuiContext& g = *GImGui;
   VueDuClic& v = vue_du_clic();
   if (!g.IO.MouseClicked[0]) return;
+  const VueMontree& montree = vue_montree();
+  if (montree.contexte == &g && montree.vue != vue) {
+    // The view changed since the last frame without a click (a worker's answer): the press was aimed at
+    // what the window showed before.
+    g.IO.MouseClicked[0] = false;
+    g.IO.MouseDoubleClicked[0] = false;
+    g.IO.MouseClickedCount[0] = 0;
+    return;
+  }
   if (g.IO.MouseClickedCount[0] <= 1 || v.contexte != &g) {
     v = {&g, vue, false};
     return;
@@ -124,6 +144,7 @@ void filtrer_double_clic(std::uint32_t vue) {
 
 void suivre_vue_du_clic(std::uint32_t vue) {
   const ImGuiContext& g = *GImGui;
+  vue_montree() = {&g, vue};
   VueDuClic& v = vue_du_clic();
   if (v.contexte != &g || !(g.IO.MouseDown[0] || g.IO.MouseReleased[0])) return;
   if (vue != v.vue) v.changee = true;

@@ -62,7 +62,8 @@ void fin_trame_clavier();
 // counts as the second (or later) click of a double-click is dropped when the first click changed the
 // view and it has not come back. After the frame is drawn: a view changed while the first click is held
 // or released is noted. A card or a button double-clicked would otherwise act, through its second click,
-// on whatever the new screen or modal has under the pointer.
+// on whatever the new screen or modal has under the pointer. A press that comes when the view changed
+// since the last frame's end (a worker's answer) is dropped as well: it was aimed at the view before.
 void filtrer_double_clic(std::uint32_t vue);
 void suivre_vue_du_clic(std::uint32_t vue);
 

@@ -347,6 +347,35 @@ TEST(RapportRestauration, AccueilEffaceLesMotsDePasse) {
   EXPECT_FALSE(fs::exists(r.prive)) << "file erased, folder removed once empty";
 }
 
+// A click pressed as the restore's end puts up the report (the job's answer taken at the frame's start)
+// was aimed at the screen before: it erases nothing through the report's buttons under the pointer.
+TEST(RapportRestauration, UnClicPresseQuandLeRapportParaitNEffacePasLesMotsDePasse) {
+  for (const char* bouton : {"Effacer les fichiers de mots de passe", "Accueil"}) {
+    SCOPED_TRACE(bouton);
+    RestaurationFinie r;
+    BancEssai& banc = *r.banc;
+    AppMigration& app = r.app();
+    const TraceWidget* cible = banc.trouver(bouton, GenreTrace::Bouton);
+    ASSERT_NE(cible, nullptr);
+    const ImVec2 point = cible->centre();
+    app.ecran = Ecran::Accueil;
+    ImGui::SetCurrentContext(banc.contexte);
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = point;
+    banc.trames(2);
+    io.MouseDown[0] = true;
+    banc.trame([&](ContexteTrame&) { app.ecran = Ecran::RapportRestauration; });
+    io.MouseDown[0] = false;
+    banc.trames(2);
+    EXPECT_EQ(app.ecran, Ecran::RapportRestauration);
+    EXPECT_TRUE(fs::exists(r.prive));
+    EXPECT_TRUE(banc.montre("Mots de passe des sites à importer"));
+    // A click of its own still acts.
+    ASSERT_TRUE(banc.cliquer(bouton, GenreTrace::Bouton));
+    EXPECT_FALSE(fs::exists(r.prive));
+  }
+}
+
 // A capture that seals an exported CSV file, restored through the window with the right code.
 TEST(MotsDePasseRestauration, ImportPuisEffacement) {
   kvt_test::EnvironnementRestauration env;
