@@ -118,6 +118,18 @@ void debut_trame_clavier() {
   g.NavDisableMouseHover = true;
 }
 
+namespace {
+
+// The main button's press is dropped: neither a press nor a double-click for any item, nothing becomes
+// active, so its release clicks nothing.
+void abandonner_clic(ImGuiContext& g) {
+  g.IO.MouseClicked[0] = false;
+  g.IO.MouseDoubleClicked[0] = false;
+  g.IO.MouseClickedCount[0] = 0;
+}
+
+}  // namespace
+
 void filtrer_double_clic(std::uint32_t vue) {
   ImGuiContext& g = *GImGui;
   VueDuClic& v = vue_du_clic();
@@ -126,9 +138,7 @@ void filtrer_double_clic(std::uint32_t vue) {
   if (montree.contexte == &g && montree.vue != vue) {
     // The view changed since the last frame without a click (a worker's answer): the press was aimed at
     // what the window showed before.
-    g.IO.MouseClicked[0] = false;
-    g.IO.MouseDoubleClicked[0] = false;
-    g.IO.MouseClickedCount[0] = 0;
+    abandonner_clic(g);
     return;
   }
   if (g.IO.MouseClickedCount[0] <= 1 || v.contexte != &g) {
@@ -136,10 +146,7 @@ void filtrer_double_clic(std::uint32_t vue) {
     return;
   }
   if (!v.changee || v.vue == vue) return;
-  // Neither a press nor a double-click for any item: nothing becomes active, so its release clicks nothing.
-  g.IO.MouseClicked[0] = false;
-  g.IO.MouseDoubleClicked[0] = false;
-  g.IO.MouseClickedCount[0] = 0;
+  abandonner_clic(g);
 }
 
 void suivre_vue_du_clic(std::uint32_t vue) {
