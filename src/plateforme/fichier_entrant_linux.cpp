@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* texte_lien = "lien symbolique refusé";
-constexpr const char* texte_pas_un_fichier = "pas un fichier ordinaire";
 ErreurSysteme lien_refuse() { return ErreurSysteme{ELOOP, GenreErreur::EntreeRefusee, texte_lien}; }
 // A folder is said as the system says it.
 ErreurSysteme pas_un_fichier(mode_t mode) {

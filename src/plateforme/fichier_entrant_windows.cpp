@@ -55,7 +55,7 @@ OuvertureLecture ouvrir_lecture_entrante(const std::filesystem::path& chemin) {
                         nullptr));
   if (!h.valide()) return erreur_systeme_de(static_cast<int>(GetLastError()));
   if (GetFileType(h.get()) != FILE_TYPE_DISK)
-    return ErreurSysteme{ERROR_INVALID_FUNCTION, GenreErreur::EntreeRefusee, "pas un fichier ordinaire"};
+    return ErreurSysteme{ERROR_INVALID_FUNCTION, GenreErreur::EntreeRefusee, texte_pas_un_fichier};
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h.get(), &info)) return erreur_systeme_de(static_cast<int>(GetLastError()));
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
@@ -79,7 +79,7 @@ std::variant<std::string, RefusEntree> lire_entree_bornee(const std::filesystem:
                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!f.valide()) return refus_systeme(GetLastError());
   if (GetFileType(f.get()) != FILE_TYPE_DISK)
-    return RefusEntree{MotifRefusEntree::PasUnFichier, "pas un fichier ordinaire", 0};
+    return RefusEntree{MotifRefusEntree::PasUnFichier, texte_pas_un_fichier, 0};
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(f.get(), &info)) return refus_systeme(GetLastError());
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)

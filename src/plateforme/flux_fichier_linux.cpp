@@ -28,7 +28,7 @@ OuvertureLecture ouvrir_lecture_systeme_dans(const DossierOuvert& dossier, const
 
 namespace {
 
-ErreurSysteme pas_un_fichier_a_ecrire() { return ErreurSysteme{EINVAL, GenreErreur::Autre, "pas un fichier ordinaire"}; }
+ErreurSysteme pas_un_fichier_a_ecrire() { return ErreurSysteme{EINVAL, GenreErreur::Autre, texte_pas_un_fichier}; }
 
 }  // namespace
 

@@ -89,6 +89,9 @@ std::variant<FichierEcriture, ErreurSysteme> FichierEcriture::creer(const std::f
   Poignee h(CreateFileW(nom.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!h.valide()) return derniere_erreur();
+  // A device of that name (a pipe, "NUL") would lose the bytes or hold the write.
+  if (GetFileType(h.get()) != FILE_TYPE_DISK)
+    return ErreurSysteme{ERROR_INVALID_FUNCTION, GenreErreur::Autre, texte_pas_un_fichier};
   BY_HANDLE_FILE_INFORMATION infos{};
   if (!GetFileInformationByHandle(h.get(), &infos)) return derniere_erreur();
   if (infos.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))

@@ -62,6 +62,9 @@ std::optional<std::tm> temps_local_maintenant();
 
 // fichier_entrant: the size of the regular file behind an open handle; absent when the system cannot say.
 std::optional<std::uint64_t> taille_fichier_ouvert(PoigneeSysteme poignee);
+// flux_fichier and fichier_entrant: what a pipe, a device or another kind of file that is not a regular one
+// is refused with, whether read or written.
+inline constexpr const char* texte_pas_un_fichier = "pas un fichier ordinaire";
 // fichier_entrant: "fichier trop grand ({} octets, au plus {})".
 std::string texte_trop_grand(std::uint64_t taille, std::uint64_t taille_max);
 
