@@ -170,7 +170,8 @@ std::vector<Paquet> analyser_liste_winget(std::string_view texte) {
     const auto m = mots(*it);
     p.source = m.empty() ? std::string() : source_reconnue(m.back());
     if (p.source.empty()) p.source = source_reconnue(colonne_winget(colonnes, cars, "source"));
-    if (p.id.empty() || p.id.find(' ') != std::string::npos) continue;
+    // A long id cut by winget to fit its table ("…") names no package.
+    if (p.id.empty() || p.id.find(' ') != std::string::npos || p.id.ends_with("…")) continue;
     p.nom = sans_points_de_suspension(colonne_winget(colonnes, cars, "nom"));
     p.version = colonne_winget(colonnes, cars, "version");
     paquets.push_back(std::move(p));

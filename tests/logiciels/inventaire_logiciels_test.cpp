@@ -194,6 +194,28 @@ TEST(FichierLogiciels, InventaireDeCePc) {
       "avec winget");
 }
 
+// A package whose id winget cut to fit its table ("…") cannot be reinstalled by that id: it is not among the
+// winget packages, and its program goes to the ones to reinstall by hand.
+TEST(FichierLogiciels, IdCoupeParWinget) {
+  kvt_test::FauxProgrammes faux;
+  kvt_test::DossierTemporaire sorties;
+  kvt_test::VariableTemporaire var("KVT_FAUX_SORTIES", sorties.chemin.string());
+  kvt_test::VariableTemporaire local("LOCALAPPDATA", std::nullopt);
+  kvt_test::ecrire_fichier(sorties / "powershell/Uninstall.sortie",
+                           "<<<J\n[{\"nom\":\"OpenBB Terminal\",\"version\":\"3.2.4\",\"editeur\":\"OpenBB\"},"
+                           "{\"nom\":\"Zoom\",\"version\":\"6.0\",\"editeur\":\"Zoom\"}]\nJ>>>\n");
+  kvt_test::ecrire_fichier(sorties / "winget_version.txt", "v1.9.25200\n");
+  kvt_test::ecrire_fichier(sorties / "winget_list.txt",
+                           "Nom              ID                          Version Source\r\n"
+                           "-----------------------------------------------------------\r\n"
+                           "OpenBB Terminal  OpenBB-finance.OpenBBTerm…  3.2.4   winget\r\n"
+                           "Zoom Workplace   Zoom.Zoom                   6.0.2   winget\r\n");
+  const std::vector<LogicielRegistre> registre = {{"OpenBB Terminal", "3.2.4", "OpenBB", false},
+                                                  {"Zoom", "6.0", "Zoom", false}};
+  comparer_inventaire(inventorier_logiciels([] {}),
+                      {{{"Zoom Workplace", "Zoom.Zoom", "6.0.2", "winget"}}, registre, {registre[0]}}, "id coupé");
+}
+
 // Outside input: a file of tiny records, each taking tens of times its text, gives the empty inventory
 // before it fills the memory, in either layout; a real file of the same size is read whole.
 TEST(FichierLogiciels, EnregistrementsMinusculesRefuses) {

@@ -28,6 +28,8 @@ std::string tableau(const std::vector<std::string>& entete, const std::string& f
       {"Mozilla Firefox (x64 fr)", "Mozilla.Firefox", "128.0", "", "winget"},
       {"7-Zip 23.01 (x64)", "7zip.7zip", "23.01", "24.07", "winget"},
       {"Microsoft Visual Studio Code (Us…", "Microsoft.VisualStudioCode", "1.85.1", "", "winget"},
+      // Redirected, winget draws its table 120 characters wide and cuts a long id as it cuts a name.
+      {"Texnomic SecureDNS Terminal", "Texnomic.SecureDNS-Termin…", "0.3", "", "winget"},
       {"Éditeur déjà vu", "Editeur.Deja", "2.0", "", "winget"},
       {"Netflix", "9WZDNCRFJ3TJ", "6.99.5", "", "msstore"},
       {"7-Zip", "ARP\\Machine\\X64\\7-Zip", "23.01", "", "winget"},
