@@ -18,15 +18,17 @@ struct Gestionnaire {
   std::string_view source;
 };
 
-// Names reach the shell only as positional arguments, after "--", never inside the line. apt takes a name
-// that no package has and that holds '.' or '+' for a regular expression over every package name, unless
-// it is told to read patterns only where they are written as such.
+// Names reach the shell only as positional arguments, never inside the line, after "--" where the tool
+// takes it: dnf 5 (Fedora 41 and later) refuses "--" as an unknown argument, and a valid name begins with
+// a letter or a digit, never taken for an option. apt takes a name that no package has and that holds '.'
+// or '+' for a regular expression over every package name, unless it is told to read patterns only where
+// they are written as such.
 constexpr Gestionnaire gestionnaires[] = {
     {"debian", "apt-get update -q",
-     "DEBIAN_FRONTEND=noninteractive apt-get install -o APT::Cmd::Pattern-Only=true -y -q --no-remove", "apt"},
+     "DEBIAN_FRONTEND=noninteractive apt-get install -o APT::Cmd::Pattern-Only=true -y -q --no-remove --", "apt"},
     {"fedora", "true", "dnf install -y -q", "dnf"},
-    {"arch", "pacman -Sy --noconfirm", "pacman -S --needed --noconfirm", "pacman"},
-    {"suse", "zypper --non-interactive refresh", "zypper --non-interactive install", "zypper"},
+    {"arch", "pacman -Sy --noconfirm", "pacman -S --needed --noconfirm --", "pacman"},
+    {"suse", "zypper --non-interactive refresh", "zypper --non-interactive install --", "zypper"},
 };
 
 const Gestionnaire* gestionnaire(std::string_view famille) {
@@ -59,7 +61,7 @@ std::optional<std::string> script_privilegie(std::string_view famille) {
   auto g = gestionnaire(famille);
   if (!g) return std::nullopt;
   return fmt::format(
-      "{} >/dev/null 2>&1; for p in \"$@\"; do if {} -- \"$p\" >/dev/null 2>&1; then echo \"@@OK $p\"; "
+      "{} >/dev/null 2>&1; for p in \"$@\"; do if {} \"$p\" >/dev/null 2>&1; then echo \"@@OK $p\"; "
       "else echo \"@@ECHEC $p\"; fi; done",
       g->rafraichir, g->installer);
 }

@@ -84,13 +84,19 @@ TEST(RestaurationLinux, ReponseDeFlatpak) {
 }
 
 TEST(RestaurationLinux, ScriptsConstantsParFamille) {
+  // dnf 5 refuses "--": the name alone, which never begins with "-".
   for (const char* famille : {"debian", "fedora", "arch", "suse"}) {
     auto s = script_privilegie(famille);
     ASSERT_TRUE(s) << famille;
     EXPECT_NE(s->find("for p in \"$@\"; do if "), std::string::npos);
-    EXPECT_NE(s->find(" -- \"$p\" >/dev/null 2>&1; then echo \"@@OK $p\"; else echo \"@@ECHEC $p\"; fi; done"),
-              std::string::npos);
+    const std::string fin = std::string(famille) == "fedora" ? " -q \"$p\"" : " -- \"$p\"";
+    EXPECT_NE(s->find(fin + " >/dev/null 2>&1; then echo \"@@OK $p\"; else echo \"@@ECHEC $p\"; fi; done"),
+              std::string::npos)
+        << famille;
   }
+  EXPECT_EQ(*script_privilegie("fedora"),
+            "true >/dev/null 2>&1; for p in \"$@\"; do if dnf install -y -q \"$p\" >/dev/null 2>&1; then echo "
+            "\"@@OK $p\"; else echo \"@@ECHEC $p\"; fi; done");
   EXPECT_EQ(*script_privilegie("debian"),
             "apt-get update -q >/dev/null 2>&1; for p in \"$@\"; do if DEBIAN_FRONTEND=noninteractive apt-get install "
             "-o APT::Cmd::Pattern-Only=true -y -q --no-remove -- \"$p\" >/dev/null 2>&1; then echo \"@@OK $p\"; else echo \"@@ECHEC $p\"; fi; done");
@@ -230,7 +236,34 @@ TEST(RestaurationLinux, DetailDuNombreDePaquets) {
   EXPECT_EQ(e.detail_vu, "2 paquet(s) : mot de passe administrateur demandé…");
   EXPECT_EQ(e.resultats(), (std::vector<ResultatLogiciel>{res("VLC", "vlc", "dnf", 0), res("mpv", "mpv", "dnf", 0)}));
   auto appels = f.faux.appels();
-  EXPECT_NE(std::find(appels.begin(), appels.end(), "dnf|install|-y|-q|--|mpv"), appels.end());
+  EXPECT_NE(std::find(appels.begin(), appels.end(), "dnf|install|-y|-q|mpv"), appels.end());
+}
+
+// Each family's tool as it reads its arguments: dnf 5 (Fedora 41 and later) refuses "--", so a package is
+// given to it without; the others take "--" before the name.
+TEST(RestaurationLinux, UnPaquetInstalleParFamille) {
+  struct Cas {
+    const char* famille;
+    const char* source;
+    const char* installation;  // log line of the install
+  };
+  const Cas cas[] = {
+      {"debian", "apt", "apt-get|install|-o|APT::Cmd::Pattern-Only=true|-y|-q|--no-remove|--|vlc"},
+      {"fedora", "dnf", "dnf|install|-y|-q|vlc"},
+      {"arch", "pacman", "pacman|-S|--needed|--noconfirm|--|vlc"},
+      {"suse", "zypper", "zypper|--non-interactive|install|--|vlc"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.famille);
+    Faux f;
+    Essai e;
+    e.plan = plan_famille(c.famille);
+    e.natifs = {natif("vlc", "VLC")};
+    e.lancer();
+    EXPECT_EQ(e.resultats(), (std::vector<ResultatLogiciel>{res("VLC", "vlc", c.source, 0)}));
+    const auto appels = f.faux.appels();
+    EXPECT_NE(std::find(appels.begin(), appels.end(), c.installation), appels.end());
+  }
 }
 
 TEST(RestaurationLinux, MotDePasseRefuse) {
