@@ -85,7 +85,7 @@ bool essai_linux_vers(const std::vector<std::string>& arguments, std::FILE* sort
 
   const auto correspondances = plan_linux(dossier);
   PlanLinux plan = construire_plan_paquets(correspondances, detecter_distribution());
-  const auto installes = verifier_paquet(plan, correspondances);
+  const auto installes = verifier_paquet(plan, correspondances, chemin_utf8(argument(2)));
   for (const auto& l : lignes_plan_essai(plan, installes)) afficher_ligne(l, sortie);
 
   const std::optional<std::string> code = arguments.size() >= 4 ? std::optional(arguments[3]) : std::nullopt;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commun/texte.h"
+#include "plateforme/proprietaire.h"
 #include "socle/utf8.h"
 
 namespace {
@@ -78,7 +79,8 @@ bool paquet_propose(std::string_view famille, const std::string& paquet) {
   return paquet_disponible(famille, r);
 }
 
-std::vector<std::string> verifier_paquet(PlanLinux& plan, const std::vector<Correspondance>& correspondances) {
+std::vector<std::string> verifier_paquet(PlanLinux& plan, const std::vector<Correspondance>& correspondances,
+                                         const std::filesystem::path& maison) {
   std::vector<std::string> deja_installes;
   const auto& famille = plan.distribution.famille;
   const bool flatpak = plan.distribution.flatpak;
@@ -108,11 +110,14 @@ std::vector<std::string> verifier_paquet(PlanLinux& plan, const std::vector<Corr
     ajouter_nom_unique(plan.flatpaks, nouvelle_entree_plan(e.windows, repli->id, repli->label));
   }
 
+  // Where the restore installs them: for the home's owner when the program runs as another user (root).
+  std::optional<UtilisateurEnfant> utilisateur;
+  if (auto p = maison.empty() ? std::nullopt : proprietaire_autre(maison)) utilisateur = UtilisateurEnfant{*p, maison};
   auto flatpaks = std::move(plan.flatpaks);
   plan.flatpaks.clear();
   for (auto& e : flatpaks) {
     if (flatpak && id_flatpak_valide(e.cible) &&
-        executer_avec_delai({"flatpak", "info", e.cible}, delai_installe).code == 0) {
+        executer_avec_delai({"flatpak", "info", e.cible}, delai_installe, utilisateur).code == 0) {
       deja_installes.push_back(e.libelle);
       continue;
     }

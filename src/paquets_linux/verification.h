@@ -2,6 +2,7 @@
 // installed ones leave the plan (their labels are returned), unavailable natives fall back to Flatpak.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,5 +17,7 @@ bool paquet_installe(std::string_view famille, const std::string& paquet);
 bool paquet_propose(std::string_view famille, const std::string& paquet);
 
 // Checks every native package then every Flatpak application of the plan, changing it in place; returns
-// the labels of what is already installed, natives first. Never fails.
-std::vector<std::string> verifier_paquet(PlanLinux& plan, const std::vector<Correspondance>& correspondances);
+// the labels of what is already installed, natives first. The Flatpak applications are looked for as the
+// owner of `maison`, the home restored into, whose they become when installed. Never fails.
+std::vector<std::string> verifier_paquet(PlanLinux& plan, const std::vector<Correspondance>& correspondances,
+                                         const std::filesystem::path& maison = {});

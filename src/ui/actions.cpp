@@ -149,7 +149,9 @@ void appliquer_migration(AppMigration& app, const std::filesystem::path& dossier
     app.coches_paquets_linux.clear();
     app.coches_flatpak.clear();
     app.resultat_plan_linux = std::make_shared<Partage<std::optional<ReponsePlanLinux>>>();
-    (void)lancer_fil([dossier, slot = app.resultat_plan_linux] { tache_plan_linux(dossier, slot); });
+    (void)lancer_fil([dossier, maison = app.dossiers_cibles.front(), slot = app.resultat_plan_linux] {
+      tache_plan_linux(dossier, maison, slot);
+    });
   } else if (!app.logiciels.winget.empty()) {
     lancer_verification_logiciels(app);
   }

@@ -43,12 +43,12 @@ void tache_logiciels_installes(std::shared_ptr<Partage<std::string>> etat,
   emplacement->ecrire(ListePaquets(liste_winget()));
 }
 
-void tache_plan_linux(std::filesystem::path dossier,
+void tache_plan_linux(std::filesystem::path dossier, std::filesystem::path maison,
                       std::shared_ptr<Partage<std::optional<ReponsePlanLinux>>> emplacement) {
   const auto correspondances = plan_linux(dossier);
   const DistributionLinux distribution = detecter_distribution();
   PlanLinux plan = construire_plan_paquets(correspondances, distribution);
-  std::vector<std::string> installes = verifier_paquet(plan, correspondances);
+  std::vector<std::string> installes = verifier_paquet(plan, correspondances, maison);
   emplacement->ecrire(ReponsePlanLinux(std::move(plan), std::move(installes)));
 }
 

@@ -15,8 +15,9 @@
 void tache_logiciels_installes(std::shared_ptr<Partage<std::string>> etat,
                                std::shared_ptr<Partage<std::optional<std::string>>> erreur,
                                std::shared_ptr<Partage<std::optional<ListePaquets>>> emplacement);
-// The plan of the folder's software on this system, with the labels of what is already installed.
-void tache_plan_linux(std::filesystem::path dossier,
+// The plan of the folder's software on this system, with the labels of what is already installed (the
+// Flatpak applications of the owner of `maison`, the home restored into).
+void tache_plan_linux(std::filesystem::path dossier, std::filesystem::path maison,
                       std::shared_ptr<Partage<std::optional<ReponsePlanLinux>>> emplacement);
 
 // Asks for the answer for this (code, witness) pair: nothing happens when it is the pair already asked;

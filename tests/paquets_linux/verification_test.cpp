@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "paquets_linux/verification.h"
 #include "support/support.h"
@@ -267,6 +270,34 @@ TEST(Verification, IdentifiantFlatpakInvalideNonVerifie) {
   EXPECT_TRUE(verifier_paquet(plan, {}).empty());
   EXPECT_EQ(plan.flatpaks.size(), 1u);
   EXPECT_TRUE(f.faux.appels().empty());
+}
+
+// Run as root for a person's home: the applications are installed for that person (flatpak run as them), so
+// they are looked for as that person too. An application of theirs is found installed, as on a new restore
+// after one that installed it; one of root's is not.
+TEST(Verification, FlatpakCherchePourLeProprietaireDeLaMaison) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour chercher pour un autre utilisateur";
+  constexpr uid_t marie = 54321;
+  DossierTemporaire bin, maison_marie, maison_moi;
+  ASSERT_EQ(::chown(maison_marie.chemin.c_str(), marie, 54322), 0);
+  // Installed for Marie only.
+  ecrire_fichier(bin / "flatpak", "#!/bin/sh\n[ \"$1\" = info ] && [ \"$(id -u)\" = 54321 ] && exit 0\n"
+                                  "echo \"error: $2 not installed\" >&2\nexit 1\n");
+  fs::permissions(bin / "flatpak", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec);
+  VariableTemporaire path("PATH", bin.chemin.string() + ":" + std::getenv("PATH"));
+  struct Cas {
+    fs::path maison;
+    std::vector<std::string> installes;
+  };
+  const Cas cas[] = {{maison_marie.chemin, {"App"}}, {maison_moi.chemin, {}}, {fs::path(), {}}};
+  for (const auto& c : cas) {
+    PlanLinux plan;
+    plan.distribution = {"X", "debian", true};
+    plan.flatpaks = {appli_pour("W", "org.exemple.App", "App")};
+    EXPECT_EQ(verifier_paquet(plan, {}, c.maison), c.installes) << c.maison;
+    EXPECT_EQ(plan.flatpaks.size(), c.installes.empty() ? 1u : 0u) << c.maison;
+  }
 }
 
 TEST(Verification, VraiDpkgQuery) {
