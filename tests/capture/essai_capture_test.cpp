@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -128,4 +129,49 @@ TEST(EssaiCapture, DossierImpossible) {
   ecrire_fichier(t / "fichier", "x");
   Processus p({"--essai-capture", (t / "Marie").string(), (t / "fichier/dest").string()}, t / "sortie.txt");
   EXPECT_EQ(p.attendre(), 1);
+}
+
+TEST(EssaiCapture, DestinationDansLeProfilRefuseeSansRienEcrire) {
+  DossierTemporaire t;
+  const auto profil_leger = [](const fs::path& p) {
+    ecrire_fichier(p / "Desktop/note.txt", "note du bureau");
+    ecrire_fichier(p / "Documents/lettre.txt", "Bonjour");
+  };
+  profil_leger(t / "Marie");
+  fs::create_directories(t / "ailleurs");
+  fs::create_directory_symlink(t / "Marie", t / "lien");
+  const auto contenu = [&] {
+    std::vector<std::string> chemins;
+    for (auto& e : fs::recursive_directory_iterator(t / "Marie")) chemins.push_back(e.path().string());
+    std::sort(chemins.begin(), chemins.end());
+    return chemins;
+  };
+  const auto avant = contenu();
+  struct Cas {
+    std::string profil, destination;
+  };
+  const std::vector<Cas> cas{
+      {"Marie", "Marie"},
+      {"Marie", "Marie/"},
+      {"Marie", "Marie/Documents/Migration"},
+      {"Marie", "Marie/AppData/Migration"},
+      {"Marie", "ailleurs/../Marie/Documents/Migration"},
+      {"Marie", "lien/Desktop/Migration"},
+      {"lien", "Marie/Documents/Migration"},
+      {"Marie/", "Marie/Documents/Migration"},
+  };
+  for (const auto& c : cas) {
+    Processus p({"--essai-capture", (t / c.profil).string(), (t / c.destination).string(), "ABCD-EFGH"},
+                t / "sortie.txt");
+    EXPECT_EQ(p.attendre(), 0) << c.destination;
+    const std::string sortie = lire_fichier(t / "sortie.txt");
+    EXPECT_TRUE(sortie.ends_with("Échec : La destination ne peut pas être dans un dossier qu'on copie.\n"))
+        << c.profil << " " << c.destination << "\n" << sortie;
+    EXPECT_EQ(contenu(), avant) << c.profil << " " << c.destination;
+  }
+  // A folder beside the profile whose name begins with the profile's is not in it.
+  Processus p({"--essai-capture", (t / "Marie").string(), (t / "Marie2/dest").string(), "ABCD-EFGH"}, t / "sortie.txt");
+  EXPECT_EQ(p.attendre(), 0);
+  EXPECT_NE(lire_fichier(t / "sortie.txt").find("Capture terminée : 2 élément(s)"), std::string::npos);
+  verifier_dossier(t / "Marie2/dest", 2);
 }
