@@ -241,6 +241,19 @@ void effacer_fichiers_joints(AppMigration& app) {
   for (auto& l : app.exports_mots_de_passe) l.fichier.reset();
 }
 
+namespace {
+
+// The migration folder that a capture into the chosen destination writes. A finished capture of its name
+// (another customer's profile folder of the same name, the same day) is never written into again: only a
+// copy cut before its end is taken up where it stopped.
+fs::path dossier_capture_nomme(const AppMigration& app) {
+  const fs::path nomme = chemin_utf8(rogner(app.dossier_destination)) /
+                         nom_dossier_migration(nom_machine(), app.profil, heure_locale("%Y-%m-%d"));
+  return premier_nom_libre(nomme, [](const fs::path& d) { return chemin_occupe(d / nom_fichier_manifeste); });
+}
+
+}  // namespace
+
 void demarrer_capture(AppMigration& app, std::vector<Element> elements) {
   if (app.arret_mesure) app.arret_mesure->store(true);
   // The printed sheet of the last capture holds its code in clear: never among what this one may copy.
@@ -278,12 +291,7 @@ void demarrer_capture(AppMigration& app, std::vector<Element> elements) {
       tache_envoi(adresse, code, std::move(elements), profil, options, progression, slot, total, courant);
     });
   } else {
-    const fs::path nomme = chemin_utf8(rogner(app.dossier_destination)) /
-                           nom_dossier_migration(nom_machine(), app.profil, heure_locale("%Y-%m-%d"));
-    // A finished capture of that name (another customer's profile folder of the same name, the same day) is
-    // never written into again: only a copy cut before its end is taken up where it stopped.
-    const fs::path dossier =
-        premier_nom_libre(nomme, [](const fs::path& d) { return chemin_occupe(d / nom_fichier_manifeste); });
+    const fs::path dossier = dossier_capture_nomme(app);
     app.texte_destination = texte_chemin(dossier);
     app.dossier_capture = dossier;
     lance = lancer_fil([=, slot = app.resultat_capture, profil = app.profil, courant = app.profil_courant,
@@ -345,6 +353,8 @@ void poursuivre_demarrage(AppMigration& app, EtapeDemarrage depuis) {
         for (const auto& s : el.sources)
           if (auto atteinte = chemin_final_systeme(s.chemin)) e.sources_atteintes.push_back(std::move(*atteinte));
       if (auto atteint = chemin_final_systeme(app.profil)) e.sources_atteintes.push_back(std::move(*atteint));
+      e.dossier_capture = dossier_capture_nomme(app);
+      e.dossier_capture_atteint = chemin_final_systeme(*e.dossier_capture);
     }
     // The volumes: the destination's against the system's and the profile's (Windows falls back on the
     // drive letters when they cannot be read).

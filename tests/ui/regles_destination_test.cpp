@@ -109,6 +109,29 @@ TEST(RegleDestination, VerificationsDuDemarrage) {
          e.dossier_destination = "C:\\Users\\Jean\\Bureau\\x";
        },
        place},
+      {"une capture coupée, cochée parmi les dossiers du disque, reprise dans elle-même",
+       [](EntreeDemarrage& e) {
+         e.coches = {coche("autre.migration", "E:\\Migration_PC_Jean_2026-12-17", 10)};
+         e.dossier_destination = "E:\\";
+         e.dossier_capture = "E:\\Migration_PC_Jean_2026-12-17";
+       },
+       place},
+      {"la même, cochée par un lien qui y mène",
+       [](EntreeDemarrage& e) {
+         e.coches = {coche("autre.lien", "F:\\Ancienne", 10)};
+         e.sources_atteintes = {"\\\\?\\E:\\Migration_PC_Jean_2026-12-17"};
+         e.dossier_destination = "E:\\";
+         e.dossier_capture = "E:\\Migration_PC_Jean_2026-12-17";
+         e.dossier_capture_atteint = "\\\\?\\E:\\Migration_PC_Jean_2026-12-17";
+       },
+       place},
+      {"une capture finie cochée, la nouvelle écrite à côté",
+       [](EntreeDemarrage& e) {
+         e.coches = {coche("autre.migration", "E:\\Migration_PC_Jean_2026-12-17", 10)};
+         e.dossier_destination = "E:\\";
+         e.dossier_capture = "E:\\Migration_PC_Jean_2026-12-17_2";
+       },
+       "démarre"},
       {"101 999 octets libres pour 100 000", [](EntreeDemarrage& e) { e.espace_libre = 101'999; },
        "Pas assez d'espace : " + taille_lisible(100000) + " nécessaires, " + taille_lisible(101999) + " libres."},
       {"102 000 octets libres", [](EntreeDemarrage& e) { e.espace_libre = 102'000; }, "démarre"},

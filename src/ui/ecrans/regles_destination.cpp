@@ -53,6 +53,17 @@ std::optional<IssueDemarrage> verifier_avant_questions(const EntreeDemarrage& e,
     if (sous_chemin(destination, e.dossier_profil) ||
         std::any_of(e.sources_atteintes.begin(), e.sources_atteintes.end(), dedans))
       return Refus{"La destination ne peut pas être dans un dossier qu'on copie."};
+    std::vector<fs::path> ecrits;
+    if (e.dossier_capture) ecrits.push_back(*e.dossier_capture);
+    if (e.dossier_capture_atteint) ecrits.push_back(*e.dossier_capture_atteint);
+    const auto ecrit = [&](const fs::path& source) {
+      return std::any_of(ecrits.begin(), ecrits.end(), [&](const fs::path& d) { return sous_chemin(source, d); });
+    };
+    for (const auto& el : e.coches)
+      for (const auto& s : el.sources)
+        if (ecrit(s.chemin)) return Refus{"La destination ne peut pas être dans un dossier qu'on copie."};
+    if (std::any_of(e.sources_atteintes.begin(), e.sources_atteintes.end(), ecrit))
+      return Refus{"La destination ne peut pas être dans un dossier qu'on copie."};
     std::uint64_t besoin = 0;
     for (const auto& el : e.coches) besoin += el.taille.value_or(0);
     if (e.espace_libre != 0 && e.espace_libre < besoin + besoin / 50)

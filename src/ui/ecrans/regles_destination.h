@@ -38,6 +38,10 @@ struct EntreeDemarrage {
   // path resolved), those that could be read: a destination inside one of them is refused too.
   std::optional<std::filesystem::path> destination_atteinte;
   std::vector<std::filesystem::path> sources_atteintes;
+  // The migration folder the capture writes into (a cut one is taken up), as named and as reached: a ticked
+  // folder in it, such as that very capture offered among a drive's folders, is refused too.
+  std::optional<std::filesystem::path> dossier_capture;
+  std::optional<std::filesystem::path> dossier_capture_atteint;
   bool profil_courant = true;
   bool avec_cliches = true;
   std::vector<std::string> ouverts;  // processus_ouverts_elements of the ticked elements
