@@ -69,6 +69,9 @@ class DossierOuvert {
 // when it does not exist.
 std::variant<DossierOuvert, ErreurSysteme> preparer_dossier(const std::filesystem::path& chemin);
 
+// Makes the folder and its missing parents, whatever the length of its path; one already there is fine.
+std::optional<ErreurSysteme> creer_dossiers(const std::filesystem::path& chemin);
+
 // Sets the last-write time of the entry `nom` (never through a link), as fixer_date_ecriture, for a file
 // just written: its access time may become now.
 void fixer_date_ecriture_dans(const DossierOuvert& dossier, const NomNatif& nom, double secondes);

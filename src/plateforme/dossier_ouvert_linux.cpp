@@ -3,6 +3,7 @@
 #ifndef _WIN32
 
 #include "plateforme/attributs_stat_linux.h"
+#include "plateforme/systeme.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 struct DossierOuvert::Etat {
   int fd = -1;
@@ -62,6 +64,13 @@ int ouvrir_long(const std::string& chemin, int drapeaux) {
 }
 
 }  // namespace
+
+std::optional<ErreurSysteme> creer_dossiers(const std::filesystem::path& chemin) {
+  std::error_code e;
+  std::filesystem::create_directories(chemin, e);
+  if (e) return ErreurSysteme{e.value(), GenreErreur::Autre, erreur_systeme(e)};
+  return std::nullopt;
+}
 
 std::variant<DossierOuvert, ErreurSysteme> DossierOuvert::ouvrir(const std::filesystem::path& chemin,
                                                                  bool lien_final_refuse) {

@@ -7,7 +7,9 @@
 #include "plateforme/dossier_ouvert.h"
 
 #include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "plateforme/suite_recherche.h"
 #include "plateforme/systeme.h"
@@ -64,6 +66,35 @@ std::optional<ErreurSysteme> lire_entrees(const fs::path& dossier, Fn&& entree) 
 }
 
 }  // namespace
+
+// Made in the long form: without it CreateDirectoryW stops at 248 characters, which a profile's deep
+// folders under a migration folder's path reach.
+std::optional<ErreurSysteme> creer_dossiers(const fs::path& chemin) {
+  std::vector<fs::path> manquants;
+  fs::path p = chemin;
+  for (;;) {
+    const std::wstring systeme = chemin_systeme(p);
+    if (CreateDirectoryW(systeme.c_str(), nullptr)) break;
+    const DWORD code = GetLastError();
+    // There already (a folder one may not create again, on a read-only disk, is there all the same).
+    const DWORD attributs = GetFileAttributesW(systeme.c_str());
+    if (attributs != INVALID_FILE_ATTRIBUTES) {
+      if (attributs & FILE_ATTRIBUTE_DIRECTORY) break;
+      // A file in the way, said as the Linux side says it.
+      const std::error_code pas_un_dossier = std::make_error_code(std::errc::not_a_directory);
+      return ErreurSysteme{pas_un_dossier.value(), GenreErreur::Autre, erreur_systeme(pas_un_dossier)};
+    }
+    fs::path parent = p.parent_path();
+    if (code != ERROR_PATH_NOT_FOUND || parent.empty() || parent == p) return erreur_systeme_de(static_cast<int>(code));
+    manquants.push_back(std::move(p));
+    p = std::move(parent);
+  }
+  for (auto it = manquants.rbegin(); it != manquants.rend(); ++it) {
+    if (!CreateDirectoryW(chemin_systeme(*it).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+      return derniere_erreur();
+  }
+  return std::nullopt;
+}
 
 std::variant<DossierOuvert, ErreurSysteme> DossierOuvert::ouvrir(const fs::path& chemin, bool lien_final_refuse) {
   // Without FILE_SHARE_DELETE: the folder cannot be renamed or removed while it is held.

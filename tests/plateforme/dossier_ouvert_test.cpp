@@ -95,21 +95,27 @@ TEST(DossierOuvert, Ouverture) {
   }
 }
 
-// A folder to write into is made with its parents when missing; a file in the way is a failure.
+// A folder to write into is made with its parents when missing, far beyond 260 characters; a file in the
+// way is a failure.
 TEST(DossierOuvert, PreparerDossier) {
   DossierTemporaire d;
   ecrire_fichier(d / "fichier", "x");
   ecrire_fichier(d / "existant/a", "a");
-  for (const char* n : {"existant", "neuf/sous/bas"}) {
+  const std::string long_nom(120, 'n');
+  const std::string profond = "neuf/" + long_nom + "/" + long_nom + "/" + long_nom + "/" + long_nom + "/bas";
+  for (const std::string& n : {std::string("existant"), std::string("neuf/sous/bas"), profond}) {
     SCOPED_TRACE(n);
     auto preparation = preparer_dossier(d / n);
     ASSERT_TRUE(std::holds_alternative<DossierOuvert>(preparation));
     EXPECT_TRUE(fs::is_directory(d / n));
   }
   EXPECT_EQ(lire_fichier(d / "existant/a"), "a");
-  auto echec = preparer_dossier(d / "fichier/sous");
-  ASSERT_TRUE(std::holds_alternative<ErreurSysteme>(echec));
-  EXPECT_FALSE(std::get<ErreurSysteme>(echec).texte.empty());
+  for (const char* n : {"fichier/sous", "fichier/sous/bas"}) {
+    SCOPED_TRACE(n);
+    auto echec = preparer_dossier(d / n);
+    ASSERT_TRUE(std::holds_alternative<ErreurSysteme>(echec));
+    EXPECT_FALSE(std::get<ErreurSysteme>(echec).texte.empty());
+  }
   EXPECT_TRUE(fs::is_regular_file(d / "fichier"));
 }
 
