@@ -71,14 +71,17 @@ struct Execution {
   std::int32_t code = 0;
   // Killed at its time-out (a child may also end with -2 itself: Windows exit codes are 32 bits).
   bool delai_depasse = false;
+  bool arrete = false;  // killed because the caller's stop was raised
   std::string sortie;
   std::string erreur;
   std::optional<std::string> echec;  // the runner itself failed (no thread for the readers)
 };
 
 // Waits for the child's end and gives its code. With a time-out the child is polled every 100 ms and
-// its tree killed at the time-out, or when its state cannot be read (-2, `delai_depasse` set).
-std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secondes, bool& delai_depasse) {
+// its tree killed at the time-out, or when its state cannot be read (-2, `delai_depasse` set), or once
+// `arret` is raised (-2, `arrete` set).
+std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secondes, const std::atomic<bool>* arret,
+                          Execution& x) {
   if (!delai_secondes) {
     auto e = attendre_processus(p);
     if (e.etat == Etat::Termine) return e.code;
@@ -91,6 +94,10 @@ std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secon
     auto e = interroger_processus(p);
     if (e.etat == Etat::Termine) return e.code;
     if (e.etat == Etat::Inconnu) break;
+    if (arret && arret->load()) {
+      x.arrete = true;
+      break;
+    }
     auto ecoule = std::chrono::duration_cast<std::chrono::seconds>(horloge::now() - debut).count();
     if (static_cast<std::uint64_t>(ecoule) >= *delai_secondes) break;
     std::this_thread::sleep_for(periode_sondage);
@@ -104,13 +111,14 @@ std::int32_t attendre_fin(Processus& p, std::optional<std::uint64_t> delai_secon
     }
     std::this_thread::sleep_for(periode_grace);
   }
-  delai_depasse = true;
+  if (!x.arrete) x.delai_depasse = true;
   return -2;
 }
 
 // Reads both pipes on two threads while waiting for the child; kills its tree at the time-out
 // (code -2). Without a time-out it waits as long as the child runs.
-Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_secondes) {
+Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_secondes,
+                        const std::atomic<bool>* arret = nullptr) {
   Execution x;
   FinEnfant fin;
   std::thread lecteur_sortie, lecteur_erreur;
@@ -126,7 +134,7 @@ Execution suivre_enfant(Processus& p, std::optional<std::uint64_t> delai_seconde
     return x;
   }
 
-  x.code = attendre_fin(p, delai_secondes, x.delai_depasse);
+  x.code = attendre_fin(p, delai_secondes, arret, x);
   fin.signaler();
   lecteur_sortie.join();
   lecteur_erreur.join();
@@ -155,14 +163,15 @@ bool fin_par_delai_interne(std::int32_t code, bool enveloppee, horloge::duration
 }
 
 ResultatCommande executer_liste(std::span<const std::string> commande, std::optional<std::uint64_t> delai,
-                                const std::optional<UtilisateurEnfant>& utilisateur = std::nullopt) {
+                                const std::optional<UtilisateurEnfant>& utilisateur = std::nullopt,
+                                const std::atomic<bool>* arret = nullptr) {
   const auto ligne = avec_delai_interne(commande, delai);
   const bool enveloppee = ligne.size() != commande.size();
   retenir_si_fin_programme();
   const auto debut = horloge::now();
   auto d = utilisateur ? demarrer_processus_pour(*utilisateur, ligne) : demarrer_processus(ligne);
   if (!d.processus) return ResultatCommande{"", -1, d.echec.texte, Erreur{d.echec.texte, d.echec.genre}};
-  auto x = suivre_enfant(*d.processus, delai);
+  auto x = suivre_enfant(*d.processus, delai, arret);
   if (x.echec) return ResultatCommande{"", -1, *x.echec};
   if (fin_par_delai_interne(x.code, enveloppee, horloge::now() - debut, delai)) {
     x.code = -2;
@@ -170,6 +179,7 @@ ResultatCommande executer_liste(std::span<const std::string> commande, std::opti
   }
   ResultatCommande r{decoder_sortie_console(x.sortie), x.code, decoder_sortie_console(x.erreur)};
   if (x.delai_depasse) r.erreur += "délai dépassé";
+  if (x.arrete) r.erreur += "arrêté";
   return r;
 }
 
@@ -196,6 +206,11 @@ ResultatCommande executer_avec_delai(std::span<const std::string> commande, std:
 ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes,
                                      const std::optional<UtilisateurEnfant>& utilisateur) {
   return executer_liste(en_textes(commande), delai_secondes, utilisateur);
+}
+
+ResultatCommande executer_avec_arret(std::span<const std::string> commande, std::uint64_t delai_secondes,
+                                     const std::atomic<bool>& arret) {
+  return executer_liste(commande, delai_secondes, std::nullopt, &arret);
 }
 
 ResultatCommande executer_sortie(std::string_view programme, std::string_view a1, std::string_view a2,

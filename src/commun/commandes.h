@@ -2,6 +2,7 @@
 // Children never get a console window and read nothing: their standard input is the null device.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -15,7 +16,7 @@
 
 struct ResultatCommande {
   std::string sortie;
-  std::int32_t code = 0;  // -1: could not start; -2: killed at its time-out
+  std::int32_t code = 0;  // -1: could not start; -2: killed at its time-out (or when stopped)
   std::string erreur;
   // Why the program did not start, when it did not (kind ProgrammeIntrouvable for a missing program).
   std::optional<Erreur> echec = std::nullopt;
@@ -37,6 +38,10 @@ ResultatCommande executer_avec_delai(std::span<const std::string> commande, std:
                                      const std::optional<UtilisateurEnfant>& utilisateur = std::nullopt);
 ResultatCommande executer_avec_delai(std::initializer_list<std::string_view> commande, std::uint64_t delai_secondes,
                                      const std::optional<UtilisateurEnfant>& utilisateur = std::nullopt);
+// The same, and the child's tree is killed as soon as `arret` is raised (code -2, "arrêté" at the end of
+// `erreur`): a program that waits for the technician, ended when the window closes.
+ResultatCommande executer_avec_arret(std::span<const std::string> commande, std::uint64_t delai_secondes,
+                                     const std::atomic<bool>& arret);
 // A program and exactly four arguments, no time-out.
 ResultatCommande executer_sortie(std::string_view programme, std::string_view a1, std::string_view a2,
                                  std::string_view a3, std::string_view a4);

@@ -82,6 +82,7 @@ void AppMigration::effacer_fiche_privee() {
 }
 
 AppMigration::~AppMigration() {
+  fermer_dialogue_chemin(*this);
   effacer_exports_mots_de_passe(*this);
   effacer_fiche_privee();
   if (ImGui::GetCurrentContext() && ImGui::GetIO().UserData == &polices) ImGui::GetIO().UserData = nullptr;

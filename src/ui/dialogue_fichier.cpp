@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -20,6 +21,9 @@ namespace {
 
 // A dialog waits for the technician: the runner's longest time-out.
 constexpr std::uint64_t delai_dialogue = 3600;
+// How long the closing window waits for a stopped dialog program to be gone: its runner sees the stop within
+// 100 ms and waits for its output a few seconds at most once it is killed.
+constexpr std::chrono::seconds attente_fin_dialogue{10};
 
 std::string texte_dossier(const fs::path& dossier) {
   std::string t = texte_natif_chemin(dossier);
@@ -48,8 +52,11 @@ void lancer(AppMigration& app, DemandeChemin demande, SuiteChemin suite) {
   attente.demande = std::move(demande);
   attente.suite = std::move(suite);
   attente.reponse = std::make_shared<Partage<std::optional<ReponseChemin>>>();
+  attente.arret = std::make_shared<std::atomic<bool>>(false);
   try {
-    std::thread([d = attente.demande, r = attente.reponse] { r->ecrire(executer_demande_chemin(d)); }).detach();
+    std::thread([d = attente.demande, r = attente.reponse, a = attente.arret] {
+      r->ecrire(executer_demande_chemin(d, a.get()));
+    }).detach();
   } catch (const std::system_error& e) {
     attente.reponse->ecrire(ReponseChemin{ReponseChemin::Issue::Echec, {}, e.what()});
   }
@@ -133,7 +140,7 @@ ReponseChemin lire_reponse_dialogue(const ResultatCommande& r) {
   return {ReponseChemin::Issue::Echec, {}, std::move(texte)};
 }
 
-ReponseChemin executer_demande_chemin(const DemandeChemin& d) {
+ReponseChemin executer_demande_chemin(const DemandeChemin& d, const std::atomic<bool>* arret) {
   if constexpr (!sous_linux) {
     DemandeDialogueSysteme s{d.genre, d.titre, d.filtre.nom, d.filtre.extensions, d.nom_propose, d.depart};
     auto r = dialogue_systeme(s);
@@ -141,10 +148,25 @@ ReponseChemin executer_demande_chemin(const DemandeChemin& d) {
     if (!*r) return {ReponseChemin::Issue::Annule, {}, {}};
     return {ReponseChemin::Issue::Choisi, **r, {}};
   }
-  if (chercher_programme("zenity")) return lire_reponse_dialogue(executer_avec_delai(commande_zenity(d), delai_dialogue));
+  const std::atomic<bool> jamais{false};
+  const std::atomic<bool>& stop = arret ? *arret : jamais;
+  if (chercher_programme("zenity"))
+    return lire_reponse_dialogue(executer_avec_arret(commande_zenity(d), delai_dialogue, stop));
   if (chercher_programme("kdialog"))
-    return lire_reponse_dialogue(executer_avec_delai(commande_kdialog(d), delai_dialogue));
+    return lire_reponse_dialogue(executer_avec_arret(commande_kdialog(d), delai_dialogue, stop));
   return {ReponseChemin::Issue::Echec, {}, {}};
+}
+
+void fermer_dialogue_chemin(AppMigration& app) {
+  if (!app.dialogue_chemin || !app.dialogue_chemin->arret) return;
+  const CheminEnAttente& attente = *app.dialogue_chemin;
+  attente.arret->store(true);
+  // Only a dialog program answers once stopped; the system's own dialog ends with the program.
+  if constexpr (sous_linux) {
+    const auto limite = std::chrono::steady_clock::now() + attente_fin_dialogue;
+    while (!attente.reponse->lire() && std::chrono::steady_clock::now() < limite)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::optional<std::string> refus_chemin_saisi(GenreChoixChemin genre, const std::string& texte) {

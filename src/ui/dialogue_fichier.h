@@ -4,6 +4,7 @@
 // frame or a later one; a cancelled dialog calls nothing and changes nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -54,8 +55,9 @@ std::vector<std::string> commande_kdialog(const DemandeChemin& demande);
 // A dialog program's outcome: exit code 0 with a line is a path (the last line break dropped, nothing
 // else touched), 0 without one or 1 a cancel, anything else a failure.
 ReponseChemin lire_reponse_dialogue(const ResultatCommande& resultat);
-// Runs the dialog that this system offers and waits for it (on a worker).
-ReponseChemin executer_demande_chemin(const DemandeChemin& demande);
+// Runs the dialog that this system offers and waits for it (on a worker). A dialog program is ended once
+// `arret` is raised (the system's own dialog of Windows lives in the program and ends with it).
+ReponseChemin executer_demande_chemin(const DemandeChemin& demande, const std::atomic<bool>* arret = nullptr);
 
 // The path typed in our own modal, once trimmed of surrounding white space: the refusal to show, or
 // nothing when it fits the request (an existing folder; an existing file; a file whose folder exists).
@@ -68,12 +70,17 @@ struct CheminEnAttente {
   DemandeChemin demande;
   SuiteChemin suite;
   std::shared_ptr<Partage<std::optional<ReponseChemin>>> reponse;
+  std::shared_ptr<std::atomic<bool>> arret;  // raised when the window closes on the dialog
   bool saisie = false;       // our own modal asks for the path as text
   std::string texte;         // the typed path
   std::string refus;         // why the last typed path was refused
   bool rendre_clavier = false;  // the field takes the keyboard back at the next frame (after a refusal)
   std::string raison;        // why no dialog could be shown (empty: none is installed)
 };
+
+// The window closes: a dialog program still open is ended, and waited for (10 s at most) so that it
+// is gone before the program ends.
+void fermer_dialogue_chemin(AppMigration& app);
 
 // Each frame, before the modal is drawn: takes the worker's answer (the continuation runs on a chosen
 // path; a failure turns into the typed modal). True while the request is still open.

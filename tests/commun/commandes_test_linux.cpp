@@ -168,6 +168,27 @@ TEST(Commandes, DelaiDepasseTueLEnfantEtSesDescendants) {
   }
 }
 
+// Raised while the child waits, the stop kills it and its descendants long before the time-out; what it
+// printed is kept.
+TEST(Commandes, ArretTueLEnfantEtSesDescendants) {
+  DossierTemporaire d;
+  const auto fichier_pid = d / "petit-enfant.pid";
+  std::atomic<bool> arret{false};
+  std::thread arreter([&] {
+    (void)lire_pid(fichier_pid);
+    arret.store(true);
+  });
+  const auto r = executer_avec_arret(
+      sh("echo avant; echo trace >&2; sleep 600 & echo $! > \"$1\"; wait", fichier_pid.string()), 3600, arret);
+  arreter.join();
+  EXPECT_EQ(r.code, -2);
+  EXPECT_EQ(r.sortie, "avant\n");
+  EXPECT_EQ(r.erreur, "trace\narrêté");
+  const long petit_enfant = lire_pid(fichier_pid, false);
+  ASSERT_GT(petit_enfant, 0);
+  EXPECT_TRUE(processus_mort(petit_enfant)) << petit_enfant;
+}
+
 // A command run through pkexec runs as root, out of the runner's reach: its own time-out, run inside it,
 // ends it at the runner's time-out (the fake pkexec puts it out of reach of the runner's signals).
 TEST(Commandes, DelaiDUneCommandePrivilegiee) {

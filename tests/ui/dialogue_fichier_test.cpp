@@ -2,6 +2,8 @@
 // whole round through the window with fake dialog programs, then with none (our own modal).
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -232,6 +234,25 @@ TEST(DialogueFichier, EchecDuProgrammeDonneLaSaisie) {
   banc.trames(2);
   EXPECT_TRUE(banc.montre("La fenêtre de choix n'a pas pu s'ouvrir : cannot open display"));
   EXPECT_TRUE(banc.montre("Chemin du fichier :"));
+}
+
+// The window closed while zenity waits for an answer: the dialog goes with it, never left open on the screen.
+TEST(DialogueFichier, LaFenetreFermeeFermeLeDialogue) {
+  EnvironnementDialogue env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::ecrire_fichier(env.d / "sorties" / "zenity.attente", "");
+  const fs::path fichier_pid = env.d / "sorties" / "zenity.pid";
+  BancEssai banc;
+  banc.trame();
+  demander_dossier(*banc.app, "Dossier où enregistrer la migration", env.d.chemin, [](AppMigration&, const fs::path&) {});
+  ASSERT_TRUE(kvt_test::trames_jusqu_a(banc, [&] { return fs::exists(fichier_pid); }));
+  const std::string pid = kvt_test::lire_fichier(fichier_pid);
+  ASSERT_FALSE(pid.empty());
+  const fs::path processus = "/proc/" + std::to_string(std::stol(pid));
+  ASSERT_TRUE(fs::exists(processus));
+  banc.app.reset();
+  EXPECT_FALSE(fs::exists(processus)) << "zenity still open after the window closed";
+  ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
 }
 
 TEST(DialogueFichier, RefusDuCheminTape) {
