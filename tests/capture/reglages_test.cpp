@@ -16,6 +16,7 @@
 #include "reglages/comptes.h"
 #include "reglages/reglages.h"
 #include "secret/scelle.h"
+#include "support/registre_tables.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -41,15 +42,6 @@ struct EnvReglages {
 std::vector<std::string> rels(const ReglagesCaptures& r) {
   std::vector<std::string> v;
   for (const auto& f : r.fichiers) v.push_back(f.rel);
-  return v;
-}
-
-std::vector<unsigned char> utf16(std::u16string_view texte) {
-  std::vector<unsigned char> v;
-  for (char16_t c : texte) {
-    v.push_back(static_cast<unsigned char>(c & 0xff));
-    v.push_back(static_cast<unsigned char>(c >> 8));
-  }
   return v;
 }
 
@@ -205,14 +197,14 @@ TEST(Reglages, ValeurRegistreUtf16) {
     std::vector<unsigned char> octets;
     std::string attendu;
   };
-  std::vector<unsigned char> impair = utf16(u"abc");
+  std::vector<unsigned char> impair = kvt_test::octets_utf16(u"abc");
   impair.push_back('d');
   const std::vector<Cas> cas{
-      {utf16(u"marie@example.org\0\0"), "marie@example.org"},
-      {utf16(u"  Compte é 😀 \t"), "Compte é 😀"},
+      {kvt_test::octets_utf16(u"marie@example.org\0\0"), "marie@example.org"},
+      {kvt_test::octets_utf16(u"  Compte é 😀 \t"), "Compte é 😀"},
       {impair, "abc"},
-      {utf16(u"a\xD800z"), "a\xEF\xBF\xBDz"},
-      {utf16(u"\xDC00"), "\xEF\xBF\xBD"},
+      {kvt_test::octets_utf16(u"a\xD800z"), "a\xEF\xBF\xBDz"},
+      {kvt_test::octets_utf16(u"\xDC00"), "\xEF\xBF\xBD"},
       {{}, ""},
   };
   for (const auto& c : cas) {
@@ -249,19 +241,7 @@ TEST(Reglages, ComptesOutlook) {
       {p15 + "\\Outlook" + g + "\\00000009|Account Name", u"ancien@example.org"},
       {p15 + "\\Outlook" + g + "\\00000009|POP3 Server", u"pop.ancien.example"},
   };
-  auto garde_cles = fixer_fournisseur_registre(FournisseurRegistre{
-      [&](std::string_view cle, VueRegistre) -> Resultat<std::vector<std::string>> {
-        auto it = cles.find(std::string(cle));
-        if (it == cles.end()) return Erreur{"absente"};
-        return it->second;
-      },
-      [](std::string_view, std::string_view, VueRegistre) -> Resultat<std::string> { return Erreur{"non"}; }});
-  auto garde_valeurs = fixer_lecteur_valeur_brute(
-      [&](std::string_view cle, std::string_view nom) -> Resultat<std::vector<unsigned char>> {
-        auto it = valeurs.find(std::string(cle) + "|" + std::string(nom));
-        if (it == valeurs.end()) return Erreur{"absente"};
-        return utf16(it->second);
-      });
+  auto registre = kvt_test::registre_en_tables(cles, valeurs);
   const std::vector<Compte> attendus{
       {"Outlook", "marie@example.org", "marie@example.org", "IMAP", "imap.example.org"},
       {"Outlook", "Boutique", "boutique@example.org", "POP", "pop.example.org"},

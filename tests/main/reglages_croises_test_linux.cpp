@@ -18,6 +18,7 @@
 #include "plateforme/registre_brut.h"
 #include "reglages/comptes_courriel.h"
 #include "restauration/vers_windows.h"
+#include "support/registre_tables.h"
 #include "support/support.h"
 #include "vers_linux/vers_linux.h"
 
@@ -29,15 +30,6 @@ using kvt_test::lire_fichier;
 namespace {
 
 const std::string code_croise = "ABCD-EFGH";
-
-std::vector<unsigned char> utf16(std::u16string_view texte) {
-  std::vector<unsigned char> v;
-  for (char16_t c : texte) {
-    v.push_back(static_cast<unsigned char>(c & 0xff));
-    v.push_back(static_cast<unsigned char>(c >> 8));
-  }
-  return v;
-}
 
 Element reglage(const char* id, std::string_view cat, const char* nom) {
   Element e = nouvel_element(id, std::string(cat), nom);
@@ -91,19 +83,7 @@ struct Capture {
     const std::map<std::string, std::vector<std::string>> cles{{profils, {"Outlook"}}, {comptes, {"00000001"}}};
     const std::map<std::string, std::u16string> valeurs{{comptes + "\\00000001|Account Name", u"marie@example.org"},
                                                         {comptes + "\\00000001|IMAP Server", u"imap.example.org"}};
-    auto garde_cles = fixer_fournisseur_registre(FournisseurRegistre{
-        [&](std::string_view cle, VueRegistre) -> Resultat<std::vector<std::string>> {
-          auto it = cles.find(std::string(cle));
-          if (it == cles.end()) return Erreur{"absente"};
-          return it->second;
-        },
-        [](std::string_view, std::string_view, VueRegistre) -> Resultat<std::string> { return Erreur{"absente"}; }});
-    auto garde_valeurs = fixer_lecteur_valeur_brute(
-        [&](std::string_view cle, std::string_view nom) -> Resultat<std::vector<unsigned char>> {
-          auto it = valeurs.find(std::string(cle) + "|" + std::string(nom));
-          if (it == valeurs.end()) return Erreur{"absente"};
-          return utf16(it->second);
-        });
+    auto registre = kvt_test::registre_en_tables(cles, valeurs);
 
     const std::vector<Element> elements{
         reglage("courriel.comptes", cat_courriel, "Comptes de courriel"),
