@@ -113,6 +113,12 @@ struct Capture {
   std::set<std::string> chemins_envoyes;  // lower-cased: NTFS would not tell them apart
   // The site-password exports travel sealed only: no element's walk sends them in clear.
   FichiersEcartes exports;
+  // Taken up in a folder that held files: the prefixes of its elements, and the files listed but not sent
+  // (unreadable or online only, lower-cased), whose earlier copy stays; what else lies under the prefixes
+  // and was not sent is of a capture cut short there.
+  bool reprise = false;
+  std::vector<std::string> prefixes_elements{};
+  std::unordered_set<std::string> gardes_sans_envoi{};
 
   bool annule() const { return p.annuler.load(); }
 
@@ -250,6 +256,7 @@ struct Capture {
     switch (erreur.genre) {
       case ErreurEnvoi::Genre::Source:
         ajouter_journal(p, fmt::format("{} : {}", rel, erreur.texte));
+        if (reprise) gardes_sans_envoi.insert(minuscules(rel));
         return std::nullopt;
       case ErreurEnvoi::Genre::Fatale:
         return erreur.texte;
@@ -359,7 +366,10 @@ struct Capture {
     man.nom = e.nom;
     man.note = e.note;
     man.origine = e.origine;
-    for (const auto& s : e.sources) man.prefixes.push_back(s.prefixe);
+    for (const auto& s : e.sources) {
+      man.prefixes.push_back(s.prefixe);
+      if (reprise) prefixes_elements.push_back(s.prefixe);
+    }
 
     std::vector<FichierAEnvoyer> lot;
     if (e.reglage) {
@@ -404,6 +414,7 @@ struct Capture {
                            dossiers_sources.push_back(d.rel.empty());
                            for (auto& f : fichiers) {
                              if (f.en_ligne) {
+                               if (reprise) gardes_sans_envoi.insert(minuscules(s.prefixe + "/" + f.rel));
                                manifeste.nb_en_ligne += 1;
                                if (manifeste.en_ligne.size() < max_en_ligne)
                                  manifeste.en_ligne.push_back(texte_chemin(d.chemin / f.nom));
@@ -450,6 +461,7 @@ struct Capture {
   }
 
   Resultat<std::vector<std::string>> executer(const std::vector<Element>& elements) {
+    reprise = destination.tenait_des_fichiers();
     manifeste.app = app_manifeste;
     manifeste.format = format_manifeste;
     manifeste.version = version_manifeste;
@@ -471,6 +483,14 @@ struct Capture {
                           [code = *options.code_protection] { return sceller_temoin(code); });
     for (const auto& e : elements)
       if (auto echec = capturer_element(e)) return Erreur{std::move(*echec)};
+    // A capture cut short in this folder (maybe another customer's profile folder of the same name, the same
+    // day) left files that this one did not send: the restore would copy them with these.
+    if (reprise) {
+      auto garder = [&](const std::string& rel) {
+        return chemins_envoyes.contains(rel) || gardes_sans_envoi.contains(rel);
+      };
+      if (auto retrait = destination.retirer_restes(prefixes_elements, garder); !retrait) return retrait.erreur();
+    }
     if (temoin.valid()) {
       auto scelle = temoin.get();
       if (!scelle) return scelle.erreur();

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,6 +54,17 @@ class DestinationCapture {
                                         double mtime, Progression& progression) = 0;
   // A file built in memory (controle.json, manifest.json, sealed files): no progress, no cancel.
   virtual Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) = 0;
+  // True when the destination held files before this capture (one cut short there).
+  virtual bool tenait_des_fichiers() const { return false; }
+  // Called once, after the last element's files, when it held files: removes the files under these relative
+  // prefixes that `garder` (given the lower-cased relative path) does not keep, and the folders they leave
+  // empty; links are removed, never followed.
+  virtual Resultat<void> retirer_restes(const std::vector<std::string>& prefixes,
+                                        const std::function<bool(const std::string&)>& garder) {
+    (void)prefixes;
+    (void)garder;
+    return succes();
+  }
   // Called once, after the last file of a capture that succeeded: the relative paths reported damaged.
   virtual Resultat<std::vector<std::string>> terminer_envoi() = 0;
   // The digest of an identical copy already at the destination, when there is one. A destination that reads

@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
 #include "commun/empreinte.h"
+#include "commun/texte.h"
 #include "elements/manifeste.h"
 #include "plateforme/dossier_ouvert.h"
 #include "plateforme/suppression.h"
@@ -18,6 +23,11 @@
 
 namespace fs = std::filesystem;
 
+
+DestinationDossier::DestinationDossier(fs::path dossier_) : dossier(std::move(dossier_)) {
+  std::error_code e;
+  deja_rempli_ = fs::directory_iterator(dossier, e) != fs::directory_iterator();
+}
 
 ChaineCopie& DestinationDossier::chaine() {
   if (!chaine_) chaine_ = std::make_unique<ChaineCopie>();
@@ -199,6 +209,85 @@ Resultat<void> DestinationDossier::envoyer_octets(std::string_view rel, std::spa
   }
   // A write cut short leaves nothing: a cut manifest.json would make the folder look finished.
   if (auto erreur = ecrire_fichier_entier(*cible, octets)) return Erreur{fmt::format("{} : {}", rel, erreur->texte)};
+  return succes();
+}
+
+namespace {
+
+// A folder of the walk, its entries and the next one to look at.
+struct NiveauRestes {
+  DossierOuvert dossier;
+  std::string rel;
+  std::vector<EntreeDossier> entrees;
+  std::size_t suivante = 0;
+};
+
+Erreur echec_retrait(std::string_view rel, const IssueEntree& issue) {
+  return Erreur{fmt::format("Écriture impossible ({}) : {}", rel, erreur_systeme(issue.code))};
+}
+
+}  // namespace
+
+Resultat<void> DestinationDossier::retirer_restes(const std::vector<std::string>& prefixes,
+                                                  const std::function<bool(const std::string&)>& garder) {
+  auto migration = ouvrir_dossier_sans_lien(dossier);
+  if (!migration) return migration.erreur();
+  for (const auto& prefixe : prefixes) {
+    if (prefixe.empty() || refus_joindre_chemin_relatif(prefixe)) continue;
+    // Each folder on the way opened in the one before it: a link is never followed out of the folder.
+    std::vector<std::string> noms;
+    for (std::size_t debut = 0; debut <= prefixe.size();) {
+      const std::size_t fin = std::min(prefixe.find('/', debut), prefixe.size());
+      if (fin > debut) noms.emplace_back(prefixe.substr(debut, fin - debut));
+      debut = fin + 1;
+    }
+    if (noms.empty()) continue;
+    std::optional<DossierOuvert> parent = *migration;
+    for (std::size_t k = 0; parent && k + 1 < noms.size(); ++k) {
+      auto sous = ouvrir_sous_dossier(*parent, noms[k]);
+      if (sous) parent = std::move(*sous);
+      else parent.reset();
+    }
+    if (!parent) continue;
+    const auto infos = infos_entree(*parent, noms.back());
+    if (!infos) continue;
+    if (infos->type != TypeEntree::Dossier) {
+      if (garder(minuscules(prefixe))) continue;
+      if (auto issue = supprimer_fichier_dans(*parent, noms.back()); !issue.ok()) return echec_retrait(prefixe, issue);
+      continue;
+    }
+    auto haut = ouvrir_sous_dossier(*parent, noms.back());
+    if (!haut) continue;
+    auto entrees = lister_dossier(*haut);
+    if (!entrees) continue;
+    // Depth first through a stack of its own; each folder, once looked through, is removed when left empty.
+    std::vector<NiveauRestes> pile;
+    pile.push_back(NiveauRestes{std::move(*haut), prefixe, std::move(*entrees)});
+    while (!pile.empty()) {
+      NiveauRestes& niveau = pile.back();
+      if (niveau.suivante == niveau.entrees.size()) {
+        pile.pop_back();  // its handle closed: a held folder cannot be removed on Windows
+        if (pile.empty()) break;
+        const NiveauRestes& au_dessus = pile.back();
+        // Kept when it still holds something.
+        (void)supprimer_dossier_vide_dans(au_dessus.dossier, au_dessus.entrees[au_dessus.suivante - 1].nom);
+        continue;
+      }
+      const EntreeDossier& e = niveau.entrees[niveau.suivante++];
+      if (!e.infos) continue;
+      std::string rel = niveau.rel + "/" + e.nom;
+      if (e.infos->type == TypeEntree::Dossier) {
+        auto sous = ouvrir_sous_dossier(niveau.dossier, e.nom);
+        if (!sous) continue;
+        auto entrees_sous = lister_dossier(*sous);
+        if (!entrees_sous) continue;
+        pile.push_back(NiveauRestes{std::move(*sous), std::move(rel), std::move(*entrees_sous)});
+        continue;
+      }
+      if (garder(minuscules(rel))) continue;
+      if (auto issue = supprimer_fichier_dans(niveau.dossier, e.nom); !issue.ok()) return echec_retrait(rel, issue);
+    }
+  }
   return succes();
 }
 

@@ -19,11 +19,14 @@ inline constexpr std::size_t taille_bloc_copie = 1024 * 1024;
 class DestinationDossier final : public DestinationCapture {
  public:
   // The folder exists already (its creator made it).
-  explicit DestinationDossier(std::filesystem::path dossier_) : dossier(std::move(dossier_)) {}
+  explicit DestinationDossier(std::filesystem::path dossier_);
 
   ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille, double mtime,
                                 Progression& progression) override;
   Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override;
+  bool tenait_des_fichiers() const override { return deja_rempli_; }
+  Resultat<void> retirer_restes(const std::vector<std::string>& prefixes,
+                                const std::function<bool(const std::string&)>& garder) override;
   Resultat<std::vector<std::string>> terminer_envoi() override;
   std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime,
                                                  const std::atomic<bool>* annuler = nullptr) override;
@@ -58,4 +61,6 @@ class DestinationDossier final : public DestinationCapture {
   // capture that stops leaves a folder without manifest, never one whose manifest tells of other files.
   bool manifeste_retire_ = false;
   std::optional<Erreur> retirer_manifeste_ancien();
+  // The folder held something before this capture (one cut short there).
+  bool deja_rempli_ = false;
 };

@@ -58,6 +58,11 @@ struct DestinationObservee final : DestinationCapture {
                                                  const std::atomic<bool>* annuler = nullptr) override {
     return dossier.empreinte_existante(rel, taille, mtime, annuler);
   }
+  bool tenait_des_fichiers() const override { return dossier.tenait_des_fichiers(); }
+  Resultat<void> retirer_restes(const std::vector<std::string>& prefixes,
+                                const std::function<bool(const std::string&)>& garder) override {
+    return dossier.retirer_restes(prefixes, garder);
+  }
 };
 
 // Fakes on PATH, a temporary folder of our own (to see the job's folder go), a profile and a destination.

@@ -310,3 +310,24 @@ TEST(Capture, NomsAccentuesEmojiEtCheminsLongs) {
     EXPECT_NEAR(taille_et_date(env.migration / ("d/" + rel))->mtime, 1500000000.5, 1e-6) << rel;
   }
 }
+
+// Taken up in a folder that a capture cut short filled: what it left under the element's folder and this one
+// does not send goes, however deep, with the folders it leaves empty; what lies beside the element stays.
+TEST(Capture, RestesRetiresAuBoutDUnLongChemin) {
+  EnvCapture env;
+  std::string long_rel;
+  for (int i = 0; i < 6; ++i) long_rel += "dossier-au-nom-plutot-long-numero-" + std::to_string(i) + "-ééé/";
+  ecrire_fichier(env.profil / "D/Été 🎉/photo.txt", "gardée");
+  ecrire_fichier(env.migration / "d/Été 🎉/photo.txt", "copie d'avant");
+  ecrire_fichier(env.migration / "d/Été 🎉/ancienne 🎈.txt", "reste");
+  ecrire_fichier(env.migration / ("d/" + long_rel + "reste.txt"), "reste");
+  ecrire_fichier(env.migration / "autre/photo.txt", "pas à cet élément");
+  ASSERT_GT(texte_chemin(env.migration / ("d/" + long_rel)).size(), 260u);
+  auto bilan = env.capturer({element("d", {{env.profil / "D", "d"}})}, options_essai());
+  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+  EXPECT_TRUE(env.journal().empty()) << env.journal().front();
+  EXPECT_EQ(lire_fichier(env.migration / "d/Été 🎉/photo.txt"), "gardée");
+  EXPECT_FALSE(fs::exists(env.migration / "d/Été 🎉/ancienne 🎈.txt"));
+  EXPECT_FALSE(fs::exists(env.migration / "d/dossier-au-nom-plutot-long-numero-0-ééé"));
+  EXPECT_EQ(lire_fichier(env.migration / "autre/photo.txt"), "pas à cet élément");
+}

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -486,4 +487,52 @@ TEST(Capture, SourceRemplaceeApresLeListage) {
     SCOPED_TRACE(c.nom);
     essayer(c);
   }
+}
+
+// A capture cut short in this folder (another customer's profile folder of the same name, the same day) left
+// files: what this capture does not list under its elements goes, so that the restore brings back this
+// customer's files alone. A file it lists but cannot read this time keeps its earlier copy; what lies outside
+// its elements is not its own and stays.
+TEST(Capture, RestesDUneCaptureCoupeeRetires) {
+  EnvCapture env;
+  ecrire_fichier(env.profil / "A/lettre-client-b.txt", "lettre de B");
+  ecrire_fichier(env.profil / "A/commun.txt", "version de B");
+  const fs::path illisible = env.profil / "B/b.txt";
+  ecrire_fichier(illisible, "fichier de B");
+  ecrire_fichier(env.migration / "x/releve-client-a.txt", "compte de A");
+  ecrire_fichier(env.migration / "x/Banque A/releve.pdf", "compte de A");
+  ecrire_fichier(env.migration / "x/commun.txt", "version de A");
+  fixer_date_modif(env.migration / "x/commun.txt", 1500000000.0);
+  ecrire_fichier(env.migration / "y/b.txt", "copie d'avant");
+  ecrire_fichier(env.migration / "z", "pense-bête de A");
+  ecrire_fichier(env.migration / "autre/photo-a.jpg", "photo de A");
+  // Links left there are removed as links: what they lead to is not the folder's.
+  DossierTemporaire dehors;
+  ecrire_fichier(dehors / "garde.txt", "hors du dossier");
+  fs::create_directory_symlink(dehors.chemin, env.migration / "x/lien");
+  fs::create_directory_symlink(dehors.chemin, env.migration / "w");
+  auto d = env.destination();
+  d->pendant = [&](std::string_view rel) {
+    if (rel != "x/lettre-client-b.txt") return;
+    fs::remove(illisible);
+    ASSERT_EQ(::mkfifo(illisible.c_str(), 0600), 0);
+  };
+  auto bilan = env.capturer(
+      {element("e", {{env.profil / "A", "x"}, {env.profil / "B", "y"}, {env.profil / "absent.snt", "z"},
+                     {env.profil / "absent", "w/sous"}})},
+      options_essai(), std::move(d));
+  ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+  std::map<std::string, std::string> fichiers;
+  for (const auto& [chemin, octets] : contenus(env.migration.chemin))
+    if (chemin.filename() != "controle.json" && chemin.filename() != "manifest.json")
+      fichiers[fs::relative(chemin, env.migration.chemin).generic_string()] = octets;
+  EXPECT_EQ(fichiers, (std::map<std::string, std::string>{{"autre/photo-a.jpg", "photo de A"},
+                                                          {"x/commun.txt", "version de B"},
+                                                          {"x/lettre-client-b.txt", "lettre de B"},
+                                                          {"y/b.txt", "copie d'avant"}}));
+  EXPECT_FALSE(fs::exists(env.migration / "x/Banque A")) << "its folder, left empty, goes too";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(env.migration / "x/lien")));
+  EXPECT_EQ(lire_fichier(dehors / "garde.txt"), "hors du dossier");
+  ASSERT_EQ(env.journal().size(), 1u);
+  EXPECT_TRUE(env.journal()[0].starts_with("y/b.txt : ")) << env.journal()[0];
 }
