@@ -203,9 +203,7 @@ Resultat<void> DestinationDossier::envoyer_octets(std::string_view rel, std::spa
   if (auto erreur = retirer_manifeste_ancien()) return std::move(*erreur);
   const fs::path parent = cible->parent_path();
   if (!parent.empty()) {
-    std::error_code e;
-    fs::create_directories(parent, e);
-    if (e && !fs::is_directory(parent)) return Erreur{erreur_systeme(e)};
+    if (auto erreur = creer_dossiers(parent)) return Erreur{erreur->texte};
   }
   // A write cut short leaves nothing: a cut manifest.json would make the folder look finished.
   if (auto erreur = ecrire_fichier_entier(*cible, octets)) return Erreur{fmt::format("{} : {}", rel, erreur->texte)};
@@ -234,29 +232,25 @@ Resultat<void> DestinationDossier::retirer_restes(const std::vector<std::string>
   if (!migration) return migration.erreur();
   for (const auto& prefixe : prefixes) {
     if (prefixe.empty() || refus_joindre_chemin_relatif(prefixe)) continue;
-    // Each folder on the way opened in the one before it: a link is never followed out of the folder.
-    std::vector<std::string> noms;
-    for (std::size_t debut = 0; debut <= prefixe.size();) {
-      const std::size_t fin = std::min(prefixe.find('/', debut), prefixe.size());
-      if (fin > debut) noms.emplace_back(prefixe.substr(debut, fin - debut));
-      debut = fin + 1;
-    }
+    const auto noms = noms_relatifs(prefixe);
     if (noms.empty()) continue;
+    const std::string dernier(noms.back());
+    // Each folder on the way opened in the one before it: a link is never followed out of the folder.
     std::optional<DossierOuvert> parent = *migration;
     for (std::size_t k = 0; parent && k + 1 < noms.size(); ++k) {
-      auto sous = ouvrir_sous_dossier(*parent, noms[k]);
+      auto sous = ouvrir_sous_dossier(*parent, std::string(noms[k]));
       if (sous) parent = std::move(*sous);
       else parent.reset();
     }
     if (!parent) continue;
-    const auto infos = infos_entree(*parent, noms.back());
+    const auto infos = infos_entree(*parent, dernier);
     if (!infos) continue;
     if (infos->type != TypeEntree::Dossier) {
       if (garder(minuscules(prefixe))) continue;
-      if (auto issue = supprimer_fichier_dans(*parent, noms.back()); !issue.ok()) return echec_retrait(prefixe, issue);
+      if (auto issue = supprimer_fichier_dans(*parent, dernier); !issue.ok()) return echec_retrait(prefixe, issue);
       continue;
     }
-    auto haut = ouvrir_sous_dossier(*parent, noms.back());
+    auto haut = ouvrir_sous_dossier(*parent, dernier);
     if (!haut) continue;
     auto entrees = lister_dossier(*haut);
     if (!entrees) continue;

@@ -138,6 +138,16 @@ Resultat<fs::path> joindre_chemin_relatif(const fs::path& base, std::string_view
   return chemin;
 }
 
+std::vector<std::string_view> noms_relatifs(std::string_view relatif) {
+  std::vector<std::string_view> noms;
+  for (std::size_t debut = 0; debut <= relatif.size();) {
+    const std::size_t fin = std::min(relatif.find('/', debut), relatif.size());
+    if (fin > debut) noms.push_back(relatif.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return noms;
+}
+
 fs::path joindre_relatif(const fs::path& base, std::string_view relatif) {
   fs::path resultat = base;
   std::size_t debut = 0;
@@ -152,13 +162,8 @@ fs::path joindre_relatif(const fs::path& base, std::string_view relatif) {
 
 Resultat<fs::path> creer_dossier(fs::path dossier) {
   if (dossier.empty()) return dossier;
-  std::error_code e;
-  fs::create_directories(dossier, e);
-  if (e) {
-    std::error_code e2;
-    if (fs::is_directory(dossier, e2)) return dossier;
-    return Erreur{fmt::format("Impossible de créer {} : {}", texte_chemin(dossier), erreur_systeme(e))};
-  }
+  if (auto erreur = creer_dossiers(dossier))
+    return Erreur{fmt::format("Impossible de créer {} : {}", texte_chemin(dossier), erreur->texte)};
   return dossier;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "plateforme/dossier_ouvert.h"
 #include "socle/resultat.h"
@@ -59,6 +60,8 @@ DefautComposant defaut_composant(std::string_view composant, ReglesComposant reg
 Resultat<std::filesystem::path> joindre_chemin_relatif(const std::filesystem::path& base, std::string_view relatif);
 // The refusal joindre_chemin_relatif would give for `relatif`, without building the path.
 std::optional<Erreur> refus_joindre_chemin_relatif(std::string_view relatif);
+// The names of a '/'-separated relative path, in order, empty ones left out.
+std::vector<std::string_view> noms_relatifs(std::string_view relatif);
 // Appends each non-empty piece of `relatif`, cut at '\' and '/', to `base`: for the program's own relative
 // paths ("AppData\\Local"), never for outside input.
 std::filesystem::path joindre_relatif(const std::filesystem::path& base, std::string_view relatif);

@@ -152,9 +152,7 @@ Resultat<void> recevoir_fichier(Transfert& t, MessageTransfert& annonce) {
 
 // Everything after "ok".
 Resultat<void> recevoir_transfert(Transfert& t) {
-  std::error_code ec;
-  fs::create_directories(t.dossier, ec);
-  if (ec) return Erreur{erreur_systeme(ec)};
+  if (auto erreur = creer_dossiers(t.dossier)) return Erreur{erreur->texte};
   for (;;) {
     // A pause in what arrives: the small files held are written meanwhile.
     if (!trame_prete(t.canal)) t.ecriture.transmettre_petits();

@@ -58,17 +58,11 @@ void compter(const ContexteCopie& c, std::uint64_t octets) {
 
 std::optional<fs::path> lien_dans(const fs::path& dossier, std::string_view relatif) {
   fs::path courant = dossier;
-  std::size_t debut = 0;
-  while (debut <= relatif.size()) {
-    std::size_t fin = relatif.find('/', debut);
-    if (fin == std::string_view::npos) fin = relatif.size();
-    if (fin > debut) {
-      courant /= chemin_utf8(relatif.substr(debut, fin - debut));
-      auto a = attributs_fichier(courant);
-      if (!a) return std::nullopt;
-      if (a->lien) return courant;
-    }
-    debut = fin + 1;
+  for (const std::string_view nom : noms_relatifs(relatif)) {
+    courant /= chemin_utf8(nom);
+    auto a = attributs_fichier(courant);
+    if (!a) return std::nullopt;
+    if (a->lien) return courant;
   }
   return std::nullopt;
 }
