@@ -28,6 +28,14 @@ const InventaireLogiciels exemple = {
     {{"Éditeur « spécial »", "1.0", "Moi \"et\" toi", false}},
 };
 
+// The fake tools of an inventory of this PC, their outputs written under `sorties`.
+struct FauxInventaire {
+  kvt_test::FauxProgrammes faux;
+  kvt_test::DossierTemporaire sorties;
+  kvt_test::VariableTemporaire var{"KVT_FAUX_SORTIES", sorties.chemin.string()};
+  kvt_test::VariableTemporaire local{"LOCALAPPDATA", std::nullopt};
+};
+
 }  // namespace
 
 TEST(FichierLogiciels, EcritureEtRelecture) {
@@ -159,10 +167,8 @@ TEST(FichierLogiciels, ProfilVendrix) {
 }
 
 TEST(FichierLogiciels, InventaireDeCePc) {
-  kvt_test::FauxProgrammes faux;
-  kvt_test::DossierTemporaire sorties;
-  kvt_test::VariableTemporaire var("KVT_FAUX_SORTIES", sorties.chemin.string());
-  kvt_test::VariableTemporaire local("LOCALAPPDATA", std::nullopt);
+  FauxInventaire env;
+  const std::filesystem::path& sorties = env.sorties.chemin;
   kvt_test::ecrire_fichier(sorties / "powershell/Uninstall.sortie",
                            "<<<J\n[{\"nom\":\"Zoom\",\"version\":\"6.0\",\"editeur\":\"Zoom\"},"
                            "{\"nom\":\"VLC media player\",\"version\":\"3.0\",\"editeur\":\"VideoLAN\"},"
@@ -197,10 +203,8 @@ TEST(FichierLogiciels, InventaireDeCePc) {
 // A package whose id winget cut to fit its table ("…") cannot be reinstalled by that id: it is not among the
 // winget packages, and its program goes to the ones to reinstall by hand.
 TEST(FichierLogiciels, IdCoupeParWinget) {
-  kvt_test::FauxProgrammes faux;
-  kvt_test::DossierTemporaire sorties;
-  kvt_test::VariableTemporaire var("KVT_FAUX_SORTIES", sorties.chemin.string());
-  kvt_test::VariableTemporaire local("LOCALAPPDATA", std::nullopt);
+  FauxInventaire env;
+  const std::filesystem::path& sorties = env.sorties.chemin;
   kvt_test::ecrire_fichier(sorties / "powershell/Uninstall.sortie",
                            "<<<J\n[{\"nom\":\"OpenBB Terminal\",\"version\":\"3.2.4\",\"editeur\":\"OpenBB\"},"
                            "{\"nom\":\"Zoom\",\"version\":\"6.0\",\"editeur\":\"Zoom\"}]\nJ>>>\n");
