@@ -255,8 +255,8 @@ struct Capture {
     const auto& erreur = std::get<ErreurEnvoi>(resultat);
     switch (erreur.genre) {
       case ErreurEnvoi::Genre::Source:
+        // An earlier copy under this name is not this file as listed (else it was taken as it is): it goes.
         ajouter_journal(p, fmt::format("{} : {}", rel, erreur.texte));
-        if (reprise) gardes_sans_envoi.insert(minuscules(rel));
         return std::nullopt;
       case ErreurEnvoi::Genre::Fatale:
         return erreur.texte;

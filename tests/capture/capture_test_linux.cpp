@@ -474,9 +474,10 @@ TEST(Capture, SourceRemplaceeApresLeListage) {
     auto bilan = fin.get();
     EXPECT_TRUE(finie) << "la capture attendait un écrivain sur le tube";
     ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
-    if (c.lien)
+    if (c.lien) {
       for (const auto& [nom, octets] : contenus(env.migration.chemin))
         EXPECT_EQ(octets.find("secret du voisin"), std::string::npos) << nom;
+    }
     auto controle = *lire_controle(env.migration.chemin);
     EXPECT_TRUE(controle.contains("x/a.txt"));
     EXPECT_FALSE(controle.contains(c.rel));
@@ -491,14 +492,19 @@ TEST(Capture, SourceRemplaceeApresLeListage) {
 
 // A capture cut short in this folder (another customer's profile folder of the same name, the same day) left
 // files: what this capture does not list under its elements goes, so that the restore brings back this
-// customer's files alone. A file it lists but cannot read this time keeps its earlier copy; what lies outside
-// its elements is not its own and stays.
+// customer's files alone. A file it lists but cannot read this time keeps an earlier copy only when that copy is
+// the file as listed (same size and time); what lies outside its elements is not its own and stays.
 TEST(Capture, RestesDUneCaptureCoupeeRetires) {
   EnvCapture env;
   ecrire_fichier(env.profil / "A/lettre-client-b.txt", "lettre de B");
   ecrire_fichier(env.profil / "A/commun.txt", "version de B");
   const fs::path illisible = env.profil / "B/b.txt";
   ecrire_fichier(illisible, "fichier de B");
+  const fs::path illisible_deja_copie = env.profil / "B/c.txt";
+  ecrire_fichier(illisible_deja_copie, "fichier C de B");
+  ecrire_fichier(env.migration / "y/c.txt", "fichier C de B");
+  fixer_date_modif(illisible_deja_copie, 1600000000.0);
+  fixer_date_modif(env.migration / "y/c.txt", 1600000000.0);
   ecrire_fichier(env.migration / "x/releve-client-a.txt", "compte de A");
   ecrire_fichier(env.migration / "x/Banque A/releve.pdf", "compte de A");
   ecrire_fichier(env.migration / "x/commun.txt", "version de A");
@@ -514,8 +520,10 @@ TEST(Capture, RestesDUneCaptureCoupeeRetires) {
   auto d = env.destination();
   d->pendant = [&](std::string_view rel) {
     if (rel != "x/lettre-client-b.txt") return;
-    fs::remove(illisible);
-    ASSERT_EQ(::mkfifo(illisible.c_str(), 0600), 0);
+    for (const auto& chemin : {illisible, illisible_deja_copie}) {
+      fs::remove(chemin);
+      ASSERT_EQ(::mkfifo(chemin.c_str(), 0600), 0);
+    }
   };
   auto bilan = env.capturer(
       {element("e", {{env.profil / "A", "x"}, {env.profil / "B", "y"}, {env.profil / "absent.snt", "z"},
@@ -529,7 +537,7 @@ TEST(Capture, RestesDUneCaptureCoupeeRetires) {
   EXPECT_EQ(fichiers, (std::map<std::string, std::string>{{"autre/photo-a.jpg", "photo de A"},
                                                           {"x/commun.txt", "version de B"},
                                                           {"x/lettre-client-b.txt", "lettre de B"},
-                                                          {"y/b.txt", "copie d'avant"}}));
+                                                          {"y/c.txt", "fichier C de B"}}));
   EXPECT_FALSE(fs::exists(env.migration / "x/Banque A")) << "its folder, left empty, goes too";
   EXPECT_FALSE(fs::exists(fs::symlink_status(env.migration / "x/lien")));
   EXPECT_EQ(lire_fichier(dehors / "garde.txt"), "hors du dossier");
