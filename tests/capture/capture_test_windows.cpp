@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fmt/format.h>
+
 #include "capture/capture.h"
 #include "capture/capture_essai.h"
 #include "capture/copie_par_cliche.h"
+#include "capture/destination_dossier.h"
 #include "elements/controle.h"
 #include "socle/utf8.h"
 #include "support/support.h"
@@ -114,5 +117,92 @@ TEST(Capture, ClesWifiEffaceesAZero) {
     }
     EXPECT_TRUE(env.temp_vide());
     EXPECT_TRUE(fs::exists(env.migration / "secrets/wifi/Wi-Fi-Maison.xml.chiffre"));
+  }
+}
+
+namespace {
+
+// A folder destination that takes small files read ahead, as the network does.
+struct DestinationLusDAvance final : DestinationCapture {
+  DestinationDossier dossier;
+  explicit DestinationLusDAvance(fs::path d) : dossier(std::move(d)) {}
+  ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille, double mtime,
+                                Progression& p) override {
+    return dossier.envoyer_fichier(rel, source, taille, mtime, p);
+  }
+  bool prend_fichiers_lus() const override { return true; }
+  Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override {
+    return dossier.envoyer_octets(rel, octets);
+  }
+  Resultat<std::vector<std::string>> terminer_envoi() override { return dossier.terminer_envoi(); }
+  std::optional<std::string> empreinte_existante(std::string_view, std::uint64_t, double,
+                                                 const std::atomic<bool>* = nullptr) override {
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+// Files held by another program among many small ones of a folder (read side by side, or read ahead for a
+// destination that takes them so), a small and a large one held without sharing: each is named in the
+// journal and left out, or read from the shadow copy; every other file is whole.
+TEST(Capture, FichiersTenusParmiBeaucoup) {
+  struct Cas {
+    const char* nom;
+    bool avec_cliches;
+    bool lus_d_avance;
+  };
+  const std::vector<std::string> tenus = {"f050.txt", "gros.bin"};
+  for (const Cas& c : {Cas{"sans cliché", false, false}, Cas{"avec cliché", true, false},
+                       Cas{"lus d'avance, sans cliché", false, true}, Cas{"lus d'avance, avec cliché", true, true}}) {
+    SCOPED_TRACE(c.nom);
+    EnvCapture env;
+    const fs::path dossier = (env.profil / "D").lexically_normal();
+    for (int i = 0; i < 100; ++i) ecrire_fichier(dossier / fmt::format("f{:03}.txt", i), fmt::format("contenu {}", i));
+    ecrire_fichier(dossier / "gros.bin", std::string(600 * 1024, 'g'));
+    const std::string texte = texte_chemin(dossier);
+    ASSERT_EQ(texte.substr(1, 2), ":\\");
+    const std::string appareil = texte_chemin(env.sorties / "cliche");
+    for (const auto& n : tenus) ecrire_fichier(chemin_utf8(appareil + texte.substr(2) + "\\" + n), "cliché de " + n);
+    ecrire_fichier(env.sorties / ("powershell/Create('" + texte.substr(0, 1) + ".sortie"), "OK|{S3}|" + appareil + "\r\n");
+    const HANDLE sans_partage =
+        CreateFileW((dossier / "f050.txt").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(sans_partage, INVALID_HANDLE_VALUE);
+    const HANDLE gros =
+        CreateFileW((dossier / "gros.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(gros, INVALID_HANDLE_VALUE);
+    OptionsCapture opt = options_essai();
+    opt.avec_cliches = c.avec_cliches;
+    std::unique_ptr<DestinationCapture> d;
+    if (c.lus_d_avance)
+      d = std::make_unique<DestinationLusDAvance>(env.migration.chemin);
+    else
+      d = std::make_unique<DestinationDossier>(env.migration.chemin);
+    auto bilan = executer_capture({element("d", {{dossier, "d"}})}, std::move(d), env.p, env.profil.chemin, false, opt);
+    CloseHandle(sans_partage);
+    CloseHandle(gros);
+    ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+    const auto controle = *lire_controle(env.migration.chemin);
+    std::vector<std::string> attendu;
+    for (const auto& n : tenus) {
+      const fs::path copie = env.migration / "d" / n;
+      if (c.avec_cliches) {
+        EXPECT_EQ(lire_fichier(copie), "cliché de " + n) << n;
+        EXPECT_TRUE(controle.contains("d/" + n)) << n;
+      } else {
+        EXPECT_FALSE(fs::exists(copie)) << n;
+        EXPECT_FALSE(controle.contains("d/" + n)) << n;
+        attendu.push_back("d/" + n + " : " + std::string(texte_fichier_ouvert));
+      }
+    }
+    EXPECT_EQ(env.journal(), attendu);
+    for (int i = 0; i < 100; ++i) {
+      const std::string n = fmt::format("f{:03}.txt", i);
+      if (n == "f050.txt") continue;
+      EXPECT_EQ(lire_fichier(env.migration / "d" / n), fmt::format("contenu {}", i)) << n;
+      EXPECT_TRUE(controle.contains("d/" + n)) << n;
+    }
+    EXPECT_TRUE(kvt_test::partiels(env.migration.chemin).empty());
+    EXPECT_EQ(bilan->nb_cliches, c.avec_cliches ? 1u : 0u);
   }
 }
