@@ -21,6 +21,7 @@
 #include "plateforme/bureau.h"
 #include "plateforme/dossier_ouvert.h"
 #include "plateforme/flux_fichier.h"
+#include "plateforme/proprietaire.h"
 #include "plateforme/suppression.h"
 #include "plateforme/systeme.h"
 #include "reseau/aead.h"
@@ -479,6 +480,33 @@ std::optional<Appaire> attendre_expediteur(Socket& ecouteur, Partages& p, const 
   }
 }
 
+// Run as another user than the owner of the place it goes (root, for a person's home), a reception leaves
+// there no folder or file of the program's user: the folders it makes, and what it writes in them, are given
+// to the owner of the nearest folder already there when it ends, whatever its outcome. A folder that was
+// already there is left as it is.
+class DossierRendu {
+ public:
+  explicit DossierRendu(const fs::path& dossier) {
+    std::error_code e;
+    fs::path existant = fs::absolute(dossier, e);
+    if (e) return;
+    while (!fs::exists(fs::symlink_status(existant, e)) && existant.has_relative_path()) {
+      premier_cree_ = existant;
+      existant = existant.parent_path();
+    }
+    if (!premier_cree_.empty()) proprietaire_ = proprietaire_autre(existant);
+  }
+  ~DossierRendu() {
+    if (proprietaire_) donner_arbre_a(premier_cree_, *proprietaire_);
+  }
+  DossierRendu(const DossierRendu&) = delete;
+  DossierRendu& operator=(const DossierRendu&) = delete;
+
+ private:
+  fs::path premier_cree_;
+  std::optional<Proprietaire> proprietaire_;
+};
+
 void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arret, Socket ecouteur,
                        std::shared_ptr<Partage<std::string>> code_courant, std::shared_ptr<Expediteur> expediteur,
                        ProgressionPartagee progression, std::shared_ptr<std::atomic<std::uint32_t>> codes_faux,
@@ -506,6 +534,8 @@ void reception_directe(fs::path dossier, std::shared_ptr<std::atomic<bool>> arre
 
   std::optional<std::string> issue;
   {
+    // Given once the writing threads are done, before the outcome is stored.
+    const DossierRendu rendu(dossier);
     EcritureRecue ecriture;
     Transfert t{*canal, dossier, *progression, ecriture, *coupure, reglages.delai_transfert_ms};
     if (auto r = recevoir_transfert(t); !r) issue = r.texte_erreur();

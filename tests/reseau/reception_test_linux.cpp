@@ -39,7 +39,9 @@ Resultat<CanalChiffre> connecter_ancien_pc(const ReceptionReseau& reception) {
 
 TEST(ReceptionLan, DansUnEspaceReseauIsole) {
   if (kvt_test::dans_espace_isole()) GTEST_SKIP();
-  EXPECT_EQ(kvt_test::executer_dans_espace_isole("ReceptionLanIsolee.*:ReceptionDisqueIsolee.*:ReceptionEveilIsolee.*"), 0);
+  EXPECT_EQ(kvt_test::executer_dans_espace_isole(
+                "ReceptionLanIsolee.*:ReceptionDisqueIsolee.*:ReceptionEveilIsolee.*:ReceptionProprietaireIsolee.*"),
+            0);
 }
 
 // The loopback interface with an Ethernet's packet size while it lives.
@@ -201,3 +203,79 @@ TEST(ReceptionEveilIsolee, LeNouveauPcResteEveilleJusquALaFin) {
 
 }  // namespace
 
+// Run as root with the home of another user (sudo keeping HOME): what arrives lands in that home and belongs to
+// its owner in every outcome, the folders made on the way included; a folder that was there is left as it was.
+TEST(ReceptionProprietaireIsolee, DossierRecuRenduAuProprietaireDeLaMaison) {
+  KVT_SEULEMENT_ISOLE();
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour recevoir dans la maison d'un autre";
+  constexpr uid_t marie = 54321;
+  constexpr gid_t groupe = 54322;
+  struct Cas {
+    const char* nom;
+    bool coupe;             // the old PC goes in the middle of a file
+    bool parent_existant;   // "Korvanet-Migration" of the owner, holding an older reception left to root
+  };
+  const Cas cas[] = {{"complète", false, false}, {"coupée", true, false}, {"dossier parent déjà là", false, true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    kvt_test::DossierTemporaire lieu;
+    const fs::path maison = lieu / "marie";
+    fs::create_directories(maison / "Documents");
+    ASSERT_EQ(::chown(maison.c_str(), marie, groupe), 0);
+    ASSERT_EQ(::chown((maison / "Documents").c_str(), marie, groupe), 0);
+    const fs::path parent = maison / "Korvanet-Migration";
+    if (c.parent_existant) {
+      fs::create_directories(parent / "Reception_2026-01-01_0900");
+      ASSERT_EQ(::chown(parent.c_str(), marie, groupe), 0);
+    }
+    const fs::path dossier = parent / "Reception_2026-01-02_1030";
+    ReglagesReception reglages;
+    reglages.avec_balise = false;
+    reglages.delai_transfert_ms = 2'000;
+    auto progression = std::make_shared<Progression>();
+    auto reception = demarrer_reception(dossier, progression, reglages);
+    ASSERT_TRUE(reception.ok()) << reception.texte_erreur();
+    auto canal = connecter_ancien_pc(*reception);
+    ASSERT_TRUE(canal.ok()) << canal.texte_erreur();
+    const std::string contenu = "{\"logins\":[]}";
+    auto octets = [](const std::string& t) { return std::span(reinterpret_cast<const unsigned char*>(t.data()), t.size()); };
+    ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, "navigateurs/firefox/Profiles/a/logins.json", "fichier",
+                                                       contenu.size()})
+                    .ok());
+    ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees, octets(contenu)).ok());
+    ASSERT_TRUE(
+        envoyer_message(*canal, MessageFinFichier{true, empreinte_hex(std::string_view(contenu)), "fin_fichier"}).ok());
+    const std::string moitie = "moitié d'un document";
+    ASSERT_TRUE(envoyer_message(*canal, MessageFichier{0.0, "fichiers/Documents/lettre.odt", "fichier", 1000}).ok());
+    ASSERT_TRUE(envoyer_trame_chiffree(*canal, GenreTrame::Donnees, octets(moitie)).ok());
+    if (c.coupe) {
+      canal->socket.fermer();
+    } else {
+      ASSERT_TRUE(envoyer_message(*canal, MessageFinFichier{false, "", "fin_fichier"}).ok());
+      ASSERT_TRUE(envoyer_message(*canal, MessageSimple{"fin"}).ok());
+    }
+    ASSERT_TRUE(kvt_test::attendre_que([&] { return progression->termine.load(); }));
+    EXPECT_EQ(progression->issue.lire().has_value(), c.coupe);
+    arreter_reception(*reception);
+
+    ASSERT_TRUE(fs::exists(dossier / "navigateurs/firefox/Profiles/a/logins.json"));
+    std::size_t vus = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dossier)) {
+      struct stat s {};
+      ASSERT_EQ(::lstat(e.path().c_str(), &s), 0);
+      EXPECT_EQ(s.st_uid, marie) << e.path();
+      EXPECT_EQ(s.st_gid, groupe) << e.path();
+      ++vus;
+    }
+    EXPECT_GE(vus, 6u);
+    struct stat s {};
+    ASSERT_EQ(::stat(dossier.c_str(), &s), 0);
+    EXPECT_EQ(s.st_uid, marie);
+    ASSERT_EQ(::stat(parent.c_str(), &s), 0);
+    EXPECT_EQ(s.st_uid, marie);
+    if (c.parent_existant) {
+      ASSERT_EQ(::stat((parent / "Reception_2026-01-01_0900").c_str(), &s), 0);
+      EXPECT_EQ(s.st_uid, 0u);
+    }
+  }
+}
