@@ -179,6 +179,19 @@ bool chemin_occupe(const fs::path& chemin) {
   return fs::exists(fs::symlink_status(chemin, e));
 }
 
+fs::path lieu_existant(const fs::path& chemin, fs::path* premier_absent) {
+  std::error_code e;
+  fs::path lieu = fs::absolute(chemin, e);
+  if (e) lieu = chemin;
+  fs::path absent;
+  while (!chemin_occupe(lieu) && lieu.has_relative_path()) {
+    absent = lieu;
+    lieu = lieu.parent_path();
+  }
+  if (premier_absent) *premier_absent = std::move(absent);
+  return lieu;
+}
+
 void fixer_date_modif(const fs::path& fichier, double secondes) { fixer_date_ecriture(fichier, secondes); }
 
 Resultat<ListingDossier> ouvrir_listing(const fs::path& dossier) {

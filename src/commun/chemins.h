@@ -72,6 +72,10 @@ std::filesystem::path premier_nom_libre(const std::filesystem::path& nomme,
                                         const std::function<bool(const std::filesystem::path&)>& pris);
 // True when something, a dangling link included, is at that path.
 bool chemin_occupe(const std::filesystem::path& chemin);
+// The nearest of `chemin` (made absolute) and its ancestors at which something is; in `premier_absent`, when
+// given, the highest of those missing (empty when `chemin` is there).
+std::filesystem::path lieu_existant(const std::filesystem::path& chemin,
+                                    std::filesystem::path* premier_absent = nullptr);
 // Sets only the last-write time (Unix seconds); 0 or negative, or any failure, does nothing.
 void fixer_date_modif(const std::filesystem::path& fichier, double secondes);
 // One folder's entries, not recursive, in the system's order.

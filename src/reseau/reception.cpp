@@ -487,13 +487,7 @@ std::optional<Appaire> attendre_expediteur(Socket& ecouteur, Partages& p, const 
 class DossierRendu {
  public:
   explicit DossierRendu(const fs::path& dossier) {
-    std::error_code e;
-    fs::path existant = fs::absolute(dossier, e);
-    if (e) return;
-    while (!fs::exists(fs::symlink_status(existant, e)) && existant.has_relative_path()) {
-      premier_cree_ = existant;
-      existant = existant.parent_path();
-    }
+    const fs::path existant = lieu_existant(dossier, &premier_cree_);
     if (!premier_cree_.empty()) proprietaire_ = proprietaire_autre(existant);
   }
   ~DossierRendu() {

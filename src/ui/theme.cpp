@@ -9,6 +9,7 @@
 #include "commun/machine.h"
 #include "plateforme/ecriture_fichier.h"
 #include "plateforme/fichier_entrant.h"
+#include "plateforme/proprietaire.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ Resultat<void> enregistrer_theme(std::uint8_t theme) {
   if (fichier.illisible) return Erreur{fmt::format("{} illisible.", fichier.chemin)};
   auto texte = interface_avec_theme(fichier.contenu, bouton_theme(theme).valeur);
   if (!texte) return Erreur{fmt::format("{} illisible ({}) : laissé tel quel.", fichier.chemin, texte.texte_erreur())};
+  // Run as root with another user's home (sudo keeping HOME): made and written as that user, whose they are.
+  IdentiteFichiers en_tant_que(proprietaire_autre(lieu_existant(*dossier)));
   auto cree = creer_dossier(*dossier);
   if (!cree) return cree.erreur();
   return remplacer_fichier(*dossier / nom_fichier_interface, *texte);

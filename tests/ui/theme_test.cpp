@@ -154,6 +154,30 @@ TEST(Theme, EnregistrementDansLeDossierDeDonnees) {
   EXPECT_EQ(kvt_test::lire_fichier(fichier), "{ pas du json");
 }
 
+// Run as root with another user's home (sudo keeping HOME): the data folder made there and interface.json are
+// that user's, who changes the theme later as themself.
+TEST(Theme, EnregistrementDansLaMaisonDUnAutreUtilisateur) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour écrire dans la maison d'un autre";
+  constexpr uid_t marie = 54321;
+  constexpr gid_t groupe = 54322;
+  kvt_test::DossierTemporaire d;
+  const fs::path maison = d / "marie";
+  fs::create_directories(maison);
+  ASSERT_EQ(::chown(maison.c_str(), marie, groupe), 0);
+  kvt_test::VariableTemporaire xdg("XDG_CONFIG_HOME", (maison / ".config").string());
+  const fs::path fichier = maison / ".config" / "KorvanetMigration" / "interface.json";
+  for (const std::uint8_t theme : {theme_sombre, theme_clair}) {
+    ASSERT_TRUE(enregistrer_theme(theme).ok());
+    for (const fs::path& p : {fichier.parent_path().parent_path(), fichier.parent_path(), fichier}) {
+      struct stat s {};
+      ASSERT_EQ(::lstat(p.c_str(), &s), 0) << p;
+      EXPECT_EQ(s.st_uid, marie) << p;
+      EXPECT_EQ(s.st_gid, groupe) << p;
+    }
+  }
+  EXPECT_EQ(kvt_test::lire_fichier(fichier), "{\n  \"theme\": \"clair\"\n}");
+}
+
 // interface.json is read as outside input at start: a pipe nobody writes (which used to hang the start), a
 // link and a file over the size limit read as no file, and the theme button leaves them as they are.
 TEST(Theme, InterfaceRefuseeCommeAbsente) {
