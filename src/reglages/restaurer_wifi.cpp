@@ -35,11 +35,15 @@ struct DossierWifiTemporaire {
   fs::path chemin;
   bool cree = false;
   // The profiles hold their keys in clear: zero-filled before they go, by the guard too if the program is
-  // ended meanwhile.
+  // ended meanwhile, and by the next start if it is killed (held meanwhile, another run leaves it alone).
+  std::optional<DossierSecretTenu> tenu;
   InscriptionSecret inscription;
-  DossierWifiTemporaire() : chemin(dossier_temporaire() / fmt::format("kvt_wifi_{}", hex_aleatoire(4))) {
+  DossierWifiTemporaire()
+      : chemin(dossier_temporaire() /
+               fmt::format("{}{}", prefixe_dossier_wifi, hex_aleatoire(chiffres_dossier_wifi / 2))) {
     cree = creer_dossier_prive(chemin).ok();
-    if (cree) inscription = inscrire_dossier_secret(chemin);
+    if (cree) tenu = tenir_dossier_secret(chemin);
+    if (cree && !tenu) inscription = inscrire_dossier_secret(chemin);
   }
   ~DossierWifiTemporaire() {
     if (cree) effacer_dossier_secret(chemin);
@@ -151,4 +155,8 @@ std::string restaurer_wifi(const fs::path& dossier_wifi, const std::optional<std
   std::string texte = fmt::format("{} réseau(x) ajouté(s)", ajoutes.size());
   if (!ajoutes.empty()) texte += fmt::format(" : {}", fmt::join(ajoutes, ", "));
   return texte;
+}
+
+void effacer_dossiers_wifi_abandonnes(const fs::path& temporaire) {
+  pour_dossiers_prives_abandonnes(temporaire, prefixe_dossier_wifi, chiffres_dossier_wifi, effacer_dossier_secret);
 }

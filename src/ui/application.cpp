@@ -10,6 +10,7 @@
 #include "commun/ressources.h"
 #include "nettoyeur/categories_windows.h"
 #include "plateforme/environnement.h"
+#include "reglages/restaurer_wifi.h"
 #include "restauration/mots_de_passe.h"
 #include "plateforme/plateforme.h"
 #include "secret/code_protection.h"
@@ -127,9 +128,10 @@ std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   app->texture_logo = charger_texture_png(contexte.charger_texture, ressource("ressources/logo.png"));
 
   if (auto code = generer_code_protection()) app->code_protection = *code;
-  // Site-password files and captures' Wi-Fi keys that an earlier run could not erase (it was killed, it crashed).
+  // Site-password files and Wi-Fi keys that an earlier run could not erase (it was killed, it crashed).
   effacer_mots_de_passe_abandonnes(dossier_temporaire());
   effacer_dossiers_capture_abandonnes(dossier_temporaire());
+  effacer_dossiers_wifi_abandonnes(dossier_temporaire());
 
   ouvrir_page_depart(*app);
   return app;

@@ -16,6 +16,7 @@
 #include "plateforme/fichier_entrant.h"
 #include "plateforme/fichier_exclusif.h"
 #include "plateforme/processus.h"
+#include "reglages/restaurer_wifi.h"
 #include "secret/scelle.h"
 #include "vers_linux/maison.h"
 #include "vers_linux/texte_linux.h"
@@ -44,11 +45,12 @@ struct TexteSecret {
 };
 
 // The key file given to nmcli, created new with mode 0600 alone in a private folder of the temporary folder.
-// The folder is known to the end-of-program guard while nmcli runs (the program may be ended meanwhile), and
-// erased, its file zero-filled first, when the object goes away.
+// The folder is held while nmcli runs (the end-of-program guard erases it if the program is ended meanwhile,
+// the next start if it is killed), and erased, its file zero-filled first, when the object goes away.
 struct FichierCle {
   fs::path dossier;
   fs::path chemin;
+  std::optional<DossierSecretTenu> tenu;
   InscriptionSecret inscription;
   FichierCle() = default;
   FichierCle(const FichierCle&) = delete;
@@ -136,10 +138,12 @@ std::optional<std::string> donner_cle(const std::string& nom, const std::string&
   if (cle.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos)
     return std::string("clé invalide (saut de ligne)");
   FichierCle fichier;
-  const fs::path dossier = dossier_temporaire() / ("kvt_wifi_" + hex_aleatoire(4));
+  const fs::path dossier =
+      dossier_temporaire() / (std::string(prefixe_dossier_wifi) + hex_aleatoire(chiffres_dossier_wifi / 2));
   if (auto cree = creer_dossier_prive(dossier); !cree) return cree.texte_erreur();
   fichier.dossier = dossier;
-  fichier.inscription = inscrire_dossier_secret(dossier);
+  fichier.tenu = tenir_dossier_secret(dossier);
+  if (!fichier.tenu) fichier.inscription = inscrire_dossier_secret(dossier);
   fichier.chemin = dossier / "cle";
   // Reserved whole first: no copy of the key is left in memory given back.
   const std::string_view entete = "802-11-wireless-security.psk:";

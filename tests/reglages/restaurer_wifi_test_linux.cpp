@@ -1,4 +1,4 @@
-// Names that a Windows folder cannot hold, and the modes of what netsh is given.
+// Names that a Windows folder cannot hold, the modes of what netsh is given, what a killed run left.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "banc_wifi.h"
+#include "plateforme/dossier_prive.h"
 #include "reglages/restaurer_wifi.h"
 #include "support/support.h"
 
@@ -63,4 +64,46 @@ TEST(RestaurerWifi, ProfilsOuvertsFermesAuxAutresUtilisateurs) {
     EXPECT_EQ(kvt_test::lire_fichier(b.sorties / "netsh.modes"), c.modes + "\n") << c.fichier;
     EXPECT_TRUE(b.temp_vide());
   }
+}
+
+// The Wi-Fi profiles and keys in clear that a restore killed while netsh or nmcli had them left in the
+// temporary folder are erased by the next start (zero-filled first); one that a running restore holds, links,
+// and folders that are not this user's private ones stay.
+TEST(RestaurerWifi, DossiersAbandonnesEffacesAuDemarrage) {
+  kvt_test::DossierTemporaire t;
+  const fs::path temporaire = t / "tmp";
+  fs::create_directories(temporaire);
+  const fs::path abandonne = temporaire / "kvt_wifi_0123abcd";
+  const fs::path tenu = temporaire / "kvt_wifi_ffffffff";
+  const std::string cle = "802-11-wireless-security.psk:CleSecrete123\n";
+  for (const auto& d : {abandonne, tenu}) {
+    ASSERT_TRUE(creer_dossier_prive(d).ok());
+    kvt_test::ecrire_fichier(d / "cle", cle);
+  }
+  fs::create_hard_link(abandonne / "cle", t / "lien-dur");
+  auto verrou = verrouiller_dossier_prive(tenu);
+  ASSERT_TRUE(verrou);
+  const fs::path ouvert = temporaire / "kvt_wifi_aaaaaaaa";  // readable by others: not ours
+  kvt_test::ecrire_fichier(ouvert / "garde", "x");
+  fs::permissions(ouvert, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  const fs::path court = temporaire / "kvt_wifi_abc";
+  ASSERT_TRUE(creer_dossier_prive(court).ok());
+  kvt_test::ecrire_fichier(court / "garde", "x");
+  const fs::path cible_lien = t / "ailleurs";
+  ASSERT_TRUE(creer_dossier_prive(cible_lien).ok());
+  kvt_test::ecrire_fichier(cible_lien / "garde", "x");
+  fs::create_directory_symlink(cible_lien, temporaire / "kvt_wifi_bbbbbbbb");
+
+  effacer_dossiers_wifi_abandonnes(temporaire);
+  EXPECT_FALSE(fs::exists(abandonne));
+  EXPECT_EQ(kvt_test::lire_fichier(t / "lien-dur"), std::string(cle.size(), '\0')) << "zero-filled before it went";
+  EXPECT_TRUE(fs::exists(tenu / "cle")) << "held by a running restore";
+  EXPECT_TRUE(fs::exists(ouvert / "garde"));
+  EXPECT_TRUE(fs::exists(court / "garde"));
+  EXPECT_TRUE(fs::exists(cible_lien / "garde"));
+  EXPECT_TRUE(fs::is_symlink(temporaire / "kvt_wifi_bbbbbbbb"));
+
+  verrou.reset();
+  effacer_dossiers_wifi_abandonnes(temporaire);
+  EXPECT_FALSE(fs::exists(tenu)) << "once nobody holds it";
 }

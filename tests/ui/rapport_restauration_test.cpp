@@ -502,3 +502,14 @@ TEST(MotsDePasseRestauration, RestesDUneExecutionTueeEffacesAuDemarrage) {
   { BancEssai banc; }
   EXPECT_FALSE(fs::exists(tenu)) << "once nobody holds it";
 }
+
+// A Wi-Fi key that a restore killed while nmcli had it left in the temporary folder goes at the next start.
+TEST(MotsDePasseRestauration, CleWifiDUneExecutionTueeEffaceeAuDemarrage) {
+  kvt_test::EnvironnementRestauration env;
+  TemporairePropre temporaire(env.d / "tmp");
+  const fs::path abandonne = env.d / "tmp" / "kvt_wifi_5e6f7a8b";
+  ASSERT_TRUE(creer_dossier_prive(abandonne).ok());
+  kvt_test::ecrire_fichier(abandonne / "cle", "802-11-wireless-security.psk:CleSecrete123\n");
+  { BancEssai banc; }
+  EXPECT_FALSE(fs::exists(abandonne));
+}
