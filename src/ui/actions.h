@@ -3,6 +3,7 @@
 // Those whose screens come later are declared here with empty bodies, in the place they will fill.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -72,6 +73,10 @@ void poursuivre_demarrage(AppMigration& app, EtapeDemarrage depuis);
 void parcourir_destination(AppMigration& app);
 void nouveau_code_protection(AppMigration& app);
 void chercher_nouveaux_pc(AppMigration& app);
+// The private folder of the printed sheet with its code, in the temporary folder: this prefix and 16
+// hexadecimal digits.
+inline constexpr std::string_view prefixe_dossier_fiche = "korvanet-fiche-";
+inline constexpr std::size_t chiffres_dossier_fiche = 16;
 // The end screen: the sheet written without its code into the migration folder, and with it into a
 // private folder from where it is opened for printing; a folder or document shown to the technician.
 void imprimer_fiche(AppMigration& app);

@@ -418,12 +418,14 @@ void imprimer_fiche(AppMigration& app) {
   if (m.temoin && !app.code_protection.empty()) {
     // The printed copy, with the code, in a folder of this program that only its user can open.
     if (!app.dossier_fiche_privee) {
-      const fs::path prive = dossier_temporaire() / ("korvanet-fiche-" + hex_aleatoire(8));
+      const fs::path prive =
+          dossier_temporaire() / (std::string(prefixe_dossier_fiche) + hex_aleatoire(chiffres_dossier_fiche / 2));
       if (auto cree = creer_dossier_prive(prive); !cree) {
         app.dialogue = Avis{fmt::format("Fiche non enregistrée : {}", cree.texte_erreur())};
         return;
       }
       app.dossier_fiche_privee = prive;
+      app.fiche_privee_tenue = tenir_dossier_secret(prive);
     }
     a_ouvrir = *app.dossier_fiche_privee / ("Fiche-" + hex_aleatoire(4) + ".html");
     auto prive = creer_fichier_exclusif(a_ouvrir, fiche_html(m, dossier, app.code_protection));

@@ -24,6 +24,7 @@
 #include "nettoyeur/categorie.h"
 #include "nettoyeur/moteur.h"
 #include "paquets_linux/plan.h"
+#include "plateforme/dossier_prive.h"
 #include "rapports/identite_rapport.h"
 #include "reseau/decouverte.h"
 #include "reseau/reception.h"
@@ -198,9 +199,11 @@ struct AppMigration final : ApplicationFenetre {
   std::optional<FermetureProgrammes> fermeture_programmes;  // while they are being closed
   // How programs are closed (the system's way; tests give their own).
   std::function<void(const std::vector<std::string>&, bool linux)> fermer_les_programmes;
-  // The private folder (owner only) holding the printed sheet with its code; removed (effacer_fiche_privee)
-  // when the window ends or a new capture starts.
+  // The private folder (owner only) holding the printed sheet with its code; erased (effacer_fiche_privee)
+  // when the window ends or a new capture starts. Held meanwhile: the guard erases it if a signal ends the
+  // program, the next start if it is killed.
   std::optional<std::filesystem::path> dossier_fiche_privee;
+  std::optional<DossierSecretTenu> fiche_privee_tenue;
 
   // Jobs and their outcomes.
   std::optional<AffichageProgression> affichage_progression;

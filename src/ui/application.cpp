@@ -9,6 +9,7 @@
 #include "capture/capture.h"
 #include "commun/ressources.h"
 #include "nettoyeur/categories_windows.h"
+#include "plateforme/ecriture_fichier.h"
 #include "plateforme/environnement.h"
 #include "reglages/restaurer_wifi.h"
 #include "restauration/mots_de_passe.h"
@@ -77,9 +78,9 @@ AppMigration::AppMigration()
 
 void AppMigration::effacer_fiche_privee() {
   if (!dossier_fiche_privee) return;
-  std::error_code e;
-  std::filesystem::remove_all(*dossier_fiche_privee, e);
+  effacer_dossier_secret(*dossier_fiche_privee);
   dossier_fiche_privee.reset();
+  fiche_privee_tenue.reset();
 }
 
 AppMigration::~AppMigration() {
@@ -128,10 +129,13 @@ std::unique_ptr<AppMigration> creer_app_migration(ContexteCreation& contexte) {
   app->texture_logo = charger_texture_png(contexte.charger_texture, ressource("ressources/logo.png"));
 
   if (auto code = generer_code_protection()) app->code_protection = *code;
-  // Site-password files and Wi-Fi keys that an earlier run could not erase (it was killed, it crashed).
+  // Site-password files, Wi-Fi keys and printed sheets that an earlier run could not erase (it was killed, it
+  // crashed).
   effacer_mots_de_passe_abandonnes(dossier_temporaire());
   effacer_dossiers_capture_abandonnes(dossier_temporaire());
   effacer_dossiers_wifi_abandonnes(dossier_temporaire());
+  pour_dossiers_prives_abandonnes(dossier_temporaire(), prefixe_dossier_fiche, chiffres_dossier_fiche,
+                                  effacer_dossier_secret);
 
   ouvrir_page_depart(*app);
   return app;

@@ -24,6 +24,8 @@
 #include "elements/controle.h"
 #include "elements/manifeste.h"
 #include "outils_ecrans.h"
+#include "plateforme/arret_programme.h"
+#include "plateforme/dossier_prive.h"
 #include "ui/actions.h"
 #include "ui/ecrans/regles_destination.h"
 #include "ui/suivi.h"
@@ -149,6 +151,36 @@ TEST(EcransDestination, CaptureJusquALaFicheSansCode) {
   EXPECT_EQ(app.ecran, Ecran::Accueil);
   banc.app.reset();
   EXPECT_FALSE(fs::exists(prive)) << "removed when the program ends";
+}
+
+// The printed sheet holds the protection code: the program ended by a signal erases it as it erases the other
+// secrets in clear, another run leaves it alone while this one holds it, and one that a killed run left goes
+// at the next start.
+TEST(EcransDestination, FicheAvecLeCodeJamaisLaisseeDerriere) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::FauxProgrammes faux;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  fs::create_directories(env.d / "tmp");
+  kvt_test::VariableTemporaire temporaire("TMPDIR", (env.d / "tmp").string());
+  fs::create_directories(env.d / "dest");
+  const fs::path abandonnee = env.d / "tmp" / "korvanet-fiche-0123456789abcdef";
+  ASSERT_TRUE(creer_dossier_prive(abandonnee).ok());
+  kvt_test::ecrire_fichier(abandonnee / "Fiche-0a1b.html", "<p>Code de protection : 123456</p>");
+  BancEssai banc;
+  EXPECT_FALSE(fs::exists(abandonnee)) << "left by a killed run";
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  app.dossier_destination = (env.d / "dest").string();
+  ASSERT_TRUE(banc.cliquer("Démarrer la capture", GenreTrace::Bouton));
+  ASSERT_TRUE(trames_jusqu_a(banc, [&] { return app.ecran == Ecran::FinCapture; }));
+  banc.trame();
+  ASSERT_TRUE(banc.cliquer("Imprimer la fiche", GenreTrace::Bouton));
+  ASSERT_TRUE(app.dossier_fiche_privee.has_value());
+  const fs::path prive = *app.dossier_fiche_privee;
+  ASSERT_FALSE(fs::is_empty(prive));
+  EXPECT_FALSE(verrouiller_dossier_prive(prive).has_value()) << "held while the program runs";
+  effacer_secrets_inscrits();  // what the guard does when a signal ends the program
+  EXPECT_FALSE(fs::exists(prive));
 }
 
 TEST(EcransDestination, DestinationImpossibleACreerPuisRevenir) {
