@@ -23,9 +23,14 @@ constexpr float mono_ascii_au_dela = 30;
 
 // The letters of the program's own texts: Basic Latin, Latin-1 (accents, « », non-breaking space, ·), Œ œ Ÿ.
 constexpr ImWchar lettres_francaises[] = {0x0020, 0x00FF, 0x0152, 0x0153, 0x0178, 0x0178};
-// The sizes that show the customer's own texts (names, folders, programs, networks) also hold the letters
-// of the other alphabets the system fonts have: Latin Extended (Ł ř Ş ı Ğ Ț, Vietnamese), Greek, Cyrillic.
-constexpr ImWchar lettres_donnees[] = {0x0020, 0x00FF, 0x0100, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x1E00, 0x1EFF};
+// The sizes that show the customer's own texts (names, folders, programs, networks) also hold what the
+// system fonts have of the alphabets written left to right without joined letters: Latin Extended (Ł ř Ş ı
+// Ğ Ț, Vietnamese), the modifier letters (Ukrainian ʼ), the combining accents of decomposed names, Greek,
+// Cyrillic, Armenian, Georgian; the whole punctuation block, currencies (₽ ₴ ₺), letterlike symbols (№ ™),
+// and the ligatures ﬁ ﬂ.
+constexpr ImWchar lettres_donnees[] = {0x0020, 0x00FF, 0x0100, 0x052F, 0x0530, 0x058F, 0x10A0, 0x10FF,
+                                       0x1E00, 0x1EFF, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100, 0x214F,
+                                       0xFB00, 0xFB06};
 constexpr ImWchar symboles[] = {
     0x2013, 0x2014,  // – —
     0x2018, 0x201E,  // ‘ ’ ‚ “ ” „
@@ -197,6 +202,8 @@ Polices charger_polices(ImFontAtlas& atlas, float echelle, const FichiersPolices
   if (!(echelle > 0) || !std::isfinite(echelle)) echelle = 1.0f;
   Polices p;
   p.echelle = echelle;
+  // The texture as high as its glyphs, not the next power of two (up to twice the memory).
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   FichierPolice texte = lire_police(fichiers.texte);
   FichierPolice gras = lire_police(fichiers.gras);
   FichierPolice mono = lire_police(fichiers.mono);

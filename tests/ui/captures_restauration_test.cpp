@@ -276,3 +276,27 @@ TEST_P(CapturesNomsHostiles, SurOpenGl31) {
 
 INSTANTIATE_TEST_SUITE_P(Theme, CapturesNomsHostiles, testing::Values("clair", "sombre"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+// Names of the old PC in the alphabets the fonts hold: the restore choice shows each letter, none as a
+// replacement mark (decomposed accents, apostrophe letters, ligatures, Armenian, Georgian, № and ™).
+TEST(CapturesRestauration, NomsDansLesAlphabetsDesPolices) {
+  kvt_test::EnvironnementRestauration env;
+  kvt_test::MigrationEssai m;
+  m.manifeste.client = "Œdipe Lætitia Straße";
+  m.manifeste.utilisateur = "Мар\u02BCяна";
+  const std::string categorie = "Dossiers de l’ancien PC";
+  const char* noms[] = {"Œuvres d’Hélène « brouillons »\u00A0: été 2026…",
+                        "Re\u0301sume\u0301s de\u0301cembre (de\u0301compose\u0301s)",
+                        "\uFB01chiers \uFB02ous et \uFB00aires",
+                        "Документы №12 — Мар\u02BCяна",
+                        "Լուսանկարներ Երևան",
+                        "ფოტოები თბილისი",
+                        "Zdjęcia Łódź, İstanbul ılık, Ελληνικά",
+                        "Microsoft Office™ 2‰ ₽ ₴ ₺ ₹ ‐ ′″"};
+  int k = 0;
+  for (const char* nom : noms) m.element("autre.n" + std::to_string(k++), nom).cat = categorie;
+  m.ecrire();
+  const fs::path png = capturer(env.d.chemin, "noms-alphabets", "KVT_THEME=clair KVT_CAPTURE_PAGE=restaurer KVT_PAQUET=" +
+                                                              kvt_test::citer_shell(m.dossier.chemin.string()));
+  ASSERT_EQ(lire_image(png).largeur, 1240);
+}

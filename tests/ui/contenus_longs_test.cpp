@@ -31,9 +31,13 @@ TEST(ContenusLongs, NomsDuClientDansLAtlas) {
   kvt_test::EnvironnementFenetre env;
   BancEssai banc;
   ASSERT_TRUE(polices_courantes().polices_systeme) << "DejaVu fonts of fonts-dejavu-core";
-  // A customer, a technician, a Wi-Fi network, a folder: Polish, Czech, Romanian, Turkish, Greek, Russian.
+  // A customer, a technician, a Wi-Fi network, a folder, a program: Polish, Czech, Romanian, Turkish, Greek,
+  // Russian, Ukrainian (its apostrophe letter), Armenian, Georgian, Akan; accents decomposed (a name copied
+  // from a Mac), ligatures of a title pasted from a PDF, punctuation, currencies and letterlike symbols.
   const std::string noms[] = {"Łukasz Dvořák", "Ştefan Țurcanu", "Kırılmaz Ğüneş", "Ελένη Παπαδοπούλου",
-                              "Дмитрий Иванов", "Wi-Fi Đặng"};
+                              "Дмитрий Иванов", "Wi-Fi Đặng", "Мар\u02BCяна Ґонта", "Документы №12",
+                              "Լուսանկարներ Երևան", "ფოტოები თბილისი", "Kɔfi Ɛsi", "Re\u0301sume\u0301 Zu\u0308rich",
+                              "\uFB01chiers \uFB02ous", "Office™ 2‰ ₽ ₴ ₺ ₹ ‐ ′″ ‹›", "Œuvres d’Hélène «\u202Fété\u202F»\u2009…"};
   const Polices& p = polices_courantes();
   for (const auto* liste : {&p.texte, &p.gras}) {
     for (const auto& [taille, police] : *liste) {
