@@ -13,6 +13,7 @@
 #include "plateforme/processus.h"
 #include "socle/utf8.h"
 #include "ui/app_migration.h"
+#include "ui/widgets.h"
 #include "win/profils.h"
 
 namespace fs = std::filesystem;
@@ -193,8 +194,11 @@ std::optional<std::string> refus_chemin_saisi(GenreChoixChemin genre, const std:
 
 std::string texte_depart_saisie(const DemandeChemin& d) {
   if (d.depart.empty()) return d.nom_propose;
-  if (d.genre == GenreChoixChemin::Enregistrer) return texte_natif_chemin(d.depart / chemin_utf8(d.nom_propose));
-  return texte_natif_chemin(d.depart);
+  // The nearest folder up whose name the field can edit without rewriting it.
+  fs::path depart = d.depart;
+  while (!texte_saisissable(texte_natif_chemin(depart)) && depart.has_relative_path()) depart = depart.parent_path();
+  if (d.genre == GenreChoixChemin::Enregistrer) return texte_natif_chemin(depart / chemin_utf8(d.nom_propose));
+  return texte_natif_chemin(depart);
 }
 
 bool sonder_dialogue_chemin(AppMigration& app) {

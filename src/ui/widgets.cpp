@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 
+#include "socle/utf8.h"
 #include "ui/style.h"
 #include "ui/temoin.h"
 
@@ -394,6 +396,14 @@ Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view lib
   return r;
 }
 
+bool texte_saisissable(std::string_view texte) {
+  for (std::size_t i = 0; i < texte.size();) {
+    const std::int32_t c = lire_point_utf8(texte, i);
+    if (c < 0 || c > 0xFFFF) return false;
+  }
+  return true;
+}
+
 Reponse cadre_arrondi(const Palette& palette, std::string& texte_champ, float largeur, bool chasse_fixe, bool actif,
                       std::string_view indice) {
   ImFont* f = chasse_fixe ? police(Famille::Mono, 16) : police(Famille::Texte, 14);
@@ -419,7 +429,8 @@ Reponse cadre_arrondi(const Palette& palette, std::string& texte_champ, float la
   const std::string indice_texte(indice);
   ImGui::PushID(&texte_champ);
   Reponse r;
-  r.change = ImGui::InputTextWithHint("##champ", indice_texte.c_str(), &texte_champ);
+  const ImGuiInputTextFlags lecture = texte_saisissable(texte_champ) ? 0 : ImGuiInputTextFlags_ReadOnly;
+  r.change = ImGui::InputTextWithHint("##champ", indice_texte.c_str(), &texte_champ, lecture);
   r.survole = survol_souris();
   const bool focus = actif && (ImGui::IsItemActive() || focus_clavier_visible());
   ImGui::PopID();

@@ -120,7 +120,12 @@ Reponse bouton_navigation(const Palette& palette, CacheIcones& cache, std::strin
                           std::string_view libelle, bool selectionne);
 // Check box drawn by the program; the label is cut with "…" when too long, shown whole when hovered.
 Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view libelle, bool actif);
-// Single-line text field in a rounded frame; monospace at 16 points when `chasse_fixe`.
+// True when a field can edit the text and give it back unchanged around the edit: valid UTF-8 whose
+// characters all lie within U+FFFF (the toolkit edits 16-bit characters: past them, an emoji came back as
+// U+FFFD with a NUL byte after the text, an ill-formed byte swallowed the letters after it).
+bool texte_saisissable(std::string_view texte);
+// Single-line text field in a rounded frame; monospace at 16 points when `chasse_fixe`. A text that is not
+// saisissable is shown read-only (selected and copied, never rewritten).
 Reponse cadre_arrondi(const Palette& palette, std::string& texte, float largeur, bool chasse_fixe, bool actif,
                       std::string_view indice);
 // Indented small text row (12 points) in the given colour.

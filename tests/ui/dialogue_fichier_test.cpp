@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "outils_ecrans.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 #include "ui/banc_essai.h"
 #include "ui/dialogue_fichier.h"
@@ -193,6 +194,33 @@ TEST(DialogueFichier, SansProgrammeLeCheminEstTape) {
   ASSERT_TRUE(banc.cliquer("Annuler", GenreTrace::Bouton));
   EXPECT_FALSE(banc.app->dialogue_chemin.has_value());
   EXPECT_EQ(recus.size(), 1u);
+}
+
+// Our own modal starts from the nearest folder up whose name its field can edit unchanged: a start folder
+// with an emoji or with Latin-1 bytes in its name gives way to its parent, a plain one stays.
+TEST(DialogueFichier, DepartDeLaSaisieQueLeChampSaitEcrire) {
+  const fs::path base = "/media/usb";
+  const fs::path emoji = base / "Photos \U0001F4F7" / "2026";
+  const fs::path latin1 = base / std::string("\xE9t\xE9");
+  struct Cas {
+    GenreChoixChemin genre;
+    fs::path depart;
+    std::string attendu;
+  };
+  const Cas cas[] = {
+      {GenreChoixChemin::Dossier, emoji, "/media/usb"},
+      {GenreChoixChemin::Dossier, latin1, "/media/usb"},
+      {GenreChoixChemin::Enregistrer, latin1 / "Été", "/media/usb/rapport été.html"},
+      {GenreChoixChemin::Dossier, base / "Été Łódź", "/media/usb/Été Łódź"},
+      {GenreChoixChemin::Enregistrer, base / "Été", "/media/usb/Été/rapport été.html"},
+  };
+  for (const auto& c : cas) {
+    DemandeChemin d;
+    d.genre = c.genre;
+    d.depart = c.depart;
+    d.nom_propose = "rapport été.html";
+    EXPECT_EQ(texte_depart_saisie(d), c.attendu) << texte_chemin(c.depart);
+  }
 }
 
 // A refused path leaves the keyboard in the field, whether it was sent with Enter or with "OK": what the

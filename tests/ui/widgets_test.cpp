@@ -5,8 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "socle/utf8.h"
 #include "support/support.h"
 #include "ui/banc_essai.h"
+#include "ui/palette.h"
 #include "ui/style.h"
 #include "ui/widgets.h"
 
@@ -115,6 +117,42 @@ TEST(Widgets, CadreArrondi) {
   banc.cliquer_dans(dessin, inactif->centre());
   banc.taper(dessin, "9");
   EXPECT_EQ(fige, "1234");
+}
+
+// A field holding what the toolkit cannot edit (a folder chosen in a dialog with an emoji in its name, a
+// Linux name in Latin-1 bytes) keeps it as it is when typed into; any other text takes the typing.
+TEST(Widgets, ChampGardeLesCaracteresQuIlNeSaitPasEcrire) {
+  EnvironnementWidgets env;
+  const Palette& p = palette_claire();
+  struct Cas {
+    std::string texte;
+    bool saisissable;
+  };
+  const Cas cas[] = {
+      {"/media/usb/Sauvegardes \U0001F4C1 été", false},
+      {"/media/usb/Sauvegardes \xE9t\xE9 x", false},
+      {"/media/usb/Sauvegardes \xF0\x9F", false},
+      {"/media/usb/Sauvegardes été Łódź Ελλάδα 東京 \uFFFD", true},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(texte_saisissable(c.texte), c.saisissable) << c.texte;
+    BancEssai banc;
+    std::string champ = c.texte;
+    auto dessin = [&] { cadre_arrondi(p, champ, 400, false, true, ""); };
+    banc.dessiner(dessin);
+    const TraceWidget* trace = banc.trouver(c.texte, GenreTrace::Champ);
+    ASSERT_NE(trace, nullptr) << c.texte;
+    banc.cliquer_dans(dessin, trace->centre());
+    banc.taper(dessin, "2");
+    banc.dessiner(dessin);
+    if (!c.saisissable) {
+      EXPECT_EQ(champ, c.texte);
+      continue;
+    }
+    EXPECT_EQ(champ.size(), c.texte.size() + 1) << champ;
+    EXPECT_EQ(champ.find('\0'), std::string::npos) << champ;
+    EXPECT_TRUE(utf8_valide(champ)) << champ;
+  }
 }
 
 TEST(Widgets, TexteExterieurJamaisUnFormat) {
