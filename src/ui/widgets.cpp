@@ -378,8 +378,9 @@ Reponse case_a_cocher(const Palette& palette, bool& valeur, std::string_view lib
   } else {
     ImGui::PushFont(f);
     ImGui::PushStyleColor(ImGuiCol_Text, teinte);
-    ImGui::RenderTextEllipsis(dl, p, ImVec2(p.x + largeur_max, p.y + t.y), p.x + largeur_max, p.x + largeur_max,
-                              libelle.data(), libelle.data() + libelle.size(), &t);
+    // Cut at the right only: clipped to the line, the strokes below the baseline ('_', 'g') were lost.
+    ImGui::RenderTextEllipsis(dl, p, ImVec2(p.x + largeur_max, dl->GetClipRectMax().y), p.x + largeur_max,
+                              p.x + largeur_max, libelle.data(), libelle.data() + libelle.size(), &t);
     ImGui::PopStyleColor();
     ImGui::PopFont();
   }

@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "socle/utf8.h"
 #include "support/support.h"
 #include "ui/banc_essai.h"
+#include "ui/ecrans/cadres.h"
 #include "ui/palette.h"
+#include "ui/polices.h"
 #include "ui/style.h"
 #include "ui/widgets.h"
 
@@ -58,6 +64,52 @@ TEST(Widgets, LibelleTropLongCoupe) {
   ASSERT_NE(t, nullptr);
   EXPECT_LE(t->max.x, 400) << "the row keeps to the available width";
   EXPECT_EQ(t->libelle, long_libelle) << "the whole label is kept for the tooltip";
+}
+
+namespace {
+
+// The lowest point of the glyphs of `texte` in `police` drawn in the last frame (the quads whose texture
+// coordinates lie in one of those glyphs).
+float bas_des_glyphes(const ImFont* police, std::string_view texte) {
+  std::vector<const ImFontGlyph*> glyphes;
+  for (std::size_t i = 0; i < texte.size();) glyphes.push_back(police->FindGlyph(ImWchar(lire_point_utf8(texte, i))));
+  const ImDrawData* d = ImGui::GetDrawData();
+  float bas = -FLT_MAX;
+  for (int n = 0; n < d->CmdListsCount; ++n)
+    for (const ImDrawVert& v : d->CmdLists[n]->VtxBuffer)
+      for (const ImFontGlyph* g : glyphes)
+        if (v.uv.x >= g->U0 && v.uv.x <= g->U1 && v.uv.y >= g->V0 && v.uv.y <= g->V1) bas = std::max(bas, v.pos.y);
+  return bas;
+}
+
+}  // namespace
+
+// A label or a line cut with "…" keeps the strokes below the baseline that it shows whole: a folder named
+// with underscores read as one named with spaces, the tails of g and p were cut off.
+TEST(Widgets, TexteCoupeGardeLeBasDesLettres) {
+  EnvironnementWidgets env;
+  BancEssai banc(ImVec2(400, 300));
+  bool valeur = true;
+  const std::string court = "Mes_photos_gp…";
+  std::string long_texte;
+  for (int i = 0; i < 20; ++i) long_texte += court;
+  struct Cas {
+    const char* nom;
+    float taille;
+    std::function<void(const std::string&)> dessin;
+  };
+  const Cas cas[] = {
+      {"case", 14, [&](const std::string& t) { case_a_cocher(palette_claire(), valeur, t, true); }},
+      {"ligne", 12, [&](const std::string& t) { texte_tronque(t, 300, Famille::Texte, 12, std::nullopt); }},
+  };
+  for (const auto& c : cas) {
+    const ImFont* police = polices_courantes().police(Famille::Texte, c.taille);
+    banc.dessiner([&] { c.dessin(court); });
+    const float entier = bas_des_glyphes(police, court);
+    EXPECT_GT(entier, 0) << c.nom;
+    banc.dessiner([&] { c.dessin(long_texte); });
+    EXPECT_FLOAT_EQ(bas_des_glyphes(police, court), entier) << c.nom;
+  }
 }
 
 TEST(Widgets, BoutonsActifsEtInactifs) {

@@ -92,8 +92,9 @@ void texte_tronque(std::string_view t, float largeur, Famille famille, float tai
   } else {
     ImGui::PushFont(f);
     ImGui::PushStyleColor(ImGuiCol_Text, teinte);
-    ImGui::RenderTextEllipsis(dl, a, ImVec2(a.x + l, a.y + dim.y), a.x + l, a.x + l, t.data(), t.data() + t.size(),
-                              &dim);
+    // Cut at the right only: clipped to the line, the strokes below the baseline ('_', 'g') were lost.
+    ImGui::RenderTextEllipsis(dl, a, ImVec2(a.x + l, dl->GetClipRectMax().y), a.x + l, a.x + l, t.data(),
+                              t.data() + t.size(), &dim);
     ImGui::PopStyleColor();
     ImGui::PopFont();
   }
