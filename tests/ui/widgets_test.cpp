@@ -13,6 +13,7 @@
 #include "support/support.h"
 #include "ui/banc_essai.h"
 #include "ui/ecrans/cadres.h"
+#include "ui/ecrans/outils_restauration.h"
 #include "ui/palette.h"
 #include "ui/polices.h"
 #include "ui/style.h"
@@ -68,18 +69,18 @@ TEST(Widgets, LibelleTropLongCoupe) {
 
 namespace {
 
-// The lowest point of the glyphs of `texte` in `police` drawn in the last frame (the quads whose texture
-// coordinates lie in one of those glyphs).
-float bas_des_glyphes(const ImFont* police, std::string_view texte) {
+// Where the glyphs of `texte` in `police` lie in the last frame (the quads whose texture coordinates lie in
+// one of those glyphs).
+ImRect etendue_des_glyphes(const ImFont* police, std::string_view texte) {
   std::vector<const ImFontGlyph*> glyphes;
   for (std::size_t i = 0; i < texte.size();) glyphes.push_back(police->FindGlyph(ImWchar(lire_point_utf8(texte, i))));
   const ImDrawData* d = ImGui::GetDrawData();
-  float bas = -FLT_MAX;
+  ImRect r(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
   for (int n = 0; n < d->CmdListsCount; ++n)
     for (const ImDrawVert& v : d->CmdLists[n]->VtxBuffer)
       for (const ImFontGlyph* g : glyphes)
-        if (v.uv.x >= g->U0 && v.uv.x <= g->U1 && v.uv.y >= g->V0 && v.uv.y <= g->V1) bas = std::max(bas, v.pos.y);
-  return bas;
+        if (v.uv.x >= g->U0 && v.uv.x <= g->U1 && v.uv.y >= g->V0 && v.uv.y <= g->V1) r.Add(v.pos);
+  return r;
 }
 
 }  // namespace
@@ -105,11 +106,27 @@ TEST(Widgets, TexteCoupeGardeLeBasDesLettres) {
   for (const auto& c : cas) {
     const ImFont* police = polices_courantes().police(Famille::Texte, c.taille);
     banc.dessiner([&] { c.dessin(court); });
-    const float entier = bas_des_glyphes(police, court);
+    const float entier = etendue_des_glyphes(police, court).Max.y;
     EXPECT_GT(entier, 0) << c.nom;
     banc.dessiner([&] { c.dessin(long_texte); });
-    EXPECT_FLOAT_EQ(bas_des_glyphes(police, court), entier) << c.nom;
+    EXPECT_FLOAT_EQ(etendue_des_glyphes(police, court).Max.y, entier) << c.nom;
   }
+}
+
+// A drop-down shows its chosen entry whole, "##" included: two profile folders "Jean##1" and "Jean##2"
+// showed both as "Jean".
+TEST(Widgets, ListeDeroulanteMontreToutLeLibelle) {
+  EnvironnementWidgets env;
+  BancEssai banc;
+  const ImFont* police = polices_courantes().police(Famille::Texte, 14);
+  const auto droite = [&](std::vector<std::string> entrees) {
+    std::size_t index = 0;
+    banc.dessiner([&] { liste_deroulante(palette_claire(), "cible", entrees, index, 300); });
+    return etendue_des_glyphes(police, entrees.front()).Max.x;
+  };
+  const float jean = droite({"C:\\Users\\Jean"});
+  EXPECT_GT(droite({"C:\\Users\\Jean##2", "C:\\Users\\Jean##1"}), jean + mesurer_texte("##").x);
+  EXPECT_FLOAT_EQ(droite({"C:\\Users\\Jean", "C:\\Users\\Marie"}), jean);
 }
 
 TEST(Widgets, BoutonsActifsEtInactifs) {

@@ -86,7 +86,18 @@ Reponse liste_deroulante(const Palette& palette, std::string_view id, std::span<
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(pt(8), pt(6)));
   ImGui::PushItemFlag(ImGuiItemFlags_Inputable, true);  // a tab stop, as the fields
   pousser_barre_utilisee(palette);
-  const bool ouverte = ImGui::BeginCombo("##liste", apercu.c_str());
+  // The entry drawn by the program: the toolkit's preview stops at "##" (a profile folder "Jean##2" showed as
+  // "Jean", the same as "Jean##1").
+  const ImVec2 a = ImGui::GetCursorScreenPos();
+  const float hauteur = ImGui::GetFrameHeight();
+  const ImVec2 marge = ImGui::GetStyle().FramePadding;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  ImFont* f = ImGui::GetFont();
+  const ImU32 teinte = ImGui::GetColorU32(ImGuiCol_Text);
+  const bool ouverte = ImGui::BeginCombo("##liste", nullptr);
+  const ImVec4 clip(a.x + marge.x, a.y, a.x + pt(largeur) - hauteur, a.y + hauteur);
+  dl->AddText(f, f->FontSize, ImVec2(a.x + marge.x, a.y + marge.y), teinte, apercu.data(), apercu.data() + apercu.size(),
+              0.0f, &clip);
   ImGui::PopItemFlag();
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(2 + couleurs_barre_poussees);
