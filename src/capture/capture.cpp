@@ -29,6 +29,7 @@
 #include "plateforme/fichiers.h"
 #include "plateforme/heure_locale.h"
 #include "plateforme/systeme.h"
+#include "plateforme/verrou_ecriture.h"
 #include "reglages/reglages.h"
 #include "secret/scelle.h"
 #include "socle/utf8.h"
@@ -594,4 +595,21 @@ Resultat<BilanCapture> executer_capture(const std::vector<Element>& elements,
 
 void effacer_dossiers_capture_abandonnes(const fs::path& temporaire) {
   pour_dossiers_prives_abandonnes(temporaire, prefixe_dossier_capture, 12, effacer_dossier_secret);
+}
+
+std::string texte_capture_en_cours(const std::filesystem::path& dossier) {
+  return fmt::format("Une autre capture écrit déjà dans {} : attendez qu'elle se termine, ou choisissez une autre "
+                     "destination.",
+                     texte_chemin(dossier));
+}
+
+Resultat<BilanCapture> capturer_vers_dossier(const std::vector<Element>& elements, const std::filesystem::path& dossier,
+                                             Progression& progression, const std::filesystem::path& dossier_profil,
+                                             bool profil_courant, const OptionsCapture& options) {
+  // Two captures into one folder (same profile name, same PC, same day) would put their files under each
+  // other's controle.json and manifest.
+  const IssueVerrouEcriture verrou = verrouiller_ecriture(dossier);
+  if (verrou.pris_ailleurs) return Erreur{texte_capture_en_cours(dossier)};
+  return executer_capture(elements, std::make_unique<DestinationDossier>(dossier), progression, dossier_profil,
+                          profil_courant, options);
 }

@@ -55,6 +55,14 @@ Resultat<BilanCapture> executer_capture(const std::vector<Element>& elements,
                                         const std::filesystem::path& dossier_profil, bool profil_courant,
                                         const OptionsCapture& options);
 
+// The capture into the migration folder `dossier` (it exists), with the folder destination. The folder
+// is held for the whole capture: while another capture runs there, it is left untouched and the capture
+// fails with the text of texte_capture_en_cours.
+Resultat<BilanCapture> capturer_vers_dossier(const std::vector<Element>& elements, const std::filesystem::path& dossier,
+                                             Progression& progression, const std::filesystem::path& dossier_profil,
+                                             bool profil_courant, const OptionsCapture& options);
+std::string texte_capture_en_cours(const std::filesystem::path& dossier);
+
 // Options of the test captures: mode "migration", client and technician "Essai", no password file, the
 // given code, nothing freed, no shadow copy, nothing deleted.
 OptionsCapture options_capture_essai(std::optional<std::string> code_protection);

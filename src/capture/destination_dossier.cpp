@@ -20,13 +20,19 @@
 #include "plateforme/dossier_ouvert.h"
 #include "plateforme/suppression.h"
 #include "plateforme/systeme.h"
+#include "plateforme/verrou_ecriture.h"
 
 namespace fs = std::filesystem;
 
 
 DestinationDossier::DestinationDossier(fs::path dossier_) : dossier(std::move(dossier_)) {
   std::error_code e;
-  deja_rempli_ = fs::directory_iterator(dossier, e) != fs::directory_iterator();
+  // The lock of the capture running there is not a file of an earlier one.
+  for (fs::directory_iterator it(dossier, e), fin; !e && it != fin; it.increment(e))
+    if (it->path().filename() != fs::path(std::string(nom_fichier_verrou_ecriture))) {
+      deja_rempli_ = true;
+      break;
+    }
 }
 
 ChaineCopie& DestinationDossier::chaine() {

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "capture/capture.h"
-#include "capture/destination_dossier.h"
 #include "commun/chemins.h"
 #include "commun/texte.h"
 #include "elements/catalogue.h"
@@ -86,8 +85,7 @@ bool essai_capture(const std::vector<std::string>& arguments) {
     return true;
   }
   if (!creer_dossier(dossier)) return false;
-  auto bilan = executer_capture(elements, std::make_unique<DestinationDossier>(dossier), progression, profil, false,
-                                options_capture_essai(code));
+  auto bilan = capturer_vers_dossier(elements, dossier, progression, profil, false, options_capture_essai(code));
   afficher_bilan_essai(progression);
   if (!bilan)
     afficher_ligne(fmt::format("Échec : {}", bilan.texte_erreur()));

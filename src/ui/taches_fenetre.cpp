@@ -3,7 +3,6 @@
 #include <system_error>
 #include <thread>
 
-#include "capture/destination_dossier.h"
 #include "commun/chemins.h"
 #include "elements/catalogue.h"
 #include "reseau/destination_reseau.h"
@@ -108,8 +107,7 @@ void tache_capture_dossier(std::filesystem::path dossier, std::vector<Element> e
     if (!cree)
       r = Erreur{cree.texte_erreur()};
     else
-      r = executer_capture(elements, std::make_unique<DestinationDossier>(dossier), *progression, profil,
-                           profil_courant, options);
+      r = capturer_vers_dossier(elements, dossier, *progression, profil, profil_courant, options);
   }
   ranger_issue(std::move(r), *progression, *emplacement);
 }

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
+#include "capture/capture.h"
 #include "capture/outils_capture.h"
 #include "elements/controle.h"
 #include "elements/manifeste.h"
+#include "plateforme/verrou_ecriture.h"
 #include "secret/scelle.h"
 #include "support/support.h"
 
@@ -76,6 +79,14 @@ void verifier_dossier(const fs::path& dossier, std::size_t nb_fichiers) {
   for (const auto& [rel, empreinte] : *controle) EXPECT_EQ(empreinte, b3sum(dossier / rel)) << rel;
   for (auto& e : fs::recursive_directory_iterator(dossier))
     EXPECT_FALSE(e.path().string().ends_with(".kvtpart")) << e.path();
+}
+
+// Every entry under the folder with the content of each file.
+std::map<std::string, std::string> contenu_arbre(const fs::path& dossier) {
+  std::map<std::string, std::string> r;
+  for (auto& e : fs::recursive_directory_iterator(dossier))
+    r[e.path().lexically_relative(dossier).string()] = e.is_regular_file() ? lire_fichier(e.path()) : "<dossier>";
+  return r;
 }
 
 }  // namespace
@@ -174,4 +185,63 @@ TEST(EssaiCapture, DestinationDansLeProfilRefuseeSansRienEcrire) {
   EXPECT_EQ(p.attendre(), 0);
   EXPECT_NE(lire_fichier(t / "sortie.txt").find("Capture terminée : 2 élément(s)"), std::string::npos);
   verifier_dossier(t / "Marie2/dest", 2);
+}
+
+TEST(EssaiCapture, DeuxCapturesDansLeMemeDossier) {
+  DossierTemporaire t;
+  // Two old disks whose profile folders have the same name, captured from one PC the same day: the same
+  // migration folder. Their files have the same names and other contents.
+  const auto profil = [](const fs::path& p, const std::string& qui, unsigned graine) {
+    ecrire_fichier(p / "Desktop/note.txt", "note de " + qui);
+    ecrire_fichier(p / "Documents/lettre.txt", "lettre de " + qui);
+    for (int i = 0; i < 8; ++i)
+      ecrire_fichier(p / "Documents/Gros" / ("v" + std::to_string(i) + ".bin"),
+                     kvt_test::octets_pseudo_aleatoires(4 * 1024 * 1024, graine + static_cast<unsigned>(i)));
+  };
+  profil(t / "a/Marie", "a", 10);
+  profil(t / "b/Marie", "b", 20);
+  const fs::path dest = t / "Migration_PC_Marie";
+  const auto capture = [&](const std::string& qui, const std::string& sortie) {
+    return Processus({"--essai-capture", (t / qui / "Marie").string(), dest.string(), "ABCD-EFGH"}, t / sortie);
+  };
+  const std::string refus = "Échec : " + texte_capture_en_cours(dest) + "\n";
+  const auto fichiers_de = [&](const std::string& qui) {
+    const auto m = lire_manifeste(dest);
+    EXPECT_EQ(m->profil, (t / qui / "Marie").string());
+    for (const auto& [rel, source] : std::vector<std::pair<std::string, std::string>>{
+             {"fichiers/Bureau/note.txt", "Desktop/note.txt"},
+             {"fichiers/Documents/lettre.txt", "Documents/lettre.txt"},
+             {"fichiers/Documents/Gros/v7.bin", "Documents/Gros/v7.bin"}})
+      EXPECT_EQ(lire_fichier(dest / rel), lire_fichier(t / qui / "Marie" / source)) << qui << " " << rel;
+  };
+
+  // Both at once: one is refused at its start, or they follow each other; the folder is one whole capture.
+  {
+    Processus pa = capture("a", "sortie_a.txt");
+    Processus pb = capture("b", "sortie_b.txt");
+    EXPECT_EQ(pa.attendre(), 0);
+    EXPECT_EQ(pb.attendre(), 0);
+    const std::string sa = lire_fichier(t / "sortie_a.txt"), sb = lire_fichier(t / "sortie_b.txt");
+    for (const auto* s : {&sa, &sb})
+      EXPECT_TRUE(s->ends_with("Capture terminée : 2 élément(s)\n") || s->ends_with(refus)) << *s;
+    ASSERT_FALSE(sa.ends_with(refus) && sb.ends_with(refus)) << sa << sb;
+    verifier_dossier(dest, 10);
+    fichiers_de(lire_manifeste(dest)->profil == (t / "a/Marie").string() ? "a" : "b");
+  }
+
+  // While a capture holds the folder, another one writes nothing there and says why.
+  {
+    Processus pa = capture("a", "sortie_a.txt");
+    ASSERT_EQ(pa.attendre(), 0);
+    fichiers_de("a");
+    const auto tenu = verrouiller_ecriture(dest);
+    ASSERT_TRUE(tenu.verrou.tenu());
+    const auto avant = contenu_arbre(dest);
+    Processus pb = capture("b", "sortie_b.txt");
+    EXPECT_EQ(pb.attendre(), 0);
+    EXPECT_TRUE(lire_fichier(t / "sortie_b.txt").ends_with(refus)) << lire_fichier(t / "sortie_b.txt");
+    EXPECT_EQ(contenu_arbre(dest), avant);
+    verifier_dossier(dest, 10);
+    fichiers_de("a");
+  }
 }
