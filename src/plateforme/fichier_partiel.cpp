@@ -60,7 +60,9 @@ FichierPartiel::FichierPartiel(FichierPartiel&& autre) noexcept
       nom_(std::move(autre.nom_)),
       nom_partiel_(std::move(autre.nom_partiel_)),
       fichier_(std::move(autre.fichier_)),
-      fini_(autre.fini_) {
+      fini_(autre.fini_),
+      appareil_(autre.appareil_),
+      inode_(autre.inode_) {
   autre.fini_ = true;
 }
 
@@ -72,6 +74,8 @@ FichierPartiel& FichierPartiel::operator=(FichierPartiel&& autre) noexcept {
     nom_partiel_ = std::move(autre.nom_partiel_);
     fichier_ = std::move(autre.fichier_);
     fini_ = autre.fini_;
+    appareil_ = autre.appareil_;
+    inode_ = autre.inode_;
     autre.fini_ = true;
   }
   return *this;

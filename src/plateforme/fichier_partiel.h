@@ -2,6 +2,7 @@
 // its final name only once complete; removed when it goes out of scope unfinished.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -66,4 +67,9 @@ class FichierPartiel {
   NomNatif nom_partiel_;
   FichierEcriture fichier_;
   bool fini_ = false;  // renamed or left: not removed
+  // Linux: the file this object made (device, inode); a name that another run has taken since is neither
+  // renamed nor removed.
+  std::uint64_t appareil_ = 0;
+  std::uint64_t inode_ = 0;
+  bool nom_a_nous() const;
 };

@@ -46,6 +46,9 @@ std::variant<FichierPartiel, ErreurSysteme> FichierPartiel::creer_dans(const Dos
                         FichierEcriture(vers_poignee_systeme(h.lacher())));
 }
 
+// Shared with nobody while written, its name cannot be taken by another run meanwhile.
+bool FichierPartiel::nom_a_nous() const { return true; }
+
 void FichierPartiel::supprimer() {
   (void)fichier_.fermer();
   if (fini_) return;

@@ -90,3 +90,29 @@ TEST(FichierPartiel, NomLongALaLimite) {
     EXPECT_EQ(std::distance(fs::directory_iterator(d.chemin), fs::directory_iterator()), 2);
   }
 }
+
+// The same file written by two runs at once (two restores into one home): the second cannot take the partial
+// file the first is writing, and the first's bytes, whole, come under the name; once the first is done, the
+// name is free again.
+TEST(FichierPartiel, UneAutreCopieNePrendPasLeFichierEnCours) {
+  kvt_test::DossierTemporaire d;
+  auto octets = [](const std::string& t) { return std::span(reinterpret_cast<const unsigned char*>(t.data()), t.size()); };
+  auto premiere = FichierPartiel::creer(d / "lettre.txt");
+  ASSERT_TRUE(std::holds_alternative<FichierPartiel>(premiere)) << std::get<ErreurSysteme>(premiere).texte;
+  auto& partiel = std::get<FichierPartiel>(premiere);
+  EXPECT_FALSE(partiel.ecrire(octets("la lettre de la première copie")));
+  {
+    auto seconde = FichierPartiel::creer(d / "lettre.txt");
+    EXPECT_TRUE(std::holds_alternative<ErreurSysteme>(seconde));
+  }
+  EXPECT_FALSE(partiel.ecrire(octets(", entière")));
+  EXPECT_FALSE(partiel.renommer(1600000000.5));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "lettre.txt"), "la lettre de la première copie, entière");
+  EXPECT_FALSE(fs::exists(d / "lettre.txt.kvtpart"));
+
+  auto ensuite = FichierPartiel::creer(d / "lettre.txt");
+  ASSERT_TRUE(std::holds_alternative<FichierPartiel>(ensuite)) << std::get<ErreurSysteme>(ensuite).texte;
+  EXPECT_FALSE(std::get<FichierPartiel>(ensuite).ecrire(octets("suite")));
+  EXPECT_FALSE(std::get<FichierPartiel>(ensuite).renommer(0));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "lettre.txt"), "suite");
+}
