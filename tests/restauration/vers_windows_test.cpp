@@ -521,7 +521,9 @@ TEST(VersWindows, CleDeMotsDePasseRepeteeOuverteUneFois) {
     ASSERT_TRUE(bilan);
     ASSERT_EQ(bilan->mots_de_passe.size(), c.fichiers);
     EXPECT_EQ(bilan->journal, c.journal);
-    if (c.fichiers) EXPECT_EQ(lire_fichier(bilan->mots_de_passe[0].chemin), csv);
+    if (c.fichiers) {
+      EXPECT_EQ(lire_fichier(bilan->mots_de_passe[0].chemin), csv);
+    }
   }
 }
 
