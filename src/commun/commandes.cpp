@@ -252,6 +252,10 @@ SortieCommande lancer_powershell(std::string_view script, std::uint64_t delai_se
   auto r = executer_avec_delai(commande, delai_secondes);
   std::error_code e;
   std::filesystem::remove(chemin, e);
+  // The console set to UTF-8 may start a redirected stream with its byte order mark: not part of the text
+  // (left there, it spoils the first column name of a table).
+  for (auto* flux : {&r.sortie, &r.erreur})
+    if (flux->starts_with("\xEF\xBB\xBF")) flux->erase(0, 3);
   return SortieCommande{r.code, r.sortie + r.erreur, std::move(r.echec)};
 }
 

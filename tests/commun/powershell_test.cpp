@@ -54,6 +54,16 @@ TEST(Powershell, CodeEtSortiesDuScript) {
   EXPECT_EQ(r.texte, "Nom,Taille\r\n\"C:\",\"12\"\r\nAccès refusé\r\n");
 }
 
+// Each stream may begin with the byte order mark of the console's UTF-8: the text starts after it.
+TEST(Powershell, MarqueDOrdreDesOctetsRetiree) {
+  Environnement env;
+  kvt_test::ecrire_fichier(env.sorties / "powershell.sortie", "\xEF\xBB\xBFManufacturer,Model\r\n\"Dell\",\"7490\"\r\n");
+  kvt_test::ecrire_fichier(env.sorties / "powershell.erreur", "\xEF\xBB\xBF" "Accès refusé\r\n");
+  auto r = lancer_powershell("Get-CimInstance Win32_ComputerSystem", 60);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.texte, "Manufacturer,Model\r\n\"Dell\",\"7490\"\r\nAccès refusé\r\n");
+}
+
 TEST(Powershell, DelaiDepasse) {
   Environnement env;
   auto r = lancer_powershell("Start-Sleep -Seconds 600\r\n", 1);
