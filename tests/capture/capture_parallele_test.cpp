@@ -32,24 +32,6 @@ using kvt_test::octets_pseudo_aleatoires;
 
 namespace {
 
-// The folder destination as a capture one file at a time sees it: no other thread may write with it.
-struct DestinationUneVoie final : DestinationCapture {
-  DestinationDossier dossier;
-  explicit DestinationUneVoie(fs::path d) : dossier(std::move(d)) {}
-  ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille, double mtime,
-                                Progression& p) override {
-    return dossier.envoyer_fichier(rel, source, taille, mtime, p);
-  }
-  Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override {
-    return dossier.envoyer_octets(rel, octets);
-  }
-  Resultat<std::vector<std::string>> terminer_envoi() override { return dossier.terminer_envoi(); }
-  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime,
-                                                 const std::atomic<bool>* annuler = nullptr) override {
-    return dossier.empreinte_existante(rel, taille, mtime, annuler);
-  }
-};
-
 // A profile folder "D" of `n` small files in ten sub-folders, sizes from 0 to about 20 KiB (every fifth
 // one empty), with two larger files among them.
 void arbre_petits_fichiers(const fs::path& profil, int n) {
@@ -62,13 +44,6 @@ void arbre_petits_fichiers(const fs::path& profil, int n) {
   }
   ecrire_fichier(profil / "D/s3/gros.bin", octets_pseudo_aleatoires(3 * 1024 * 1024 + 5, 77));
   ecrire_fichier(profil / "D/s7/moyen.bin", octets_pseudo_aleatoires(1024 * 1024, 78));
-}
-
-std::vector<fs::path> partiels_laisses(const fs::path& dossier) {
-  std::vector<fs::path> r;
-  for (auto& e : fs::recursive_directory_iterator(dossier))
-    if (e.path().extension() == ".kvtpart") r.push_back(e.path());
-  return r;
 }
 
 std::string sans_date(std::string manifeste) {
@@ -103,7 +78,7 @@ TEST(CaptureParallele, CommeUnFichierALaFois) {
     lecteurs.erase(std::this_thread::get_id());
     EXPECT_FALSE(lecteurs.empty());  // small files read away from the job's thread
   }
-  b.capturer(profil.chemin, std::make_unique<DestinationUneVoie>(un_par_un.chemin));
+  b.capturer(profil.chemin, std::make_unique<kvt_test::DestinationDossierSeule>(un_par_un.chemin));
   ASSERT_TRUE(b.bilan.ok()) << b.bilan.texte_erreur();
 
   EXPECT_EQ(lire_fichier(parallele / "controle.json"), lire_fichier(un_par_un / "controle.json"));
@@ -123,7 +98,7 @@ TEST(CaptureParallele, CommeUnFichierALaFois) {
     EXPECT_NEAR(taille_et_date(parallele / rel)->mtime, taille_et_date(profil / "D" / rel.substr(19))->mtime, 1e-6)
         << rel;
   }
-  EXPECT_TRUE(partiels_laisses(parallele.chemin).empty());
+  EXPECT_TRUE(kvt_test::chemins_partiels(parallele.chemin).empty());
 }
 
 // Stopped while small files go side by side: the job says so, writes neither controle.json nor the
@@ -142,7 +117,7 @@ TEST(CaptureParallele, AnnulationAuMilieu) {
   EXPECT_EQ(c.bilan.texte_erreur(), "Transfert annulé.");
   EXPECT_FALSE(fs::exists(migration / "manifest.json"));
   EXPECT_FALSE(fs::exists(migration / "controle.json"));
-  EXPECT_TRUE(partiels_laisses(migration.chemin).empty());
+  EXPECT_TRUE(kvt_test::chemins_partiels(migration.chemin).empty());
   copies_exactes(profil.chemin, migration.chemin);
 }
 
@@ -252,7 +227,7 @@ TEST(CaptureParallele, FichiersLusDAvanceCommeUnParUn) {
   auto destination = std::make_unique<DestinationFichiersLus>(par_lus.chemin, d);
   a.capturer(profil.chemin, std::move(destination));
   ASSERT_TRUE(a.bilan.ok()) << a.bilan.texte_erreur();
-  b.capturer(profil.chemin, std::make_unique<DestinationUneVoie>(un_par_un.chemin));
+  b.capturer(profil.chemin, std::make_unique<kvt_test::DestinationDossierSeule>(un_par_un.chemin));
   ASSERT_TRUE(b.bilan.ok()) << b.bilan.texte_erreur();
 
   EXPECT_GE(d.lus.load(), 290);  // the small ones that could be read
@@ -268,7 +243,7 @@ TEST(CaptureParallele, FichiersLusDAvanceCommeUnParUn) {
   ASSERT_TRUE(controle);
   for (const auto& [rel, empreinte] : *controle)
     EXPECT_NEAR(taille_et_date(par_lus / rel)->mtime, taille_et_date(un_par_un / rel)->mtime, 1e-6) << rel;
-  EXPECT_TRUE(partiels_laisses(par_lus.chemin).empty());
+  EXPECT_TRUE(kvt_test::chemins_partiels(par_lus.chemin).empty());
 }
 
 // Files read ahead wait in memory for their turn: however fast the readers, only so many are read
@@ -310,6 +285,6 @@ TEST(CaptureParallele, FichiersLusDAvanceAnnulation) {
   EXPECT_LT(d.livres.load(), 120);
   EXPECT_FALSE(fs::exists(migration / "manifest.json"));
   EXPECT_FALSE(fs::exists(migration / "controle.json"));
-  EXPECT_TRUE(partiels_laisses(migration.chemin).empty());
+  EXPECT_TRUE(kvt_test::chemins_partiels(migration.chemin).empty());
   copies_exactes(profil.chemin, migration.chemin);
 }

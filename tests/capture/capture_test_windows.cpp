@@ -7,6 +7,7 @@
 #include "capture/capture_essai.h"
 #include "capture/copie_par_cliche.h"
 #include "capture/destination_dossier.h"
+#include "capture/outils_capture.h"
 #include "elements/controle.h"
 #include "socle/utf8.h"
 #include "support/support.h"
@@ -120,29 +121,6 @@ TEST(Capture, ClesWifiEffaceesAZero) {
   }
 }
 
-namespace {
-
-// A folder destination that takes small files read ahead, as the network does.
-struct DestinationLusDAvance final : DestinationCapture {
-  DestinationDossier dossier;
-  explicit DestinationLusDAvance(fs::path d) : dossier(std::move(d)) {}
-  ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille, double mtime,
-                                Progression& p) override {
-    return dossier.envoyer_fichier(rel, source, taille, mtime, p);
-  }
-  bool prend_fichiers_lus() const override { return true; }
-  Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override {
-    return dossier.envoyer_octets(rel, octets);
-  }
-  Resultat<std::vector<std::string>> terminer_envoi() override { return dossier.terminer_envoi(); }
-  std::optional<std::string> empreinte_existante(std::string_view, std::uint64_t, double,
-                                                 const std::atomic<bool>* = nullptr) override {
-    return std::nullopt;
-  }
-};
-
-}  // namespace
-
 // Files held by another program among many small ones of a folder (read side by side, or read ahead for a
 // destination that takes them so), a small and a large one held without sharing: each is named in the
 // journal and left out, or read from the shadow copy; every other file is whole.
@@ -175,7 +153,7 @@ TEST(Capture, FichiersTenusParmiBeaucoup) {
     opt.avec_cliches = c.avec_cliches;
     std::unique_ptr<DestinationCapture> d;
     if (c.lus_d_avance)
-      d = std::make_unique<DestinationLusDAvance>(env.migration.chemin);
+      d = std::make_unique<kvt_test::DestinationDossierSeule>(env.migration.chemin, true);
     else
       d = std::make_unique<DestinationDossier>(env.migration.chemin);
     auto bilan = executer_capture({element("d", {{dossier, "d"}})}, std::move(d), env.p, env.profil.chemin, false, opt);

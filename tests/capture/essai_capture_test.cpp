@@ -13,6 +13,7 @@
 
 #include "capture/capture.h"
 #include "capture/outils_capture.h"
+#include "commun/chemins.h"
 #include "elements/controle.h"
 #include "elements/manifeste.h"
 #include "plateforme/verrou_ecriture.h"
@@ -190,13 +191,18 @@ TEST(EssaiCapture, DestinationDansLeProfilRefuseeSansRienEcrire) {
 TEST(EssaiCapture, DeuxCapturesDansLeMemeDossier) {
   DossierTemporaire t;
   // Two old disks whose profile folders have the same name, captured from one PC the same day: the same
-  // migration folder. Their files have the same names and other contents.
+  // migration folder. Their files have the same names and sizes, other contents and other times (a file of
+  // the same size and time is taken as the one already copied).
   const auto profil = [](const fs::path& p, const std::string& qui, unsigned graine) {
-    ecrire_fichier(p / "Desktop/note.txt", "note de " + qui);
-    ecrire_fichier(p / "Documents/lettre.txt", "lettre de " + qui);
-    for (int i = 0; i < 8; ++i)
-      ecrire_fichier(p / "Documents/Gros" / ("v" + std::to_string(i) + ".bin"),
+    std::vector<fs::path> fichiers{p / "Desktop/note.txt", p / "Documents/lettre.txt"};
+    ecrire_fichier(fichiers[0], "note de " + qui);
+    ecrire_fichier(fichiers[1], "lettre de " + qui);
+    for (int i = 0; i < 8; ++i) {
+      fichiers.push_back(p / "Documents/Gros" / ("v" + std::to_string(i) + ".bin"));
+      ecrire_fichier(fichiers.back(),
                      kvt_test::octets_pseudo_aleatoires(4 * 1024 * 1024, graine + static_cast<unsigned>(i)));
+    }
+    for (const auto& f : fichiers) fixer_date_modif(f, 1'600'000'000.0 + 1000.0 * graine);
   };
   profil(t / "a/Marie", "a", 10);
   profil(t / "b/Marie", "b", 20);

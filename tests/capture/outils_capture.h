@@ -1,11 +1,13 @@
 // Helpers of the capture tests: sources in memory that fail or cancel on cue, b3sum, file times.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +15,7 @@
 #include <blake3.h>
 
 #include "capture/destination.h"
+#include "capture/destination_dossier.h"
 #include "plateforme/flux_fichier.h"
 #include "support/support.h"
 
@@ -29,6 +32,28 @@ inline std::vector<std::filesystem::path> chemins_partiels(const std::filesystem
 }
 
 // The digest of a file sent, or its failure.
+// The folder destination seen from outside: one file at a time (no other thread writes with it), taking
+// small files read ahead when `lus_d_avance`, as the network does.
+struct DestinationDossierSeule final : DestinationCapture {
+  DestinationDossier dossier;
+  bool lus_d_avance = false;
+  explicit DestinationDossierSeule(std::filesystem::path d, bool lus_d_avance_ = false)
+      : dossier(std::move(d)), lus_d_avance(lus_d_avance_) {}
+  ResultatEnvoi envoyer_fichier(std::string_view rel, SourceOctets& source, std::uint64_t taille, double mtime,
+                                Progression& p) override {
+    return dossier.envoyer_fichier(rel, source, taille, mtime, p);
+  }
+  bool prend_fichiers_lus() const override { return lus_d_avance; }
+  Resultat<void> envoyer_octets(std::string_view rel, std::span<const unsigned char> octets) override {
+    return dossier.envoyer_octets(rel, octets);
+  }
+  Resultat<std::vector<std::string>> terminer_envoi() override { return dossier.terminer_envoi(); }
+  std::optional<std::string> empreinte_existante(std::string_view rel, std::uint64_t taille, double mtime,
+                                                 const std::atomic<bool>* annuler = nullptr) override {
+    return dossier.empreinte_existante(rel, taille, mtime, annuler);
+  }
+};
+
 inline const std::string* empreinte(const ResultatEnvoi& r) { return std::get_if<std::string>(&r); }
 inline const ErreurEnvoi* echec(const ResultatEnvoi& r) { return std::get_if<ErreurEnvoi>(&r); }
 
