@@ -100,7 +100,11 @@ TEST(Regles, Processeur) {
       {"Intel(R) Core(TM) i5-3320M", "32 bits", 0, Capacite64::Oui, "probable", {"cpu.64bit_but_os32"}},
       {"Intel(R) Atom(TM) CPU N270", "32 bits", 0, Capacite64::Non, "probable", {"cpu.32bit"}},
       {"AMD Athlon(tm) 64 X2", "", 0, Capacite64::Oui, "probable", {}},
+      // The Celeron J and N of 32-bit Windows tablets and small laptops are 64-bit.
+      {"Intel(R) Celeron(R) N4020 CPU @ 1.10GHz", "32 bits", 0, Capacite64::Oui, "probable", {"cpu.64bit_but_os32"}},
       {"Intel(R) Celeron(R) CPU N3050", "32 bits", 0, Capacite64::Inconnue, "inconnu", {"cpu.bits_unknown"}},
+      {"Intel(R) Celeron(R) J4125 CPU @ 2.00GHz", "32 bits", 32, Capacite64::Oui, "probable", {"cpu.64bit_but_os32"}},
+      {"Intel(R) Celeron(R) M processor 1.50GHz", "32 bits", 0, Capacite64::Non, "probable", {"cpu.32bit"}},
   };
   for (const auto& c : cas) {
     Inventaire i;
