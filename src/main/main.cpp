@@ -13,6 +13,7 @@
 #include "plateforme/console.h"
 #include "plateforme/environnement.h"
 #include "ui/application.h"
+#include "vss/cliches.h"
 
 int main(int argc, char** argv) {
   // Before any thread: a signal that ends the program erases the plain secrets it holds first.
@@ -30,9 +31,11 @@ int main(int argc, char** argv) {
   const OptionsFenetre options =
       options_fenetre(variable_environnement("KVT_TAILLE"), ressource_embarquee(chemin_icone));
   auto fin = lancer_fenetre(titre_application, options, creer_application);
-  // The state is gone (its site-password files erased). Worker threads may still run, detached: what they hold
-  // in clear (a capture's Wi-Fi keys) is erased, then the process ends without running static destructors
-  // under them. A worker coming back from a command then goes no further.
+  // The state is gone (its site-password files erased). Worker threads may still run, detached: the shadow
+  // copies a capture still holds are deleted (they would stay on the PC for good), what they hold in clear (a
+  // capture's Wi-Fi keys) is erased, then the process ends without running static destructors under them. A
+  // worker coming back from a command then goes no further.
+  supprimer_cliches_restants();
   marquer_fin_programme(true);
   effacer_secrets_inscrits();
   if (!fin) {

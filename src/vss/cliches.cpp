@@ -1,5 +1,10 @@
 #include "vss/cliches.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
@@ -14,6 +19,54 @@ namespace {
 constexpr std::uint64_t delai_powershell = 300;
 
 char majuscule(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The shadow copies made and not deleted yet, whatever capture made them, and the deletions under way.
+struct Vivants {
+  std::mutex verrou;
+  std::condition_variable fin_suppression;
+  std::multiset<std::string> ids;
+  std::size_t en_suppression = 0;
+};
+
+// Never destroyed: a capture may still run when the program ends.
+Vivants& vivants() {
+  static Vivants* v = new Vivants;
+  return *v;
+}
+
+void inscrire(const std::string& id) {
+  Vivants& v = vivants();
+  std::lock_guard<std::mutex> g(v.verrou);
+  v.ids.insert(id);
+}
+
+// True when the shadow copy is still to be deleted, by the caller (through `supprimer`), counted as under way.
+bool prendre(const std::string& id) {
+  Vivants& v = vivants();
+  std::lock_guard<std::mutex> g(v.verrou);
+  auto it = v.ids.find(id);
+  if (it == v.ids.end()) return false;
+  v.ids.erase(it);
+  ++v.en_suppression;
+  return true;
+}
+
+struct SuppressionEnCours {
+  SuppressionEnCours() = default;
+  SuppressionEnCours(const SuppressionEnCours&) = delete;
+  SuppressionEnCours& operator=(const SuppressionEnCours&) = delete;
+  ~SuppressionEnCours() {
+    Vivants& v = vivants();
+    std::lock_guard<std::mutex> g(v.verrou);
+    --v.en_suppression;
+    v.fin_suppression.notify_all();
+  }
+};
+
+void supprimer(const std::string& id) {
+  SuppressionEnCours fin;
+  (void)lancer_powershell(script_suppression_cliche(id), delai_powershell);
+}
 
 }  // namespace
 
@@ -67,6 +120,7 @@ std::optional<fs::path> chemin_par_cliche(const fs::path& chemin, CacheCliches& 
   if (entree == cache.volumes.end()) {
     const SortieCommande sortie = lancer_powershell(script_creation_cliche(*volume), delai_powershell);
     entree = cache.volumes.emplace(*volume, lire_reponse_cliche(sortie.texte)).first;
+    if (entree->second) inscrire(entree->second->id);
   }
   if (!entree->second) return std::nullopt;
   return chemin_utf8(entree->second->peripherique + texte.substr(2));
@@ -76,9 +130,21 @@ void supprimer_cliche(CacheCliches& cache) {
   auto volumes = std::move(cache.volumes);
   cache.volumes.clear();
   for (const auto& [volume, cliche] : volumes) {
-    if (!cliche) continue;
-    (void)lancer_powershell(script_suppression_cliche(cliche->id), delai_powershell);
+    if (cliche && prendre(cliche->id)) supprimer(cliche->id);
   }
+}
+
+void supprimer_cliches_restants() {
+  Vivants& v = vivants();
+  std::multiset<std::string> ids;
+  {
+    std::lock_guard<std::mutex> g(v.verrou);
+    ids = std::exchange(v.ids, {});
+    v.en_suppression += ids.size();
+  }
+  for (const auto& id : ids) supprimer(id);
+  std::unique_lock<std::mutex> g(v.verrou);
+  v.fin_suppression.wait(g, [&] { return v.en_suppression == 0; });
 }
 
 std::uint64_t nombre_cliches(const CacheCliches& cache) {

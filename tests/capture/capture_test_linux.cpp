@@ -21,6 +21,7 @@
 #include "commun/chemins.h"
 #include "elements/controle.h"
 #include "elements/manifeste.h"
+#include "plateforme/arret_programme.h"
 #include "plateforme/dossier_prive.h"
 #include "plateforme/systeme.h"
 #include "secret/scelle.h"
@@ -209,6 +210,60 @@ TEST(Capture, ClicheSupprimeMemeEnEchec) {
   const std::string scripts = lire_fichier(env.sorties / "powershell_scripts.log");
   EXPECT_NE(scripts.find(script_suppression_cliche("{S2}")), std::string::npos);
   EXPECT_TRUE(env.temp_vide());
+}
+
+// The window closed while a capture that made a shadow copy is slow to stop (a registry export that takes
+// its time): the program's way out deletes that shadow copy, and the capture, going on, does not delete it a
+// second time.
+TEST(Capture, ClicheSupprimeQuandLeProgrammeFinitPendantLaCapture) {
+  EnvCapture env;
+  const fs::path ici = fs::current_path();
+  fs::current_path(env.profil.chemin);
+  struct Retour {
+    fs::path dossier;
+    ~Retour() { fs::current_path(dossier); }
+  } retour{ici};
+  const std::string windows = "C:\\Users\\Marie\\notes.snt";
+  ecrire_fichier(env.profil / windows, "x");
+  const std::string appareil = (env.sorties / "cliche").string();
+  ecrire_fichier(fs::path(appareil + windows.substr(2)), "notes");
+  ecrire_fichier(env.sorties / "powershell/Create('C.sortie", "OK|{S4}|" + appareil + "\r\n");
+  auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
+    if (chemin == fs::path(windows)) return ErreurSysteme{32, GenreErreur::FichierVerrouille, "Fichier utilisé (os error 32)"};
+    return ouvrir_lecture_systeme(chemin);
+  });
+  const auto suppressions = [&] {
+    const fs::path log = env.sorties / "powershell_scripts.log";
+    const std::string scripts = fs::exists(log) ? lire_fichier(log) : "";
+    const std::string s = script_suppression_cliche("{S4}");
+    std::size_t n = 0;
+    for (auto i = scripts.find(s); i != std::string::npos; i = scripts.find(s, i + 1)) ++n;
+    return n;
+  };
+  kvt_test::ProgrammeRetenu reg("reg");
+  OptionsCapture o = options_essai();
+  o.avec_cliches = true;
+  std::optional<Resultat<BilanCapture>> bilan;
+  std::thread capture([&] {
+    bilan.emplace(env.capturer(
+        {element("x", {{fs::path(windows), "office/notes.snt"}}), element("y", {}, {"HKCU\\Software\\Lent"})}, o));
+  });
+  const bool appele = reg.attendre_appel(std::chrono::seconds(kvt_test::delai_genereux));
+  if (appele) {
+    // What the program does on its way out while a worker still runs.
+    supprimer_cliches_restants();
+    marquer_fin_programme(true);
+    effacer_secrets_inscrits();
+    EXPECT_EQ(suppressions(), 1u) << "shadow copy left on the PC";
+    marquer_fin_programme(false);
+  }
+  reg.liberer();
+  capture.join();
+  ASSERT_TRUE(appele);
+  ASSERT_TRUE(bilan.has_value());
+  ASSERT_TRUE(bilan->ok()) << bilan->texte_erreur();
+  EXPECT_EQ(lire_fichier(env.migration / "office/notes.snt"), "notes");
+  EXPECT_EQ(suppressions(), 1u);
 }
 
 namespace {
