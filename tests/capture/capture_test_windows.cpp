@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "capture/capture.h"
@@ -9,6 +13,7 @@
 #include "capture/destination_dossier.h"
 #include "capture/outils_capture.h"
 #include "elements/controle.h"
+#include "plateforme/arret_programme.h"
 #include "socle/utf8.h"
 #include "support/support.h"
 #include "vss/cliches.h"
@@ -91,6 +96,55 @@ TEST(Capture, ClicheSupprimeMemeEnEchec) {
   const std::string scripts = lire_fichier(env.sorties / "powershell_scripts.log");
   EXPECT_NE(scripts.find(script_suppression_cliche("{S2}")), std::string::npos) << scripts;
   EXPECT_TRUE(env.temp_vide());
+}
+
+// The window closed while a capture that made a shadow copy is slow to stop (a registry export that takes
+// its time): the program's way out deletes that shadow copy, and the capture, going on, does not delete it a
+// second time.
+TEST(Capture, ClicheSupprimeQuandLeProgrammeFinitPendantLaCapture) {
+  EnvCapture env;
+  const fs::path notes = env.profil / "notes.snt";
+  ecrire_fichier(notes, "x");
+  const std::string texte = texte_chemin(notes.lexically_normal());
+  const std::string appareil = texte_chemin(env.sorties / "cliche");
+  ecrire_fichier(chemin_utf8(appareil + texte.substr(2)), "notes");
+  ecrire_fichier(env.sorties / ("powershell/Create('" + texte.substr(0, 1) + ".sortie"), "OK|{S4}|" + appareil + "\r\n");
+  const auto suppressions = [&] {
+    const fs::path log = env.sorties / "powershell_scripts.log";
+    const std::string scripts = fs::exists(log) ? lire_fichier(log) : "";
+    const std::string s = script_suppression_cliche("{S4}");
+    std::size_t n = 0;
+    for (auto i = scripts.find(s); i != std::string::npos; i = scripts.find(s, i + 1)) ++n;
+    return n;
+  };
+  const HANDLE tenu = CreateFileW(notes.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(tenu, INVALID_HANDLE_VALUE);
+  kvt_test::ProgrammeRetenu reg("reg");
+  OptionsCapture o = options_essai();
+  o.avec_cliches = true;
+  std::optional<Resultat<BilanCapture>> bilan;
+  std::thread capture([&] {
+    bilan.emplace(env.capturer(
+        {element("x", {{notes.lexically_normal(), "office/notes.snt"}}), element("y", {}, {"HKCU\\Software\\Lent"})},
+        o));
+  });
+  const bool appele = reg.attendre_appel(std::chrono::seconds(kvt_test::delai_genereux));
+  if (appele) {
+    // What the program does on its way out while a worker still runs.
+    supprimer_cliches_restants();
+    marquer_fin_programme(true);
+    effacer_secrets_inscrits();
+    EXPECT_EQ(suppressions(), 1u) << "shadow copy left on the PC";
+    marquer_fin_programme(false);
+  }
+  reg.liberer();
+  capture.join();
+  CloseHandle(tenu);
+  ASSERT_TRUE(appele);
+  ASSERT_TRUE(bilan.has_value());
+  ASSERT_TRUE(bilan->ok()) << bilan->texte_erreur();
+  EXPECT_EQ(lire_fichier(env.migration / "office/notes.snt"), "notes");
+  EXPECT_EQ(suppressions(), 1u);
 }
 
 // No byte of the Wi-Fi keys exported in clear is left on disk: the exported files are zero-filled before

@@ -232,3 +232,27 @@ TEST(Cliches, FichierAbsentDuClicheOuCopieAnnulee) {
   }
   EXPECT_EQ(env.scripts().size(), 1u);
 }
+
+// The program's way out deletes the shadow copies that captures still hold, each once: not one that its
+// capture deleted already, and the capture, ending afterwards, deletes none again.
+TEST(Cliches, RestantsSupprimesUneFoisChacun) {
+  EnvCliches env;
+  env.repondre("C", "OK|{C-5}|" + env.peripherique("c") + "\r\n");
+  env.repondre("D", "OK|{D-6}|" + env.peripherique("d") + "\r\n");
+  env.fichier_cliche("c", "\\a.pst", "a");
+  env.fichier_cliche("d", "\\b.pst", "b");
+  DestinationDossier dest(env.migration.chemin);
+  Progression p;
+  CacheCliches finie(true);
+  CacheCliches en_cours(true);
+  ASSERT_TRUE(std::holds_alternative<std::string>(copie_par_cliche(fichier("C:\\a.pst", "a.pst"), p, finie, dest)));
+  ASSERT_TRUE(std::holds_alternative<std::string>(copie_par_cliche(fichier("D:\\b.pst", "b.pst"), p, en_cours, dest)));
+  supprimer_cliche(finie);
+  supprimer_cliches_restants();
+  supprimer_cliche(en_cours);
+  supprimer_cliches_restants();
+  const auto scripts = env.scripts();
+  ASSERT_EQ(scripts.size(), 4u);
+  EXPECT_TRUE(contient(scripts[2], script_suppression_cliche("{C-5}")));
+  EXPECT_TRUE(contient(scripts[3], script_suppression_cliche("{D-6}")));
+}
