@@ -20,11 +20,13 @@ constexpr std::uint64_t delai_powershell = 300;
 
 char majuscule(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The shadow copies made and not deleted yet, whatever capture made them, and the deletions under way.
+// The shadow copies made and not deleted yet, whatever capture made them, and the creations and deletions
+// under way.
 struct Vivants {
   std::mutex verrou;
-  std::condition_variable fin_suppression;
+  std::condition_variable change;
   std::multiset<std::string> ids;
+  std::size_t en_creation = 0;
   std::size_t en_suppression = 0;
 };
 
@@ -32,12 +34,6 @@ struct Vivants {
 Vivants& vivants() {
   static Vivants* v = new Vivants;
   return *v;
-}
-
-void inscrire(const std::string& id) {
-  Vivants& v = vivants();
-  std::lock_guard<std::mutex> g(v.verrou);
-  v.ids.insert(id);
 }
 
 // True when the shadow copy is still to be deleted, by the caller (through `supprimer`), counted as under way.
@@ -59,9 +55,36 @@ struct SuppressionEnCours {
     Vivants& v = vivants();
     std::lock_guard<std::mutex> g(v.verrou);
     --v.en_suppression;
-    v.fin_suppression.notify_all();
+    v.change.notify_all();
   }
 };
+
+// Runs the creation script for the volume; the shadow copy made is known to the way out before the creation
+// ends.
+std::optional<Cliche> creer_cliche(const std::string& volume) {
+  Vivants& v = vivants();
+  {
+    std::lock_guard<std::mutex> g(v.verrou);
+    ++v.en_creation;
+  }
+  struct Fin {
+    Vivants& v;
+    const std::optional<Cliche>& cliche;
+    ~Fin() {
+      std::lock_guard<std::mutex> g(v.verrou);
+      if (cliche) v.ids.insert(cliche->id);
+      --v.en_creation;
+      v.change.notify_all();
+    }
+  };
+  std::optional<Cliche> cliche;
+  {
+    const Fin fin{v, cliche};
+    const SortieCommande sortie = lancer_powershell(script_creation_cliche(volume), delai_powershell);
+    cliche = lire_reponse_cliche(sortie.texte);
+  }
+  return cliche;
+}
 
 void supprimer(const std::string& id) {
   SuppressionEnCours fin;
@@ -118,9 +141,7 @@ std::optional<fs::path> chemin_par_cliche(const fs::path& chemin, CacheCliches& 
 
   auto entree = cache.volumes.find(*volume);
   if (entree == cache.volumes.end()) {
-    const SortieCommande sortie = lancer_powershell(script_creation_cliche(*volume), delai_powershell);
-    entree = cache.volumes.emplace(*volume, lire_reponse_cliche(sortie.texte)).first;
-    if (entree->second) inscrire(entree->second->id);
+    entree = cache.volumes.emplace(*volume, creer_cliche(*volume)).first;
   }
   if (!entree->second) return std::nullopt;
   return chemin_utf8(entree->second->peripherique + texte.substr(2));
@@ -136,15 +157,19 @@ void supprimer_cliche(CacheCliches& cache) {
 
 void supprimer_cliches_restants() {
   Vivants& v = vivants();
-  std::multiset<std::string> ids;
-  {
-    std::lock_guard<std::mutex> g(v.verrou);
-    ids = std::exchange(v.ids, {});
-    v.en_suppression += ids.size();
-  }
-  for (const auto& id : ids) supprimer(id);
   std::unique_lock<std::mutex> g(v.verrou);
-  v.fin_suppression.wait(g, [&] { return v.en_suppression == 0; });
+  for (;;) {
+    if (!v.ids.empty()) {
+      const std::multiset<std::string> ids = std::exchange(v.ids, {});
+      v.en_suppression += ids.size();
+      g.unlock();
+      for (const auto& id : ids) supprimer(id);
+      g.lock();
+      continue;
+    }
+    if (v.en_creation == 0 && v.en_suppression == 0) return;
+    v.change.wait(g);
+  }
 }
 
 std::uint64_t nombre_cliches(const CacheCliches& cache) {

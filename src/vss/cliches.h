@@ -31,9 +31,9 @@ struct CacheCliches {
 std::optional<std::filesystem::path> chemin_par_cliche(const std::filesystem::path& chemin, CacheCliches& cache);
 // Deletes every shadow copy of the cache (the outcome is not examined) and empties it.
 void supprimer_cliche(CacheCliches& cache);
-// Deletes every shadow copy that a capture made and has not deleted yet, and waits for those a capture is
-// deleting at that moment: the program's way out while a capture still runs. That capture deletes none of
-// them again.
+// Deletes every shadow copy that a capture made and has not deleted yet, those being made at that moment
+// once made, and waits for those a capture is deleting: the program's way out while a capture still runs.
+// That capture deletes none of them again.
 void supprimer_cliches_restants();
 // Volumes of the cache that hold a shadow copy.
 std::uint64_t nombre_cliches(const CacheCliches& cache);

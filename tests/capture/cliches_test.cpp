@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "capture/copie_par_cliche.h"
 #include "capture/destination_dossier.h"
 #include "capture/outils_capture.h"
@@ -255,4 +259,41 @@ TEST(Cliches, RestantsSupprimesUneFoisChacun) {
   ASSERT_EQ(scripts.size(), 4u);
   EXPECT_TRUE(contient(scripts[2], script_suppression_cliche("{C-5}")));
   EXPECT_TRUE(contient(scripts[3], script_suppression_cliche("{D-6}")));
+}
+
+// The program's way out while a capture waits for its shadow copy to be made: that shadow copy is deleted
+// once made, and the capture does not delete it again.
+TEST(Cliches, RestantEnCoursDeCreationSupprime) {
+  EnvCliches env;
+  env.repondre("C", "OK|{C-7}|" + env.peripherique("c") + "\r\n");
+  env.fichier_cliche("c", "\\a.pst", "a");
+  DestinationDossier dest(env.migration.chemin);
+  Progression p;
+  const auto suppressions = [&] {
+    std::size_t n = 0;
+    for (const auto& s : env.scripts()) n += contient(s, script_suppression_cliche("{C-7}")) ? 1 : 0;
+    return n;
+  };
+  {
+    CacheCliches cache(true);
+    kvt_test::ProgrammeRetenu powershell("powershell");
+    std::thread capture([&] { (void)copie_par_cliche(fichier("C:\\a.pst", "a.pst"), p, cache, dest); });
+    const bool appele = powershell.attendre_appel(std::chrono::seconds(kvt_test::delai_genereux));
+    std::atomic<bool> fin_programme{false};
+    std::thread creation_finie([&] {
+      (void)kvt_test::attendre_que([&] { return fin_programme.load(); });
+      powershell.liberer();
+    });
+    if (appele) {
+      fin_programme = true;
+      supprimer_cliches_restants();
+      EXPECT_EQ(suppressions(), 1u) << "shadow copy made as the program ended, left on the PC";
+    }
+    fin_programme = true;
+    creation_finie.join();
+    capture.join();
+    ASSERT_TRUE(appele);
+    EXPECT_EQ(nombre_cliches(cache), 1u);
+  }
+  EXPECT_EQ(suppressions(), 1u);
 }
