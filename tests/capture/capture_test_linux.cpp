@@ -128,6 +128,29 @@ TEST(Capture, ControleQuiNEstPasUnFichierOrdinaire) {
   }
 }
 
+namespace {
+
+// A source file held by another program, under a Windows path: the test works from the profile folder, where
+// such a name is one file; the fake shadow copy `id` of C: holds `dans_le_cliche` for it.
+struct SourceTenueAvecCliche {
+  fs::path ici = fs::current_path();
+  std::string windows;
+  SourceTenueAvecCliche(EnvCapture& env, std::string windows_, const std::string& contenu,
+                        const std::string& dans_le_cliche, const std::string& id)
+      : windows(std::move(windows_)) {
+    fs::current_path(env.profil.chemin);
+    ecrire_fichier(env.profil / windows, contenu);
+    const std::string appareil = (env.sorties / "cliche").string();
+    ecrire_fichier(fs::path(appareil + windows.substr(2)), dans_le_cliche);
+    ecrire_fichier(env.sorties / "powershell/Create('C.sortie", "OK|" + id + "|" + appareil + "\r\n");
+  }
+  SourceTenueAvecCliche(const SourceTenueAvecCliche&) = delete;
+  SourceTenueAvecCliche& operator=(const SourceTenueAvecCliche&) = delete;
+  ~SourceTenueAvecCliche() { fs::current_path(ici); }
+};
+
+}  // namespace
+
 TEST(Capture, FichierOuvertLuParCliche) {
   // The locked source carries a Windows path: the test works from a folder where such a name is one file.
   struct Cas {
@@ -138,18 +161,10 @@ TEST(Capture, FichierOuvertLuParCliche) {
   for (const Cas& c : {Cas{"sans cliché", false, false}, Cas{"avec cliché", true, true}}) {
     SCOPED_TRACE(c.nom);
     EnvCapture env;
-    const fs::path ici = fs::current_path();
-    fs::current_path(env.profil.chemin);
-    struct Retour {
-      fs::path dossier;
-      ~Retour() { fs::current_path(dossier); }
-    } retour{ici};
-    const std::string windows = "C:\\Users\\Marie\\AppData\\Local\\Microsoft\\Outlook\\boite.pst";
-    ecrire_fichier(env.profil / windows, "ouverte");  // one file whose name holds backslashes
+    const SourceTenueAvecCliche tenue(env, "C:\\Users\\Marie\\AppData\\Local\\Microsoft\\Outlook\\boite.pst",
+                                      "ouverte", "copie du cliché", "{S1}");
+    const std::string& windows = tenue.windows;
     ecrire_fichier(env.profil / "D/autre.txt", "libre");
-    const std::string appareil = (env.sorties / "cliche").string();
-    ecrire_fichier(fs::path(appareil + windows.substr(2)), "copie du cliché");
-    ecrire_fichier(env.sorties / "powershell/Create('C.sortie", "OK|{S1}|" + appareil + "\r\n");
     auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
       if (chemin == fs::path(windows)) return ErreurSysteme{32, GenreErreur::FichierVerrouille, "Fichier utilisé (os error 32)"};
       return ouvrir_lecture_systeme(chemin);
@@ -182,17 +197,8 @@ TEST(Capture, FichierOuvertLuParCliche) {
 
 TEST(Capture, ClicheSupprimeMemeEnEchec) {
   EnvCapture env;
-  const fs::path ici = fs::current_path();
-  fs::current_path(env.profil.chemin);
-  struct Retour {
-    fs::path dossier;
-    ~Retour() { fs::current_path(dossier); }
-  } retour{ici};
-  const std::string windows = "C:\\Users\\Marie\\notes.snt";
-  ecrire_fichier(env.profil / windows, "x");
-  const std::string appareil = (env.sorties / "cliche").string();
-  ecrire_fichier(fs::path(appareil + windows.substr(2)), "notes");
-  ecrire_fichier(env.sorties / "powershell/Create('C.sortie", "OK|{S2}|" + appareil + "\r\n");
+  const SourceTenueAvecCliche tenue(env, "C:\\Users\\Marie\\notes.snt", "x", "notes", "{S2}");
+  const std::string& windows = tenue.windows;
   ecrire_fichier(env.profil / "D/z.txt", std::string(1 << 20, 'z'));
   // A full disk: the folder is a file system of 16 KiB.
   fs::create_directories(env.migration / "d");
@@ -217,17 +223,8 @@ TEST(Capture, ClicheSupprimeMemeEnEchec) {
 // second time.
 TEST(Capture, ClicheSupprimeQuandLeProgrammeFinitPendantLaCapture) {
   EnvCapture env;
-  const fs::path ici = fs::current_path();
-  fs::current_path(env.profil.chemin);
-  struct Retour {
-    fs::path dossier;
-    ~Retour() { fs::current_path(dossier); }
-  } retour{ici};
-  const std::string windows = "C:\\Users\\Marie\\notes.snt";
-  ecrire_fichier(env.profil / windows, "x");
-  const std::string appareil = (env.sorties / "cliche").string();
-  ecrire_fichier(fs::path(appareil + windows.substr(2)), "notes");
-  ecrire_fichier(env.sorties / "powershell/Create('C.sortie", "OK|{S4}|" + appareil + "\r\n");
+  const SourceTenueAvecCliche tenue(env, "C:\\Users\\Marie\\notes.snt", "x", "notes", "{S4}");
+  const std::string& windows = tenue.windows;
   auto garde = fixer_ouvreur_lecture([&](const fs::path& chemin) -> OuvertureLecture {
     if (chemin == fs::path(windows)) return ErreurSysteme{32, GenreErreur::FichierVerrouille, "Fichier utilisé (os error 32)"};
     return ouvrir_lecture_systeme(chemin);
