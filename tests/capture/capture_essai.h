@@ -15,9 +15,11 @@
 #include "capture/capture.h"
 #include "capture/destination_dossier.h"
 #include "elements/manifeste.h"
+#include "plateforme/arret_programme.h"
 #include "secret/scelle.h"
 #include "socle/utf8.h"
 #include "support/support.h"
+#include "vss/cliches.h"
 
 namespace kvt_test {
 
@@ -175,6 +177,26 @@ inline void verifier_export_scelle(const std::vector<CasExport>& cas) {
     EXPECT_EQ(std::filesystem::exists(env.profil / "Downloads/Mots de passe Chrome.csv"), !c.supprimer);
     EXPECT_EQ(lire_fichier(env.sorties / "lien-dur.csv"), c.supprimer ? std::string(csv.size(), '\0') : csv);
   }
+}
+
+// How many times the fake PowerShell (outputs in `sorties`) was given the script deleting shadow copy `id`.
+inline std::size_t suppressions_du_cliche(const std::filesystem::path& sorties, const std::string& id) {
+  const std::filesystem::path log = sorties / "powershell_scripts.log";
+  const std::string scripts = std::filesystem::exists(log) ? lire_fichier(log) : "";
+  const std::string s = script_suppression_cliche(id);
+  std::size_t n = 0;
+  for (auto i = scripts.find(s); i != std::string::npos; i = scripts.find(s, i + 1)) ++n;
+  return n;
+}
+
+// What the program does on its way out while a worker still runs; `pendant` looks at the state then, before
+// the test's process goes on as usual.
+inline void fin_du_programme_pendant_le_travail(const std::function<void()>& pendant) {
+  supprimer_cliches_restants();
+  marquer_fin_programme(true);
+  effacer_secrets_inscrits();
+  pendant();
+  marquer_fin_programme(false);
 }
 
 }  // namespace kvt_test

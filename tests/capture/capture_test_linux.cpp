@@ -229,14 +229,8 @@ TEST(Capture, ClicheSupprimeQuandLeProgrammeFinitPendantLaCapture) {
     if (chemin == fs::path(windows)) return ErreurSysteme{32, GenreErreur::FichierVerrouille, "Fichier utilisé (os error 32)"};
     return ouvrir_lecture_systeme(chemin);
   });
-  const auto suppressions = [&] {
-    const fs::path log = env.sorties / "powershell_scripts.log";
-    const std::string scripts = fs::exists(log) ? lire_fichier(log) : "";
-    const std::string s = script_suppression_cliche("{S4}");
-    std::size_t n = 0;
-    for (auto i = scripts.find(s); i != std::string::npos; i = scripts.find(s, i + 1)) ++n;
-    return n;
-  };
+  const auto suppressions = [&] { return kvt_test::suppressions_du_cliche(env.sorties.chemin, "{S4}"); };
+
   kvt_test::ProgrammeRetenu reg("reg");
   OptionsCapture o = options_essai();
   o.avec_cliches = true;
@@ -246,14 +240,9 @@ TEST(Capture, ClicheSupprimeQuandLeProgrammeFinitPendantLaCapture) {
         {element("x", {{fs::path(windows), "office/notes.snt"}}), element("y", {}, {"HKCU\\Software\\Lent"})}, o));
   });
   const bool appele = reg.attendre_appel(std::chrono::seconds(kvt_test::delai_genereux));
-  if (appele) {
-    // What the program does on its way out while a worker still runs.
-    supprimer_cliches_restants();
-    marquer_fin_programme(true);
-    effacer_secrets_inscrits();
-    EXPECT_EQ(suppressions(), 1u) << "shadow copy left on the PC";
-    marquer_fin_programme(false);
-  }
+  if (appele)
+    kvt_test::fin_du_programme_pendant_le_travail(
+        [&] { EXPECT_EQ(suppressions(), 1u) << "shadow copy left on the PC"; });
   reg.liberer();
   capture.join();
   ASSERT_TRUE(appele);

@@ -72,15 +72,25 @@ TEST(Capture, FichierTenuSansPartageLuParCliche) {
   }
 }
 
-// A shadow copy made for a held file goes even when the destination fails afterwards.
-TEST(Capture, ClicheSupprimeMemeEnEchec) {
-  EnvCapture env;
+namespace {
+
+// The profile's notes.snt and the fake shadow copy `id` of its volume, where it holds "notes".
+fs::path notes_avec_cliche(EnvCapture& env, const std::string& id) {
   const fs::path notes = env.profil / "notes.snt";
   ecrire_fichier(notes, "x");
   const std::string texte = texte_chemin(notes.lexically_normal());
   const std::string appareil = texte_chemin(env.sorties / "cliche");
   ecrire_fichier(chemin_utf8(appareil + texte.substr(2)), "notes");
-  ecrire_fichier(env.sorties / ("powershell/Create('" + texte.substr(0, 1) + ".sortie"), "OK|{S2}|" + appareil + "\r\n");
+  ecrire_fichier(env.sorties / ("powershell/Create('" + texte.substr(0, 1) + ".sortie"), "OK|" + id + "|" + appareil + "\r\n");
+  return notes;
+}
+
+}  // namespace
+
+// A shadow copy made for a held file goes even when the destination fails afterwards.
+TEST(Capture, ClicheSupprimeMemeEnEchec) {
+  EnvCapture env;
+  const fs::path notes = notes_avec_cliche(env, "{S2}");
   ecrire_fichier(env.profil / "D/z.txt", "z");
   const HANDLE tenu = CreateFileW(notes.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(tenu, INVALID_HANDLE_VALUE);
@@ -103,20 +113,9 @@ TEST(Capture, ClicheSupprimeMemeEnEchec) {
 // second time.
 TEST(Capture, ClicheSupprimeQuandLeProgrammeFinitPendantLaCapture) {
   EnvCapture env;
-  const fs::path notes = env.profil / "notes.snt";
-  ecrire_fichier(notes, "x");
-  const std::string texte = texte_chemin(notes.lexically_normal());
-  const std::string appareil = texte_chemin(env.sorties / "cliche");
-  ecrire_fichier(chemin_utf8(appareil + texte.substr(2)), "notes");
-  ecrire_fichier(env.sorties / ("powershell/Create('" + texte.substr(0, 1) + ".sortie"), "OK|{S4}|" + appareil + "\r\n");
-  const auto suppressions = [&] {
-    const fs::path log = env.sorties / "powershell_scripts.log";
-    const std::string scripts = fs::exists(log) ? lire_fichier(log) : "";
-    const std::string s = script_suppression_cliche("{S4}");
-    std::size_t n = 0;
-    for (auto i = scripts.find(s); i != std::string::npos; i = scripts.find(s, i + 1)) ++n;
-    return n;
-  };
+  const fs::path notes = notes_avec_cliche(env, "{S4}");
+  const auto suppressions = [&] { return kvt_test::suppressions_du_cliche(env.sorties.chemin, "{S4}"); };
+
   const HANDLE tenu = CreateFileW(notes.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(tenu, INVALID_HANDLE_VALUE);
   kvt_test::ProgrammeRetenu reg("reg");
@@ -129,14 +128,9 @@ TEST(Capture, ClicheSupprimeQuandLeProgrammeFinitPendantLaCapture) {
         o));
   });
   const bool appele = reg.attendre_appel(std::chrono::seconds(kvt_test::delai_genereux));
-  if (appele) {
-    // What the program does on its way out while a worker still runs.
-    supprimer_cliches_restants();
-    marquer_fin_programme(true);
-    effacer_secrets_inscrits();
-    EXPECT_EQ(suppressions(), 1u) << "shadow copy left on the PC";
-    marquer_fin_programme(false);
-  }
+  if (appele)
+    kvt_test::fin_du_programme_pendant_le_travail(
+        [&] { EXPECT_EQ(suppressions(), 1u) << "shadow copy left on the PC"; });
   reg.liberer();
   capture.join();
   CloseHandle(tenu);
