@@ -12,6 +12,12 @@ std::optional<DossierSecretTenu> tenir_dossier_secret(const std::filesystem::pat
   return DossierSecretTenu{std::move(*verrou), inscrire_dossier_secret(chemin)};
 }
 
+GardeDossierSecret garder_dossier_secret(const std::filesystem::path& chemin) {
+  GardeDossierSecret garde{tenir_dossier_secret(chemin), {}};
+  if (!garde.tenu) garde.inscription = inscrire_dossier_secret(chemin);
+  return garde;
+}
+
 void pour_dossiers_prives_abandonnes(const std::filesystem::path& dossier, std::string_view prefixe,
                                      std::size_t chiffres,
                                      const std::function<void(const std::filesystem::path&)>& effacer) {

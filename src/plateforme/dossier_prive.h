@@ -47,6 +47,14 @@ struct DossierSecretTenu {
 // Absent when the folder cannot be locked (see verrouiller_dossier_prive).
 std::optional<DossierSecretTenu> tenir_dossier_secret(const std::filesystem::path& chemin);
 
+// A private folder of plain secrets while in use, held when it can be; one that cannot be locked is still
+// registered with the end-of-program guard.
+struct GardeDossierSecret {
+  std::optional<DossierSecretTenu> tenu;
+  InscriptionSecret inscription;  // only when not held
+};
+GardeDossierSecret garder_dossier_secret(const std::filesystem::path& chemin);
+
 // The private folders that an earlier run left in `dossier` (it ended before erasing them: killed, crashed):
 // those named `prefixe` followed by exactly `chiffres` lower-case hexadecimal digits that can be locked (this
 // user's own, open to nobody else, held by no running program). `effacer` is called on each with its lock

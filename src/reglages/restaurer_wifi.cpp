@@ -36,14 +36,12 @@ struct DossierWifiTemporaire {
   bool cree = false;
   // The profiles hold their keys in clear: zero-filled before they go, by the guard too if the program is
   // ended meanwhile, and by the next start if it is killed (held meanwhile, another run leaves it alone).
-  std::optional<DossierSecretTenu> tenu;
-  InscriptionSecret inscription;
+  GardeDossierSecret garde;
   DossierWifiTemporaire()
       : chemin(dossier_temporaire() /
                fmt::format("{}{}", prefixe_dossier_wifi, hex_aleatoire(chiffres_dossier_wifi / 2))) {
     cree = creer_dossier_prive(chemin).ok();
-    if (cree) tenu = tenir_dossier_secret(chemin);
-    if (cree && !tenu) inscription = inscrire_dossier_secret(chemin);
+    if (cree) garde = garder_dossier_secret(chemin);
   }
   ~DossierWifiTemporaire() {
     if (cree) effacer_dossier_secret(chemin);

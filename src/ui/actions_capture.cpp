@@ -425,7 +425,7 @@ void imprimer_fiche(AppMigration& app) {
         return;
       }
       app.dossier_fiche_privee = prive;
-      app.fiche_privee_tenue = tenir_dossier_secret(prive);
+      app.fiche_privee_tenue = garder_dossier_secret(prive);
     }
     a_ouvrir = *app.dossier_fiche_privee / ("Fiche-" + hex_aleatoire(4) + ".html");
     auto prive = creer_fichier_exclusif(a_ouvrir, fiche_html(m, dossier, app.code_protection));

@@ -203,7 +203,7 @@ struct AppMigration final : ApplicationFenetre {
   // when the window ends or a new capture starts. Held meanwhile: the guard erases it if a signal ends the
   // program, the next start if it is killed.
   std::optional<std::filesystem::path> dossier_fiche_privee;
-  std::optional<DossierSecretTenu> fiche_privee_tenue;
+  GardeDossierSecret fiche_privee_tenue;
 
   // Jobs and their outcomes.
   std::optional<AffichageProgression> affichage_progression;

@@ -80,7 +80,7 @@ void AppMigration::effacer_fiche_privee() {
   if (!dossier_fiche_privee) return;
   effacer_dossier_secret(*dossier_fiche_privee);
   dossier_fiche_privee.reset();
-  fiche_privee_tenue.reset();
+  fiche_privee_tenue = {};
 }
 
 AppMigration::~AppMigration() {

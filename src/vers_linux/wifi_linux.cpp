@@ -50,8 +50,7 @@ struct TexteSecret {
 struct FichierCle {
   fs::path dossier;
   fs::path chemin;
-  std::optional<DossierSecretTenu> tenu;
-  InscriptionSecret inscription;
+  GardeDossierSecret garde;
   FichierCle() = default;
   FichierCle(const FichierCle&) = delete;
   FichierCle& operator=(const FichierCle&) = delete;
@@ -142,8 +141,7 @@ std::optional<std::string> donner_cle(const std::string& nom, const std::string&
       dossier_temporaire() / (std::string(prefixe_dossier_wifi) + hex_aleatoire(chiffres_dossier_wifi / 2));
   if (auto cree = creer_dossier_prive(dossier); !cree) return cree.texte_erreur();
   fichier.dossier = dossier;
-  fichier.tenu = tenir_dossier_secret(dossier);
-  if (!fichier.tenu) fichier.inscription = inscrire_dossier_secret(dossier);
+  fichier.garde = garder_dossier_secret(dossier);
   fichier.chemin = dossier / "cle";
   // Reserved whole first: no copy of the key is left in memory given back.
   const std::string_view entete = "802-11-wireless-security.psk:";
