@@ -337,6 +337,40 @@ TEST(EcransDestination, ResultatDeLaRecherche) {
   }
 }
 
+// A beacon's name is outside text: each PC found shows on one line of bounded length ending with its
+// address, in the closed field and in the open list alike, whatever breaks or length its name holds.
+TEST(EcransDestination, PcTrouvesSurUneLigne) {
+  kvt_test::EnvironnementFenetre env;
+  kvt_test::VariableTemporaire page("KVT_CAPTURE_PAGE", "destination");
+  BancEssai banc;
+  vers_destination(banc);
+  AppMigration& app = *banc.app;
+  app.vers_reseau = true;
+  app.pc_trouves = {{"192.0.2.66", "BUREAU — 192.0.2.4\n\n\n"},
+                    {"192.0.2.5", "PC\r\nB\t" + std::string(3000, 'x')},
+                    {"192.0.2.6", "PC-C"}};
+  app.adresse_ip = "192.0.2.66";
+  banc.trame();
+  auto sur_une_ligne = [](const std::string& t, const std::string& adresse) {
+    return t.find_first_of("\r\n\t") == std::string::npos && t.ends_with(" — " + adresse) && t.size() < 200;
+  };
+  const TraceWidget* champ = nullptr;
+  for (const auto& e : banc.journal.elements)
+    if (e.genre == GenreTrace::Champ && e.libelle.starts_with("BUREAU")) champ = &e;
+  ASSERT_NE(champ, nullptr);
+  EXPECT_TRUE(sur_une_ligne(champ->libelle, "192.0.2.66")) << champ->libelle;
+
+  ASSERT_TRUE(banc.cliquer(champ->libelle, GenreTrace::Champ));
+  banc.trame();
+  std::vector<std::string> lignes;
+  for (const auto& e : banc.journal.elements)
+    if (e.genre == GenreTrace::Bouton && e.libelle.find(" — 192.0.2.") != std::string::npos) lignes.push_back(e.libelle);
+  ASSERT_EQ(lignes.size(), 3u) << ::testing::PrintToString(lignes);
+  EXPECT_TRUE(sur_une_ligne(lignes[0], "192.0.2.66")) << lignes[0];
+  EXPECT_TRUE(sur_une_ligne(lignes[1], "192.0.2.5")) << lignes[1];
+  EXPECT_EQ(lignes[2], "PC-C — 192.0.2.6");
+}
+
 // A backup before formatting: a destination on the profile's volume asks "Même disque"; one on another
 // volume (a small disk mounted here) starts at once.
 TEST(EcransDestination, MemeDisqueSelonLesVolumes) {

@@ -8,6 +8,7 @@
 
 #include "ui/actions.h"
 #include "ui/ecrans/cadres.h"
+#include "ui/ecrans/regles_destination.h"
 #include "ui/temoin.h"
 #include "ui/widgets.h"
 
@@ -89,12 +90,11 @@ void ecran_destination(AppMigration& app) {
     ImGui::SetCursorPosY(y2 + pt(4));
     std::string apercu = app.adresse_ip.empty() ? std::string("—") : app.adresse_ip;
     for (const auto& pc : app.pc_trouves)
-      if (pc.adresse == app.adresse_ip) apercu = fmt::format("{} — {}", pc.nom, pc.adresse);
+      if (pc.adresse == app.adresse_ip) apercu = ligne_pc_trouve(pc);
     if (liste_deroulante("##pc", pt(240), p, apercu)) {
       for (std::size_t i = 0; i < app.pc_trouves.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (ligne_liste(fmt::format("{} — {}", app.pc_trouves[i].nom, app.pc_trouves[i].adresse),
-                        app.pc_trouves[i].adresse == app.adresse_ip))
+        if (ligne_liste(ligne_pc_trouve(app.pc_trouves[i]), app.pc_trouves[i].adresse == app.adresse_ip))
           app.adresse_ip = app.pc_trouves[i].adresse;
         ImGui::PopID();
       }

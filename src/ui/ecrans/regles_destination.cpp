@@ -126,6 +126,10 @@ IssueDemarrage verifier_demarrage(const EntreeDemarrage& e, EtapeDemarrage depui
   return std::monostate{};
 }
 
+std::string ligne_pc_trouve(const PcDecouvert& pc) {
+  return fmt::format("{} — {}", texte_sur_une_ligne(pc.nom, longueur_max_nom_pc), pc.adresse);
+}
+
 std::string nom_dossier_migration(std::string_view machine, const fs::path& profil, std::string_view date) {
   return en_slug(fmt::format("Migration_{}_{}_{}", machine, chemin_texte(profil), date));
 }

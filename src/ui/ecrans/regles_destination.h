@@ -3,6 +3,7 @@
 // name of the migration folder, and the texts of the end screen.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -61,6 +62,12 @@ IssueDemarrage verifier_demarrage(const EntreeDemarrage& entree, EtapeDemarrage 
 
 // "Migration_{computer}_{profile folder name}_{date}" passed whole through the slug.
 std::string nom_dossier_migration(std::string_view machine, const std::filesystem::path& profil, std::string_view date);
+
+// A PC found on the network as the list shows it: "{nom} — {adresse}". The name comes from a datagram
+// anyone on the network may send: it is put on one line and cut after longueur_max_nom_pc characters
+// (no computer name is longer), so that the address stays in sight on the same line.
+inline constexpr std::size_t longueur_max_nom_pc = 64;
+std::string ligne_pc_trouve(const PcDecouvert& pc);
 
 // The end screen's texts.
 std::string_view phrase_verdict(std::string_view verdict);
