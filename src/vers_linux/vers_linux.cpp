@@ -113,6 +113,13 @@ struct Restauration {
   void ligne(std::string titre, std::string detail, const BilanCopieElement& copie) {
     bilan.faits.push_back(ligne_copie(std::move(titre), std::move(detail), copie));
   }
+  // The same for a profile restored afresh: a line that says it failed still says where the earlier
+  // profile went (`garde`), since the program now opens on what little was copied.
+  void ligne_profil(std::string titre, std::string detail, const BilanCopieElement& copie, std::string_view garde) {
+    ElementFait f = ligne_copie(std::move(titre), std::move(detail), copie);
+    if (f.echec) f.detail += garde;
+    bilan.faits.push_back(std::move(f));
+  }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
   // The technician cancelled: noticed between items, the run then ends without a record.
   bool arrete() {
@@ -290,10 +297,11 @@ void Restauration::firefox(const Navigateur& nav) {
   const auto n = copier("navigateurs/" + nav.cle, racine, true);
   if (annule) return;
   const bool repare = reparer(racine);
-  ligne(nav.nom,
-        fmt::format("{} fichier(s) dans {}{}{}", n.copies, montrer(racine), repare ? "" : " (profiles.ini absent)",
-                    *de_cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(**de_cote)) : ""),
-        n);
+  const std::string garde = *de_cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(**de_cote)) : "";
+  ligne_profil(nav.nom,
+               fmt::format("{} fichier(s) dans {}{}{}", n.copies, montrer(racine),
+                           repare ? "" : " (profiles.ini absent)", garde),
+               n, garde);
   const std::string texte_racine = texte_chemin(racine);
   if (!programme_navigateur_linux(nav.cle) && texte_racine.find("/.var/app/") == std::string::npos &&
       texte_racine.find("/snap/") == std::string::npos)
@@ -307,9 +315,8 @@ void Restauration::thunderbird() {
   const auto n = copier("courriel/thunderbird", racine, true);
   if (annule) return;
   reparer(racine);
-  ligne("Thunderbird",
-        fmt::format("{} fichier(s) dans {}{}", n.copies, montrer(racine), *de_cote ? " (ancien profil mis de côté)" : ""),
-        n);
+  const std::string garde = *de_cote ? " (ancien profil mis de côté)" : "";
+  ligne_profil("Thunderbird", fmt::format("{} fichier(s) dans {}{}", n.copies, montrer(racine), garde), n, garde);
 }
 
 void Restauration::preparer_outlook() {

@@ -398,6 +398,51 @@ TEST(VersLinux, ProfilQuiNePeutEtreMisDeCote) {
   EXPECT_FALSE(fs::exists(b.h(".thunderbird/Profiles")));
 }
 
+// A profile that could not be copied at all (a full disk) after the earlier one was set aside: the failed
+// line still says where the earlier profile went, since the program now opens on an empty one.
+TEST(VersLinux, ProfilNonCopieDitOuEstLAncien) {
+  struct Cas {
+    const char* nom;
+    std::string id, titre, source, disque, racine;
+    std::string note;  // what the line ends with, the set-aside folder's name as "{}"
+  };
+  const Cas cas[] = {
+      {"Firefox", "nav.firefox", "Mozilla Firefox", "navigateurs/firefox", ".mozilla", ".mozilla/firefox",
+       " ; ancien profil gardé dans {}"},
+      {"Thunderbird", "courriel.thunderbird", "Thunderbird", "courriel/thunderbird", "snap/thunderbird/common",
+       "snap/thunderbird/common/.thunderbird", " (ancien profil mis de côté)"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Banc b;
+    b.m.fichier(c.source + "/profiles.ini", profiles_ini_windows);
+    b.m.fichier(c.source + "/Profiles/abcd.default-release/prefs.js", std::string(5000, 'p'));
+    b.m.element(c.id, c.titre, {c.source});
+    // The earlier profile fills its disk: nothing more fits beside it.
+    fs::create_directories(b.h(c.disque));
+    kvt_test::PetitDisque disque(b.h(c.disque), 2 * 4096);
+    ASSERT_TRUE(disque.pret);
+    const fs::path racine = b.h(c.racine);
+    ecrire_fichier(racine / "ancien.default/prefs.js", std::string(8000, 'a'));
+
+    auto r = b.restaurer();
+    ASSERT_TRUE(r);
+    std::vector<fs::path> de_cote;
+    for (const auto& p : entrees(racine.parent_path()))
+      if (p.filename().string().starts_with(racine.filename().string() + ".avant-migration-")) de_cote.push_back(p);
+    ASSERT_EQ(de_cote.size(), 1u);
+    EXPECT_EQ(lire_fichier(de_cote[0] / "ancien.default/prefs.js"), std::string(8000, 'a'));
+    const ElementFait* f = ligne(*r, c.titre);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->echec);
+    EXPECT_TRUE(f->detail.starts_with("non restauré : ")) << f->detail;
+    EXPECT_NE(f->detail.find(erreur_systeme(ENOSPC)), std::string::npos) << f->detail;
+    std::string note = c.note;
+    if (auto p = note.find("{}"); p != std::string::npos) note.replace(p, 2, de_cote[0].filename().string());
+    EXPECT_TRUE(f->detail.ends_with(note)) << f->detail;
+  }
+}
+
 TEST(VersLinux, OutlookEtReadpst) {
   const std::string suivi_converti =
       "Courriels Outlook : dans Thunderbird, module ImportExportTools NG > Importer un dossier mbox, depuis "
