@@ -113,16 +113,21 @@ std::string nom_page_favoris(std::string_view nom_navigateur, std::optional<std:
   return fmt::format("{} - {}.html", nom_navigateur, *sous_dossier);
 }
 
-std::optional<PageFavoris> page_de_favoris(const fs::path& bookmarks) {
-  const auto texte = lire_fichier_entrant(bookmarks, taille_max_texte_entrant);
-  if (!texte) return std::nullopt;
+Resultat<std::optional<PageFavoris>> page_de_favoris(const fs::path& bookmarks) {
+  auto echec = [&](const std::string& raison) { return Erreur{fmt::format("{} : {}", texte_chemin(bookmarks), raison)}; };
+  auto lu = lire_entree_bornee(bookmarks, taille_max_texte_entrant);
+  if (auto* refus = std::get_if<RefusEntree>(&lu)) {
+    if (refus->motif == MotifRefusEntree::Absent) return std::optional<PageFavoris>();
+    return echec(refus->texte);
+  }
+  const std::string& texte = std::get<std::string>(lu);
   // Outside input: a bookmark's tree takes a few times its text; a text of tiny values would take tens of
   // times more.
-  auto document = lire_json<Json>(*texte, lecture_bornee(texte->size(), 6));
-  if (!document) return std::nullopt;
+  auto document = lire_json<Json>(texte, lecture_bornee(texte.size(), 6));
+  if (!document) return echec(document.texte_erreur());
   const std::uint64_t liens = compter_favoris(*document);
-  if (liens == 0) return std::nullopt;
-  return PageFavoris{page_favoris(*document), liens};
+  if (liens == 0) return std::optional<PageFavoris>();
+  return std::optional<PageFavoris>(PageFavoris{page_favoris(*document), liens});
 }
 
 Resultat<void> ecrire_page_favoris(const PageFavoris& page, const fs::path& chemin) {

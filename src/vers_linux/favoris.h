@@ -26,9 +26,10 @@ struct PageFavoris {
   std::string texte;
   std::uint64_t liens = 0;
 };
-// The page of a "Bookmarks" file; nothing when it cannot be read, is not JSON, holds no link, or holds values
-// that would take more than six times its size (and 16 MiB).
-std::optional<PageFavoris> page_de_favoris(const std::filesystem::path& bookmarks);
+// The page of a "Bookmarks" file; nothing when there is no such file or it holds no link. A failure
+// ("{path} : {reason}") when it cannot be read, is not JSON, or holds values that would take more than six
+// times its size (and 16 MiB): bookmarks that are there are never "no bookmark".
+Resultat<std::optional<PageFavoris>> page_de_favoris(const std::filesystem::path& bookmarks);
 // Writes the page as `chemin`, its folder created when needed, never through a link planted under its name.
 // The failure's text: "{path} : {reason}".
 Resultat<void> ecrire_page_favoris(const PageFavoris& page, const std::filesystem::path& chemin);

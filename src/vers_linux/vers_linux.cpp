@@ -228,15 +228,18 @@ void Restauration::chromium(const Navigateur& nav) {
     if (arrete()) return;
     std::optional<std::string> sous_dossier;
     if (&c != &candidats.front()) sous_dossier = texte_chemin(c.filename());
+    // A file that is there but unreadable is never "no bookmark" either.
     const auto page = page_de_favoris(c / "Bookmarks");
-    if (!page) continue;
+    if (page && !*page) continue;
     Resultat<void> ecrite = succes();
-    if (auto refuse = refus(favoris)) {
+    if (!page) {
+      ecrite = page.erreur();
+    } else if (auto refuse = refus(favoris)) {
       ecrite = Erreur{*refuse};
     } else {
       IdentiteFichiers identite(proprietaire());
-      const fs::path chemin = place_page(favoris / nom_page_favoris(nav.nom, sous_dossier), page->texte);
-      ecrite = ecrire_page_favoris(*page, chemin);
+      const fs::path chemin = place_page(favoris / nom_page_favoris(nav.nom, sous_dossier), (*page)->texte);
+      ecrite = ecrire_page_favoris(**page, chemin);
     }
     if (!ecrite) {
       ajouter_journal(progression, ecrite.texte_erreur());
@@ -244,11 +247,11 @@ void Restauration::chromium(const Navigateur& nav) {
       if (!raison) raison = ecrite.texte_erreur();
       continue;
     }
-    liens += page->liens;
+    liens += (*page)->liens;
     ++pages;
   }
   if (pages == 0) {
-    // A page that could not be written is never "no bookmark".
+    // A page that could not be read or written is never "no bookmark".
     if (raison)
       echec(nav.nom, *raison);
     else

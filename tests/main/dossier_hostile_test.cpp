@@ -149,7 +149,10 @@ TEST(DossierHostile, LecteursSansAttenteNiExces) {
     EXPECT_TRUE(lire_imprimantes_sauvees(m.dossier.chemin).empty());
     EXPECT_TRUE(lire_logiciels(m.dossier.chemin).manuels.empty());
     EXPECT_TRUE(plan_linux(m.dossier.chemin).empty());
-    EXPECT_FALSE(page_de_favoris(m / "navigateurs/chrome/Default/Bookmarks").has_value());
+    const fs::path bookmarks = m / "navigateurs/chrome/Default/Bookmarks";
+    const auto page = page_de_favoris(bookmarks);
+    ASSERT_FALSE(page.ok());
+    EXPECT_EQ(page.texte_erreur(), bookmarks.string() + " : " + genre.raison);
     Progression p;
     auto mots_de_passe = dechiffrer_mots_de_passe(m.dossier.chemin, {"chrome"}, std::string("ABCD-2345"), p);
     EXPECT_TRUE(mots_de_passe.fichiers.empty());

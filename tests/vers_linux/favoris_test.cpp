@@ -95,14 +95,21 @@ TEST(Favoris, FichiersDesProfils) {
   struct Cas {
     std::string profil;
     std::optional<std::uint64_t> liens;
+    bool lu;  // else the failure names the file
   };
-  for (const auto& c : std::vector<Cas>{{"Default", 2}, {"Profile 1", std::nullopt}, {"Profile 2", std::nullopt},
-                                        {"Profile 3", std::nullopt}}) {
+  for (const auto& c : std::vector<Cas>{{"Default", 2, true}, {"Profile 1", std::nullopt, true},
+                                        {"Profile 2", std::nullopt, false}, {"Profile 3", std::nullopt, true}}) {
     const fs::path chemin = favoris / nom_page_favoris("Google Chrome", c.profil);
-    const auto page = page_de_favoris(element / c.profil / "Bookmarks");
-    EXPECT_EQ(page ? std::optional<std::uint64_t>(page->liens) : std::nullopt, c.liens) << c.profil;
-    if (page) {
-      EXPECT_TRUE(ecrire_page_favoris(*page, chemin).ok()) << c.profil;
+    const fs::path bookmarks = element / c.profil / "Bookmarks";
+    const auto page = page_de_favoris(bookmarks);
+    ASSERT_EQ(page.ok(), c.lu) << c.profil;
+    if (!page) {
+      EXPECT_TRUE(page.texte_erreur().starts_with(bookmarks.string() + " : ")) << page.texte_erreur();
+      continue;
+    }
+    EXPECT_EQ(*page ? std::optional<std::uint64_t>((*page)->liens) : std::nullopt, c.liens) << c.profil;
+    if (*page) {
+      EXPECT_TRUE(ecrire_page_favoris(**page, chemin).ok()) << c.profil;
     }
     EXPECT_EQ(fs::exists(chemin), c.liens.has_value()) << c.profil;
   }
@@ -110,9 +117,10 @@ TEST(Favoris, FichiersDesProfils) {
   EXPECT_EQ(nom_page_favoris("Brave", std::nullopt), "Brave.html");
   // A page that cannot be written says why, its path first.
   kvt_test::ecrire_fichier(d / "fichier", "x");
-  const auto page = page_de_favoris(element / "Default/Bookmarks");
-  ASSERT_TRUE(page);
-  const auto ecrite = ecrire_page_favoris(*page, d / "fichier/Brave.html");
+  const auto lue = page_de_favoris(element / "Default/Bookmarks");
+  ASSERT_TRUE(lue && *lue);
+  const auto& page = **lue;
+  const auto ecrite = ecrire_page_favoris(page, d / "fichier/Brave.html");
   ASSERT_FALSE(ecrite.ok());
   EXPECT_TRUE(ecrite.texte_erreur().starts_with((d / "fichier").string() + " : ")) << ecrite.texte_erreur();
 }
@@ -137,9 +145,10 @@ TEST(Favoris, ValeursMinusculesRefusees) {
     kvt_test::DossierTemporaire dossier;
     kvt_test::ecrire_fichier(dossier / "Bookmarks", texte);
     const auto page = page_de_favoris(dossier / "Bookmarks");
-    ASSERT_EQ(page.has_value(), c.lu) << c.nom;
+    ASSERT_EQ(page.ok(), c.lu) << c.nom;
     if (page) {
-      EXPECT_EQ(page->liens, n + 1) << c.nom;
+      ASSERT_TRUE(*page) << c.nom;
+      EXPECT_EQ((*page)->liens, n + 1) << c.nom;
     }
   }
 }

@@ -294,6 +294,55 @@ TEST(VersLinux, FavorisDUneAutreMigrationGardes) {
   EXPECT_EQ(lire_fichier(page), premiere);
 }
 
+// A "Bookmarks" file that is there but cannot be read (cut short, nested beyond what is read) is never "no
+// bookmark": the line says which file and why; a profile without the file or without a link says nothing.
+TEST(VersLinux, FavorisIllisiblesDits) {
+  std::string imbrique = R"({"roots":{"bookmark_bar":{"type":"folder","name":"Barre","children":[)";
+  for (int i = 0; i < 100; ++i) imbrique += R"({"type":"folder","name":"D","children":[)";
+  imbrique += R"({"type":"url","name":"Fond","url":"https://fond.example/"})";
+  for (int i = 0; i < 100; ++i) imbrique += "]}";
+  imbrique += "]}}}";
+  struct Cas {
+    const char* nom;
+    std::vector<std::pair<std::string, std::string>> fichiers;  // under navigateurs/chrome
+    std::string detail;  // "{m}" is the migration folder
+    bool echec;
+  };
+  const std::vector<Cas> cas = {
+      {"coupé seul", {{"Default/Bookmarks", favoris_avec_lien.substr(0, 60)}},
+       "non restauré : {m}/navigateurs/chrome/Default/Bookmarks : ", true},
+      {"trop imbriqué seul", {{"Default/Bookmarks", imbrique}},
+       "non restauré : {m}/navigateurs/chrome/Default/Bookmarks : ", true},
+      {"coupé à côté d'une page écrite",
+       {{"Default/Bookmarks", favoris_avec_lien.substr(0, 60)}, {"Profile 1/Bookmarks", favoris_avec_lien}},
+       "2 lien(s) favori(s) en HTML dans ~/Migration Windows/Favoris ; 1 page(s) non écrite(s) : "
+       "{m}/navigateurs/chrome/Default/Bookmarks : ",
+       false},
+      {"sans fichier ni lien", {{"System Profile/Local State", "{}"}, {"Profile 1/Bookmarks", favoris_vides}},
+       "aucun favori trouvé", false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Banc b;
+    for (const auto& [rel, contenu] : c.fichiers) b.m.fichier("navigateurs/chrome/" + rel, contenu);
+    b.m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
+    auto r = b.restaurer();
+    ASSERT_TRUE(r);
+    const ElementFait* f = ligne(*r, "Google Chrome");
+    ASSERT_TRUE(f);
+    std::string debut = c.detail;
+    if (auto p = debut.find("{m}"); p != std::string::npos) debut.replace(p, 3, b.m.dossier.chemin.string());
+    if (c.detail == "aucun favori trouvé") {
+      EXPECT_EQ(f->detail, c.detail);
+    } else {
+      EXPECT_TRUE(f->detail.starts_with(debut)) << f->detail;
+      EXPECT_GT(f->detail.size(), debut.size()) << "the reason follows the file";
+    }
+    EXPECT_EQ(f->echec, c.echec);
+    EXPECT_EQ(commencant_par(r->a_faire, "Google Chrome : importer les favoris"), c.detail.starts_with("2 ") ? 1u : 0u);
+  }
+}
+
 TEST(VersLinux, FavorisDuDossierDeLElementLuiMeme) {
   Banc b;
   b.m.fichier("navigateurs/brave/Bookmarks", favoris_avec_lien);
