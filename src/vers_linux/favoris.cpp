@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commun/chemins.h"
+#include "commun/empreinte.h"
 #include "commun/json.h"
 #include "commun/texte.h"
 #include "plateforme/fichier_entrant.h"
@@ -114,7 +115,9 @@ std::string nom_page_favoris(std::string_view nom_navigateur, std::optional<std:
 }
 
 Resultat<std::optional<PageFavoris>> page_de_favoris(const fs::path& bookmarks) {
-  auto echec = [&](const std::string& raison) { return Erreur{fmt::format("{} : {}", texte_chemin(bookmarks), raison)}; };
+  auto echec = [&](const std::string& raison) {
+    return Erreur{fmt::format("{} : {}", texte_chemin(bookmarks), raison)};
+  };
   auto lu = lire_entree_bornee(bookmarks, taille_max_texte_entrant);
   if (auto* refus = std::get_if<RefusEntree>(&lu)) {
     if (refus->motif == MotifRefusEntree::Absent) return std::optional<PageFavoris>();
@@ -127,7 +130,7 @@ Resultat<std::optional<PageFavoris>> page_de_favoris(const fs::path& bookmarks) 
   if (!document) return echec(document.texte_erreur());
   const std::uint64_t liens = compter_favoris(*document);
   if (liens == 0) return std::optional<PageFavoris>();
-  return std::optional<PageFavoris>(PageFavoris{page_favoris(*document), liens});
+  return std::optional<PageFavoris>(PageFavoris{page_favoris(*document), liens, empreinte_hex(texte)});
 }
 
 Resultat<void> ecrire_page_favoris(const PageFavoris& page, const fs::path& chemin) {

@@ -25,6 +25,7 @@ std::string nom_page_favoris(std::string_view nom_navigateur, std::optional<std:
 struct PageFavoris {
   std::string texte;
   std::uint64_t liens = 0;
+  std::string empreinte;  // BLAKE3 of the "Bookmarks" file read, lower-case hexadecimal
 };
 // The page of a "Bookmarks" file; nothing when there is no such file or it holds no link. A failure
 // ("{path} : {reason}") when it cannot be read, is not JSON, or holds values that would take more than six

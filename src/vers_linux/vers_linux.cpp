@@ -228,6 +228,8 @@ void Restauration::chromium(const Navigateur& nav) {
     if (arrete()) return;
     std::optional<std::string> sous_dossier;
     if (&c != &candidats.front()) sous_dossier = texte_chemin(c.filename());
+    const std::string rel =
+        sous_dossier ? fmt::format("{}/{}/Bookmarks", relatif, *sous_dossier) : relatif + "/Bookmarks";
     // A file that is there but unreadable is never "no bookmark" either.
     const auto page = page_de_favoris(c / "Bookmarks");
     if (page && !*page) continue;
@@ -247,6 +249,11 @@ void Restauration::chromium(const Navigateur& nav) {
       if (!raison) raison = ecrite.texte_erreur();
       continue;
     }
+    // Checked like a copied file: the page holds what the capture recorded, or the file is said damaged.
+    if (contexte.controle)
+      if (auto attendue = contexte.controle->find(rel);
+          attendue != contexte.controle->end() && attendue->second != (*page)->empreinte)
+        contexte.abimes.push_back(rel);
     liens += (*page)->liens;
     ++pages;
   }

@@ -343,6 +343,31 @@ TEST(VersLinux, FavorisIllisiblesDits) {
   }
 }
 
+// The bookmarks that a page is made of are checked against controle.json like every copied file: one that
+// is not what the capture recorded is listed among the damaged files, its page still written.
+TEST(VersLinux, FavorisAbimesListes) {
+  struct Cas {
+    const char* nom;
+    std::string rel;
+    bool abime;
+  };
+  const Cas cas[] = {
+      {"profil Default abîmé", "navigateurs/chrome/Default/Bookmarks", true},
+      {"dossier de l'élément abîmé", "navigateurs/chrome/Bookmarks", true},
+      {"profil Default intact", "navigateurs/chrome/Default/Bookmarks", false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Banc b;
+    b.m.fichier(c.rel, favoris_avec_lien, c.abime ? std::optional(std::string(64, '0')) : std::nullopt);
+    b.m.element("nav.chrome", "Google Chrome", {"navigateurs/chrome"});
+    auto r = b.restaurer();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->abimes, c.abime ? std::vector<std::string>{c.rel} : std::vector<std::string>{});
+    EXPECT_EQ(detail(*r, "Google Chrome"), "2 lien(s) favori(s) en HTML dans ~/Migration Windows/Favoris");
+  }
+}
+
 TEST(VersLinux, FavorisDuDossierDeLElementLuiMeme) {
   Banc b;
   b.m.fichier("navigateurs/brave/Bookmarks", favoris_avec_lien);
