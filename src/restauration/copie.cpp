@@ -748,3 +748,10 @@ ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieE
     return ElementFait{std::move(titre), fmt::format("non restauré : {}", raison), true};
   return ElementFait{std::move(titre), fmt::format("{} ; {} fichier(s) non restauré(s) : {}", detail, bilan.echecs, raison)};
 }
+
+ElementFait ligne_copie_profil(std::string titre, std::string detail, const BilanCopieElement& bilan,
+                               std::string_view garde) {
+  ElementFait f = ligne_copie(std::move(titre), std::move(detail), bilan);
+  if (f.echec) f.detail += garde;
+  return f;
+}

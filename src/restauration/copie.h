@@ -80,6 +80,10 @@ inline constexpr std::string_view texte_sans_controle =
 // marked failed, when none of its files is in place; else `detail` followed by " ; {n} fichier(s) non
 // restauré(s) : {reason}".
 ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieElement& bilan);
+// The same for a profile restored afresh: a line that says it failed still ends with `garde`, where the
+// earlier profile was set aside, since the program now opens on what little was copied.
+ElementFait ligne_copie_profil(std::string titre, std::string detail, const BilanCopieElement& bilan,
+                               std::string_view garde);
 // The copy counts and result lines of a restore before one element, and what became of that element once
 // restored: a failure (a file left out, or a line marked failed) with nothing of it arrived, or with some
 // of it arrived; counted in the result, the first failure's text kept.

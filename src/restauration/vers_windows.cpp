@@ -76,6 +76,10 @@ struct Restauration {
   void ligne(std::string titre, std::string detail, const BilanCopieElement& copie) {
     bilan.faits.push_back(ligne_copie(std::move(titre), std::move(detail), copie));
   }
+  // The same for a profile restored afresh over one set aside (`garde` says where).
+  void ligne_profil(std::string titre, std::string detail, const BilanCopieElement& copie, std::string_view garde) {
+    bilan.faits.push_back(ligne_copie_profil(std::move(titre), std::move(detail), copie, garde));
+  }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
   void journal(std::string ligne) { ajouter_journal(progression, std::move(ligne)); }
   // The technician cancelled: noticed between items, the run then ends without a record.
@@ -149,10 +153,8 @@ bool Restauration::navigateur(const ManElement& e) {
   const auto& cote = *de_cote;
   auto n = copier(fmt::format("navigateurs/{}", cle), cible, true);
   if (!n) return false;
-  this->ligne(ligne->nom,
-              fmt::format("{} fichier(s) restauré(s){}", n->copies,
-                          cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(*cote)) : ""),
-              *n);
+  const std::string garde = cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(*cote)) : "";
+  ligne_profil(ligne->nom, fmt::format("{} fichier(s) restauré(s){}", n->copies, garde), *n, garde);
   if (ligne->chromium && !selectionne(manifeste.mots_de_passe, cle))
     a_faire(fmt::format("{} : se connecter au compte du navigateur pour récupérer les mots de passe (ils ne suivent "
                         "pas d'un Windows à l'autre).",
@@ -188,8 +190,8 @@ bool Restauration::fixe(const ManElement& e) {
     if (!cote) return true;
     auto n = copier("courriel/thunderbird", cible, true);
     if (!n) return false;
-    ligne("Thunderbird",
-          fmt::format("{} fichier(s) restauré(s){}", n->copies, *cote ? " (ancien profil mis de côté)" : ""), *n);
+    const std::string garde = *cote ? " (ancien profil mis de côté)" : "";
+    ligne_profil("Thunderbird", fmt::format("{} fichier(s) restauré(s){}", n->copies, garde), *n, garde);
   } else if (id == id_courriel_comptes) {
     bilan.comptes = lire_comptes_courriel(dossier);
     fait("Comptes de courriel", fmt::format("{} compte(s) à reconfigurer, liste au rapport", bilan.comptes.size()));

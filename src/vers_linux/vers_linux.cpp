@@ -113,12 +113,9 @@ struct Restauration {
   void ligne(std::string titre, std::string detail, const BilanCopieElement& copie) {
     bilan.faits.push_back(ligne_copie(std::move(titre), std::move(detail), copie));
   }
-  // The same for a profile restored afresh: a line that says it failed still says where the earlier
-  // profile went (`garde`), since the program now opens on what little was copied.
+  // The same for a profile restored afresh over one set aside (`garde` says where).
   void ligne_profil(std::string titre, std::string detail, const BilanCopieElement& copie, std::string_view garde) {
-    ElementFait f = ligne_copie(std::move(titre), std::move(detail), copie);
-    if (f.echec) f.detail += garde;
-    bilan.faits.push_back(std::move(f));
+    bilan.faits.push_back(ligne_copie_profil(std::move(titre), std::move(detail), copie, garde));
   }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
   // The technician cancelled: noticed between items, the run then ends without a record.

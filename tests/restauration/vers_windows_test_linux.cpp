@@ -85,3 +85,48 @@ TEST(VersWindows, FondDerriereUnLien) {
     EXPECT_FALSE(fs::exists(banc.profil / "Pictures"));
   }
 }
+
+// A profile that could not be copied at all (a full disk) after the earlier one was set aside: the failed
+// line still says where the earlier profile went, since the program now opens on an empty one.
+TEST(VersWindows, ProfilNonCopieDitOuEstLAncien) {
+  struct Cas {
+    const char* nom;
+    std::string id, titre, source, disque, cible;
+    std::string note;  // what the line ends with, the set-aside folder's name as "{}"
+  };
+  const Cas cas[] = {
+      {"Edge", "nav.edge", "Microsoft Edge", "navigateurs/edge", "AppData/Local/Microsoft/Edge",
+       "AppData/Local/Microsoft/Edge/User Data", " ; ancien profil gardé dans {}"},
+      {"Thunderbird", "courriel.thunderbird", "Thunderbird", "courriel/thunderbird", "AppData/Roaming",
+       "AppData/Roaming/Thunderbird", " (ancien profil mis de côté)"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    kvt_test::Banc banc;
+    banc.fichier(c.source + "/Local State", std::string(5000, 'l'));
+    banc.fichier(c.source + "/Default/Preferences", std::string(5000, 'p'));
+    banc.element(c.id);
+    // The earlier profile fills its disk: nothing more fits beside it.
+    fs::create_directories(banc.profil / c.disque);
+    kvt_test::PetitDisque disque(banc.profil / c.disque, 2 * 4096);
+    ASSERT_TRUE(disque.pret);
+    const fs::path cible = banc.profil / c.cible;
+    kvt_test::ecrire_fichier(cible / "ancien.txt", std::string(8000, 'a'));
+
+    auto bilan = banc.restaurer();
+    ASSERT_TRUE(bilan);
+    std::vector<fs::path> de_cote;
+    for (const auto& e : fs::directory_iterator(cible.parent_path()))
+      if (e.path().filename().string().starts_with(cible.filename().string() + ".avant-migration-"))
+        de_cote.push_back(e.path());
+    ASSERT_EQ(de_cote.size(), 1u);
+    EXPECT_EQ(kvt_test::lire_fichier(de_cote[0] / "ancien.txt"), std::string(8000, 'a'));
+    const ElementFait* f = kvt_test::ligne_faite(*bilan, c.titre);
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->echec);
+    EXPECT_TRUE(f->detail.starts_with("non restauré : ")) << f->detail;
+    std::string note = c.note;
+    if (auto p = note.find("{}"); p != std::string::npos) note.replace(p, 2, de_cote[0].filename().string());
+    EXPECT_TRUE(f->detail.ends_with(note)) << f->detail;
+  }
+}
