@@ -83,6 +83,9 @@ fs::path dossier_xdg(const fs::path& maison, std::string_view label) {
     std::string_view sans_barre = valeur;
     while (!sans_barre.empty() && sans_barre.back() == '/') sans_barre.remove_suffix(1);
     if (sans_barre == "$HOME" || valeur.empty()) break;
+    // A value neither under "$HOME" nor absolute ("Musique", "~/Musique") would lead into the program's
+    // working folder: the default then.
+    if (!valeur.starts_with("$HOME") && !valeur.starts_with('/')) break;
     // The home's own bytes: a name that is not UTF-8 stays the same folder.
     return chemin_utf8(remplacer_tout(valeur, "$HOME", texte_natif_chemin(maison)));
   }

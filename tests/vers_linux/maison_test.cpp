@@ -30,6 +30,11 @@ TEST(Maison, DossierXdg) {
       "XDG_DESKTOP_DIR=\"\"\n"
       "XDG_VIDEOS_DIR=\"$HOME\"\n"
       "XDG_VIDEOS_DIR=\"$HOME/Deuxième\"\n";
+  // Neither "$HOME/..." nor absolute: no folder of this home.
+  const std::string relatifs =
+      "XDG_MUSIC_DIR=\"Musique\"\n"
+      "XDG_VIDEOS_DIR=\"${HOME}/Films\"\n"
+      "XDG_DESKTOP_DIR=\"~/Bureau\"\n";
   std::vector<Cas> cas = {
       {"valeur guillemetée", dirs, "Documents", "Dokumente"},
       {"$HOME/ seul", dirs, "Téléchargements", "Downloads"},
@@ -38,6 +43,9 @@ TEST(Maison, DossierXdg) {
       {"valeur vide", dirs, "Bureau", "Desktop"},
       {"seule la première paire compte", dirs, "Vidéos", "Videos"},
       {"fichier absent", std::nullopt, "Images", "Pictures"},
+      {"valeur relative", relatifs, "Musique", "Music"},
+      {"${HOME}", relatifs, "Vidéos", "Videos"},
+      {"~/", relatifs, "Bureau", "Desktop"},
       {"hors table", dirs, "Favoris", "Migration Windows/Favoris"},
       {"hors table, remonte", dirs, "../../.ssh", "Migration Windows/dossier"},
   };
