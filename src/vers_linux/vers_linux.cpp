@@ -416,7 +416,9 @@ void Restauration::copie_simple(const ManElement& element) {
     const fs::path cible = maison / ".local" / "share" / "fonts" / "Windows";
     const auto n = copier("office/polices", cible, false);
     if (annule) return;
-    if (n.copies > 0) (void)executer_avec_delai({"fc-cache", "-f", texte_natif_chemin(cible)}, delai_fc_cache);
+    // The fonts come from the migration folder: read by the home's owner, never parsed as root.
+    if (n.copies > 0)
+      (void)executer_avec_delai({"fc-cache", "-f", texte_natif_chemin(cible)}, delai_fc_cache, utilisateur());
     ligne("Polices", fmt::format("{} police(s) installée(s)", n.copies), n);
   }
 }

@@ -1566,3 +1566,32 @@ TEST(VersLinux, ConversionPstParLeProprietaire) {
   EXPECT_EQ(lire_fichier(secret), "à root");
   EXPECT_EQ(lire_fichier(h / "Migration Windows/Outlook/boite.pst"), "pst");
 }
+
+// Run as root into another user's home, the font cache is rebuilt by that user: the fonts of the migration
+// folder are read with the user's rights only, never parsed as root.
+TEST(VersLinux, CacheDesPolicesParLeProprietaire) {
+  if (::geteuid() != 0) GTEST_SKIP() << "il faut être root pour restaurer dans la maison d'un autre";
+  constexpr uid_t marie = 54321;
+  constexpr gid_t groupe = 54322;
+  Banc b;
+  DossierTemporaire bin, traces;
+  fs::permissions(traces.chemin, fs::perms::all);
+  ecrire_fichier(bin / "fc-cache",
+                 "#!/bin/sh\necho \"$(id -u) $*\" >> \"" + (traces / "fc-cache.log").string() + "\"\n");
+  fs::permissions(bin / "fc-cache", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  VariableTemporaire path("PATH", bin.chemin.string() + ":" + std::getenv("PATH"));
+  auto programmes = fixer_dossiers_programmes({bin.chemin, kvt_test::dossier_faux()});
+  const fs::path h = b.h("marie");
+  fs::create_directories(h);
+  ASSERT_EQ(::chown(h.c_str(), marie, groupe), 0);
+  b.m.fichier("office/polices/arial.ttf", "police");
+  b.m.element("office.polices", "Polices", {"office/polices"});
+  b.m.ecrire();
+  auto r = restaurer_vers_linux(b.m.dossier.chemin, b.m.manifeste, b.m.ids(), h, std::nullopt, b.progression);
+  ASSERT_TRUE(r);
+  const fs::path polices = h / ".local/share/fonts/Windows";
+  EXPECT_EQ(lire_fichier(polices / "arial.ttf"), "police");
+  EXPECT_EQ(detail(*r, "Polices"), "1 police(s) installée(s)");
+  EXPECT_EQ(lire_fichier(traces / "fc-cache.log"), fmt::format("{} -f {}\n", marie, polices.string()));
+}
