@@ -19,6 +19,7 @@ constexpr std::uint64_t delai_lpadmin = 90;
 constexpr std::uint64_t delai_lpoptions = 20;
 constexpr std::size_t longueur_journal_imprimante = 120;
 constexpr std::size_t longueur_file = 60;
+constexpr std::string_view file_sans_nom = "imprimante";
 constexpr std::string_view base_pilotes = "https://www.openprinting.org/printers";
 
 // Length of the UTF-8 sequence that starts with this byte (1 for a stray byte).
@@ -81,7 +82,9 @@ std::string restaurer_imprimantes_linux(const std::filesystem::path& dossier, Pr
       continue;
     }
     // Every value from the migration folder follows its own option letter, so none can act as an option.
-    const auto file = file_libre(nom_file_impression(imp.nom), files_prises);
+    // A name without any letter or digit of ASCII gives no queue name, which CUPS refuses.
+    const std::string propre = nom_file_impression(imp.nom);
+    const auto file = file_libre(propre.empty() ? std::string(file_sans_nom) : propre, files_prises);
     auto r = executer_avec_delai({"lpadmin", "-p", file, "-E", "-v", fmt::format("ipp://{}/ipp/print", imp.ip), "-m",
                                   "everywhere", "-D", imp.nom},
                                  delai_lpadmin);

@@ -76,6 +76,21 @@ TEST(ImprimantesLinux, NomsDeFileDejaPris) {
                                              "lpadmin|-p|" + std::string(58, 'L') + "_2"}));
 }
 
+// A name without any ASCII letter or digit gives no queue name, which CUPS refuses: such printers still get a
+// queue of their own, named in the program's words.
+TEST(ImprimantesLinux, NomSansCaractereDeFile) {
+  BancImprimantesLinux banc(R"j([{"nom":"Принтер","ip":"10.0.0.1","defaut":true},{"nom":"打印机","ip":"10.0.0.2"},)j"
+                            R"j({"ip":"10.0.0.3"}])j");
+  EXPECT_EQ(banc.restaurer(), "3 ajoutée(s) sur 3 : Принтер, 打印机, ");
+  EXPECT_EQ(banc.faux.appels(),
+            (std::vector<std::string>{
+                "lpadmin|-p|imprimante|-E|-v|ipp://10.0.0.1/ipp/print|-m|everywhere|-D|Принтер",
+                "lpoptions|-d|imprimante",
+                "lpadmin|-p|imprimante_2|-E|-v|ipp://10.0.0.2/ipp/print|-m|everywhere|-D|打印机",
+                "lpadmin|-p|imprimante_3|-E|-v|ipp://10.0.0.3/ipp/print|-m|everywhere|-D|",
+            }));
+}
+
 TEST(ImprimantesLinux, SansLpadmin) {
   BancImprimantesLinux banc(quatre_imprimantes);
   DossierTemporaire vide;
