@@ -101,6 +101,7 @@ struct Restauration {
   GardeMaison garde;
   bool annule = false;
   std::uint64_t copies = 0;  // files copied by the whole run
+  const ManElement* courant = nullptr;  // the element being restored
 
   std::string montrer(const fs::path& chemin) const { return afficher_chemin_maison(maison, chemin); }
   void fait(std::string titre, std::string detail) {
@@ -111,11 +112,33 @@ struct Restauration {
   }
   // The line of an element made of copies: its detail, or what was left out and why.
   void ligne(std::string titre, std::string detail, const BilanCopieElement& copie) {
+    if (copie.copies == 0 && copie.deja == 0 && copie.echecs == 0 && manquants()) {
+      echec(std::move(titre), *manquants());
+      return;
+    }
     bilan.faits.push_back(ligne_copie(std::move(titre), std::move(detail), copie));
   }
   // The same for a profile restored afresh over one set aside (`garde` says where).
   void ligne_profil(std::string titre, std::string detail, const BilanCopieElement& copie, std::string_view garde) {
     bilan.faits.push_back(ligne_copie_profil(std::move(titre), std::move(detail), copie, garde));
+  }
+  // Why an element of which nothing was found is not restored: the capture counted files for it.
+  std::optional<std::string> manquants() const {
+    if (!courant || courant->fichiers == 0) return std::nullopt;
+    return fmt::format("{} fichier(s) capturé(s), absent(s) du dossier de migration", courant->fichiers);
+  }
+  // The capture counted files for the element and its folder `relatif` holds none: said on its line.
+  bool dossier_manquant(const std::string& titre, std::string_view relatif) {
+    if (!manquants()) return false;
+    auto source = joindre_chemin_relatif(dossier, relatif);
+    if (!source) return false;  // the copy says why
+    if (const auto a = attributs_fichier(*source); a) {
+      if (!a->dossier) return false;  // a link or a file: the copy says what it is
+      std::error_code e;
+      if (fs::directory_iterator(*source, e) != fs::directory_iterator() || e) return false;
+    }
+    echec(titre, *manquants());
+    return true;
   }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
   // The technician cancelled: noticed between items, the run then ends without a record.
@@ -299,6 +322,8 @@ bool Restauration::reparer(const fs::path& racine) {
 
 void Restauration::firefox(const Navigateur& nav) {
   const fs::path racine = racine_profil_linux(maison, nav.cle);
+  // Nothing to put in its place: the profile of the home stays where it is.
+  if (dossier_manquant(nav.nom, "navigateurs/" + nav.cle)) return;
   const auto de_cote = preparer_racine(nav.nom, racine);
   if (!de_cote) return;
   const auto n = copier("navigateurs/" + nav.cle, racine, true);
@@ -317,6 +342,7 @@ void Restauration::firefox(const Navigateur& nav) {
 
 void Restauration::thunderbird() {
   const fs::path racine = racine_profil_linux(maison, "thunderbird");
+  if (dossier_manquant("Thunderbird", "courriel/thunderbird")) return;
   const auto de_cote = preparer_racine("Thunderbird", racine);
   if (!de_cote) return;
   const auto n = copier("courriel/thunderbird", racine, true);
@@ -502,6 +528,7 @@ void Restauration::mots_de_passe() {
 }
 
 void Restauration::element(const ManElement& element) {
+  courant = &element;
   const std::string& id = element.id;
   if (id.starts_with(prefixe_fichiers))
     fichiers(element);

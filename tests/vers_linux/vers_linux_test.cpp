@@ -1595,3 +1595,44 @@ TEST(VersLinux, CacheDesPolicesParLeProprietaire) {
   EXPECT_EQ(detail(*r, "Polices"), "1 police(s) installée(s)");
   EXPECT_EQ(lire_fichier(traces / "fc-cache.log"), fmt::format("{} -f {}\n", marie, polices.string()));
 }
+
+// The manifest counts files that the migration folder no longer holds (a folder left behind in a copy by
+// hand, lost on the way): the element is not restored, and says so, never "0 fichier(s) copié(s)".
+TEST(VersLinux, FichiersCapturesAbsentsDuDossier) {
+  Banc b;
+  b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"}).fichiers = 3;
+  b.m.element("office.modeles", "Modèles", {"office/modeles"}).fichiers = 1;
+  b.m.element("courriel.thunderbird", "Thunderbird", {"courriel/thunderbird"}).fichiers = 2;
+  // Nothing captured, nothing to restore: no failure.
+  b.m.element("fichiers.Musique", "Musique", {"fichiers/Musique"});
+  // Files already in place count as there.
+  b.m.fichier("fichiers/Images/p.jpg", "jpeg");
+  b.m.element("fichiers.Images", "Images", {"fichiers/Images"}).fichiers = 1;
+  ecrire_fichier(b.h(".thunderbird/profiles.ini"), "[General]\n");
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  r = b.restaurer();
+  ASSERT_TRUE(r);
+
+  struct Cas {
+    std::string titre;
+    std::string detail;
+    bool echec;
+  };
+  const Cas cas[] = {
+      {"Fichiers — Documents", "non restauré : 3 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Modèles Office", "non restauré : 1 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Thunderbird", "non restauré : 2 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Fichiers — Musique", "0 fichier(s) copié(s) dans ~/Music", false},
+      {"Fichiers — Images", "0 fichier(s) copié(s) dans ~/Pictures", false},
+  };
+  for (const auto& c : cas) {
+    const ElementFait* f = ligne(*r, c.titre);
+    ASSERT_TRUE(f) << c.titre;
+    EXPECT_EQ(f->detail, c.detail) << c.titre;
+    EXPECT_EQ(f->echec, c.echec) << c.titre;
+  }
+  EXPECT_EQ(r->elements_non_restaures, 3u);
+  // The profile of the home was not set aside for nothing.
+  EXPECT_EQ(lire_fichier(b.h(".thunderbird/profiles.ini")), "[General]\n");
+}
