@@ -362,6 +362,11 @@ void Restauration::outlook_pst() {
   preparer_outlook();
   const auto n = copier("courriel/outlook", outlook, false);
   if (annule) return;
+  // Its files missing from the migration folder: nothing to convert, said on the line alone.
+  if (n.copies == 0 && n.deja == 0 && n.echecs == 0 && manquants()) {
+    ligne("Outlook (.pst)", "", n);
+    return;
+  }
   const bool readpst = chercher_dans_path("readpst");
   std::uint64_t convertis = 0;
   std::vector<std::string> non_convertis;

@@ -1603,6 +1603,7 @@ TEST(VersLinux, FichiersCapturesAbsentsDuDossier) {
   b.m.element("fichiers.Documents", "Documents", {"fichiers/Documents"}).fichiers = 3;
   b.m.element("office.modeles", "Modèles", {"office/modeles"}).fichiers = 1;
   b.m.element("courriel.thunderbird", "Thunderbird", {"courriel/thunderbird"}).fichiers = 2;
+  b.m.element("courriel.outlook", "Outlook", {"courriel/outlook"}).fichiers = 1;
   // Nothing captured, nothing to restore: no failure.
   b.m.element("fichiers.Musique", "Musique", {"fichiers/Musique"});
   // Files already in place count as there.
@@ -1623,6 +1624,7 @@ TEST(VersLinux, FichiersCapturesAbsentsDuDossier) {
       {"Fichiers — Documents", "non restauré : 3 fichier(s) capturé(s), absent(s) du dossier de migration", true},
       {"Modèles Office", "non restauré : 1 fichier(s) capturé(s), absent(s) du dossier de migration", true},
       {"Thunderbird", "non restauré : 2 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Outlook (.pst)", "non restauré : 1 fichier(s) capturé(s), absent(s) du dossier de migration", true},
       {"Fichiers — Musique", "0 fichier(s) copié(s) dans ~/Music", false},
       {"Fichiers — Images", "0 fichier(s) copié(s) dans ~/Pictures", false},
   };
@@ -1632,7 +1634,9 @@ TEST(VersLinux, FichiersCapturesAbsentsDuDossier) {
     EXPECT_EQ(f->detail, c.detail) << c.titre;
     EXPECT_EQ(f->echec, c.echec) << c.titre;
   }
-  EXPECT_EQ(r->elements_non_restaures, 3u);
+  EXPECT_EQ(r->elements_non_restaures, 4u);
+  // No mail to convert: no advice about converting it.
+  EXPECT_EQ(commencant_par(r->a_faire, "Courriels Outlook"), 0u);
   // The profile of the home was not set aside for nothing.
   EXPECT_EQ(lire_fichier(b.h(".thunderbird/profiles.ini")), "[General]\n");
 }
