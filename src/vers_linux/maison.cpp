@@ -36,6 +36,9 @@ constexpr std::array<DossierPersonnel, 6> dossiers_personnels = {{
     {"Téléchargements", "XDG_DOWNLOAD_DIR", "Downloads"},
 }};
 
+// A user-dirs file holds a few lines.
+constexpr std::uintmax_t taille_max_user_dirs = 1024 * 1024;
+
 std::string remplacer_tout(std::string texte, std::string_view cherche, std::string_view par) {
   std::size_t pos = 0;
   while ((pos = texte.find(cherche, pos)) != std::string::npos) {
@@ -77,7 +80,12 @@ fs::path dossier_xdg(const fs::path& maison, std::string_view label) {
     return dossier ? *dossier : base / "dossier";
   }
 
-  const std::string texte = lire_fichier_entier(maison / ".config" / "user-dirs.dirs").value_or("");
+  // Only a regular file of a sensible size, links followed (dotfile managers link it): a pipe would hold
+  // the restore for ever, a link to a device would be read without end.
+  const fs::path fichier = maison / ".config" / "user-dirs.dirs";
+  std::error_code e;
+  const bool lisible = fs::is_regular_file(fichier, e) && fs::file_size(fichier, e) <= taille_max_user_dirs && !e;
+  const std::string texte = lisible ? lire_fichier_entier(fichier).value_or("") : std::string();
   for (const auto& [cle, valeur] : paires_cle_valeur_xdg(texte)) {
     if (cle != d->cle_xdg) continue;
     std::string_view sans_barre = valeur;

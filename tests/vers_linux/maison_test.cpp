@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,4 +153,22 @@ TEST(Maison, DossierXdgDUneMaisonAuNomNonUtf8) {
                  "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_PICTURES_DIR=\"$HOME/Images/\"\n");
   EXPECT_EQ(dossier_xdg(maison, "Bureau"), maison / "Bureau");
   EXPECT_EQ(dossier_xdg(maison, "Images"), maison / "Images/");
+}
+
+// A user-dirs file that is no regular file (here a pipe) is not read: the restore never waits on it; the
+// default folders then.
+TEST(Maison, DossierXdgDUnFichierQuiNEnEstPasUn) {
+  DossierTemporaire maison;
+  const fs::path dirs = maison / ".config/user-dirs.dirs";
+  fs::create_directories(dirs.parent_path());
+  ASSERT_EQ(::mkfifo(dirs.c_str(), 0600), 0);
+  auto lu = std::async(std::launch::async, [&] { return dossier_xdg(maison.chemin, "Documents"); });
+  const bool fini = lu.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!fini) {
+    // Lets the reader go: a writer that closes at once.
+    const int fd = ::open(dirs.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_TRUE(fini);
+  EXPECT_EQ(lu.get(), maison / "Documents");
 }
