@@ -140,6 +140,16 @@ struct Restauration {
     echec(titre, *manquants());
     return true;
   }
+  // The folder `relatif`, or one on its way, is a link out of the migration folder: never restored, said on
+  // the element's line, before anything of the home is moved for it.
+  bool source_en_lien(const std::string& titre, std::string_view relatif) {
+    auto lien = lien_dans(dossier, relatif);
+    if (!lien) return false;
+    const std::string raison = fmt::format("{} : lien symbolique ignoré", texte_chemin(*lien));
+    ajouter_journal(progression, raison);
+    echec(titre, raison);
+    return true;
+  }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
   // The technician cancelled: noticed between items, the run then ends without a record.
   bool arrete() {
@@ -323,7 +333,7 @@ bool Restauration::reparer(const fs::path& racine) {
 void Restauration::firefox(const Navigateur& nav) {
   const fs::path racine = racine_profil_linux(maison, nav.cle);
   // Nothing to put in its place: the profile of the home stays where it is.
-  if (dossier_manquant(nav.nom, "navigateurs/" + nav.cle)) return;
+  if (source_en_lien(nav.nom, "navigateurs/" + nav.cle) || dossier_manquant(nav.nom, "navigateurs/" + nav.cle)) return;
   const auto de_cote = preparer_racine(nav.nom, racine);
   if (!de_cote) return;
   const auto n = copier("navigateurs/" + nav.cle, racine, true);
@@ -342,7 +352,8 @@ void Restauration::firefox(const Navigateur& nav) {
 
 void Restauration::thunderbird() {
   const fs::path racine = racine_profil_linux(maison, "thunderbird");
-  if (dossier_manquant("Thunderbird", "courriel/thunderbird")) return;
+  if (source_en_lien("Thunderbird", "courriel/thunderbird") || dossier_manquant("Thunderbird", "courriel/thunderbird"))
+    return;
   const auto de_cote = preparer_racine("Thunderbird", racine);
   if (!de_cote) return;
   const auto n = copier("courriel/thunderbird", racine, true);

@@ -1640,3 +1640,30 @@ TEST(VersLinux, FichiersCapturesAbsentsDuDossier) {
   // The profile of the home was not set aside for nothing.
   EXPECT_EQ(lire_fichier(b.h(".thunderbird/profiles.ini")), "[General]\n");
 }
+
+// A profile folder of the migration folder that is a link (out of it) is never restored: the profile of
+// the home is not set aside for it.
+TEST(VersLinux, ProfilDuDossierEnLienLaisseLeProfilDeLaMaison) {
+  Banc b;
+  DossierTemporaire ailleurs;
+  ecrire_fichier(ailleurs / "profiles.ini", profiles_ini_windows);
+  b.m.element("courriel.thunderbird", "Thunderbird", {"courriel/thunderbird"});
+  b.m.element("nav.firefox", "Firefox", {"navigateurs/firefox"});
+  fs::create_directories(b.m / "courriel");
+  fs::create_directories(b.m / "navigateurs");
+  fs::create_directory_symlink(ailleurs.chemin, b.m / "courriel/thunderbird");
+  fs::create_directory_symlink(ailleurs.chemin, b.m / "navigateurs/firefox");
+  ecrire_fichier(b.h(".thunderbird/profiles.ini"), "[General]\n");
+  ecrire_fichier(b.h(".mozilla/firefox/profiles.ini"), "[General]\n");
+  auto r = b.restaurer();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(lire_fichier(b.h(".thunderbird/profiles.ini")), "[General]\n");
+  EXPECT_EQ(lire_fichier(b.h(".mozilla/firefox/profiles.ini")), "[General]\n");
+  EXPECT_EQ(entrees(b.maison.chemin), (std::vector<fs::path>{b.h(".mozilla"), b.h(".thunderbird")}));
+  for (const char* titre : {"Thunderbird", "Mozilla Firefox"}) {
+    const ElementFait* f = ligne(*r, titre);
+    ASSERT_TRUE(f) << titre;
+    EXPECT_TRUE(f->echec) << titre;
+    EXPECT_NE(f->detail.find("lien symbolique ignoré"), std::string::npos) << f->detail;
+  }
+}
