@@ -66,8 +66,11 @@ bool paquet_propose(std::string_view famille, const std::string& paquet) {
     return executer_avec_delai(ligne, delai_disponible);
   };
   ResultatCommande r;
+  // apt takes a name that no package has and that holds '.' or '+' for a regular expression over every
+  // package name, and answers for the packages it matches, unless told to read patterns only where they
+  // are written as such.
   if (famille == "debian")
-    r = en_anglais({"apt-cache", "policy", paquet});
+    r = en_anglais({"apt-cache", "-o", "APT::Cmd::Pattern-Only=true", "policy", paquet});
   else if (famille == "fedora")
     r = en_anglais({"dnf", "-q", "info", paquet});
   else if (famille == "arch")

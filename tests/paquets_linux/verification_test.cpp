@@ -96,8 +96,8 @@ TEST(Verification, DebianInstalleDisponibleAbsent) {
   EXPECT_TRUE(plan.flatpaks.empty());
   EXPECT_FALSE(f.appele("dpkg-query|-W|-f=${Status}|vlc player"));
   EXPECT_FALSE(f.appele("dpkg-query|-W|-f=${Status}|vlc;reboot"));
-  EXPECT_FALSE(f.appele("apt-cache|policy|firefox-esr"));  // installed: no availability check
-  EXPECT_TRUE(f.appele("apt-cache|policy|vlc"));
+  EXPECT_FALSE(f.appele("apt-cache|-o|APT::Cmd::Pattern-Only=true|policy|firefox-esr"));  // installed: no availability check
+  EXPECT_TRUE(f.appele("apt-cache|-o|APT::Cmd::Pattern-Only=true|policy|vlc"));
 }
 
 TEST(Verification, CommandesParFamille) {
@@ -110,7 +110,7 @@ TEST(Verification, CommandesParFamille) {
       {"fedora", "rpm.p", {"rpm|-q|p", "dnf|-q|info|p"}},
       {"suse", "rpm.p", {"rpm|-q|p", "zypper|--non-interactive|info|p"}},
       {"arch", "pacman.Q.p", {"pacman|-Q|p", "pacman|-Si|p"}},
-      {"debian", "dpkg-query.p", {"dpkg-query|-W|-f=${Status}|p", "apt-cache|policy|p"}},
+      {"debian", "dpkg-query.p", {"dpkg-query|-W|-f=${Status}|p", "apt-cache|-o|APT::Cmd::Pattern-Only=true|policy|p"}},
   };
   for (const auto& c : cas) {
     {
@@ -190,6 +190,24 @@ TEST(Verification, ReponsesDansLaLangueDuBureau) {
     EXPECT_TRUE(plan.natifs.empty());
     EXPECT_EQ(plan.absents_depots.size(), 1u);
   }
+}
+
+// A name that no package has and that holds '.' or '+' (a saved audit may name "lib.z"): apt would read it
+// as a regular expression over every package name and answer for the packages it matches, so the package
+// would pass for available. It must be looked up as a name and nothing else.
+TEST(Verification, NomDePaquetJamaisPrisPourUneExpressionParApt) {
+  FauxVerification f;
+  f.reponse("apt-cache.expression", "libzzip-dev:\n  Installed: (none)\n  Candidate: 0.13.72+dfsg.1-1.1\n");
+  f.reponse("apt-cache.g++", "g++:\n  Installed: (none)\n  Candidate: 4:12.2.0-3\n");
+  PlanLinux plan;
+  plan.distribution = {"Debian", "debian", false};
+  plan.natifs = {natif_pour("Z", "lib.z", "Z"), natif_pour("C++", "g++", "C++"), natif_pour("Q", "qt6.9+x", "Q")};
+  EXPECT_TRUE(verifier_paquet(plan, {}).empty());
+  ASSERT_EQ(plan.natifs.size(), 1u);
+  EXPECT_EQ(plan.natifs[0].paquet, "g++");
+  ASSERT_EQ(plan.absents_depots.size(), 2u);
+  EXPECT_EQ(plan.absents_depots[0].paquet, "lib.z");
+  EXPECT_EQ(plan.absents_depots[1].paquet, "qt6.9+x");
 }
 
 TEST(Verification, RepliFlatpak) {
