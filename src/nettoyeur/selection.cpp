@@ -239,7 +239,11 @@ SelectionCibles selectionner_cibles(const std::vector<EmplacementNettoyage>& emp
     if (const auto* f = std::get_if<EmplacementFichier>(&emplacement)) {
       fs::path parent = f->chemin.parent_path();
       std::string nom = texte_natif_chemin(f->chemin.filename());
-      auto dossier = parent.empty() || nom.empty() || nom == "." || nom == ".." ? nullptr : ouvrir_partage(parent);
+      // Only the file's own name is not followed: a link on the way to its folder is crossed.
+      std::shared_ptr<const DossierOuvert> dossier;
+      if (!parent.empty() && !nom.empty() && nom != "." && nom != "..")
+        if (auto ouvert = ouvrir_dossier_liens_suivis(parent))
+          dossier = std::make_shared<DossierOuvert>(std::move(*ouvert));
       auto infos_parent = dossier ? infos_dossier_ouvert(*dossier) : std::nullopt;
       auto infos = infos_parent ? infos_entree(*dossier, nom) : std::nullopt;
       if (infos && infos->type == TypeEntree::Fichier && sur_le_montage_de(*infos_parent, *infos))

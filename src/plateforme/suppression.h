@@ -49,6 +49,8 @@ struct IssueEntree {
 
 // Opens a folder; its last component must not be a link (the folders before it are resolved).
 Resultat<DossierOuvert> ouvrir_dossier_sans_lien(const std::filesystem::path& chemin, IssueEntree* issue = nullptr);
+// Opens a folder, every link on its path followed, the last one too (the folder of a named file).
+Resultat<DossierOuvert> ouvrir_dossier_liens_suivis(const std::filesystem::path& chemin, IssueEntree* issue = nullptr);
 // Opens the sub-folder `nom` of an open folder, refusing a link.
 Resultat<DossierOuvert> ouvrir_sous_dossier(const DossierOuvert& parent, const std::string& nom,
                                             IssueEntree* issue = nullptr);

@@ -55,8 +55,9 @@ std::optional<InfosEntree> infos_statx(int dossier, const char* nom, int drapeau
   return infos;
 }
 
-Resultat<DossierOuvert> ouvrir(int base, const char* nom, const std::filesystem::path& chemin, IssueEntree* issue) {
-  int fd = ::openat(base, nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+Resultat<DossierOuvert> ouvrir(int base, const char* nom, const std::filesystem::path& chemin, IssueEntree* issue,
+                               int sans_lien = O_NOFOLLOW) {
+  int fd = ::openat(base, nom, O_RDONLY | O_DIRECTORY | sans_lien | O_CLOEXEC);
   if (fd < 0) {
     int e = errno;
     if (issue) *issue = issue_errno(e);
@@ -70,6 +71,10 @@ Resultat<DossierOuvert> ouvrir(int base, const char* nom, const std::filesystem:
 
 Resultat<DossierOuvert> ouvrir_dossier_sans_lien(const std::filesystem::path& chemin, IssueEntree* issue) {
   return ouvrir(AT_FDCWD, chemin.c_str(), chemin, issue);
+}
+
+Resultat<DossierOuvert> ouvrir_dossier_liens_suivis(const std::filesystem::path& chemin, IssueEntree* issue) {
+  return ouvrir(AT_FDCWD, chemin.c_str(), chemin, issue, 0);
 }
 
 Resultat<DossierOuvert> ouvrir_sous_dossier(const DossierOuvert& parent, const std::string& nom, IssueEntree* issue) {

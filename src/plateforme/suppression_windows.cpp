@@ -186,6 +186,14 @@ Resultat<DossierOuvert> ouvrir_dossier_sans_lien(const fs::path& chemin, IssueEn
   return dossier_de(std::move(h), chemin, issue);
 }
 
+Resultat<DossierOuvert> ouvrir_dossier_liens_suivis(const fs::path& chemin, IssueEntree* issue) {
+  // Without FILE_FLAG_OPEN_REPARSE_POINT a link or junction is crossed: the handle is its target's.
+  Poignee h(CreateFileW(chemin_systeme(chemin).c_str(), acces_dossier, partage_complet, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valide()) return refus(issue, issue_derniere_erreur());
+  return dossier_de(std::move(h), chemin, issue);
+}
+
 Resultat<DossierOuvert> ouvrir_sous_dossier(const DossierOuvert& parent, const std::string& nom, IssueEntree* issue) {
   const std::wstring large = texte_large(nom);
   if (!nom_simple(large)) return refus(issue, {EchecEntree::Autre, ERROR_INVALID_NAME});

@@ -15,6 +15,7 @@
 #include <functional>
 #include <set>
 
+#include "nettoyeur/categories_windows.h"
 #include "nettoyeur/moteur_cas.h"
 #include "nettoyeur/selection.h"
 #include "plateforme/bureau.h"
@@ -232,6 +233,34 @@ TEST(Moteur, DossierAtteintParDeuxCheminsCompteUneFois) {
     EXPECT_EQ(ev.resultats.at(0).texte, nettoyer ? "Nettoyé" : "À nettoyer");
   }
   EXPECT_FALSE(fs::exists(d / "vrai/cible/a.tmp"));
+}
+
+// A browser profile reached through a link (a profile moved elsewhere): its named files are those of the
+// profile the link leads to; the link itself and the profile's other files stay.
+TEST(Moteur, FichiersNommesDansUnProfilQuiEstUnLien) {
+  DossierTemporaire d;
+  const fs::path base = d / "User Data";
+  ecrire_fichier(d / "ailleurs/Default/History", std::string(6, 'h'));
+  ecrire_fichier(d / "ailleurs/Default/Bookmarks", "favoris");
+  fs::create_directories(base);
+  fs::create_directory_symlink(d / "ailleurs/Default", base / "Default");
+  const auto cats = categories_navigateur_chromium("Google Chrome", {base}, "chrome.exe", false);
+  ASSERT_EQ(cats.size(), 3u);
+  const CategorieNettoyage& historique = cats[2];
+  ASSERT_EQ(historique.id, "google_chrome_history");
+  ASSERT_TRUE(historique.present);
+  GardeNettoyage garde;
+  for (bool nettoyer : {false, true}) {
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(mode_de(nettoyer), {historique}, ev.rappel(), InviteAdministrateur::Permise,
+                                 contexte_test(garde)),
+              6u);
+    EXPECT_EQ(ev.resultats.at(0).texte, nettoyer ? "Nettoyé" : "À nettoyer");
+    EXPECT_EQ(ev.resultats.at(0).elements, 1u);
+  }
+  EXPECT_FALSE(fs::exists(d / "ailleurs/Default/History"));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "ailleurs/Default/Bookmarks"), "favoris");
+  EXPECT_TRUE(fs::is_symlink(base / "Default"));
 }
 
 // A protected folder bound inside a target on the same file system: the walk never enters the bind

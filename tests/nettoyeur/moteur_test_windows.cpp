@@ -38,3 +38,24 @@ TEST(MoteurWindows, LectureSeuleEtFichierTenu) {
   EXPECT_FALSE(fs::exists(d / "c/sous"));
   EXPECT_EQ(kvt_test::lire_fichier(d / "c/tenu.tmp"), std::string(20, 't'));
 }
+
+// A named file whose folder is a junction (a browser profile moved elsewhere) is the file the junction
+// leads to; the junction and the profile's other files stay.
+TEST(MoteurWindows, FichierNommeDerriereUneJonction) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "ailleurs/Default/History", std::string(6, 'h'));
+  ecrire_fichier(d / "ailleurs/Default/Bookmarks", "favoris");
+  ASSERT_TRUE(kvt_test::creer_jonction(d / "ailleurs/Default", d / "Default"));
+  auto c = fichiers("f", {EmplacementFichier{d / "Default/History"}});
+  GardeNettoyage garde;
+  for (bool nettoyer : {false, true}) {
+    Evenements ev;
+    EXPECT_EQ(executer_nettoyage(mode_de(nettoyer), {c}, ev.rappel(), InviteAdministrateur::Permise,
+                                 contexte_test(garde)),
+              6u);
+    EXPECT_EQ(ev.resultats.at(0).texte, nettoyer ? "Nettoyé" : "À nettoyer");
+  }
+  EXPECT_FALSE(fs::exists(d / "ailleurs/Default/History"));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "ailleurs/Default/Bookmarks"), "favoris");
+  EXPECT_TRUE(fs::exists(d / "Default"));
+}
