@@ -61,9 +61,11 @@ Fournisseur<DossiersProgrammes>& fournisseur_dossiers_programmes() {
 }
 
 // Appends one argument, quoted when it must be: 2n backslashes and a quote for n backslashes before a
-// quote or the closing quote, a backslash before each quote.
-void ajouter_argument_windows(std::string& ligne, std::string_view argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
+// quote or the closing quote, a backslash before each quote. For cmd, which reads its own line, also an
+// argument holding one of its separators ('&', '|', '<', '>', '^').
+void ajouter_argument_windows(std::string& ligne, std::string_view argument, bool pour_cmd = false) {
+  const bool separateur_cmd = pour_cmd && argument.find_first_of("&|<>^") != std::string_view::npos;
+  if (!argument.empty() && !separateur_cmd && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
     ligne.append(argument);
     return;
   }
@@ -146,6 +148,12 @@ bool chercher_dans_path(std::string_view nom) { return chercher_programme(nom, R
 
 std::string ligne_de_commande_windows(std::span<const std::string> commande) {
   std::string ligne;
+  bool pour_cmd = false;
+  if (!commande.empty()) {
+    const std::string& programme = commande.front();
+    const auto barre = programme.find_last_of("\\/");
+    pour_cmd = nom_programme_compare(barre == std::string::npos ? programme : programme.substr(barre + 1)) == "cmd";
+  }
   for (std::size_t i = 0; i < commande.size(); ++i) {
     if (i > 0) ligne.push_back(' ');
     const std::string& texte = commande[i];
@@ -154,7 +162,7 @@ std::string ligne_de_commande_windows(std::span<const std::string> commande) {
       const bool blanc = texte.empty() || texte.find_first_of(" \t") != std::string::npos;
       ligne.append(blanc ? "\"" + texte + "\"" : texte);
     } else {
-      ajouter_argument_windows(ligne, texte);
+      ajouter_argument_windows(ligne, texte, pour_cmd);
     }
   }
   return ligne;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "nettoyeur/moteur_cas.h"
+#include "socle/utf8.h"
 #include "support/support.h"
 
 namespace fs = std::filesystem;
@@ -58,4 +59,23 @@ TEST(MoteurWindows, FichierNommeDerriereUneJonction) {
   EXPECT_FALSE(fs::exists(d / "ailleurs/Default/History"));
   EXPECT_EQ(kvt_test::lire_fichier(d / "ailleurs/Default/Bookmarks"), "favoris");
   EXPECT_TRUE(fs::exists(d / "Default"));
+}
+
+// cmd reads its own command line: a Windows.old path holding '&' is removed whole, and the folder named
+// by its part before the '&' stays.
+TEST(MoteurWindows, CommandeCmdAvecEsperluette) {
+  DossierTemporaire d;
+  ecrire_fichier(d / "A/precieux.txt", "precieux");
+  ecrire_fichier(d / "A&B/Windows.old/vieux.txt", "vieux");
+  const std::string p = texte_chemin((d / "A&B/Windows.old").lexically_normal().make_preferred());
+  auto c = nouvelle_categorie("win_old", "Windows", "Ancienne installation (Windows.old)", false);
+  c.genre = GenreNettoyage::CommandesAdmin;
+  c.commandes = {{"cmd", "/c", "rd", "/s", "/q", p}};
+  GardeNettoyage garde;
+  Evenements ev;
+  executer_nettoyage(ModeNettoyage::Nettoyage, {c}, ev.rappel(), InviteAdministrateur::Permise,
+                     contexte_test(garde, true));
+  EXPECT_EQ(ev.resultats.at(0).texte, "Nettoyé");
+  EXPECT_FALSE(fs::exists(d / "A&B/Windows.old"));
+  EXPECT_EQ(kvt_test::lire_fichier(d / "A/precieux.txt"), "precieux");
 }

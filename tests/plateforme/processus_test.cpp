@@ -22,6 +22,10 @@ TEST(Processus, LigneDeCommandeWindows) {
       {{"p", "fin\\ "}, "p \"fin\\ \""},
       {{"p", "fin \\"}, "p \"fin \\\\\""},
       {{"p", "é"}, "p é"},
+      // cmd reads its own line: its separators stay inside quotes, or "rd" would remove C:\A.
+      {{"cmd", "/c", "rd", "/s", "/q", "C:\\A&B\\Windows.old"}, "cmd /c rd /s /q \"C:\\A&B\\Windows.old\""},
+      {{"C:\\Windows\\System32\\CMD.EXE", "/c", "x|y", "a<b>c^d"}, "C:\\Windows\\System32\\CMD.EXE /c \"x|y\" \"a<b>c^d\""},
+      {{"p", "a&b"}, "p a&b"},
   };
   for (const auto& c : cas) EXPECT_EQ(ligne_de_commande_windows(c.commande), c.ligne) << c.ligne;
 }
