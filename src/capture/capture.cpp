@@ -374,6 +374,10 @@ struct Capture {
 
     std::vector<FichierAEnvoyer> lot;
     if (e.reglage) {
+      // What a capture cut short here left of this setting (another wallpaper, networks sealed with another
+      // code) would be restored with this one's.
+      if (reprise)
+        for (auto place : places_reglage(e.id)) prefixes_elements.emplace_back(place);
       auto reglages = capturer_reglages(e.id, dossier_temp, dossier_profil, profil_courant, options.code_protection);
       if (!reglages) {
         ajouter_journal(p, fmt::format("{} : {}", e.nom, reglages.texte_erreur()));

@@ -165,6 +165,17 @@ std::optional<std::string> json_entre_marqueurs(std::string_view texte) {
   return std::string(rogner(milieu));
 }
 
+std::vector<std::string_view> places_reglage(std::string_view id) {
+  if (id == id_reglages_fond) return {"reglages/fond"};
+  if (id == id_reglages_wifi) return {"secrets/wifi"};
+  if (id == id_courriel_comptes) return {"reglages/comptes-courriel.json"};
+  if (id == id_reglages_imprimantes) return {"reglages/imprimantes.json"};
+  if (id == id_reglages_logiciels) return {"reglages/logiciels.json", "reglages/profil-vendrix.json"};
+  if (id == id_reglages_auditlinux)
+    return {"reglages/audit-linux.json", "Passage a Linux - audit.html", "reglages/audit-sondes.json"};
+  return {};
+}
+
 Resultat<ReglagesCaptures> capturer_reglages(std::string_view id, const fs::path& dossier_temp,
                                              const fs::path& dossier_profil, bool profil_courant,
                                              const std::optional<std::string>& code_protection) {

@@ -30,6 +30,10 @@ Resultat<ReglagesCaptures> capturer_reglages(std::string_view id, const std::fil
                                              const std::filesystem::path& dossier_profil, bool profil_courant,
                                              const std::optional<std::string>& code_protection);
 
+// Where the files of a setting lie in the migration folder: folders (the wallpaper, the Wi-Fi profiles) or
+// files; nothing for an id that is not a setting.
+std::vector<std::string_view> places_reglage(std::string_view id);
+
 // The nine-line script that lists the printers as JSON between its markers.
 std::string script_imprimantes();
 // The software inventory ("reglages/logiciels.json", "reglages/profil-vendrix.json") and the

@@ -585,3 +585,44 @@ TEST(Capture, RestesDUneCaptureCoupeeRetires) {
   ASSERT_EQ(env.journal().size(), 1u);
   EXPECT_TRUE(env.journal()[0].starts_with("y/b.txt : ")) << env.journal()[0];
 }
+
+// The settings files of a capture cut short in this folder (another customer's wallpaper, Wi-Fi networks sealed
+// with another code) go as well when this capture has the same setting: the restore would apply them. Those of a
+// setting this capture does not take stay.
+TEST(Capture, RestesDesReglagesRetires) {
+  struct Cas {
+    const char* nom;
+    bool fond_trouve;  // this profile has a wallpaper
+    std::vector<std::string> fond_attendu;
+  };
+  const std::vector<Cas> cas{
+      {"autre extension", true, {"fond_ecran.jpg"}},
+      {"aucun fond cette fois", false, {}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EnvCapture env;
+    if (c.fond_trouve)
+      ecrire_fichier(env.profil / "AppData/Roaming/Microsoft/Windows/Themes/TranscodedWallpaper", "fond de B");
+    ecrire_fichier(env.sorties / "wifi/Wi-Fi-Maison.xml", "<WLANProfile>B</WLANProfile>");
+    ecrire_fichier(env.migration / "reglages/fond/fond_ecran.png", "photo de A");
+    ecrire_fichier(env.migration / "secrets/wifi/Wi-Fi-Boulangerie.xml.chiffre", "scellé avec le code de A");
+    ecrire_fichier(env.migration / "reglages/imprimantes.json", "[]");
+    Element fond = nouvel_element("reglages.fond", std::string(cat_reglages), "Fond d'écran");
+    fond.reglage = true;
+    Element wifi = nouvel_element("reglages.wifi", std::string(cat_reglages), "Réseaux Wi-Fi");
+    wifi.reglage = true;
+    auto bilan = env.capturer({fond, wifi}, options_essai("ABCD-EFGH"));
+    ASSERT_TRUE(bilan.ok()) << bilan.texte_erreur();
+    auto noms = [&](const char* dossier) {
+      std::vector<std::string> r;
+      if (fs::is_directory(env.migration / dossier))
+        for (const auto& e : fs::directory_iterator(env.migration / dossier)) r.push_back(texte_chemin(e.path().filename()));
+      std::sort(r.begin(), r.end());
+      return r;
+    };
+    EXPECT_EQ(noms("reglages/fond"), c.fond_attendu);
+    EXPECT_EQ(noms("secrets/wifi"), std::vector<std::string>{"Wi-Fi-Maison.xml.chiffre"});
+    EXPECT_EQ(lire_fichier(env.migration / "reglages/imprimantes.json"), "[]");
+  }
+}
