@@ -749,6 +749,32 @@ ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieE
   return ElementFait{std::move(titre), fmt::format("{} ; {} fichier(s) non restauré(s) : {}", detail, bilan.echecs, raison)};
 }
 
+namespace {
+std::optional<std::string> capture_absente(const ManElement& element) {
+  if (element.fichiers == 0) return std::nullopt;
+  return fmt::format("{} fichier(s) capturé(s), absent(s) du dossier de migration", element.fichiers);
+}
+}  // namespace
+
+std::optional<std::string> fichiers_absents(const ManElement& element, const BilanCopieElement& bilan) {
+  if (bilan.copies != 0 || bilan.deja != 0 || bilan.echecs != 0) return std::nullopt;
+  return capture_absente(element);
+}
+
+std::optional<std::string> dossier_absent(const fs::path& dossier, const ManElement& element,
+                                          std::string_view relatif) {
+  auto raison = capture_absente(element);
+  if (!raison) return std::nullopt;
+  auto source = joindre_chemin_relatif(dossier, relatif);
+  if (!source) return std::nullopt;
+  if (const auto a = attributs_fichier(*source); a) {
+    if (!a->dossier) return std::nullopt;
+    std::error_code e;
+    if (fs::directory_iterator(*source, e) != fs::directory_iterator() || e) return std::nullopt;
+  }
+  return raison;
+}
+
 ElementFait ligne_copie_profil(std::string titre, std::string detail, const BilanCopieElement& bilan,
                                std::string_view garde) {
   ElementFait f = ligne_copie(std::move(titre), std::move(detail), bilan);

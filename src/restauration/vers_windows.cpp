@@ -68,17 +68,29 @@ struct Restauration {
   BilanRestauration bilan;
   std::uint64_t appdata = 0;
   std::uint64_t copies = 0;  // files copied by the whole run
+  const ManElement* courant = nullptr;  // the element being restored
 
   explicit Restauration(Progression& p) : progression(p) {}
 
   void fait(std::string titre, std::string detail) { bilan.faits.push_back({std::move(titre), std::move(detail)}); }
   // The line of an element made of copies: its detail, or what was left out and why.
   void ligne(std::string titre, std::string detail, const BilanCopieElement& copie) {
+    if (auto absents = courant ? fichiers_absents(*courant, copie) : std::nullopt) {
+      bilan.faits.push_back(ElementFait{std::move(titre), fmt::format("non restauré : {}", *absents), true});
+      return;
+    }
     bilan.faits.push_back(ligne_copie(std::move(titre), std::move(detail), copie));
   }
   // The same for a profile restored afresh over one set aside (`garde` says where).
   void ligne_profil(std::string titre, std::string detail, const BilanCopieElement& copie, std::string_view garde) {
     bilan.faits.push_back(ligne_copie_profil(std::move(titre), std::move(detail), copie, garde));
+  }
+  // The capture counted files for the element and its folder `relatif` holds none: said on its line.
+  bool dossier_manquant(const std::string& titre, std::string_view relatif) {
+    auto absent = courant ? dossier_absent(dossier, *courant, relatif) : std::nullopt;
+    if (!absent) return false;
+    bilan.faits.push_back(ElementFait{titre, fmt::format("non restauré : {}", *absent), true});
+    return true;
   }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
   void journal(std::string ligne) { ajouter_journal(progression, std::move(ligne)); }
@@ -112,6 +124,7 @@ struct Restauration {
 };
 
 bool Restauration::element(const ManElement& e) {
+  courant = &e;
   if (e.id.starts_with(prefixe_fichiers)) return fichiers(e);
   if (e.id.starts_with(prefixe_autre)) return autre(e);
   if (e.id.starts_with(prefixe_navigateur)) return navigateur(e);
@@ -148,6 +161,8 @@ bool Restauration::navigateur(const ManElement& e) {
   const Navigateur* ligne = navigateur_par_cle(cle);
   if (!ligne) return true;
   const fs::path cible = dossier_navigateur(profil, *ligne);
+  // Nothing to put in its place: the profile of the new PC stays where it is.
+  if (dossier_manquant(ligne->nom, fmt::format("navigateurs/{}", cle))) return true;
   const auto de_cote = mettre_de_cote_pour(cible, ligne->nom);
   if (!de_cote) return true;
   const auto& cote = *de_cote;
@@ -186,6 +201,7 @@ bool Restauration::fixe(const ManElement& e) {
     return simple("courriel/signatures", roaming / "Microsoft" / "Signatures", false, "Signatures Outlook", false);
   } else if (id == id_courriel_thunderbird) {
     const fs::path cible = roaming / "Thunderbird";
+    if (dossier_manquant("Thunderbird", "courriel/thunderbird")) return true;
     const auto cote = mettre_de_cote_pour(cible, "Thunderbird");
     if (!cote) return true;
     auto n = copier("courriel/thunderbird", cible, true);
@@ -326,7 +342,7 @@ bool Restauration::application(const ManElement& e) {
   auto n = copier(fmt::format("appdata/{}/{}", itinerant ? "roaming" : "local", nom), cible, true);
   if (!n) return false;
   // One with files left out has a line of its own: the count below is of those restored whole.
-  if (n->echecs > 0)
+  if (n->echecs > 0 || fichiers_absents(e, *n))
     ligne(fmt::format("Réglages des logiciels — {}", e.nom), fmt::format("{} fichier(s)", n->copies), *n);
   else
     ++appdata;

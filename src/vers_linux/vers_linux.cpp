@@ -112,8 +112,8 @@ struct Restauration {
   }
   // The line of an element made of copies: its detail, or what was left out and why.
   void ligne(std::string titre, std::string detail, const BilanCopieElement& copie) {
-    if (copie.copies == 0 && copie.deja == 0 && copie.echecs == 0 && manquants()) {
-      echec(std::move(titre), *manquants());
+    if (auto absents = courant ? fichiers_absents(*courant, copie) : std::nullopt) {
+      echec(std::move(titre), *absents);
       return;
     }
     bilan.faits.push_back(ligne_copie(std::move(titre), std::move(detail), copie));
@@ -122,22 +122,11 @@ struct Restauration {
   void ligne_profil(std::string titre, std::string detail, const BilanCopieElement& copie, std::string_view garde) {
     bilan.faits.push_back(ligne_copie_profil(std::move(titre), std::move(detail), copie, garde));
   }
-  // Why an element of which nothing was found is not restored: the capture counted files for it.
-  std::optional<std::string> manquants() const {
-    if (!courant || courant->fichiers == 0) return std::nullopt;
-    return fmt::format("{} fichier(s) capturé(s), absent(s) du dossier de migration", courant->fichiers);
-  }
   // The capture counted files for the element and its folder `relatif` holds none: said on its line.
   bool dossier_manquant(const std::string& titre, std::string_view relatif) {
-    if (!manquants()) return false;
-    auto source = joindre_chemin_relatif(dossier, relatif);
-    if (!source) return false;  // the copy says why
-    if (const auto a = attributs_fichier(*source); a) {
-      if (!a->dossier) return false;  // a link or a file: the copy says what it is
-      std::error_code e;
-      if (fs::directory_iterator(*source, e) != fs::directory_iterator() || e) return false;
-    }
-    echec(titre, *manquants());
+    auto absent = courant ? dossier_absent(dossier, *courant, relatif) : std::nullopt;
+    if (!absent) return false;
+    echec(titre, *absent);
     return true;
   }
   // The folder `relatif`, or one on its way, is a link out of the migration folder: never restored, said on
@@ -374,7 +363,7 @@ void Restauration::outlook_pst() {
   const auto n = copier("courriel/outlook", outlook, false);
   if (annule) return;
   // Its files missing from the migration folder: nothing to convert, said on the line alone.
-  if (n.copies == 0 && n.deja == 0 && n.echecs == 0 && manquants()) {
+  if (courant && fichiers_absents(*courant, n)) {
     ligne("Outlook (.pst)", "", n);
     return;
   }

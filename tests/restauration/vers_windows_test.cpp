@@ -926,3 +926,62 @@ TEST(VersWindows, RegistreHorsDeLaCleDeLElement) {
     EXPECT_EQ(une_ligne_contient(bilan->a_faire, "non importé"), !c.importe) << c.cle << " " << c.entete;
   }
 }
+
+// The manifest counts files that the migration folder no longer holds (a folder left behind in a copy by
+// hand, lost on the way): the element is not restored, and says so, never "0 fichier(s)"; a browser or
+// Thunderbird profile of the new PC is not set aside for an empty one.
+TEST(VersWindows, FichiersCapturesAbsentsDuDossier) {
+  Banc banc;
+  banc.element("fichiers.Documents").fichiers = 3;
+  banc.element("office.modeles").fichiers = 1;
+  banc.element("office.dictionnaire").fichiers = 2;
+  banc.element("office.polices").fichiers = 4;
+  banc.element("courriel.thunderbird").fichiers = 2;
+  banc.element("nav.firefox").fichiers = 5;
+  banc.element("appdata.R.Outil").fichiers = 1;
+  // Nothing captured, nothing to restore: no failure.
+  banc.element("fichiers.Musique");
+  // Files already in place count as there.
+  banc.fichier("fichiers/Images/p.jpg", "jpeg");
+  banc.element("fichiers.Images").fichiers = 1;
+  const fs::path thunderbird = banc.profil / "AppData/Roaming/Thunderbird";
+  const fs::path firefox = banc.profil / "AppData/Roaming/Mozilla/Firefox";
+  ecrire_fichier(thunderbird / "profiles.ini", "le sien");
+  ecrire_fichier(firefox / "profiles.ini", "le sien");
+  fs::create_directories(banc.migration / "navigateurs/firefox");
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+
+  struct Cas {
+    std::string titre;
+    std::string detail;
+    bool echec;
+  };
+  const Cas cas[] = {
+      {"Fichiers — Documents", "non restauré : 3 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Modèles Office", "non restauré : 1 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Dictionnaire personnel", "non restauré : 2 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Polices", "non restauré : 4 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Thunderbird", "non restauré : 2 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Mozilla Firefox", "non restauré : 5 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Réglages des logiciels — appdata.R.Outil",
+       "non restauré : 1 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+      {"Fichiers — Musique", "0 fichier(s) copié(s) dans " + texte_sous(banc.profil.chemin, "Music"), false},
+      {"Fichiers — Images", "0 fichier(s) copié(s) dans " + texte_sous(banc.profil.chemin, "Pictures"), false},
+  };
+  for (const auto& c : cas) {
+    const ElementFait* f = kvt_test::ligne_faite(*bilan, c.titre);
+    ASSERT_TRUE(f) << c.titre;
+    EXPECT_EQ(f->detail, c.detail) << c.titre;
+    EXPECT_EQ(f->echec, c.echec) << c.titre;
+  }
+  EXPECT_FALSE(kvt_test::ligne_faite(*bilan, "Réglages des logiciels")) << detail(*bilan, "Réglages des logiciels");
+  EXPECT_EQ(bilan->elements_non_restaures, 7u);
+  // The profiles of the new PC were not set aside for nothing.
+  EXPECT_EQ(lire_fichier(thunderbird / "profiles.ini"), "le sien");
+  EXPECT_EQ(lire_fichier(firefox / "profiles.ini"), "le sien");
+  EXPECT_EQ(arbre(banc.profil / "AppData/Roaming"),
+            (std::vector<std::string>{"Mozilla/Firefox/profiles.ini", "Thunderbird/profiles.ini"}));
+}
