@@ -92,6 +92,16 @@ struct Restauration {
     bilan.faits.push_back(ElementFait{titre, fmt::format("non restauré : {}", *absent), true});
     return true;
   }
+  // The folder `relatif`, or one on its way, is a link out of the migration folder: never restored, said on
+  // the element's line, before anything of the profile is moved for it.
+  bool source_en_lien(const std::string& titre, std::string_view relatif) {
+    auto lien = lien_dans(dossier, relatif);
+    if (!lien) return false;
+    const std::string raison = fmt::format("{} : lien symbolique ignoré", texte_chemin(*lien));
+    journal(raison);
+    bilan.faits.push_back(ElementFait{titre, fmt::format("non restauré : {}", raison), true});
+    return true;
+  }
   void a_faire(std::string ligne) { bilan.a_faire.push_back(std::move(ligne)); }
   void journal(std::string ligne) { ajouter_journal(progression, std::move(ligne)); }
   // The technician cancelled: noticed between items, the run then ends without a record.
@@ -162,11 +172,12 @@ bool Restauration::navigateur(const ManElement& e) {
   if (!ligne) return true;
   const fs::path cible = dossier_navigateur(profil, *ligne);
   // Nothing to put in its place: the profile of the new PC stays where it is.
-  if (dossier_manquant(ligne->nom, fmt::format("navigateurs/{}", cle))) return true;
+  const std::string source = fmt::format("navigateurs/{}", cle);
+  if (source_en_lien(ligne->nom, source) || dossier_manquant(ligne->nom, source)) return true;
   const auto de_cote = mettre_de_cote_pour(cible, ligne->nom);
   if (!de_cote) return true;
   const auto& cote = *de_cote;
-  auto n = copier(fmt::format("navigateurs/{}", cle), cible, true);
+  auto n = copier(source, cible, true);
   if (!n) return false;
   const std::string garde = cote ? fmt::format(" ; ancien profil gardé dans {}", chemin_texte(*cote)) : "";
   ligne_profil(ligne->nom, fmt::format("{} fichier(s) restauré(s){}", n->copies, garde), *n, garde);
@@ -201,7 +212,8 @@ bool Restauration::fixe(const ManElement& e) {
     return simple("courriel/signatures", roaming / "Microsoft" / "Signatures", false, "Signatures Outlook", false);
   } else if (id == id_courriel_thunderbird) {
     const fs::path cible = roaming / "Thunderbird";
-    if (dossier_manquant("Thunderbird", "courriel/thunderbird")) return true;
+    if (source_en_lien("Thunderbird", "courriel/thunderbird") || dossier_manquant("Thunderbird", "courriel/thunderbird"))
+      return true;
     const auto cote = mettre_de_cote_pour(cible, "Thunderbird");
     if (!cote) return true;
     auto n = copier("courriel/thunderbird", cible, true);

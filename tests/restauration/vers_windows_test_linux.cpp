@@ -130,3 +130,35 @@ TEST(VersWindows, ProfilNonCopieDitOuEstLAncien) {
     EXPECT_TRUE(f->detail.ends_with(note)) << f->detail;
   }
 }
+
+// A browser or Thunderbird folder of the migration folder that is a link (out of it) is never restored:
+// the profile of the new PC is not set aside for it.
+TEST(VersWindows, ProfilDuDossierEnLienLaisseLeProfilEnPlace) {
+  kvt_test::Banc banc;
+  kvt_test::DossierTemporaire ailleurs;
+  kvt_test::ecrire_fichier(ailleurs / "profiles.ini", "[General]\nd'ailleurs");
+  banc.element("courriel.thunderbird", {"courriel/thunderbird"});
+  banc.element("nav.edge", {"navigateurs/edge"});
+  fs::create_directories(banc.migration / "courriel");
+  fs::create_directories(banc.migration / "navigateurs");
+  fs::create_directory_symlink(ailleurs.chemin, banc.migration / "courriel/thunderbird");
+  fs::create_directory_symlink(ailleurs.chemin, banc.migration / "navigateurs/edge");
+  const fs::path thunderbird = banc.profil / "AppData/Roaming/Thunderbird";
+  const fs::path edge = banc.profil / "AppData/Local/Microsoft/Edge/User Data";
+  kvt_test::ecrire_fichier(thunderbird / "profiles.ini", "le sien");
+  kvt_test::ecrire_fichier(edge / "Local State", "le sien");
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_EQ(kvt_test::arbre(banc.profil.chemin),
+            (std::vector<std::string>{"AppData/Local/Microsoft/Edge/User Data/Local State",
+                                      "AppData/Roaming/Thunderbird/profiles.ini"}));
+  EXPECT_EQ(kvt_test::lire_fichier(thunderbird / "profiles.ini"), "le sien");
+  EXPECT_EQ(kvt_test::lire_fichier(edge / "Local State"), "le sien");
+  for (const char* titre : {"Thunderbird", "Microsoft Edge"}) {
+    const ElementFait* f = kvt_test::ligne_faite(*bilan, titre);
+    ASSERT_TRUE(f) << titre;
+    EXPECT_TRUE(f->echec) << titre;
+    EXPECT_NE(f->detail.find("lien symbolique ignoré"), std::string::npos) << f->detail;
+    EXPECT_EQ(f->detail.find("ancien profil"), std::string::npos) << f->detail;
+  }
+}
