@@ -83,9 +83,9 @@ ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieE
 // Why an element is not restored when its copies found nothing at all while the capture counted files for
 // it: the migration folder no longer holds them. Nothing otherwise.
 std::optional<std::string> fichiers_absents(const ManElement& element, const BilanCopieElement& bilan);
-// The same before anything of the new PC is moved for the element: the capture counted files for it and its
-// folder `relatif` of the migration folder `dossier` is missing or empty. Nothing for a file or a link there,
-// nor for a path that cannot be joined (the copy says what it is).
+// The same before anything of the new PC is moved or set for the element: the capture counted files for it
+// and its path `relatif` of the migration folder `dossier` is missing or an empty folder. Nothing for a file
+// or a link there, nor for a path that cannot be joined (the copy says what it is).
 std::optional<std::string> dossier_absent(const std::filesystem::path& dossier, const ManElement& element,
                                           std::string_view relatif);
 // The same for a profile restored afresh: a line that says it failed still ends with `garde`, where the

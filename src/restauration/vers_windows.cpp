@@ -221,6 +221,7 @@ bool Restauration::fixe(const ManElement& e) {
     const std::string garde = *cote ? " (ancien profil mis de côté)" : "";
     ligne_profil("Thunderbird", fmt::format("{} fichier(s) restauré(s){}", n->copies, garde), *n, garde);
   } else if (id == id_courriel_comptes) {
+    if (dossier_manquant("Comptes de courriel", "reglages/comptes-courriel.json")) return true;
     bilan.comptes = lire_comptes_courriel(dossier);
     fait("Comptes de courriel", fmt::format("{} compte(s) à reconfigurer, liste au rapport", bilan.comptes.size()));
     if (!bilan.comptes.empty())
@@ -256,6 +257,7 @@ bool Restauration::fixe(const ManElement& e) {
   } else if (id == id_reglages_wifi) {
     wifi();
   } else if (id == id_reglages_imprimantes) {
+    if (dossier_manquant("Imprimantes", "reglages/imprimantes.json")) return true;
     fait("Imprimantes", restaurer_imprimantes(dossier, progression, bilan.a_faire));
   } else if (id == id_reglages_fond) {
     fond();
@@ -297,6 +299,10 @@ bool Restauration::polices() {
 void Restauration::wifi() {
   const fs::path clair = dossier / "reglages" / "wifi";
   const fs::path scelle = dossier / "secrets" / "wifi";
+  // With the code, networks are added from either folder: neither holds what the capture counted.
+  if (code && courant && dossier_absent(dossier, *courant, "secrets/wifi") &&
+      dossier_manquant("Réseaux Wi-Fi", "reglages/wifi"))
+    return;
   std::string detail;
   if (!code) {
     if (est_dossier(clair)) {
@@ -320,6 +326,7 @@ void Restauration::fond() {
     bilan.faits.push_back(ElementFait{"Fond d'écran", "non copié", true});
     return;
   }
+  if (dossier_manquant("Fond d'écran", "reglages/fond")) return;
   auto listing = ouvrir_listing(dossier / "reglages" / "fond");
   if (!listing) return;
   auto premier = chemins_du_dossier(*listing);

@@ -985,3 +985,40 @@ TEST(VersWindows, FichiersCapturesAbsentsDuDossier) {
   EXPECT_EQ(arbre(banc.profil / "AppData/Roaming"),
             (std::vector<std::string>{"Mozilla/Firefox/profiles.ini", "Thunderbird/profiles.ini"}));
 }
+
+// Settings whose captured files are missing from the migration folder are not restored, and say so, never
+// "0 réseau(x) ajouté(s)" or "0 sur 0 installée(s)" nor nothing at all; settings of which nothing was
+// captured keep their usual line.
+TEST(VersWindows, ReglagesCapturesAbsentsDuDossier) {
+  struct Cas {
+    std::string id, titre;
+    std::uint64_t fichiers;
+    std::string detail;
+    bool echec;
+  };
+  const std::string absent = "non restauré : {} fichier(s) capturé(s), absent(s) du dossier de migration";
+  const Cas cas[] = {
+      {"reglages.wifi", "Réseaux Wi-Fi", 2, fmt::format(fmt::runtime(absent), 2), true},
+      {"reglages.imprimantes", "Imprimantes", 1, fmt::format(fmt::runtime(absent), 1), true},
+      {"reglages.fond", "Fond d'écran", 1, fmt::format(fmt::runtime(absent), 1), true},
+      {"courriel.comptes", "Comptes de courriel", 1, fmt::format(fmt::runtime(absent), 1), true},
+      {"reglages.wifi", "Réseaux Wi-Fi", 0, "0 réseau(x) ajouté(s)", false},
+      {"reglages.imprimantes", "Imprimantes", 0, "0 sur 0 installée(s)", false},
+      {"courriel.comptes", "Comptes de courriel", 0, "0 compte(s) à reconfigurer, liste au rapport", false},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.id + " " + std::to_string(c.fichiers));
+    Banc banc;
+    banc.element(c.id).fichiers = c.fichiers;
+    // An empty folder holds none of them either.
+    fs::create_directories(banc.migration / "secrets/wifi");
+    fs::create_directories(banc.migration / "reglages/fond");
+    auto bilan = banc.restaurer(false, "ABCD-2345");
+    ASSERT_TRUE(bilan);
+    const ElementFait* f = kvt_test::ligne_faite(*bilan, c.titre);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->detail, c.detail);
+    EXPECT_EQ(f->echec, c.echec);
+    EXPECT_EQ(bilan->elements_non_restaures, c.echec ? 1u : 0u);
+  }
+}
