@@ -34,13 +34,16 @@ constexpr std::size_t longueur_max_refus = 120;
 struct DossierWifiTemporaire {
   fs::path chemin;
   bool cree = false;
+  std::string erreur;  // why it could not be made
   // The profiles hold their keys in clear: zero-filled before they go, by the guard too if the program is
   // ended meanwhile, and by the next start if it is killed (held meanwhile, another run leaves it alone).
   GardeDossierSecret garde;
   DossierWifiTemporaire()
       : chemin(dossier_temporaire() /
                fmt::format("{}{}", prefixe_dossier_wifi, hex_aleatoire(chiffres_dossier_wifi / 2))) {
-    cree = creer_dossier_prive(chemin).ok();
+    auto creation = creer_dossier_prive(chemin);
+    cree = creation.ok();
+    if (!cree) erreur = creation.texte_erreur();
     if (cree) garde = garder_dossier_secret(chemin);
   }
   ~DossierWifiTemporaire() {
@@ -71,10 +74,9 @@ Resultat<std::vector<unsigned char>> lire_octets(const fs::path& chemin, std::ui
   return octets;
 }
 
-// Written whole into a new file readable by its owner alone, or false.
-bool ecrire_profil_temporaire(const fs::path& chemin, const std::vector<unsigned char>& octets) {
-  return creer_fichier_exclusif(chemin, std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()))
-      .ok();
+// Written whole into a new file readable by its owner alone, or the failure's text.
+Resultat<void> ecrire_profil_temporaire(const fs::path& chemin, const std::vector<unsigned char>& octets) {
+  return creer_fichier_exclusif(chemin, std::string_view(reinterpret_cast<const char*>(octets.data()), octets.size()));
 }
 
 void effacer(std::vector<unsigned char>& octets) {
@@ -125,13 +127,16 @@ std::string restaurer_wifi(const fs::path& dossier_wifi, const std::optional<std
     // The name comes from the migration folder: it must stay one plain name inside our folder.
     auto cible = joindre_chemin_relatif(temporaire.chemin, nom);
     if (!cible) ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", nom, cible.texte_erreur()));
+    // The network is not added: said as a refused one is.
+    else if (!temporaire.cree) ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", nom, temporaire.erreur));
     if (!temporaire.cree || !cible || nom.empty() || nom == ".") {
       effacer(contenu);
       continue;
     }
-    const bool ecrit = ecrire_profil_temporaire(*cible, contenu);
+    const auto ecrit = ecrire_profil_temporaire(*cible, contenu);
     effacer(contenu);
     if (!ecrit) {
+      ajouter_journal(progression, fmt::format("Wi-Fi {} : {}", nom, ecrit.texte_erreur()));
       (void)effacer_fichier_secret(*cible);
       continue;
     }

@@ -138,3 +138,20 @@ TEST(RestaurerWifi, DossierVideOuAbsent) {
     EXPECT_TRUE(b.temp_vide()) << existe;
   }
 }
+
+// The temporary folder cannot be made (the system's temporary folder is a file): no network is added, and
+// each one says why in the journal, as a refused one does.
+TEST(RestaurerWifi, DossierTemporaireImpossibleJournalise) {
+  Banc b;
+  b.scelle("Wi-Fi-A.xml.chiffre", Banc::profil("A"));
+  b.scelle("Wi-Fi-B.xml.chiffre", Banc::profil("B"));
+  kvt_test::ecrire_fichier(b.temp / "fichier", "pas un dossier");
+  kvt_test::DossierTemporaireSysteme tmpdir(b.temp / "fichier");
+  EXPECT_EQ(restaurer_wifi(b.wifi.chemin, code, b.progression), "0 réseau(x) ajouté(s)");
+  EXPECT_TRUE(b.appels_netsh().empty());
+  const auto journal = b.journal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_TRUE(journal[0].starts_with("Wi-Fi Wi-Fi-A.xml : ")) << journal[0];
+  EXPECT_TRUE(journal[1].starts_with("Wi-Fi Wi-Fi-B.xml : ")) << journal[1];
+  for (const auto& l : journal) EXPECT_EQ(l.find("secret-"), std::string::npos) << l;
+}
