@@ -203,6 +203,8 @@ bool Restauration::fixe(const ManElement& e) {
   };
   if (id == id_courriel_outlook) {
     if (!simple("courriel/outlook", outlook, false, "Outlook (.pst)", true)) return false;
+    // Its files missing from the migration folder: nothing to open, said on the line alone.
+    if (dossier_absent(dossier, e, "courriel/outlook")) return true;
     a_faire(
         "Outlook : Fichier > Ouvrir et exporter > Ouvrir un fichier de données Outlook, puis choisir les .pst dans "
         "Documents\\Fichiers Outlook.");

@@ -1022,3 +1022,23 @@ TEST(VersWindows, ReglagesCapturesAbsentsDuDossier) {
     EXPECT_EQ(bilan->elements_non_restaures, c.echec ? 1u : 0u);
   }
 }
+
+// Outlook data files captured but missing from the migration folder: the line says so, and no follow-up
+// sends the technician to open .pst files that are not there.
+TEST(VersWindows, PstAbsentsSansConseilDOuverture) {
+  Banc banc;
+  banc.element("courriel.outlook").fichiers = 2;
+  auto bilan = banc.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_EQ(detail(*bilan, "Outlook (.pst)"),
+            "non restauré : 2 fichier(s) capturé(s), absent(s) du dossier de migration");
+  EXPECT_FALSE(une_ligne_contient(bilan->a_faire, "Ouvrir un fichier de données Outlook")) << bilan->a_faire.front();
+
+  // Present, they are copied and the follow-up stays.
+  Banc present;
+  present.fichier("courriel/outlook/boite.pst", "pst");
+  present.element("courriel.outlook").fichiers = 1;
+  bilan = present.restaurer();
+  ASSERT_TRUE(bilan);
+  EXPECT_TRUE(une_ligne_contient(bilan->a_faire, "Ouvrir un fichier de données Outlook"));
+}
