@@ -750,9 +750,11 @@ ElementFait ligne_copie(std::string titre, std::string detail, const BilanCopieE
 }
 
 namespace {
+// The files captured for the element's paths: its registry exports, counted with them, lie elsewhere.
 std::optional<std::string> capture_absente(const ManElement& element) {
-  if (element.fichiers == 0) return std::nullopt;
-  return fmt::format("{} fichier(s) capturé(s), absent(s) du dossier de migration", element.fichiers);
+  const std::uint64_t exports = element.registre.size();
+  if (element.fichiers <= exports) return std::nullopt;
+  return fmt::format("{} fichier(s) capturé(s), absent(s) du dossier de migration", element.fichiers - exports);
 }
 }  // namespace
 

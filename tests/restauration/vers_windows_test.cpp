@@ -1042,3 +1042,33 @@ TEST(VersWindows, PstAbsentsSansConseilDOuverture) {
   ASSERT_TRUE(bilan);
   EXPECT_TRUE(une_ligne_contient(bilan->a_faire, "Ouvrir un fichier de données Outlook"));
 }
+
+// The files the capture counted for an application include its registry exports, which lie outside its
+// folder: a folder with no file captured is not missing, one short of its files is.
+TEST(VersWindows, ExportsDuRegistreNeSontPasDesFichiersAbsents) {
+  struct Cas {
+    std::uint64_t fichiers;
+    std::string titre, detail;
+    bool echec;
+  };
+  const Cas cas[] = {
+      {1, "Réglages des logiciels", "1 logiciel(s) restauré(s)", false},
+      {3, "Réglages des logiciels — appdata.R.Jeu",
+       "non restauré : 2 fichier(s) capturé(s), absent(s) du dossier de migration", true},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.fichiers);
+    Banc banc;
+    banc.fichier("registre/jeu.reg", "[HKEY_CURRENT_USER\\Software\\Jeu]\r\n");
+    ManElement& e = banc.element("appdata.R.Jeu");
+    e.registre = {{"HKCU\\Software\\Jeu", "registre/jeu.reg"}};
+    e.fichiers = c.fichiers;
+    auto bilan = banc.restaurer(false);
+    ASSERT_TRUE(bilan);
+    const ElementFait* f = kvt_test::ligne_faite(*bilan, c.titre);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->detail, c.detail);
+    EXPECT_EQ(f->echec, c.echec);
+    EXPECT_EQ(bilan->elements_non_restaures, c.echec ? 1u : 0u);
+  }
+}
