@@ -1072,3 +1072,26 @@ TEST(VersWindows, ExportsDuRegistreNeSontPasDesFichiersAbsents) {
     EXPECT_EQ(bilan->elements_non_restaures, c.echec ? 1u : 0u);
   }
 }
+
+// A wallpaper whose bytes are not those of the capture is listed among the damaged files, as every copied
+// file is; the element then counts as not restored, as an element of one damaged file does.
+TEST(VersWindows, FondDEcranAbimeListe) {
+  struct Cas {
+    bool abime;
+    std::vector<std::string> abimes;
+    std::size_t non_restaures;
+  };
+  const Cas cas[] = {{true, {"reglages/fond/paysage.jpg"}, 1}, {false, {}, 0}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.abime);
+    Banc banc;
+    banc.fichier("reglages/fond/paysage.jpg", "image");
+    if (c.abime) ecrire_fichier(banc.migration / "reglages/fond/paysage.jpg", "imagf");
+    banc.element("reglages.fond").fichiers = 1;
+    auto bilan = banc.restaurer();
+    ASSERT_TRUE(bilan);
+    EXPECT_EQ(bilan->abimes, c.abimes);
+    EXPECT_EQ(bilan->elements_non_restaures, c.non_restaures);
+    EXPECT_EQ(bilan->premier_echec.has_value(), c.abime);
+  }
+}
