@@ -203,7 +203,7 @@ bool Restauration::fixe(const ManElement& e) {
   };
   if (id == id_courriel_outlook) {
     if (!simple("courriel/outlook", outlook, false, "Outlook (.pst)", true)) return false;
-    // Its files missing from the migration folder: nothing to open, said on the line alone.
+    // Its files missing from the migration folder: nothing to open, said on the line alone (here and below).
     if (dossier_absent(dossier, e, "courriel/outlook")) return true;
     a_faire(
         "Outlook : Fichier > Ouvrir et exporter > Ouvrir un fichier de données Outlook, puis choisir les .pst dans "
@@ -244,6 +244,7 @@ bool Restauration::fixe(const ManElement& e) {
     if (!simple("office/autocomplete", outlook / "Saisie semi-automatique", false, "Saisie semi-automatique Outlook",
                 true))
       return false;
+    if (dossier_absent(dossier, e, "office/autocomplete")) return true;
     a_faire(
         "Saisie semi-automatique Outlook (comptes POP/IMAP) : après avoir configuré le compte et fermé Outlook, "
         "remplacer le fichier Stream_Autocomplete de %LOCALAPPDATA%\\Microsoft\\Outlook\\RoamCache par celui de "
@@ -253,6 +254,7 @@ bool Restauration::fixe(const ManElement& e) {
                 joindre_relatif(local, "Packages\\Microsoft.MicrosoftStickyNotes_8wekyb3d8bbwe\\LocalState"), true,
                 "Pense-bêtes", false))
       return false;
+    if (dossier_absent(dossier, e, "office/pensebetes")) return true;
     a_faire("Pense-bêtes : ouvrir l'application Pense-bêtes (Sticky Notes) pour vérifier les notes.");
   } else if (id == id_office_polices) {
     return polices();

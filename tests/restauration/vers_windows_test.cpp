@@ -1023,24 +1023,35 @@ TEST(VersWindows, ReglagesCapturesAbsentsDuDossier) {
   }
 }
 
-// Outlook data files captured but missing from the migration folder: the line says so, and no follow-up
-// sends the technician to open .pst files that are not there.
+// Outlook data files, its autocomplete file or the sticky notes captured but missing from the migration
+// folder: the line says so, and no follow-up sends the technician to files that are not there.
 TEST(VersWindows, PstAbsentsSansConseilDOuverture) {
-  Banc banc;
-  banc.element("courriel.outlook").fichiers = 2;
-  auto bilan = banc.restaurer();
-  ASSERT_TRUE(bilan);
-  EXPECT_EQ(detail(*bilan, "Outlook (.pst)"),
-            "non restauré : 2 fichier(s) capturé(s), absent(s) du dossier de migration");
-  EXPECT_FALSE(une_ligne_contient(bilan->a_faire, "Ouvrir un fichier de données Outlook")) << bilan->a_faire.front();
+  struct Cas {
+    std::string id, relatif, titre, conseil;
+  };
+  const Cas cas[] = {
+      {"courriel.outlook", "courriel/outlook/boite.pst", "Outlook (.pst)", "Ouvrir un fichier de données Outlook"},
+      {"office.autocomplete", "office/autocomplete/Stream_Autocomplete.dat", "Saisie semi-automatique Outlook",
+       "remplacer le fichier Stream_Autocomplete"},
+      {"office.pensebetes", "office/pensebetes/plum.sqlite", "Pense-bêtes", "ouvrir l'application Pense-bêtes"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.id);
+    Banc banc;
+    banc.element(c.id).fichiers = 2;
+    auto bilan = banc.restaurer();
+    ASSERT_TRUE(bilan);
+    EXPECT_EQ(detail(*bilan, c.titre), "non restauré : 2 fichier(s) capturé(s), absent(s) du dossier de migration");
+    EXPECT_FALSE(une_ligne_contient(bilan->a_faire, c.conseil)) << bilan->a_faire.front();
 
-  // Present, they are copied and the follow-up stays.
-  Banc present;
-  present.fichier("courriel/outlook/boite.pst", "pst");
-  present.element("courriel.outlook").fichiers = 1;
-  bilan = present.restaurer();
-  ASSERT_TRUE(bilan);
-  EXPECT_TRUE(une_ligne_contient(bilan->a_faire, "Ouvrir un fichier de données Outlook"));
+    // Present, they are copied and the follow-up stays.
+    Banc present;
+    present.fichier(c.relatif, "octets");
+    present.element(c.id).fichiers = 1;
+    bilan = present.restaurer();
+    ASSERT_TRUE(bilan);
+    EXPECT_TRUE(une_ligne_contient(bilan->a_faire, c.conseil));
+  }
 }
 
 // The files the capture counted for an application include its registry exports, which lie outside its
