@@ -783,3 +783,13 @@ ElementFait ligne_copie_profil(std::string titre, std::string detail, const Bila
   if (f.echec) f.detail += garde;
   return f;
 }
+
+void verifier_copie_seule(ContexteCopie& contexte, const std::string& relatif, const fs::path& copie) {
+  if (!contexte.controle) return;
+  const auto attendue = contexte.controle->find(relatif);
+  if (attendue == contexte.controle->end()) return;
+  if (auto empreinte = empreinte_fichier(copie); empreinte && *empreinte == attendue->second) return;
+  contexte.abimes.push_back(relatif);
+  ++contexte.echecs;
+  if (!contexte.premier_echec) contexte.premier_echec = fmt::format("{} : copie abîmée", texte_chemin(copie));
+}

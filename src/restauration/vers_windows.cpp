@@ -351,14 +351,7 @@ void Restauration::fond() {
     return;
   }
   // Checked as every copied file is: a damaged one stays, listed.
-  const std::string relatif = "reglages/fond/" + texte_chemin(premier->filename());
-  if (controle)
-    if (auto it = controle->find(relatif); it != controle->end())
-      if (auto empreinte = empreinte_fichier(copie); !empreinte || *empreinte != it->second) {
-        contexte.abimes.push_back(relatif);
-        ++contexte.echecs;
-        if (!contexte.premier_echec) contexte.premier_echec = fmt::format("{} : copie abîmée", texte_chemin(copie));
-      }
+  verifier_copie_seule(contexte, "reglages/fond/" + texte_chemin(premier->filename()), copie);
   const bool applique = profil_courant && appliquer_fond_windows(copie);
   fait("Fond d'écran", applique ? std::string("appliqué") : fmt::format("copié dans {}", texte_chemin(copie)));
 }

@@ -498,6 +498,8 @@ void Restauration::fond() {
       bilan.faits.push_back(ElementFait{"Fond d'écran", "non copié", true});
     return;
   }
+  // Checked as every copied file is: a damaged one stays, listed.
+  verifier_copie_seule(contexte, "reglages/fond/" + texte_chemin(image->filename()), copie);
   // Another user's desktop settings live in their session: set there, as them, or left to do.
   const auto pour = utilisateur();
   const bool applique = (!pour || bus_de_session(pour->ids.uid)) && appliquer_fond_linux(copie, pour);

@@ -652,6 +652,22 @@ TEST(VersLinux, ComptesAuditEtFondDEcran) {
   }
 }
 
+// A wallpaper whose bytes are not those of the capture is listed among the damaged files, as every copied
+// file is, and the element counts as not restored.
+TEST(VersLinux, FondDEcranAbimeListe) {
+  for (const bool abime : {true, false}) {
+    SCOPED_TRACE(abime);
+    Banc b;
+    b.m.fichier("reglages/fond/fond_ecran.jpg", "image", abime ? std::optional(std::string(64, '0')) : std::nullopt);
+    b.m.element("reglages.fond", "Fond d'écran", {"reglages/fond"});
+    auto r = b.restaurer();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->abimes, abime ? std::vector<std::string>{"reglages/fond/fond_ecran.jpg"} : std::vector<std::string>{});
+    EXPECT_EQ(r->elements_non_restaures, abime ? 1u : 0u);
+    EXPECT_EQ(lire_fichier(b.h("Pictures/Fond d'écran (migration)/fond_ecran.jpg")), "image");
+  }
+}
+
 // Only a regular file of the migration folder becomes the wallpaper: a link (to a secret of this PC),
 // a pipe or a folder reads "non copié" with a journal line, and nothing lands in the home.
 TEST(VersLinux, FondDEcranQuiNEstPasUnFichier) {
