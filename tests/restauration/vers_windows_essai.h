@@ -86,6 +86,17 @@ inline std::string detail(const BilanRestauration& b, const std::string& titre) 
   return f ? f->detail : "<absent>";
 }
 
+// The element's line reads `texte`, failed or not as said, and the record counts it alone among the elements
+// not restored when it failed.
+inline void ligne_seule_attendue(const BilanRestauration& b, const std::string& titre, const std::string& texte,
+                                 bool echec) {
+  const ElementFait* f = ligne_faite(b, titre);
+  ASSERT_TRUE(f) << titre;
+  EXPECT_EQ(f->detail, texte);
+  EXPECT_EQ(f->echec, echec);
+  EXPECT_EQ(b.elements_non_restaures, echec ? 1u : 0u);
+}
+
 inline bool une_ligne_contient(const std::vector<std::string>& lignes, const std::string& morceau) {
   return std::any_of(lignes.begin(), lignes.end(), [&](const std::string& l) { return l.find(morceau) != std::string::npos; });
 }

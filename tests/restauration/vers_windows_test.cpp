@@ -1015,11 +1015,7 @@ TEST(VersWindows, ReglagesCapturesAbsentsDuDossier) {
     fs::create_directories(banc.migration / "reglages/fond");
     auto bilan = banc.restaurer(false, "ABCD-2345");
     ASSERT_TRUE(bilan);
-    const ElementFait* f = kvt_test::ligne_faite(*bilan, c.titre);
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->detail, c.detail);
-    EXPECT_EQ(f->echec, c.echec);
-    EXPECT_EQ(bilan->elements_non_restaures, c.echec ? 1u : 0u);
+    kvt_test::ligne_seule_attendue(*bilan, c.titre, c.detail, c.echec);
   }
 }
 
@@ -1076,11 +1072,7 @@ TEST(VersWindows, ExportsDuRegistreNeSontPasDesFichiersAbsents) {
     e.fichiers = c.fichiers;
     auto bilan = banc.restaurer(false);
     ASSERT_TRUE(bilan);
-    const ElementFait* f = kvt_test::ligne_faite(*bilan, c.titre);
-    ASSERT_TRUE(f);
-    EXPECT_EQ(f->detail, c.detail);
-    EXPECT_EQ(f->echec, c.echec);
-    EXPECT_EQ(bilan->elements_non_restaures, c.echec ? 1u : 0u);
+    kvt_test::ligne_seule_attendue(*bilan, c.titre, c.detail, c.echec);
   }
 }
 
