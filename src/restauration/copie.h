@@ -88,14 +88,14 @@ std::optional<std::string> fichiers_absents(const ManElement& element, const Bil
 // or a link there, nor for a path that cannot be joined (the copy says what it is).
 std::optional<std::string> dossier_absent(const std::filesystem::path& dossier, const ManElement& element,
                                           std::string_view relatif);
-// A file copied on its own, outside an element's copy (the wallpaper), checked as every copied file is: when
-// the capture recorded a digest for `relatif` and the copy's bytes are not those, it is listed damaged and
-// counted as a failure.
-void verifier_copie_seule(ContexteCopie& contexte, const std::string& relatif, const std::filesystem::path& copie);
 // The same for a profile restored afresh: a line that says it failed still ends with `garde`, where the
 // earlier profile was set aside, since the program now opens on what little was copied.
 ElementFait ligne_copie_profil(std::string titre, std::string detail, const BilanCopieElement& bilan,
                                std::string_view garde);
+// A file copied on its own, outside an element's copy (the wallpaper), checked as every copied file is: when
+// the capture recorded a digest for `relatif` and the copy's bytes are not those, it is listed damaged and
+// counted as a failure.
+void verifier_copie_seule(ContexteCopie& contexte, const std::string& relatif, const std::filesystem::path& copie);
 // The copy counts and result lines of a restore before one element, and what became of that element once
 // restored: a failure (a file left out, or a line marked failed) with nothing of it arrived, or with some
 // of it arrived; counted in the result, the first failure's text kept.
