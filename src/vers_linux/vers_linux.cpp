@@ -455,6 +455,7 @@ void Restauration::copie_simple(const ManElement& element) {
 }
 
 void Restauration::comptes() {
+  if (dossier_manquant("Comptes de courriel", "reglages/comptes-courriel.json")) return;
   bilan.comptes = lire_comptes_courriel(dossier);
   fait("Comptes de courriel", fmt::format("{} compte(s), liste au rapport", bilan.comptes.size()));
   if (!bilan.comptes.empty())
@@ -482,6 +483,7 @@ void Restauration::fond() {
     bilan.faits.push_back(ElementFait{"Fond d'écran", "non copié", true});
     return;
   }
+  if (dossier_manquant("Fond d'écran", "reglages/fond")) return;
   auto listing = ouvrir_listing(dossier / "reglages" / "fond");
   if (!listing) return;
   auto image = chemins_du_dossier(*listing);
@@ -509,6 +511,10 @@ void Restauration::fond() {
 void Restauration::wifi() {
   const fs::path scelles = dossier / "secrets" / "wifi";
   const fs::path clairs = dossier / "reglages" / "wifi";
+  // With the code, networks are added from either folder: neither holds what the capture counted.
+  if (code && courant && dossier_absent(dossier, *courant, "secrets/wifi") &&
+      dossier_manquant("Réseaux Wi-Fi", "reglages/wifi"))
+    return;
   std::string detail;
   if (code && est_dossier(scelles)) {
     detail = restaurer_wifi_linux(scelles, code, progression, bilan.a_faire);
@@ -558,7 +564,7 @@ void Restauration::element(const ManElement& element) {
     fond();
   else if (id == id_reglages_wifi)
     wifi();
-  else if (id == id_reglages_imprimantes)
+  else if (id == id_reglages_imprimantes && !dossier_manquant("Imprimantes", "reglages/imprimantes.json"))
     fait("Imprimantes", restaurer_imprimantes_linux(dossier, progression, bilan.a_faire));
 }
 

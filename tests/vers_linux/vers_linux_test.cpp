@@ -1657,6 +1657,48 @@ TEST(VersLinux, FichiersCapturesAbsentsDuDossier) {
   EXPECT_EQ(lire_fichier(b.h(".thunderbird/profiles.ini")), "[General]\n");
 }
 
+// Settings whose captured files are missing from the migration folder are not restored, and say so, never
+// a count of nothing nor no line at all; settings of which nothing was captured keep their usual line.
+TEST(VersLinux, ReglagesCapturesAbsentsDuDossier) {
+  struct Cas {
+    std::string id, chemin, titre;
+    std::uint64_t fichiers;
+    std::optional<std::string> code_saisi;
+    std::string detail;  // "" when the setting gives no line
+  };
+  const std::string absent = "non restauré : {} fichier(s) capturé(s), absent(s) du dossier de migration";
+  const Cas cas[] = {
+      {"reglages.wifi", "secrets/wifi", "Réseaux Wi-Fi", 2, code, fmt::format(fmt::runtime(absent), 2)},
+      {"reglages.imprimantes", "reglages/imprimantes.json", "Imprimantes", 1, {}, fmt::format(fmt::runtime(absent), 1)},
+      {"reglages.fond", "reglages/fond", "Fond d'écran", 1, {}, fmt::format(fmt::runtime(absent), 1)},
+      {"courriel.comptes", "reglages/comptes-courriel.json", "Comptes de courriel", 1, {},
+       fmt::format(fmt::runtime(absent), 1)},
+      {"reglages.wifi", "secrets/wifi", "Réseaux Wi-Fi", 0, code, "0 réseau(x)"},
+      {"courriel.comptes", "reglages/comptes-courriel.json", "Comptes de courriel", 0, {},
+       "0 compte(s), liste au rapport"},
+      {"reglages.fond", "reglages/fond", "Fond d'écran", 0, {}, ""},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.id + " " + std::to_string(c.fichiers));
+    Banc b;
+    b.m.element(c.id, c.titre, {c.chemin}).fichiers = c.fichiers;
+    // An empty folder holds none of them either.
+    fs::create_directories(b.m.dossier / "secrets/wifi");
+    fs::create_directories(b.m.dossier / "reglages/fond");
+    auto r = b.restaurer(c.code_saisi);
+    ASSERT_TRUE(r);
+    const ElementFait* f = ligne(*r, c.titre);
+    if (c.detail.empty()) {
+      EXPECT_FALSE(f) << f->detail;
+      continue;
+    }
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->detail, c.detail);
+    EXPECT_EQ(f->echec, c.fichiers > 0);
+    EXPECT_EQ(r->elements_non_restaures, c.fichiers > 0 ? 1u : 0u);
+  }
+}
+
 // A profile folder of the migration folder that is a link (out of it) is never restored: the profile of
 // the home is not set aside for it.
 TEST(VersLinux, ProfilDuDossierEnLienLaisseLeProfilDeLaMaison) {
