@@ -789,7 +789,11 @@ void verifier_copie_seule(ContexteCopie& contexte, const std::string& relatif, c
   const auto attendue = contexte.controle->find(relatif);
   if (attendue == contexte.controle->end()) return;
   if (auto empreinte = empreinte_fichier(copie); empreinte && *empreinte == attendue->second) return;
+  noter_copie_abimee(contexte, relatif, copie);
+}
+
+void noter_copie_abimee(ContexteCopie& contexte, const std::string& relatif, const fs::path& chemin) {
   contexte.abimes.push_back(relatif);
   ++contexte.echecs;
-  if (!contexte.premier_echec) contexte.premier_echec = fmt::format("{} : copie abîmée", texte_chemin(copie));
+  if (!contexte.premier_echec) contexte.premier_echec = fmt::format("{} : copie abîmée", texte_chemin(chemin));
 }

@@ -96,6 +96,8 @@ ElementFait ligne_copie_profil(std::string titre, std::string detail, const Bila
 // the capture recorded a digest for `relatif` and the copy's bytes are not those, it is listed damaged and
 // counted as a failure.
 void verifier_copie_seule(ContexteCopie& contexte, const std::string& relatif, const std::filesystem::path& copie);
+// What that check does with a file whose bytes are not the capture's (`chemin`, the file read or written).
+void noter_copie_abimee(ContexteCopie& contexte, const std::string& relatif, const std::filesystem::path& chemin);
 // The copy counts and result lines of a restore before one element, and what became of that element once
 // restored: a failure (a file left out, or a line marked failed) with nothing of it arrived, or with some
 // of it arrived; counted in the result, the first failure's text kept.

@@ -272,7 +272,7 @@ void Restauration::chromium(const Navigateur& nav) {
     if (contexte.controle)
       if (auto attendue = contexte.controle->find(rel);
           attendue != contexte.controle->end() && attendue->second != (*page)->empreinte)
-        contexte.abimes.push_back(rel);
+        noter_copie_abimee(contexte, rel, c / "Bookmarks");
     liens += (*page)->liens;
     ++pages;
   }

@@ -364,6 +364,8 @@ TEST(VersLinux, FavorisAbimesListes) {
     auto r = b.restaurer();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->abimes, c.abime ? std::vector<std::string>{c.rel} : std::vector<std::string>{});
+    // Counted as a damaged copy is: the element is not whole.
+    EXPECT_EQ(r->elements_non_restaures, c.abime ? 1u : 0u);
     EXPECT_EQ(detail(*r, "Google Chrome"), "2 lien(s) favori(s) en HTML dans ~/Migration Windows/Favoris");
   }
 }
